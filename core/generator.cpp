@@ -1,0 +1,160 @@
+#include "generator.h"
+
+#include <cmath>
+#include <fstream>
+#include <memory>
+#include <vector>
+
+#include "errors.h"
+#include "filtnoise.h"
+#include "numeric.h"
+#include "numtext.h"
+
+namespace estlab {
+
+namespace {
+
+std::string readLine(std::istream& in) {
+    std::string line;
+    if (!std::getline(in, line)) throw ProcError("input past end of file");
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return line;
+}
+
+using Samples = CheckedBuffer<float, LongBuffer>;
+
+// Keeps the running peak of |x|; an equal value does not replace it.
+void updatePeak(float x, float& peak) {
+    if (std::fabs(x) > peak) peak = std::fabs(x);
+}
+
+void scaleToPeak(Samples& x, float peak, double target) {
+    double p = peak;
+    if (p == 0.0) throw ProcError("division by zero");
+    float* v = x.data();
+    for (std::int32_t i = 0; i < SignalLength; ++i) v[i] = static_cast<float>(v[i] / p * target);
+}
+
+void generateGaussian(ExperimentState& s, const GeneratorInputs& in, Samples& x, float& peak) {
+    std::string name;
+    float factor = 0;
+    std::ifstream file;
+    if (CoefficientFileFor(s.CorrelationTime, name, factor)) file.open(in.CoefficientDir / name);
+    if (!file.is_open()) throw ProcError("no coefficient file for correlation time " +
+                                         std::to_string(s.CorrelationTime));
+    Coefficients c = ReadCoefficients(file);
+    file.close();
+
+    auto output = std::make_unique<CheckedBuffer<float, LongBuffer>>();
+    FiltNoise(SignalLength, c.K, {c.values.data(), c.values.size()},
+              {output->data(), output->size()}, factor, s.Random);
+    for (std::int32_t i = 0; i < SignalLength; ++i) {
+        x[i] = toFloat32(divide((*output)[i], factor));
+        updatePeak(x[i], peak);
+    }
+    scaleToPeak(x, peak, 44.0);
+}
+
+void generateFlicker(ExperimentState& s, Samples& x, float& peak) {
+    x[0] = 0;
+    for (std::int32_t i = 1; i < SignalLength; ++i) {
+        std::int16_t c = 0;
+        for (int k = 0; k < 12; ++k) {
+            float d = static_cast<float>(64.0 * (s.Random.next() - 0.5));
+            c = toInt16(static_cast<double>(c) + d);
+        }
+        float a = static_cast<float>(c / 12.0);
+        x[i] = static_cast<float>(a + 0.949 * x[i - 1]);
+        updatePeak(x[i], peak);
+    }
+    scaleToPeak(x, peak, 32.0);
+}
+
+void generateZeroDc(ExperimentState& s, Samples& x, float& peak) {
+    std::int16_t c = 0;
+    for (std::int32_t i = 0; i < SignalLength; ++i) {
+        float r = static_cast<float>(64.0 * (s.Random.next() - 0.5));
+        x[i] = static_cast<float>(r - 0.999 * c);
+        c = toInt16(r);
+        updatePeak(x[i], peak);
+    }
+    scaleToPeak(x, peak, 32.0);
+}
+
+void generateUniform(ExperimentState& s, Samples& x) {
+    for (std::int32_t i = 0; i < SignalLength; ++i) {
+        x[i] = static_cast<float>(64.0 * (s.Random.next() - 0.5));
+    }
+}
+
+}  // namespace
+
+Coefficients ReadCoefficients(std::istream& in) {
+    Coefficients c;
+    c.K = textToInt32(readLine(in));
+    readLine(in);
+    for (std::int64_t i = 0; i < c.K; ++i) {
+        std::string line = readLine(in);
+        c.values[i] = textToInt32(line);
+    }
+    return c;
+}
+
+bool CoefficientFileFor(std::int16_t correlationTime, std::string& name, float& factor) {
+    struct Entry {
+        std::int16_t tau;
+        float factor;
+    };
+    static constexpr Entry table[] = {{5, 0.2f}, {10, 0.1f}, {30, 0.033f}, {50, 0.02f}, {100, 0.01f}};
+    for (const Entry& e : table) {
+        if (e.tau == correlationTime) {
+            name = std::to_string(e.tau);
+            factor = e.factor;
+            return true;
+        }
+    }
+    factor = 0;
+    return false;
+}
+
+void GenerateSignal(ExperimentState& s, const GeneratorInputs& in) {
+    s.CorrelationTime = textToInt16(in.CorrelationTimeText);
+
+    // Everything is generated aside and committed only on success, so a
+    // failure never leaves a half-made signal behind.
+    auto x = std::make_unique<Samples>();
+    float peak = 0;
+    if (in.KindText == KindGaussianText) {
+        generateGaussian(s, in, *x, peak);
+    } else if (in.KindText == KindFlickerText) {
+        generateFlicker(s, *x, peak);
+    } else if (in.KindText == KindZeroDcText) {
+        generateZeroDc(s, *x, peak);
+    } else if (in.KindText == KindUniformText) {
+        generateUniform(s, *x);
+    } else {
+        throw ProcError("unknown signal kind");
+    }
+    for (std::int32_t i = 0; i < SignalLength; ++i) {
+        (*x)[i] = static_cast<float>((*x)[i] + s.TrueMean);
+    }
+    float* dst = s.SignalBuffer.data();
+    const float* src = x->data();
+    std::copy(src, src + SignalLength, dst);
+}
+
+void BeginStartUp(ExperimentState& s, std::uint64_t seed) {
+    s.Random.reseed(seed);
+    s.MultiCurve = 0;
+    s.TaskMode = TaskAveraging;
+}
+
+void DrawTrueMean(ExperimentState& s) {
+    float x = 0;
+    do {
+        x = static_cast<float>(6.0 * s.Random.next());
+    } while (x < 3.0f);
+    s.TrueMean = x;
+}
+
+}  // namespace estlab

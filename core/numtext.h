@@ -1,0 +1,34 @@
+#pragma once
+// Numbers as the program reads and writes them: the Russian format with a
+// decimal comma, whatever the system locale. On input a point is accepted too.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace estlab {
+
+// The value of a typed number: blanks around it ignored, an optional sign,
+// digits with a comma or a point as decimal separator, an optional exponent
+// ("1,5E3"). Anything else (an empty text, letters, "NaN", "inf", "0x10",
+// blanks inside) gives nothing.
+std::optional<double> parseNumber(std::string_view text);
+
+// Conversions of a text; each throws ProcError for a text that is no number
+// or a value outside the target's range. Integers round halves to even.
+std::int16_t textToInt16(std::string_view text);
+std::int32_t textToInt32(std::string_view text);
+float textToFloat(std::string_view text);
+
+// The general form: at most 7 (float) or 15 (double) significant digits, no
+// trailing zeros, no leading blank, a decimal comma ("0,8", "4,123457",
+// "1,234568E+07").
+std::string formatGeneral(float v);
+std::string formatGeneral(double v);
+std::string formatInt(std::int64_t v);
+
+// The fixed form "0.00": two decimals with a decimal comma ("0,15").
+std::string formatFixed2(double v);
+
+}  // namespace estlab

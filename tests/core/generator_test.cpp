@@ -1,0 +1,260 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "errors.h"
+#include "generator.h"
+#include "state.h"
+
+using namespace estlab;
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path DataDir = ESTLAB_DATA_DIR;
+
+std::unique_ptr<ExperimentState> freshState(std::uint64_t seed = 42, float trueMean = 4.25f) {
+    auto s = std::make_unique<ExperimentState>();
+    s->Random.reseed(seed);
+    s->TrueMean = trueMean;
+    return s;
+}
+
+float peakAboutMean(const ExperimentState& s) {
+    float p = 0;
+    for (int i = 0; i < SignalLength; ++i) p = std::max(p, std::fabs(s.SignalBuffer[i] - s.TrueMean));
+    return p;
+}
+
+// A folder of coefficient files written by the test.
+class CoefficientDir : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("estlab-coeff-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    void write(const std::string& name, const std::string& text) {
+        std::ofstream(dir_ / name, std::ios::binary) << text;
+    }
+    static std::string taps(int count, int value = 1000) {
+        std::string t;
+        for (int i = 0; i < count; ++i) t += std::to_string(value - i) + "\n";
+        return t;
+    }
+
+    fs::path dir_;
+};
+
+TEST(GenerateSignal, DefaultGaussianReachesPeak44AroundTheTrueMean) {
+    auto s = freshState();
+    GenerateSignal(*s, {"10", KindGaussianText, DataDir});
+    EXPECT_EQ(s->CorrelationTime, 10);
+    EXPECT_NEAR(peakAboutMean(*s), 44.0f, 44.0f * 2e-7f + 4.25f * 1.2e-7f);
+    double mean = 0;
+    for (int i = 0; i < SignalLength; ++i) mean += s->SignalBuffer[i];
+    mean /= SignalLength;
+    EXPECT_NEAR(mean, 4.25, 3.0);
+    EXPECT_EQ(s->SignalBuffer[SignalLength], 0.0f) << "nothing is written past sample 30719";
+}
+
+TEST(GenerateSignal, EveryListedCorrelationTimeHasAFileAndItsFactor) {
+    const std::pair<int, float> table[] = {{5, 0.2f}, {10, 0.1f}, {30, 0.033f}, {50, 0.02f}, {100, 0.01f}};
+    for (auto [tau, factor] : table) {
+        std::string name;
+        float f = -1;
+        ASSERT_TRUE(CoefficientFileFor(static_cast<std::int16_t>(tau), name, f));
+        EXPECT_EQ(name, std::to_string(tau));
+        EXPECT_EQ(f, factor);
+        auto s = freshState(tau);
+        GenerateSignal(*s, {std::to_string(tau), KindGaussianText, DataDir});
+        EXPECT_NEAR(peakAboutMean(*s), 44.0f, 1e-4f) << tau;
+    }
+    std::string name;
+    float f = -1;
+    EXPECT_FALSE(CoefficientFileFor(1, name, f));
+    EXPECT_FALSE(CoefficientFileFor(20, name, f));
+}
+
+TEST(GenerateSignal, UniformKindReplaysTheGeneratorExactly) {
+    auto s = freshState(7, 3.5f);
+    UniformRandom replay = s->Random;
+    GenerateSignal(*s, {"10", KindUniformText, {}});
+    for (int i = 0; i < SignalLength; ++i) {
+        float u = replay.next();
+        float x = static_cast<float>(64.0 * (u - 0.5));
+        ASSERT_GE(x, -32.0f);
+        ASSERT_LT(x, 32.0f);
+        ASSERT_EQ(s->SignalBuffer[i], x + 3.5f) << i;
+    }
+}
+
+TEST(GenerateSignal, FlickerStartsAtTheTrueMeanAndPeaksAt32) {
+    auto s = freshState(11, 5.0f);
+    UniformRandom before = s->Random;
+    GenerateSignal(*s, {"10", KindFlickerText, {}});
+    EXPECT_EQ(s->SignalBuffer[0], 5.0f);
+    EXPECT_NEAR(peakAboutMean(*s), 32.0f, 1e-5f);
+    // Twelve draws per sample after the first.
+    for (int i = 0; i < 12 * (SignalLength - 1); ++i) before.next();
+    EXPECT_EQ(before.next(), s->Random.next());
+}
+
+TEST(GenerateSignal, FlickerSamplesFollowTheRecursion) {
+    auto s = freshState(12, 0.0f);
+    UniformRandom replay = s->Random;
+    GenerateSignal(*s, {"10", KindFlickerText, {}});
+    // Rebuild the unscaled sequence; the output is it times 32 / peak.
+    std::vector<double> raw(SignalLength, 0.0);
+    double peak = 0;
+    for (int i = 1; i < SignalLength; ++i) {
+        double c = 0;
+        for (int k = 0; k < 12; ++k) c = std::nearbyint(c + float(64.0 * (replay.next() - 0.5)));
+        raw[i] = float(float(c / 12.0) + 0.949 * raw[i - 1]);
+        peak = std::max(peak, std::fabs(raw[i]));
+    }
+    for (int i = 0; i < SignalLength; i += 97) {
+        EXPECT_NEAR(s->SignalBuffer[i], raw[i] / peak * 32.0, 1e-4) << i;
+    }
+}
+
+TEST(GenerateSignal, ZeroDcSubtractsTheRoundedPreviousIncrement) {
+    auto s = freshState(13, 4.0f);
+    UniformRandom replay = s->Random;
+    GenerateSignal(*s, {"10", KindZeroDcText, {}});
+    EXPECT_NEAR(peakAboutMean(*s), 32.0f, 1e-5f);
+    std::vector<double> raw(SignalLength);
+    double peak = 0, previous = 0;
+    for (int i = 0; i < SignalLength; ++i) {
+        float r = float(64.0 * (replay.next() - 0.5));
+        raw[i] = float(r - 0.999 * previous);
+        previous = std::nearbyint(r);
+        peak = std::max(peak, std::fabs(raw[i]));
+    }
+    // The first sample has nothing subtracted: r0 * 32 / P + TrueMean.
+    EXPECT_NEAR(s->SignalBuffer[0], raw[0] * 32.0 / peak + 4.0, 2e-6);
+    for (int i = 1; i < SignalLength; i += 101) {
+        EXPECT_NEAR(s->SignalBuffer[i], raw[i] * 32.0 / peak + 4.0, 1e-5) << i;
+    }
+    // Nearly no power at zero frequency: the sum of increments nearly cancels.
+    double sum = 0;
+    for (int i = 0; i < SignalLength; ++i) sum += s->SignalBuffer[i] - 4.0;
+    EXPECT_LT(std::fabs(sum / SignalLength), 0.05);
+}
+
+TEST_F(CoefficientDir, ReadsTheCountSkipsLineTwoAndIgnoresTheRest) {
+    write("10", "3\nanything at all ###\n 5 \n-7\n2,5\nnot read\nxyz\n");
+    std::ifstream in(dir_ / "10");
+    Coefficients c = ReadCoefficients(in);
+    EXPECT_EQ(c.K, 3);
+    EXPECT_EQ(c.values[0], 5);
+    EXPECT_EQ(c.values[1], -7);
+    EXPECT_EQ(c.values[2], 2);  // halves go to the even neighbour
+    EXPECT_EQ(c.values[3], 0);
+
+    std::istringstream crlf("2\r\nx\r\n10\r\n20\r\n");
+    Coefficients d = ReadCoefficients(crlf);
+    EXPECT_EQ(d.values[1], 20);
+}
+
+TEST_F(CoefficientDir, ACountOf1001IsReadWhole) {
+    write("10", "1001\n\n" + taps(1001, 100000));
+    auto s = freshState();
+    GenerateSignal(*s, {"10", KindGaussianText, dir_});
+    EXPECT_NEAR(peakAboutMean(*s), 44.0f, 1e-4f);
+}
+
+// Every broken file fails the generation and keeps the previous signal whole.
+TEST_F(CoefficientDir, BrokenFilesFailAndKeepThePreviousSignal) {
+    struct Case {
+        const char* name;
+        std::string tauText;
+        std::string file;  // written as "10" unless empty
+    };
+    const Case cases[] = {
+        {"missing file", "10", ""},
+        {"no file for correlation time 1", "1", "3\n\n1\n2\n3\n"},
+        {"correlation time no number", "abc", "3\n\n1\n2\n3\n"},
+        {"correlation time out of range", "40000", "3\n\n1\n2\n3\n"},
+        {"empty file", "10", std::string("\0", 0)},
+        {"count only", "10", "3\n"},
+        {"shorter than its count", "10", "5\n\n1\n2\n3\n"},
+        {"count of letters", "10", "abc\n\n1\n"},
+        {"a line of letters", "10", "3\n\n1\nzwei\n3\n"},
+        {"cut in the middle of a number", "10", "3\n\n1\n2\n3"},  // still valid: last line without newline
+        {"count above 1001", "10", "1002\n\n" + taps(1002)},
+        {"count of 5000", "10", "5000\n\n" + taps(1200)},
+        {"count of zero", "10", "0\n\n1\n2\n"},
+        {"negative count", "10", "-4\n\n1\n2\n"},
+        {"all taps zero", "10", "3\n\n0\n0\n0\n"},
+        {"a number beyond 32 bits", "10", "2\n\n1\n99999999999\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir_ / "10");
+        if (!c.file.empty() || std::string(c.name) == "empty file") write("10", c.file);
+
+        auto s = freshState();
+        GenerateSignal(*s, {"10", KindUniformText, {}});
+        auto before = std::make_unique<CheckedBuffer<float, LongBuffer>>(s->SignalBuffer);
+        s->CorrelationTime = 77;
+        bool valid = std::string(c.name) == "cut in the middle of a number";
+        if (valid) {
+            EXPECT_NO_THROW(GenerateSignal(*s, {c.tauText, KindGaussianText, dir_}));
+            continue;
+        }
+        EXPECT_THROW(GenerateSignal(*s, {c.tauText, KindGaussianText, dir_}), ProcError);
+        EXPECT_TRUE(s->SignalBuffer == *before) << "previous signal changed";
+        if (c.tauText == "10") EXPECT_EQ(s->CorrelationTime, 10) << "the value read stays";
+        if (c.tauText == "1") EXPECT_EQ(s->CorrelationTime, 1);
+        if (c.tauText == "abc" || c.tauText == "40000") EXPECT_EQ(s->CorrelationTime, 77);
+    }
+}
+
+TEST_F(CoefficientDir, ADirectoryInPlaceOfTheFileFails) {
+    fs::create_directories(dir_ / "10");
+    auto s = freshState();
+    EXPECT_THROW(GenerateSignal(*s, {"10", KindGaussianText, dir_}), ProcError);
+}
+
+TEST(GenerateSignal, AnUnknownKindFailsAndChangesNothing) {
+    auto s = freshState();
+    GenerateSignal(*s, {"10", KindUniformText, {}});
+    float first = s->SignalBuffer[0];
+    EXPECT_THROW(GenerateSignal(*s, {"10", "гауссов", {}}), ProcError);
+    EXPECT_EQ(s->SignalBuffer[0], first);
+}
+
+TEST(StartUp, TrueMeanIsUniformOnThreeToSix) {
+    double lo = 10, hi = 0;
+    for (std::uint64_t seed = 0; seed < 4000; ++seed) {
+        ExperimentState* s = new ExperimentState;
+        BeginStartUp(*s, seed);
+        EXPECT_EQ(s->TaskMode, TaskAveraging);
+        EXPECT_EQ(s->MultiCurve, 0);
+        UniformRandom replay = s->Random;
+        DrawTrueMean(*s);
+        ASSERT_GE(s->TrueMean, 3.0f);
+        ASSERT_LT(s->TrueMean, 6.0f);
+        // Draws below 3 are thrown away and the next one is taken.
+        float x;
+        do x = float(6.0 * replay.next());
+        while (x < 3.0f);
+        ASSERT_EQ(s->TrueMean, x);
+        lo = std::min(lo, double(s->TrueMean));
+        hi = std::max(hi, double(s->TrueMean));
+        delete s;
+    }
+    EXPECT_LT(lo, 3.01);
+    EXPECT_GT(hi, 5.99);
+}
+
+}  // namespace

@@ -1,0 +1,36 @@
+#pragma once
+// The one way the program shows its fixed messages, so that tests can see
+// which text was shown and answer it instead of a person.
+
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+namespace estlab {
+
+// Shows a modal message box with the text and an OK button and waits for it.
+void ShowMessage(QWidget* parent, const QString& text);
+
+// While a handler is installed, ShowMessage calls it instead of opening a box.
+using MessageHandler = std::function<void(QWidget* parent, const QString& text)>;
+void SetMessageHandler(MessageHandler handler);
+
+// The busy pointer for the whole application while it lives; the normal
+// pointer comes back when it is destroyed, on every path out of a command.
+class BusyPointer {
+public:
+    BusyPointer();
+    ~BusyPointer();
+    BusyPointer(const BusyPointer&) = delete;
+    BusyPointer& operator=(const BusyPointer&) = delete;
+
+    // Gives the normal pointer back early (after a failure message); safe to
+    // call more than once.
+    void restore();
+
+private:
+    bool active_ = true;
+};
+
+}  // namespace estlab
