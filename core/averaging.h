@@ -1,0 +1,56 @@
+#pragma once
+// The averager: mean estimates of M realizations of N samples, their spread
+// about the true mean, histograms, running means and block variances.
+
+#include <string>
+#include <string_view>
+
+#include "state.h"
+
+namespace estlab {
+
+inline constexpr std::int32_t AveragedLength = 7168;  // values of the averaged signal
+inline constexpr std::int32_t AveragingStartRange = 20480;
+
+// Texts of the averager's lists, as the student left them.
+struct AveragingInputs {
+    std::string NText;     // ComN
+    std::string MText;     // ComM
+    std::string StepText;  // ComTysred
+    std::string BetaText;  // ComBeta
+};
+
+// The two-sided normal quantile for confidence probability beta: the fixed
+// values 1.282, 1.643 and 2.325 for 0.8, 0.9 and 0.98 (compared as floats),
+// the exact quantile Phi^-1((1 + beta) / 2) for any other beta in (0, 1), and
+// beta itself outside (0, 1).
+float ConfidenceFactorFor(float beta);
+
+// ConfidenceFactor from the text of ComBeta. Throws ProcError for a text that
+// is no number, leaving ConfidenceFactor as it was.
+void SetConfidenceFactor(ExperimentState& s, std::string_view betaText);
+
+enum class AveragingOutcome { Done, TooLarge };
+
+// The averaging command without its window: reads N, M and the step (each
+// stored as soon as it is converted) and the confidence factor, refuses
+// M*N above 30720 (TooLarge, nothing computed) and runs RunAveraging.
+// Throws ProcError on a bad text or a failed run.
+AveragingOutcome AverageFromTexts(ExperimentState& s, const AveragingInputs& in);
+
+// Draws the random start u and runs the averaging from it; returns u.
+float RunAveraging(ExperimentState& s);
+
+// The averaging with a given random start u in [0, 1). Works on
+// SampleCount, RealizationCount, SampleStep, CorrelationTime, TrueMean and
+// SignalBuffer. Everything is computed aside and stored only when the whole
+// run succeeds; on failure it throws ProcError and the previous results stay.
+void RunAveragingFrom(ExperimentState& s, float u);
+
+// Brings a sample index back into the ring 1..28672 (28672 itself stays;
+// 0 and negative indices are left for the buffer check to refuse).
+inline std::int64_t ringIndex(std::int64_t k) {
+    return k > RingLength ? (k - 1) % RingLength + 1 : k;
+}
+
+}  // namespace estlab
