@@ -1,0 +1,47 @@
+#include "spectrum.h"
+
+#include <stdexcept>
+
+#include "errors.h"
+#include "numeric.h"
+#include "numtext.h"
+#include "spectr.h"
+
+namespace estlab {
+
+void EstimateSpectrum(ExperimentState& s, const CheckedBuffer<float, LongBuffer>& source) {
+    const std::int16_t n = s.PointCount;
+    const std::int16_t h = toInt16(static_cast<float>(static_cast<float>(n) / 2.0f - 1.0f));
+    if (h >= static_cast<std::int16_t>(SpectrOutputSize)) throw ProcError("more bins than the amplitude buffer");
+
+    float amplitudes[SpectrOutputSize] = {};
+    float accumulator[SpectrOutputSize] = {};
+    for (int seg = 0; seg < SpectrumSegments; ++seg) {
+        const std::int16_t offset = checkedInt16(static_cast<std::int64_t>(seg) * n);
+        source.requireRange(offset, n);
+        try {
+            SPECTR(n, {source.data() + offset, static_cast<std::size_t>(n)}, std::span<float, SpectrOutputSize>(amplitudes));
+        } catch (const std::out_of_range& e) {
+            throw ProcError(e.what());
+        }
+        for (int i = 0; i <= h; ++i) accumulator[i] = accumulator[i] + amplitudes[i];
+    }
+    for (int i = 0; i <= h; ++i) accumulator[i] = accumulator[i] / 12.0f;
+    const float fn = static_cast<float>(n);
+    if (h >= 0) {
+        float square = accumulator[0] * accumulator[0];
+        s.PlotData[0] = square / fn;
+    }
+    for (int k = 1; k <= h; ++k) {
+        float square = accumulator[k] * accumulator[k];
+        float twice = square * 2.0f;
+        s.PlotData[k] = twice / fn;
+    }
+    s.PointCount = SpectrumPoints;
+}
+
+std::string FrequencyLabel(int k, std::int16_t pointCount) {
+    return formatFixed2(divide(0.150390625 * k, pointCount - 1));
+}
+
+}  // namespace estlab

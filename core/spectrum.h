@@ -1,0 +1,25 @@
+#pragma once
+// Power spectral density of a signal, averaged over 12 segments.
+
+#include <string>
+
+#include "state.h"
+
+namespace estlab {
+
+inline constexpr int SpectrumSegments = 12;
+inline constexpr std::int16_t SpectrumPoints = 77;  // bins shown
+
+// Cuts source[0 .. 12n - 1] (n = PointCount) into 12 segments, averages their
+// amplitude spectra bin by bin and writes the one-sided density of the mean
+// amplitude a_k into PlotData: a_0^2 / n for bin 0, 2 a_k^2 / n for bins
+// 1 .. h, h = n/2 - 1. Ends with PointCount = 77. Throws ProcError when a
+// segment lies outside the source or h passes the 1025 amplitudes; PlotData
+// and PointCount then keep what was written.
+void EstimateSpectrum(ExperimentState& s, const CheckedBuffer<float, LongBuffer>& source);
+
+// Label k (1 .. 76) of the frequency axis: 0.150390625 k / (PointCount - 1)
+// in the form "0.00" with a decimal comma.
+std::string FrequencyLabel(int k, std::int16_t pointCount);
+
+}  // namespace estlab
