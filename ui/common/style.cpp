@@ -10,7 +10,7 @@ void ApplyProgramStyle(QApplication& app) {
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     QFont font = app.font();
     font.setFamily(QStringLiteral("DejaVu Sans"));
-    font.setPointSizeF(7.5);
+    font.setPointSizeF(7.0);
     app.setFont(font);
 }
 

@@ -1,0 +1,422 @@
+#include "mainlayout.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QShortcut>
+#include <qdrawutil.h>
+
+#include <algorithm>
+#include <optional>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "style.h"
+
+namespace estlab {
+
+namespace {
+
+const QColor kBackground(0, 128, 128);  // teal of the window
+const QColor kText(64, 0, 64);
+const QColor kPanel(0, 192, 192);
+const QColor kScreen(192, 192, 192);
+const QColor kDarkBlueText(0, 0, 64);
+const QColor kLine(0, 0, 255);
+const QColor kReadOut(255, 255, 255);
+
+enum class Kind {
+    Panel,    // framed panel with a caption
+    Frame,    // framed panel without a caption
+    Button,
+    Combo,    // editable text with a drop-down list
+    Option,   // one of the thirteen display choices
+    Check,
+    Label,
+    ReadOut,  // white label with a single border
+    Picture,
+    Line,     // blue, 2 pixels
+};
+
+constexpr int kNoTab = -1;
+
+struct Control {
+    const char* name;
+    Kind kind;
+    int left, top, width, height;  // twips in the container; a Line gives x1, y1, x2, y2
+    const char* text;
+    bool enabled;
+    int tab;  // keyboard order; only controls that can take the focus use it
+};
+
+// Each container's controls in stacking order: the first listed lies above.
+
+constexpr Control kWindow[] = {
+    {"ExitCommand", Kind::Button, 9480, 7920, 2175, 375, "Выход", true, 33},
+    {"FRM1Pic", Kind::Picture, 2040, 2520, 6030, 4200, "", true, 17},
+    {"SSPanSignal", Kind::Panel, 390, 120, 3135, 1935, "Генератор сигналов", true, 0},
+    {"SSPanYsred", Kind::Panel, 8400, 120, 3285, 2295, "Усреднитель", true, 2},
+    {"SSPanAnalis", Kind::Panel, 360, 2160, 7935, 5655, "Анализатор", true, 4},
+    {"SSPanValue", Kind::Panel, 8520, 4275, 3285, 3540, "Оценки", true, 8},
+    {"C_K_O_Command", Kind::Button, 360, 7920, 2415, 375, "Вычисление с.к.о.", true, 36},
+    {"Line3", Kind::Line, 10200, 2400, 10200, 4440, "", true, kNoTab},
+    {"StartCommand", Kind::Button, 4680, 7920, 2655, 405, "Усреднение", true, 14},
+    {"Line1", Kind::Line, 3480, 1200, 8400, 1200, "", true, kNoTab},
+};
+
+constexpr Control kSignalPanel[] = {
+    {"BtnSignal", Kind::Button, 960, 1440, 1215, 255, "Запуск", true, 43},
+    {"ComTkorr", Kind::Combo, 2040, 960, 855, 315, "10", true, 16},
+    {"ComSignal", Kind::Combo, 1080, 480, 1815, 315, "Гауссов", false, 1},
+    {"Label8", Kind::Label, 360, 480, 615, 255, "Вид :", true, kNoTab},
+    {"Label7", Kind::Label, 360, 960, 1575, 255, "Время корелляции :", true, kNoTab},
+};
+
+constexpr Control kAveragerPanel[] = {
+    {"ComBeta", Kind::Combo, 2280, 1800, 645, 315, "0,8", true, 25},
+    {"ComM", Kind::Combo, 2280, 840, 645, 315, "256", true, 15},
+    {"ComTysred", Kind::Combo, 2280, 1320, 645, 315, " 1", true, 7},
+    {"ComN", Kind::Combo, 2280, 360, 645, 315, " 16", true, 3},
+    {"SSPanel2", Kind::Frame, 75, 1710, 3135, 510, "", true, 47},
+    {"Label6", Kind::Label, 360, 1320, 1815, 255, "Время меж отсчетами :", true, kNoTab},
+    {"Label2", Kind::Label, 360, 840, 1695, 255, "Кол-во реализаций M:", true, kNoTab},
+    {"Label1", Kind::Label, 360, 380, 1575, 255, "Кол-во отсчетов N:", true, kNoTab},
+};
+
+constexpr Control kConfidenceFrame[] = {
+    {"Label5", Kind::Label, 250, 120, 1815, 255, "Доверит.вер-ность:", true, kNoTab},
+};
+
+// The option buttons lie directly in the analyzer panel; the four small
+// panels are frames drawn behind them.
+constexpr Control kAnalyzerPanel[] = {
+    {"Option2", Kind::Option, 240, 3990, 1125, 255, "3 * C.K.O.", false, 59},
+    {"Option1", Kind::Option, 240, 3690, 1095, 255, "2 * C.K.O.", false, 58},
+    {"OptSigYsr", Kind::Option, 240, 1140, 1095, 255, "Усреднен.", false, 56},
+    {"OptSpecSR", Kind::Option, 240, 2310, 1095, 375, "Усреднен.", false, 50},
+    {"OptGisExp", Kind::Option, 240, 3390, 1110, 255, "1 * C.K.O.", false, 42},
+    {"OptYsred", Kind::Option, 240, 4425, 1095, 375, "Среднее", false, 32},
+    {"OptS_K_O", Kind::Option, 240, 4800, 975, 255, "С.К.О.", false, 30},
+    {"OptGistoGR", Kind::Option, 240, 3105, 1190, 255, "Дов.интер.", false, 29},
+    {"OptDisper", Kind::Option, 3120, 3600, 1215, 255, "Дисперсия", false, 21},
+    {"SbrCommand", Kind::Button, 3960, 4725, 1095, 255, "Сброс", true, 20},
+    {"Check1", Kind::Check, 3000, 5100, 3015, 255, "Отображать несколько графиков", true, 19},
+    {"OptTrust", Kind::Option, 5040, 3120, 1575, 405, "Доверительн. интервал", false, 13},
+    {"OptProbab", Kind::Option, 2475, 3150, 1230, 555, "Вероятност.распредел.", false, 12},
+    {"OptSpectr", Kind::Option, 240, 2025, 1215, 315, "Исходного", true, 6},
+    {"OptSignal", Kind::Option, 240, 885, 1245, 195, "Исходного", true, 5},
+    {"SSPanGistogr", Kind::Panel, 120, 2760, 1425, 1605, "Гистограммы", true, 41},
+    {"SSPanel1", Kind::Frame, 120, 4365, 1425, 825, "", true, 44},
+    {"SSPanel3", Kind::Panel, 120, 1545, 1425, 1215, "Спектры сигналов", true, 49},
+    {"SSPanel4", Kind::Panel, 120, 345, 1425, 1185, "Реализации сигналов", true, 57},
+    {"Label21", Kind::ReadOut, 6000, 4080, 855, 255, "", true, kNoTab},
+};
+
+constexpr Control kValuesPanel[] = {
+    {"Label20", Kind::Label, 120, 3840, 1935, 255, "Гистограмма Y :", true, kNoTab},
+    {"Label19", Kind::Label, 240, 3000, 1935, 255, "Гистограмма Х :", true, kNoTab},
+    {"Label18", Kind::ReadOut, 2280, 3840, 645, 255, " 0.0", true, kNoTab},
+    {"Label3", Kind::ReadOut, 2310, 3000, 645, 255, " 0.0", true, kNoTab},
+    {"Label17", Kind::Label, 240, 1200, 1935, 255, "Доверит.интервал I :", true, kNoTab},
+    {"Label16", Kind::ReadOut, 2310, 1200, 645, 255, " 0.0", true, kNoTab},
+    {"Label15", Kind::Label, 240, 2640, 1935, 255, "Кол-во точек в графике :", true, kNoTab},
+    {"Label14", Kind::ReadOut, 2310, 2640, 645, 255, " 0.0", true, kNoTab},
+    {"Label13", Kind::Label, 240, 840, 1815, 255, "Оценка дисперсии D :", true, kNoTab},
+    {"Label12", Kind::ReadOut, 2310, 840, 645, 255, " 0.0", true, kNoTab},
+    {"Label11", Kind::Label, 240, 2280, 1815, 255, "Кол-во зеленых (%) :", true, kNoTab},
+    {"Label10", Kind::ReadOut, 2310, 2280, 645, 255, " 0.0", true, kNoTab},
+    {"Label9", Kind::Label, 240, 1560, 1335, 255, "С.К.О. оценки :", true, kNoTab},
+    {"Label4", Kind::Label, 240, 1920, 1815, 255, "Диспер. дисперсии :", true, kNoTab},
+    {"FRM1Label8", Kind::Label, 240, 480, 1935, 255, "Оценка среднего <Xo>:", true, kNoTab},
+    {"FRM1Label7", Kind::ReadOut, 2310, 1560, 645, 255, " 0.0", true, kNoTab},
+    {"FRM1Label6", Kind::ReadOut, 2310, 1890, 645, 255, " 0.0", true, kNoTab},
+    {"FRM1Label4", Kind::ReadOut, 2310, 480, 645, 255, " 0.0", true, kNoTab},
+};
+
+// A bevelled panel whose caption sits at the top and wraps onto a second
+// line when the panel is narrow.
+class CaptionPanel : public QGroupBox {
+public:
+    CaptionPanel(const QString& caption, QWidget* parent) : QGroupBox(caption, parent) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        qDrawShadePanel(&painter, rect(), palette(), false, 1);
+        painter.setPen(palette().color(QPalette::WindowText));
+        painter.drawText(rect().adjusted(3, 2, -3, -2), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
+                         title());
+    }
+};
+
+struct Container {
+    const char* name;  // nullptr: the client area of the window
+    std::span<const Control> controls;
+};
+
+// Built in this order, so that every container exists before its controls.
+const Container kContainers[] = {
+    {nullptr, kWindow},
+    {"SSPanSignal", kSignalPanel},
+    {"SSPanYsred", kAveragerPanel},
+    {"SSPanel2", kConfidenceFrame},
+    {"SSPanAnalis", kAnalyzerPanel},
+    {"SSPanValue", kValuesPanel},
+};
+
+// Sets only the given roles, so that the others still come from the parent.
+void setColours(QWidget* w, std::optional<QColor> background, std::optional<QColor> text) {
+    QPalette p;
+    if (background) {
+        p.setColor(QPalette::Window, *background);
+        w->setAutoFillBackground(true);
+    }
+    if (text) p.setColor(QPalette::WindowText, *text);
+    w->setPalette(p);
+}
+
+QComboBox* makeList(const QString& text, QWidget* parent) {
+    auto* box = new QComboBox(parent);
+    box->setEditable(true);
+    // Typed text stays exactly as typed: nothing is completed, inserted or
+    // matched against the items when Enter is pressed.
+    box->setInsertPolicy(QComboBox::NoInsert);
+    box->setDuplicatesEnabled(true);
+    box->setCompleter(nullptr);
+    box->setEditText(text);
+    return box;
+}
+
+QWidget* makeControl(const Control& c, QWidget* parent, bool topLevelPanel) {
+    const QString text = QString::fromUtf8(c.text);
+    QWidget* w = nullptr;
+    switch (c.kind) {
+        case Kind::Panel: {
+            auto* box = new CaptionPanel(text, parent);
+            // The four instruments have captions in the button-text colour,
+            // the small frames of the analyzer in the window's text colour.
+            setColours(box, kPanel,
+                       topLevelPanel ? QApplication::palette().color(QPalette::ButtonText) : kText);
+            w = box;
+            break;
+        }
+        case Kind::Frame: {
+            auto* frame = new QFrame(parent);
+            frame->setFrameStyle(QFrame::Panel | QFrame::Raised);
+            frame->setLineWidth(1);
+            setColours(frame, kPanel, std::nullopt);
+            w = frame;
+            break;
+        }
+        case Kind::Button: {
+            auto* button = new QPushButton(text, parent);
+            button->setAutoDefault(false);
+            w = button;
+            break;
+        }
+        case Kind::Combo:
+            w = makeList(text, parent);
+            break;
+        case Kind::Option:
+            w = new QRadioButton(text, parent);
+            setColours(w, std::nullopt, kText);
+            break;
+        case Kind::Check:
+            w = new QCheckBox(text, parent);
+            setColours(w, std::nullopt, kText);
+            break;
+        case Kind::Label:
+        case Kind::ReadOut: {
+            auto* label = new QLabel(text, parent);
+            label->setTextFormat(Qt::PlainText);
+            label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+            if (c.kind == Kind::ReadOut) {
+                label->setFrameStyle(QFrame::Box | QFrame::Plain);
+                label->setLineWidth(1);
+                setColours(label, kReadOut, kText);
+            } else {
+                setColours(label, kPanel, kText);
+            }
+            w = label;
+            break;
+        }
+        case Kind::Picture: {
+            auto* picture = new QFrame(parent);
+            picture->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+            picture->setFocusPolicy(Qt::StrongFocus);
+            setColours(picture, kScreen, std::nullopt);
+            w = picture;
+            break;
+        }
+        case Kind::Line: {
+            auto* line = new QFrame(parent);
+            setColours(line, kLine, std::nullopt);
+            w = line;
+            break;
+        }
+    }
+    w->setObjectName(QString::fromLatin1(c.name));
+    if (c.kind == Kind::Line) {
+        const int x1 = twips(c.left), y1 = twips(c.top), x2 = twips(c.width), y2 = twips(c.height);
+        if (y1 == y2) {
+            w->setGeometry(QRect(x1, y1 - 1, x2 - x1, 2));
+        } else {
+            w->setGeometry(QRect(x1 - 1, y1, 2, y2 - y1));
+        }
+    } else {
+        w->setGeometry(twipRect(c.left, c.top, c.width, c.height));
+    }
+    w->setEnabled(c.enabled);
+    return w;
+}
+
+bool takesFocus(Kind k) {
+    return k == Kind::Button || k == Kind::Combo || k == Kind::Option || k == Kind::Check ||
+           k == Kind::Picture;
+}
+
+template <typename T>
+T* find(QWidget* root, const char* name) {
+    T* w = root->findChild<T*>(QString::fromLatin1(name));
+    Q_ASSERT(w);
+    return w;
+}
+
+void buildMenus(QMainWindow& window, MainControls& c) {
+    auto item = [](QMenu* menu, const char* name, const char* text, QKeySequence key) {
+        QAction* a = menu->addAction(QString::fromUtf8(text));
+        a->setObjectName(QString::fromLatin1(name));
+        a->setShortcut(key);
+        return a;
+    };
+    QMenuBar* bar = window.menuBar();
+
+    c.menyZad = bar->addMenu(QStringLiteral("Задания"));
+    c.menyZad->setObjectName(QStringLiteral("menyZad"));
+    c.menyYsred = item(c.menyZad, "menyYsred", "Усреднение", {});
+    c.menyC_K_O_time = item(c.menyZad, "menyC_K_O_time", "Зависимость С.К.О. от _t",
+                            QKeySequence(Qt::CTRL | Qt::Key_T));
+    c.menyC_K_O_n = item(c.menyZad, "menyC_K_O_n", "Зависимость С.К.О. от N",
+                         QKeySequence(Qt::CTRL | Qt::Key_N));
+    for (QAction* task : {c.menyYsred, c.menyC_K_O_time, c.menyC_K_O_n}) task->setCheckable(true);
+
+    c.mnyHelp = bar->addMenu(QStringLiteral("Справка"));
+    c.mnyHelp->setObjectName(QStringLiteral("mnyHelp"));
+    c.menyHelp = item(c.mnyHelp, "menyHelp", "Помощь", QKeySequence(Qt::Key_F1));
+    c.menyAbout = item(c.mnyHelp, "menyAbout", "О программе", {});
+
+    c.menyPrint = bar->addMenu(QStringLiteral("Печать"));
+    c.menyPrint->setObjectName(QStringLiteral("menyPrint"));
+}
+
+}  // namespace
+
+MainControls BuildMainLayout(QMainWindow& window) {
+    MainControls c;
+
+    window.setWindowTitle(
+        QStringLiteral("ЛАБОРАТОРНАЯ РАБОТА ПО ОЦЕНИВАНИЮ ПАРАМЕТРОВ СЛУЧАЙНОГО ПРОЦЕССА"));
+    window.setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                          Qt::WindowCloseButtonHint);
+    // The window opens maximised, and the controls keep their places
+    // whatever its size.
+    window.move(twips(165), twips(1125));
+
+    c.client = new QWidget(&window);
+    c.client->setObjectName(QStringLiteral("client"));
+    setColours(c.client, kBackground, kText);
+    window.setCentralWidget(c.client);
+
+    std::vector<std::pair<int, QWidget*>> tabOrder;
+    for (const Container& container : kContainers) {
+        QWidget* parent = container.name ? find<QWidget>(c.client, container.name) : c.client;
+        std::vector<QWidget*> made;
+        for (const Control& control : container.controls) {
+            QWidget* w = makeControl(control, parent, container.name == nullptr);
+            made.push_back(w);
+            if (takesFocus(control.kind)) tabOrder.emplace_back(control.tab, w);
+        }
+        for (auto it = made.rbegin(); it != made.rend(); ++it) (*it)->raise();
+    }
+
+    std::stable_sort(tabOrder.begin(), tabOrder.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (std::size_t i = 1; i < tabOrder.size(); ++i) {
+        QWidget::setTabOrder(tabOrder[i - 1].second, tabOrder[i].second);
+    }
+
+    QWidget* root = c.client;
+    c.FRM1Pic = find<QFrame>(root, "FRM1Pic");
+    c.ComSignal = find<QComboBox>(root, "ComSignal");
+    c.ComTkorr = find<QComboBox>(root, "ComTkorr");
+    c.BtnSignal = find<QPushButton>(root, "BtnSignal");
+    c.ComN = find<QComboBox>(root, "ComN");
+    c.ComM = find<QComboBox>(root, "ComM");
+    c.ComTysred = find<QComboBox>(root, "ComTysred");
+    c.ComBeta = find<QComboBox>(root, "ComBeta");
+    c.OptSignal = find<QRadioButton>(root, "OptSignal");
+    c.OptSpectr = find<QRadioButton>(root, "OptSpectr");
+    c.OptProbab = find<QRadioButton>(root, "OptProbab");
+    c.OptDisper = find<QRadioButton>(root, "OptDisper");
+    c.OptTrust = find<QRadioButton>(root, "OptTrust");
+    c.OptGistoGR = find<QRadioButton>(root, "OptGistoGR");
+    c.OptS_K_O = find<QRadioButton>(root, "OptS_K_O");
+    c.OptYsred = find<QRadioButton>(root, "OptYsred");
+    c.OptGisExp = find<QRadioButton>(root, "OptGisExp");
+    c.OptSpecSR = find<QRadioButton>(root, "OptSpecSR");
+    c.OptSigYsr = find<QRadioButton>(root, "OptSigYsr");
+    c.Option1 = find<QRadioButton>(root, "Option1");
+    c.Option2 = find<QRadioButton>(root, "Option2");
+    c.Check1 = find<QCheckBox>(root, "Check1");
+    c.SbrCommand = find<QPushButton>(root, "SbrCommand");
+    c.Label21 = find<QLabel>(root, "Label21");
+    c.FRM1Label4 = find<QLabel>(root, "FRM1Label4");
+    c.Label12 = find<QLabel>(root, "Label12");
+    c.Label16 = find<QLabel>(root, "Label16");
+    c.FRM1Label7 = find<QLabel>(root, "FRM1Label7");
+    c.FRM1Label6 = find<QLabel>(root, "FRM1Label6");
+    c.Label10 = find<QLabel>(root, "Label10");
+    c.Label14 = find<QLabel>(root, "Label14");
+    c.Label3 = find<QLabel>(root, "Label3");
+    c.Label18 = find<QLabel>(root, "Label18");
+    c.C_K_O_Command = find<QPushButton>(root, "C_K_O_Command");
+    c.StartCommand = find<QPushButton>(root, "StartCommand");
+    c.ExitCommand = find<QPushButton>(root, "ExitCommand");
+
+    setColours(find<QLabel>(root, "Label19"), kPanel, kDarkBlueText);
+    QPalette white;
+    white.setColor(QPalette::Base, Qt::white);
+    c.ComN->setPalette(white);
+
+    c.displayGroup = new QButtonGroup(&window);
+    c.displayGroup->setObjectName(QStringLiteral("displayGroup"));
+    c.displayGroup->setExclusive(true);
+    for (QRadioButton* option : c.options()) c.displayGroup->addButton(option);
+
+    // "Выход" is the window's cancel button: Esc presses it.
+    auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), &window);
+    QObject::connect(esc, &QShortcut::activated, c.ExitCommand, &QPushButton::click);
+
+    buildMenus(window, c);
+    // Bounds of the normal state. The height is that of the client area
+    // under the menu bar, so that the bottom row of commands still shows
+    // when the window is restored.
+    window.resize(twips(11925), twips(8295) + window.menuBar()->sizeHint().height());
+    return c;
+}
+
+}  // namespace estlab

@@ -1,0 +1,72 @@
+#pragma once
+// The main window FRM1_LAB_MID: the student's bench with the generator, the
+// averager, the analyzer and the read-outs.
+
+#include <QMainWindow>
+#include <QPointer>
+
+#include <cstdint>
+#include <filesystem>
+
+#include "mainlayout.h"
+#include "state.h"
+#include "style.h"
+
+namespace estlab {
+
+class GrForm;
+class GistoGR;
+
+struct StartupOptions {
+    std::uint64_t seed = 0;                // the one seeding of the run
+    std::filesystem::path coefficientDir;  // folder of the files "5" … "100"
+};
+
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+
+public:
+    // Builds the window and runs the whole start-up: seeding, the lists, the
+    // task check mark, the true mean and the first signal.
+    MainWindow(ExperimentState& state, const StartupOptions& options, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    ExperimentState& state() { return state_; }
+    const MainControls& controls() const { return ui_; }
+
+    // 1 once an averaging run has been accepted; never set back to 0.
+    std::int16_t AveragingDone = 0;
+
+    // Opens the chart window (loading it first if needed), not modal.
+    void ShowGraph();
+
+    // The result windows are loaded on demand; nullptr while not loaded.
+    GrForm* graphWindow() const;
+    GrForm* loadGraphWindow();
+    void unloadGraphWindow();
+    GistoGR* coverageWindow() const;
+    GistoGR* loadCoverageWindow();
+    void unloadCoverageWindow();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void fillLists();
+    void connectHandlers();
+    void generateSignal();
+
+    void onListTyped(QComboBox* box);
+    void onSignalKindChosen();
+    void onBtnSignalClick();
+    void onExitClick();
+
+    ExperimentState& state_;
+    StartupOptions options_;
+    MainControls ui_;
+    QPointer<GrForm> graph_;
+    QPointer<GistoGR> coverage_;
+};
+
+}  // namespace estlab

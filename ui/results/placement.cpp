@@ -1,0 +1,34 @@
+#include "placement.h"
+
+#include <QFrame>
+#include <QWidget>
+
+#include <cmath>
+
+#include "mainwindow.h"
+
+namespace estlab {
+
+namespace {
+constexpr float kTwipsPerPixel = 15.0f;
+
+int toPixels(float twips) { return static_cast<int>(std::lround(twips / kTwipsPerPixel)); }
+}  // namespace
+
+QRect ResultWindowPlace(const MainWindow& main) {
+    const QPoint origin = main.frameGeometry().topLeft();
+    const QRect pic = main.controls().FRM1Pic->geometry();
+    const float top = origin.y() * kTwipsPerPixel + pic.top() * kTwipsPerPixel + 600.0f;
+    const float left = origin.x() * kTwipsPerPixel + pic.left() * kTwipsPerPixel;
+    const float height = pic.height() * kTwipsPerPixel + 45.0f;
+    const float width = pic.width() * kTwipsPerPixel + 65.0f;
+    return QRect(toPixels(left), toPixels(top), toPixels(width), toPixels(height));
+}
+
+void PlaceOverScreen(QWidget& window, const MainWindow& main) {
+    const QRect place = ResultWindowPlace(main);
+    window.move(place.topLeft());
+    window.resize(place.size());
+}
+
+}  // namespace estlab
