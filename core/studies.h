@@ -1,0 +1,43 @@
+#pragma once
+// The spread studies: how the spread of the mean estimate depends on the
+// step between samples and on the number of samples N.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "state.h"
+
+namespace estlab {
+
+inline constexpr std::int32_t StudyStepPoints = 32;      // steps 0..31
+inline constexpr std::int32_t StudyStartRange = 26624;   // random start 0..26623
+
+// Texts of the lists a study reads.
+struct StudyInputs {
+    std::string TauText;   // ComTkorr
+    std::string NText;     // ComN
+    std::string MText;     // ComM
+    std::string StepText;  // ComTysred (read by the study against N only)
+};
+
+// For each step d = 0..31: M realizations of N samples d apart, starting at a
+// random place and tau apart from each other; StudyResults gets the RMS
+// deviation of the M realization means about their own mean (divisor M), at
+// entry d, or (CurveCount - 1) * 32 + d in several-curves mode. Returns the
+// uniform numbers drawn, one per point. Throws ProcError on failure; the
+// points stored before it stay.
+std::vector<float> StudySkoVsStep(ExperimentState& s, const StudyInputs& in);
+
+// Called before every pass of the study against N; returns false to end the
+// study there (the program is closing).
+using BetweenPasses = std::function<bool()>;
+
+// For n = 1..N (N as read): the same spread with n samples s apart, stored at
+// entry n - 1, or (CurveCount - 1) * N + n - 1 with the current N in
+// several-curves mode. M, tau, s, MultiCurve, CurveCount and N are read from
+// the state at each pass, since handlers run between the passes may change
+// them. Returns the uniform numbers drawn, one per pass.
+std::vector<float> StudySkoVsN(ExperimentState& s, const StudyInputs& in, const BetweenPasses& between = {});
+
+}  // namespace estlab

@@ -1,0 +1,186 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "errors.h"
+#include "generator.h"
+#include "state.h"
+#include "studies.h"
+
+using namespace estlab;
+
+namespace {
+
+std::unique_ptr<ExperimentState> gaussianState(std::uint64_t seed = 5) {
+    auto s = std::make_unique<ExperimentState>();
+    s->Random.reseed(seed);
+    s->TrueMean = 4.5f;
+    GenerateSignal(*s, {"10", KindGaussianText, ESTLAB_DATA_DIR});
+    return s;
+}
+
+std::unique_ptr<ExperimentState> rampState() {
+    auto s = std::make_unique<ExperimentState>();
+    for (int k = 0; k < SignalLength; ++k) s->SignalBuffer[k] = static_cast<float>(k);
+    return s;
+}
+
+// The spread of one point, by the literal rule: p advances by tau, then by
+// the step before each sample, losing 28672 once when above it.
+double naiveSpread(const ExperimentState& s, float u, int M, int n, int tau, int step) {
+    std::int64_t p = static_cast<std::int64_t>(std::floor(26624.0 * u));
+    std::vector<float> means(M);
+    float sum = 0;
+    for (int r = 0; r < M; ++r) {
+        p += tau;
+        float total = 0;
+        for (int i = 0; i < n; ++i) {
+            p += step;
+            if (p > 28672) p -= 28672;
+            total = total + s.SignalBuffer[p];
+        }
+        means[r] = static_cast<float>(static_cast<double>(total) / n);
+        sum = sum + means[r];
+    }
+    const float mu = static_cast<float>(static_cast<double>(sum) / M);
+    float q = 0;
+    for (int r = 0; r < M; ++r) q = static_cast<float>(q + (double(means[r]) - mu) * (double(means[r]) - mu));
+    return std::sqrt(static_cast<double>(q) / M);
+}
+
+TEST(StudySkoVsStep, MatchesTheLiteralRuleAtEveryPoint) {
+    struct Case {
+        const char *tau, *n, *m;
+    };
+    for (Case c : {Case{"10", "16", "256"}, Case{"100", "256", "512"}, Case{"0", "3", "7"}, Case{"28000", "4", "9"},
+                   Case{"30000", "2", "5"}, Case{"1", "1", "2049"}}) {
+        SCOPED_TRACE(std::string("tau ") + c.tau + " N " + c.n + " M " + c.m);
+        auto s = gaussianState();
+        UniformRandom replay = s->Random;
+        auto draws = StudySkoVsStep(*s, {c.tau, c.n, c.m, "1"});
+        ASSERT_EQ(draws.size(), 32u);
+        for (int d = 0; d < 32; ++d) {
+            float u = replay.next();
+            EXPECT_EQ(draws[d], u);
+            ASSERT_EQ(s->StudyResults[d], naiveSpread(*s, u, std::stoi(c.m), std::stoi(c.n), std::stoi(c.tau), d))
+                << "step " << d;
+        }
+        EXPECT_EQ(s->StudyResults[32], 0.0);
+    }
+}
+
+TEST(StudySkoVsN, MatchesTheLiteralRuleAtEveryPoint) {
+    struct Case {
+        const char *tau, *n, *m, *step;
+    };
+    for (Case c : {Case{"10", "16", "256", "1"}, Case{"30", "64", "100", "12"}, Case{"0", "5", "3", "0"},
+                   Case{"20000", "9", "11", "4000"}, Case{"28000", "3", "4", "1000"}}) {
+        SCOPED_TRACE(std::string("tau ") + c.tau + " N " + c.n + " M " + c.m + " step " + c.step);
+        auto s = gaussianState();
+        UniformRandom replay = s->Random;
+        auto draws = StudySkoVsN(*s, {c.tau, c.n, c.m, c.step});
+        const int N = std::stoi(c.n);
+        ASSERT_EQ(static_cast<int>(draws.size()), N);
+        EXPECT_EQ(s->SampleStep, std::stoi(c.step));
+        for (int n = 1; n <= N; ++n) {
+            float u = replay.next();
+            ASSERT_EQ(s->StudyResults[n - 1],
+                      naiveSpread(*s, u, std::stoi(c.m), n, std::stoi(c.tau), std::stoi(c.step)))
+                << "n " << n;
+        }
+    }
+}
+
+// At step 0 every realization is one sample read N times, the samples tau
+// apart: on a ramp with tau = 1, eight consecutive integers.
+TEST(StudySkoVsStep, StepZeroIsTheSpreadOfSingleSamples) {
+    for (const char* n : {"1", "4", "256"}) {
+        auto s = rampState();
+        StudySkoVsStep(*s, {"1", n, "8", "1"});
+        EXPECT_DOUBLE_EQ(s->StudyResults[0], std::sqrt(63.0 / 12.0)) << "N " << n;
+    }
+}
+
+TEST(Studies, OneRealizationGivesZeros) {
+    auto s = gaussianState();
+    StudySkoVsStep(*s, {"10", "16", "1", "1"});
+    for (int d = 0; d < 32; ++d) EXPECT_EQ(s->StudyResults[d], 0.0);
+    s->StudyResults.fill(7);
+    StudySkoVsN(*s, {"10", "16", "1", "1"});
+    for (int n = 0; n < 16; ++n) EXPECT_EQ(s->StudyResults[n], 0.0);
+}
+
+TEST(Studies, BadParametersFailOrDoNothing) {
+    auto s = gaussianState();
+    s->StudyResults.fill(7);
+    EXPECT_THROW(StudySkoVsStep(*s, {"10", "0", "16", "1"}), ProcError);  // division by N
+    EXPECT_THROW(StudySkoVsStep(*s, {"10", "16", "0", "1"}), ProcError);  // division by M
+    EXPECT_THROW(StudySkoVsStep(*s, {"10", "16", "2050", "1"}), ProcError);
+    EXPECT_THROW(StudySkoVsStep(*s, {"-30000", "16", "16", "1"}), ProcError);  // index below the signal
+    EXPECT_THROW(StudySkoVsN(*s, {"abc", "16", "16", "1"}), ProcError);
+    EXPECT_THROW(StudySkoVsN(*s, {"10", "16", "16", "40000"}), ProcError);
+    for (int i = 0; i < 64; ++i) ASSERT_EQ(s->StudyResults[i], 7.0);
+    // N = 0 against N makes no pass at all.
+    EXPECT_TRUE(StudySkoVsN(*s, {"10", "0", "16", "1"}).empty());
+    EXPECT_EQ(s->SampleCount, 0);
+}
+
+TEST(Studies, SeveralCurvesLieSideBySide) {
+    auto s = gaussianState();
+    s->MultiCurve = 1;
+    s->CurveCount = 1;
+    StudySkoVsStep(*s, {"10", "16", "64", "1"});
+    s->CurveCount = 2;
+    StudySkoVsStep(*s, {"10", "16", "64", "1"});
+    for (int d = 0; d < 32; ++d) {
+        EXPECT_GT(s->StudyResults[d], 0.0);
+        EXPECT_GT(s->StudyResults[32 + d], 0.0);
+    }
+    EXPECT_NE(s->StudyResults[5], s->StudyResults[37]) << "new random starts";
+    EXPECT_EQ(s->StudyResults[64], 0.0);
+
+    s->CurveCount = 3;
+    StudySkoVsN(*s, {"10", "8", "64", "1"});
+    for (int n = 0; n < 8; ++n) EXPECT_GT(s->StudyResults[16 + n], 0.0);  // (3 - 1) * 8
+}
+
+TEST(Studies, CurvesEndAtEntry30720) {
+    auto s = gaussianState();
+    s->MultiCurve = 1;
+    s->CurveCount = 960;  // entries 30688..30719
+    EXPECT_NO_THROW(StudySkoVsStep(*s, {"10", "4", "8", "1"}));
+    s->CurveCount = 961;  // entry 30720 is the last one
+    EXPECT_THROW(StudySkoVsStep(*s, {"10", "4", "8", "1"}), ProcError);
+    EXPECT_GT(s->StudyResults[30720], 0.0);
+    s->CurveCount = 1025;  // 1024 * 32 leaves 16 bits
+    s->StudyResults[0] = -1;
+    EXPECT_THROW(StudySkoVsStep(*s, {"10", "4", "8", "1"}), ProcError);
+
+    s->StudyResults.fill(-1);
+    s->CurveCount = 120;  // 120 * 256 <= 30721
+    EXPECT_NO_THROW(StudySkoVsN(*s, {"10", "256", "4", "1"}));
+    s->CurveCount = 121;
+    EXPECT_THROW(StudySkoVsN(*s, {"10", "256", "4", "1"}), ProcError);
+    EXPECT_GT(s->StudyResults[30720], 0.0) << "the entries up to 30720 are written";
+}
+
+TEST(StudySkoVsN, HandlersBetweenPassesChangeTheRestOfTheStudy) {
+    auto s = gaussianState();
+    int calls = 0;
+    StudySkoVsN(*s, {"10", "6", "16", "1"}, [&] {
+        if (++calls == 3) s->RealizationCount = 1;  // from pass 3 on, one realization
+        return true;
+    });
+    EXPECT_EQ(calls, 6);
+    EXPECT_GT(s->StudyResults[1], 0.0);
+    for (int n = 2; n < 6; ++n) EXPECT_EQ(s->StudyResults[n], 0.0) << n;
+
+    s->StudyResults.fill(-1);
+    calls = 0;
+    auto draws = StudySkoVsN(*s, {"10", "6", "16", "1"}, [&] { return ++calls < 3; });
+    EXPECT_EQ(draws.size(), 2u) << "stops before the third pass";
+    EXPECT_EQ(s->StudyResults[2], -1.0);
+}
+
+}  // namespace
