@@ -177,6 +177,21 @@ const Container kContainers[] = {
     {"SSPanValue", kValuesPanel},
 };
 
+// Every display choice is a stop of the Tab key, in the keyboard order of
+// the window; the arrow keys still move within the group.
+class OptionButton : public QRadioButton {
+public:
+    using QRadioButton::QRadioButton;
+
+protected:
+    void focusInEvent(QFocusEvent* event) override {
+        QRadioButton::focusInEvent(event);
+        if (group()) {
+            for (QAbstractButton* button : group()->buttons()) button->setFocusPolicy(Qt::StrongFocus);
+        }
+    }
+};
+
 // Sets only the given roles, so that the others still come from the parent.
 void setColours(QWidget* w, std::optional<QColor> background, std::optional<QColor> text) {
     QPalette p;
@@ -196,6 +211,9 @@ QComboBox* makeList(const QString& text, QWidget* parent) {
     box->setInsertPolicy(QComboBox::NoInsert);
     box->setDuplicatesEnabled(true);
     box->setCompleter(nullptr);
+    // An item counts as chosen only when it is picked from the list, not
+    // when the box is left with a text that happens to equal an item.
+    QObject::disconnect(box->lineEdit(), SIGNAL(editingFinished()), box, nullptr);
     box->setEditText(text);
     return box;
 }
@@ -231,7 +249,7 @@ QWidget* makeControl(const Control& c, QWidget* parent, bool topLevelPanel) {
             w = makeList(text, parent);
             break;
         case Kind::Option:
-            w = new QRadioButton(text, parent);
+            w = new OptionButton(text, parent);
             setColours(w, std::nullopt, kText);
             break;
         case Kind::Check:

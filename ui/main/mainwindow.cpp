@@ -1,5 +1,6 @@
 #include "mainwindow.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFocusEvent>
@@ -101,13 +102,13 @@ void MainWindow::connectHandlers() {
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     // Leaving the correlation-time list for another control of the window
-    // clears the study, changed or not; opening its own drop-down list or
-    // switching to another window does not count.
+    // clears the study, changed or not. Opening its drop-down list (or any
+    // other popup, such as a menu) and switching to another window do not
+    // count: the focus comes back to the list from there.
     if (watched == ui_.ComTkorr && event->type() == QEvent::FocusOut) {
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-        if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason) {
-            state_.StudyReady = 0;
-        }
+        const bool intoPopup = reason == Qt::PopupFocusReason || QApplication::activePopupWidget();
+        if (!intoPopup && reason != Qt::ActiveWindowFocusReason) state_.StudyReady = 0;
     }
     return QMainWindow::eventFilter(watched, event);
 }

@@ -1,0 +1,648 @@
+// The main window driven through its real widgets on the offscreen platform.
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "gistogr.h"
+#include "grform.h"
+#include "mainwindow.h"
+#include "messages.h"
+#include "numtext.h"
+#include "state.h"
+#include "style.h"
+
+// Readable QString values in failure messages.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace estlab {
+namespace {
+
+const QString kKeyboardMessage =
+    QStringLiteral("Ошибка ввода, данный элемент нельзя вводить с клавиатуры.");
+const QString kGenerationMessage =
+    QStringLiteral("Произошла ошибка при генерации сигнала, измените параметры");
+
+struct Shown {
+    QString text;
+    bool busy;  // the busy pointer was up while the message was shown
+};
+
+// Largest |sample − TrueMean| over the generated signal.
+float peakAroundMean(const ExperimentState& s) {
+    float peak = 0;
+    for (int i = 0; i < SignalLength; ++i) peak = std::max(peak, std::fabs(s.SignalBuffer[i] - s.TrueMean));
+    return peak;
+}
+
+bool allZero(const ExperimentState& s) {
+    for (int i = 0; i < SignalLength; ++i) {
+        if (s.SignalBuffer[i] != 0) return false;
+    }
+    return true;
+}
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetMessageHandler([this](QWidget*, const QString& text) {
+            const QCursor* cursor = QApplication::overrideCursor();
+            shown.push_back({text, cursor && cursor->shape() == Qt::WaitCursor});
+        });
+        state = std::make_unique<ExperimentState>();
+    }
+
+    void TearDown() override {
+        window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        SetMessageHandler(nullptr);
+    }
+
+    void open(const std::filesystem::path& dir = ESTLAB_DATA_DIR, std::uint64_t seed = 20240611) {
+        window = std::make_unique<MainWindow>(*state, StartupOptions{seed, dir});
+        window->showMaximized();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    }
+
+    const MainControls& ui() const { return window->controls(); }
+
+    QStringList texts() const {
+        QStringList out;
+        for (const Shown& s : shown) out << s.text;
+        return out;
+    }
+
+    // Chooses an item of a list with the mouse, through its drop-down list.
+    void choose(QComboBox* box, int index) {
+        box->showPopup();
+        QAbstractItemView* view = box->view();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view->window()));
+        const QRect item = view->visualRect(view->model()->index(index, 0));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, item.center());
+        ASSERT_FALSE(view->isVisible());
+    }
+
+    void expectNormalPointer() const { EXPECT_EQ(QApplication::overrideCursor(), nullptr); }
+
+    std::unique_ptr<ExperimentState> state;
+    std::unique_ptr<MainWindow> window;
+    std::vector<Shown> shown;
+};
+
+TEST_F(MainWindowTest, OpensMaximisedWithTheStartUpState) {
+    open();
+    EXPECT_EQ(window->windowTitle(),
+              QStringLiteral("ЛАБОРАТОРНАЯ РАБОТА ПО ОЦЕНИВАНИЮ ПАРАМЕТРОВ СЛУЧАЙНОГО ПРОЦЕССА"));
+    EXPECT_TRUE(window->windowState() & Qt::WindowMaximized);
+    const Qt::WindowFlags flags = window->windowFlags();
+    EXPECT_TRUE(flags & Qt::WindowMinimizeButtonHint);
+    EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+    EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+    EXPECT_EQ(QApplication::focusWidget(), ui().ComN);
+
+    // No display chosen, and only the two displays of the source signal open.
+    EXPECT_EQ(ui().displayGroup->buttons().size(), 13);
+    EXPECT_TRUE(ui().displayGroup->exclusive());
+    EXPECT_EQ(ui().displayGroup->checkedButton(), nullptr);
+    for (QRadioButton* option : ui().options()) {
+        SCOPED_TRACE(option->objectName().toStdString());
+        EXPECT_FALSE(option->isChecked());
+        EXPECT_EQ(option->isEnabled(), option == ui().OptSignal || option == ui().OptSpectr);
+    }
+    EXPECT_FALSE(ui().Check1->isChecked());
+
+    for (QLabel* readOut : ui().readOuts()) {
+        if (readOut == ui().Label21) continue;
+        SCOPED_TRACE(readOut->objectName().toStdString());
+        EXPECT_EQ(readOut->text(), QStringLiteral(" 0.0"));
+    }
+    // The hidden true mean, written with a decimal comma.
+    const QString trueMean = ui().Label21->text();
+    EXPECT_TRUE(trueMean.contains(QLatin1Char(','))) << trueMean.toStdString();
+    EXPECT_FALSE(trueMean.contains(QLatin1Char('.')));
+    const auto shownValue = parseNumber(trueMean.toStdString());
+    ASSERT_TRUE(shownValue.has_value());
+    EXPECT_NEAR(*shownValue, state->TrueMean, 1e-6 * state->TrueMean);
+
+    EXPECT_EQ(state->SampleCount, 256);
+    EXPECT_EQ(state->RealizationCount, 512);
+    EXPECT_EQ(state->TaskMode, TaskAveraging);
+    EXPECT_EQ(state->PointCount, 5);
+    EXPECT_EQ(state->MultiCurve, 0);
+    EXPECT_EQ(state->DisplayMode, 0);
+    EXPECT_EQ(state->StudyReady, 0);
+    EXPECT_EQ(state->CorrelationTime, 10);
+    EXPECT_EQ(window->AveragingDone, 0);
+    EXPECT_GE(state->TrueMean, 3.0f);
+    EXPECT_LT(state->TrueMean, 6.0f);
+    EXPECT_NEAR(peakAroundMean(*state), 44.0f, 44.0f * 1e-6f);
+
+    EXPECT_TRUE(shown.empty());
+    expectNormalPointer();
+    EXPECT_EQ(window->graphWindow(), nullptr);
+    EXPECT_EQ(window->coverageWindow(), nullptr);
+}
+
+TEST_F(MainWindowTest, TrueMeanReadOutFollowsEachSeed) {
+    for (std::uint64_t seed : {1u, 2u, 77u, 123456789u}) {
+        SCOPED_TRACE(seed);
+        state = std::make_unique<ExperimentState>();
+        open(ESTLAB_DATA_DIR, seed);
+        const auto value = parseNumber(ui().Label21->text().toStdString());
+        ASSERT_TRUE(value.has_value());
+        EXPECT_NEAR(*value, state->TrueMean, 1e-6 * state->TrueMean);
+        EXPECT_GE(state->TrueMean, 3.0f);
+        EXPECT_LT(state->TrueMean, 6.0f);
+        EXPECT_NEAR(peakAroundMean(*state), 44.0f, 44.0f * 1e-6f);
+    }
+}
+
+TEST_F(MainWindowTest, ListsHoldTheirItemsAndDefaultTexts) {
+    open();
+    struct Case {
+        QComboBox* box;
+        QStringList items;
+        QString text;
+        bool enabled;
+    };
+    const std::vector<Case> cases = {
+        {ui().ComN, {"1", "2", "4", "8", "16", "32", "64", "128", "256"}, " 16", true},
+        {ui().ComM, {"1", "2", "4", "8", "16", "32", "64", "128", "256", "512"}, "256", true},
+        {ui().ComSignal,
+         {QStringLiteral("Гауссов"), QStringLiteral("'Фликкер'"), QStringLiteral("Шум с S(0)=0"),
+          QStringLiteral("Равн.распр.")},
+         QStringLiteral("Гауссов"),
+         false},
+        {ui().ComBeta, {"0,8", "0,98"}, "0,8", true},
+        {ui().ComTkorr, {"10", "30", "100"}, "10", true},
+        {ui().ComTysred, {"1", "4", "12"}, " 1", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.box->objectName().toStdString());
+        QStringList items;
+        for (int i = 0; i < c.box->count(); ++i) items << c.box->itemText(i);
+        EXPECT_EQ(items, c.items);
+        EXPECT_EQ(c.box->currentText(), c.text);
+        EXPECT_EQ(c.box->isEnabled(), c.enabled);
+        EXPECT_TRUE(c.box->isEditable());
+    }
+}
+
+TEST_F(MainWindowTest, MenuBarHoldsTheTaskAndHelpMenus) {
+    open();
+    QList<QString> titles;
+    for (QAction* a : window->menuBar()->actions()) titles << a->text();
+    EXPECT_EQ(titles, (QList<QString>{"Задания", "Справка", "Печать"}));
+    EXPECT_TRUE(ui().menyPrint->actions().isEmpty());
+
+    struct Item {
+        const char* name;
+        QMenu* menu;
+        QString text;
+        QKeySequence key;
+        bool checked;
+    };
+    const std::vector<Item> items = {
+        {"menyYsred", ui().menyZad, "Усреднение", {}, true},
+        {"menyC_K_O_time", ui().menyZad, "Зависимость С.К.О. от _t", QKeySequence("Ctrl+T"), false},
+        {"menyC_K_O_n", ui().menyZad, "Зависимость С.К.О. от N", QKeySequence("Ctrl+N"), false},
+        {"menyHelp", ui().mnyHelp, "Помощь", QKeySequence("F1"), false},
+        {"menyAbout", ui().mnyHelp, "О программе", {}, false},
+    };
+    for (const Item& item : items) {
+        SCOPED_TRACE(item.name);
+        auto* action = window->findChild<QAction*>(QString::fromLatin1(item.name));
+        ASSERT_NE(action, nullptr);
+        EXPECT_TRUE(item.menu->actions().contains(action));
+        EXPECT_EQ(action->text(), item.text);
+        EXPECT_EQ(action->shortcut(), item.key);
+        EXPECT_EQ(action->isChecked(), item.checked);
+    }
+    EXPECT_EQ(ui().menyZad->actions().indexOf(ui().menyC_K_O_time), 1);
+}
+
+// What the student sees: the screen covers four controls of the analyzer,
+// every other control shows on top of the panels behind it.
+TEST_F(MainWindowTest, ScreenAreaHidesOnlyItsFourControls) {
+    open();
+    const char* hidden[] = {"OptProbab", "OptDisper", "OptTrust", "Label21"};
+    const char* visible[] = {"ComN",      "ComM",       "ComTysred", "ComBeta",    "ComTkorr",
+                             "ComSignal", "BtnSignal",  "OptSignal", "OptSpectr",  "OptSigYsr",
+                             "OptSpecSR", "OptGistoGR", "OptGisExp", "Option1",    "Option2",
+                             "OptYsred",  "OptS_K_O",   "Check1",    "SbrCommand", "StartCommand",
+                             "C_K_O_Command", "ExitCommand", "FRM1Label4", "Label12", "Label16",
+                             "FRM1Label7", "FRM1Label6", "Label10",  "Label14",    "Label3",
+                             "Label5",    "Label19"};
+    QWidget* client = ui().client;
+    auto topmostAt = [&](const char* name) {
+        auto* w = window->findChild<QWidget*>(QString::fromLatin1(name));
+        EXPECT_NE(w, nullptr) << name;
+        const QPoint centre = w->mapTo(client, w->rect().center());
+        return std::pair{w, client->childAt(centre)};
+    };
+    for (const char* name : hidden) {
+        auto [w, top] = topmostAt(name);
+        EXPECT_EQ(top, ui().FRM1Pic) << name;
+        EXPECT_TRUE(w->isVisible()) << name;
+    }
+    for (const char* name : visible) {
+        auto [w, top] = topmostAt(name);
+        EXPECT_TRUE(top == w || w->isAncestorOf(top)) << name << " is covered by "
+                                                      << (top ? top->objectName().toStdString() : "");
+    }
+}
+
+TEST_F(MainWindowTest, ColoursOfTheBench) {
+    open();
+    const QImage image = ui().client->grab().toImage();
+    struct Spot {
+        const char* what;
+        int x, y;  // twips in the client area
+        QColor colour;
+    };
+    const std::vector<Spot> spots = {
+        {"window background", 6000, 600, QColor(0, 128, 128)},
+        {"screen area", 5000, 4500, QColor(192, 192, 192)},
+        {"panel", 1000, 1800, QColor(0, 192, 192)},
+        {"read-out", 8520 + 2310 + 500, 4275 + 480 + 200, QColor(255, 255, 255)},
+        {"line generator-averager", 6000, 1200, QColor(0, 0, 255)},
+        {"line averager-read-outs", 10200, 3300, QColor(0, 0, 255)},
+    };
+    for (const Spot& s : spots) {
+        EXPECT_EQ(image.pixelColor(twips(s.x), twips(s.y)), s.colour) << s.what;
+    }
+    EXPECT_EQ(ui().client->palette().color(QPalette::WindowText), QColor(64, 0, 64));
+    EXPECT_EQ(window->findChild<QLabel*>("Label19")->palette().color(QPalette::WindowText),
+              QColor(0, 0, 64));
+}
+
+TEST_F(MainWindowTest, TabFollowsTheKeyboardOrder) {
+    open();
+    auto walk = [&](QWidget* from, int steps) {
+        QStringList names;
+        from->setFocus(Qt::OtherFocusReason);
+        for (int i = 0; i < steps; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            names << QApplication::focusWidget()->objectName();
+        }
+        return names;
+    };
+    // Disabled controls are skipped.
+    EXPECT_EQ(walk(ui().ComN, 14),
+              (QStringList{"OptSignal", "OptSpectr", "ComTysred", "StartCommand", "ComM", "ComTkorr",
+                           "FRM1Pic", "Check1", "SbrCommand", "ComBeta", "ExitCommand",
+                           "C_K_O_Command", "BtnSignal", "ComN"}));
+
+    ui().ComSignal->setEnabled(true);
+    for (QRadioButton* option : ui().options()) option->setEnabled(true);
+    EXPECT_EQ(walk(ui().ComSignal, 26),
+              (QStringList{"ComN",       "OptSignal",  "OptSpectr", "ComTysred",  "OptProbab",
+                           "OptTrust",   "StartCommand", "ComM",    "ComTkorr",   "FRM1Pic",
+                           "Check1",     "SbrCommand", "OptDisper", "ComBeta",    "OptGistoGR",
+                           "OptS_K_O",   "OptYsred",   "ExitCommand", "C_K_O_Command", "OptGisExp",
+                           "BtnSignal",  "OptSpecSR",  "OptSigYsr", "Option1",    "Option2",
+                           "ComSignal"}));
+}
+
+TEST_F(MainWindowTest, TypingIntoAListShowsTheGuardOncePerKey) {
+    open();
+    ui().ComSignal->setEnabled(true);
+    struct Case {
+        QComboBox* box;
+        QString keys;
+        QString textAfter;
+        std::int16_t studyReadyAfter;  // StudyReady is 1 before typing
+    };
+    const std::vector<Case> cases = {
+        {ui().ComN, "7", " 167", 1},
+        {ui().ComM, "12", "25612", 1},
+        {ui().ComBeta, "5", "0,85", 1},
+        {ui().ComSignal, "x", "Гауссовx", 1},
+        {ui().ComTkorr, "30", "1", 1},
+        {ui().ComTysred, "4", "1", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.box->objectName().toStdString());
+        const QString before = c.box->currentText();
+        shown.clear();
+        c.box->setFocus(Qt::OtherFocusReason);
+        state->StudyReady = 1;
+        QTest::keyClicks(c.box, c.keys);
+        EXPECT_EQ(c.box->currentText(), c.textAfter);
+        EXPECT_EQ(texts(), QStringList(QList<QString>(c.keys.size(), kKeyboardMessage)));
+        EXPECT_EQ(state->StudyReady, c.studyReadyAfter);
+
+        // A key that changes nothing, and the program's own change of the
+        // text, pass the guard.
+        QTest::keyClick(c.box, Qt::Key_End);
+        c.box->setEditText(before);
+        EXPECT_EQ(shown.size(), static_cast<std::size_t>(c.keys.size()));
+    }
+    expectNormalPointer();
+}
+
+TEST_F(MainWindowTest, DeletingAndReplacingTextCountAsTyping) {
+    open();
+    ui().ComN->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(ui().ComN, Qt::Key_Backspace);
+    EXPECT_EQ(ui().ComN->currentText(), QStringLiteral(" 1"));
+    EXPECT_EQ(texts(), QStringList{kKeyboardMessage});
+
+    // Selecting changes nothing; typing over the selection is one change.
+    QTest::keyClick(ui().ComN, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(shown.size(), 1u);
+    QTest::keyClicks(ui().ComN, "9");
+    EXPECT_EQ(ui().ComN->currentText(), QStringLiteral("9"));
+    EXPECT_EQ(shown.size(), 2u);
+}
+
+TEST_F(MainWindowTest, ChoosingAnItemClearsTheStudyWithoutTheGuard) {
+    open();
+    struct Case {
+        QComboBox* box;
+        int index;
+        QString textAfter;
+        std::int16_t studyReadyAfter;
+    };
+    const std::vector<Case> cases = {
+        {ui().ComN, 3, "8", 0},       {ui().ComM, 9, "512", 0},   {ui().ComTysred, 2, "12", 0},
+        {ui().ComTkorr, 2, "100", 0}, {ui().ComBeta, 1, "0,98", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.box->objectName().toStdString());
+        state->StudyReady = 1;
+        choose(c.box, c.index);
+        EXPECT_EQ(c.box->currentText(), c.textAfter);
+        EXPECT_EQ(state->StudyReady, c.studyReadyAfter);
+        if (c.box != ui().ComBeta) {
+            EXPECT_TRUE(shown.empty());
+        }
+    }
+    // The item chosen by the arrow keys is a choice as well.
+    state->StudyReady = 1;
+    ui().ComN->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(ui().ComN, Qt::Key_Down);
+    EXPECT_EQ(ui().ComN->currentText(), QStringLiteral("16"));
+    EXPECT_EQ(state->StudyReady, 0);
+    EXPECT_TRUE(shown.empty());
+}
+
+TEST_F(MainWindowTest, LeavingTheCorrelationTimeClearsTheStudy) {
+    open();
+    struct Case {
+        const char* what;
+        QComboBox* box;
+        std::function<void()> leave;
+        std::int16_t studyReadyAfter;
+    };
+    const std::vector<Case> cases = {
+        {"Tab", ui().ComTkorr, [&] { QTest::keyClick(ui().ComTkorr, Qt::Key_Tab); }, 0},
+        {"Shift+Tab", ui().ComTkorr, [&] { QTest::keyClick(ui().ComTkorr, Qt::Key_Backtab); }, 0},
+        {"click elsewhere", ui().ComTkorr,
+         [&] { QTest::mouseClick(ui().BtnSignal, Qt::LeftButton); }, 0},
+        {"own list opened and closed", ui().ComTkorr,
+         [&] {
+             ui().ComTkorr->showPopup();
+             ui().ComTkorr->hidePopup();
+         },
+         1},
+        {"Tab out of another list", ui().ComM, [&] { QTest::keyClick(ui().ComM, Qt::Key_Tab); }, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.box->setFocus(Qt::OtherFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), c.box);
+        state->StudyReady = 1;
+        c.leave();
+        EXPECT_EQ(state->StudyReady, c.studyReadyAfter);
+    }
+}
+
+// A list left with Enter or Tab while it shows the text of one of its items
+// has not had that item chosen.
+TEST_F(MainWindowTest, LeavingAListShowingAnItemTextIsNoChoice) {
+    open();
+    ui().ComSignal->setEnabled(true);
+    for (QComboBox* box : {ui().ComM, ui().ComBeta, ui().ComTkorr, ui().ComSignal}) {
+        SCOPED_TRACE(box->objectName().toStdString());
+        const QString text = box->currentText();
+        ASSERT_NE(box->findText(text), -1);
+        state->ProcessHistogram[0] = 1;
+        box->setFocus(Qt::OtherFocusReason);
+        state->StudyReady = 1;
+        QTest::keyClick(box, Qt::Key_Return);
+        QTest::keyClick(box, Qt::Key_Tab);
+        EXPECT_NE(QApplication::focusWidget(), box);
+        EXPECT_EQ(state->StudyReady, box == ui().ComTkorr ? 0 : 1);
+        EXPECT_EQ(state->ProcessHistogram[0], 1.0f);
+        EXPECT_EQ(box->currentText(), text);
+    }
+    EXPECT_TRUE(shown.empty());
+}
+
+TEST_F(MainWindowTest, ChoosingASignalKindClearsHistogramsAndSetsCorrelationTime) {
+    open();
+    ui().ComSignal->setEnabled(true);
+    struct Case {
+        int index;
+        bool correlationTimeEnabled;
+    };
+    for (const Case& c : {Case{3, false}, Case{1, false}, Case{0, true}, Case{2, false}, Case{0, true}}) {
+        SCOPED_TRACE(c.index);
+        for (int i = 0; i < 100; ++i) state->ProcessHistogram[i] = 2.5f;
+        for (int i = 0; i <= 64; ++i) state->EstimateHistogram[i] = 7;
+        state->StudyReady = 1;
+        choose(ui().ComSignal, c.index);
+        for (int i = 0; i <= 63; ++i) {
+            ASSERT_EQ(state->ProcessHistogram[i], 0.0f) << i;
+            ASSERT_EQ(state->EstimateHistogram[i], 0) << i;
+        }
+        // Only the first 64 bins are cleared.
+        EXPECT_EQ(state->ProcessHistogram[64], 2.5f);
+        EXPECT_EQ(state->ProcessHistogram[99], 2.5f);
+        EXPECT_EQ(state->EstimateHistogram[64], 7);
+        EXPECT_EQ(state->StudyReady, 0);
+        EXPECT_EQ(ui().ComTkorr->isEnabled(), c.correlationTimeEnabled);
+    }
+    EXPECT_TRUE(shown.empty());
+}
+
+TEST_F(MainWindowTest, StartGeneratesAndClosesTheDisplaysOfTheAveraging) {
+    open();
+    struct Case {
+        std::int16_t displayMode;
+        bool chartShown;
+    };
+    for (const Case& c : {Case{0, false}, Case{1, true}, Case{2, true}, Case{8, false}, Case{13, false}}) {
+        SCOPED_TRACE(c.displayMode);
+        window->unloadGraphWindow();
+        for (QRadioButton* option : ui().options()) option->setEnabled(true);
+        state->DisplayMode = c.displayMode;
+        state->StudyReady = 1;
+        window->AveragingDone = 1;
+        const auto before = std::make_unique<ExperimentState>(*state);
+
+        QTest::mouseClick(ui().BtnSignal, Qt::LeftButton);
+
+        for (QRadioButton* option : ui().options()) {
+            EXPECT_EQ(option->isEnabled(), option == ui().OptSignal || option == ui().OptSpectr)
+                << option->objectName().toStdString();
+        }
+        EXPECT_FALSE(state->SignalBuffer == before->SignalBuffer);
+        EXPECT_NEAR(peakAroundMean(*state), 44.0f, 44.0f * 1e-6f);
+        EXPECT_EQ(state->TrueMean, before->TrueMean);
+        EXPECT_EQ(state->StudyReady, 1);
+        EXPECT_EQ(window->AveragingDone, 1);
+        EXPECT_EQ(state->DisplayMode, c.displayMode);
+        GrForm* chart = window->graphWindow();
+        EXPECT_EQ(chart != nullptr, c.chartShown);
+        if (chart) {
+            EXPECT_TRUE(chart->isVisible());
+        }
+        EXPECT_TRUE(shown.empty());
+        expectNormalPointer();
+    }
+}
+
+TEST_F(MainWindowTest, TypedCorrelationTimeMakesStartFailAndKeepsTheSignal) {
+    open();
+    const auto before = std::make_unique<ExperimentState>(*state);
+    for (QRadioButton* option : ui().options()) option->setEnabled(true);
+
+    ui().ComTkorr->setFocus(Qt::OtherFocusReason);
+    QTest::keyClicks(ui().ComTkorr, "3");
+    ASSERT_EQ(ui().ComTkorr->currentText(), QStringLiteral("1"));
+    QTest::mouseClick(ui().BtnSignal, Qt::LeftButton);
+
+    EXPECT_EQ(texts(), (QStringList{kKeyboardMessage, kGenerationMessage}));
+    // The failure is shown under the busy pointer, which is gone afterwards.
+    EXPECT_TRUE(shown.back().busy);
+    expectNormalPointer();
+    EXPECT_TRUE(state->SignalBuffer == before->SignalBuffer);
+    EXPECT_EQ(state->CorrelationTime, 1);
+    for (QRadioButton* option : ui().options()) {
+        EXPECT_EQ(option->isEnabled(), option == ui().OptSignal || option == ui().OptSpectr)
+            << option->objectName().toStdString();
+    }
+}
+
+TEST_F(MainWindowTest, StartUpGoesOnWhenTheFirstSignalFails) {
+    open("/nonexistent-coefficients");
+    EXPECT_EQ(texts(), QStringList{kGenerationMessage});
+    EXPECT_TRUE(shown.front().busy);
+    expectNormalPointer();
+    EXPECT_TRUE(allZero(*state));
+    EXPECT_EQ(state->PointCount, 5);
+    EXPECT_EQ(state->SampleCount, 256);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(ui().Label21->text().isEmpty());
+}
+
+TEST_F(MainWindowTest, ChartWindowLoadsOverTheScreenAreaAndUnloadsWhenClosed) {
+    open();
+    window->ShowGraph();
+    expectNormalPointer();
+    QPointer<GrForm> chart = window->graphWindow();
+    ASSERT_NE(chart, nullptr);
+    EXPECT_EQ(chart->objectName(), QStringLiteral("GrForm"));
+    EXPECT_EQ(chart->windowTitle(), QStringLiteral("   ГРАФИКИ"));
+    EXPECT_TRUE(chart->isWindow());
+    EXPECT_TRUE(chart->isVisible());
+    EXPECT_TRUE(chart->windowFlags() & Qt::WindowStaysOnTopHint);
+    // FRM1Pic lies at 2040, 2520 and measures 6030 × 4200 twips: the window
+    // goes 2040 right and 2520 + 600 down from the main window's corner and
+    // is (6030 + 65) × (4200 + 45) twips large.
+    const QPoint corner = window->frameGeometry().topLeft();
+    EXPECT_EQ(chart->pos(), corner + QPoint(136, 208));
+    EXPECT_EQ(chart->size(), QSize(406, 283));
+
+    window->ShowGraph();
+    EXPECT_EQ(window->graphWindow(), chart.data());
+
+    chart->close();
+    EXPECT_EQ(window->graphWindow(), nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(chart.isNull());
+
+    window->ShowGraph();
+    ASSERT_NE(window->graphWindow(), nullptr);
+    EXPECT_NE(window->graphWindow(), chart.data());
+}
+
+TEST_F(MainWindowTest, CoverageWindowLoadsOnTopWithoutTitle) {
+    open();
+    QPointer<GistoGR> coverage = window->loadCoverageWindow();
+    ASSERT_NE(coverage, nullptr);
+    EXPECT_EQ(window->coverageWindow(), coverage.data());
+    EXPECT_EQ(window->loadCoverageWindow(), coverage.data());
+    EXPECT_EQ(coverage->objectName(), QStringLiteral("GistoGR"));
+    EXPECT_TRUE(coverage->windowTitle().isEmpty());
+    EXPECT_TRUE(coverage->isWindow());
+    EXPECT_FALSE(coverage->isVisible());
+    EXPECT_TRUE(coverage->windowFlags() & Qt::WindowStaysOnTopHint);
+
+    window->unloadCoverageWindow();
+    EXPECT_EQ(window->coverageWindow(), nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(coverage.isNull());
+    window->unloadCoverageWindow();  // nothing loaded: no effect
+}
+
+TEST_F(MainWindowTest, ClosingTheMainWindowClosesBothResultWindows) {
+    struct Case {
+        const char* how;
+        std::function<void(MainWindow&)> close;
+    };
+    const std::vector<Case> cases = {
+        {"Esc", [](MainWindow& w) { QTest::keyClick(w.controls().ComN, Qt::Key_Escape); }},
+        {"Выход", [](MainWindow& w) { QTest::mouseClick(w.controls().ExitCommand, Qt::LeftButton); }},
+        {"close box", [](MainWindow& w) { w.close(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        state = std::make_unique<ExperimentState>();
+        open();
+        window->ShowGraph();
+        window->loadCoverageWindow()->show();
+        QPointer<GrForm> chart = window->graphWindow();
+        QPointer<GistoGR> coverage = window->coverageWindow();
+        ASSERT_TRUE(chart && coverage);
+
+        c.close(*window);
+
+        EXPECT_FALSE(window->isVisible());
+        EXPECT_EQ(window->graphWindow(), nullptr);
+        EXPECT_EQ(window->coverageWindow(), nullptr);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(chart.isNull());
+        EXPECT_TRUE(coverage.isNull());
+        expectNormalPointer();
+
+        // "Выход" on a closed window finds nothing left to close.
+        ui().ExitCommand->click();
+        EXPECT_FALSE(window->isVisible());
+    }
+}
+
+}  // namespace
+}  // namespace estlab
