@@ -644,5 +644,17 @@ TEST_F(MainWindowTest, ClosingTheMainWindowClosesBothResultWindows) {
     }
 }
 
+TEST_F(MainWindowTest, EscWithAnOpenDropDownListClosesOnlyTheList) {
+    open();
+    ui().ComTkorr->setFocus(Qt::OtherFocusReason);
+    ui().ComTkorr->showPopup();
+    QWidget* list = ui().ComTkorr->view()->window();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(list));
+    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(list->isVisible());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(ui().ComTkorr->currentText(), QStringLiteral("10"));
+}
+
 }  // namespace
 }  // namespace estlab

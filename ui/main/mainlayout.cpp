@@ -162,21 +162,6 @@ protected:
     }
 };
 
-struct Container {
-    const char* name;  // nullptr: the client area of the window
-    std::span<const Control> controls;
-};
-
-// Built in this order, so that every container exists before its controls.
-const Container kContainers[] = {
-    {nullptr, kWindow},
-    {"SSPanSignal", kSignalPanel},
-    {"SSPanYsred", kAveragerPanel},
-    {"SSPanel2", kConfidenceFrame},
-    {"SSPanAnalis", kAnalyzerPanel},
-    {"SSPanValue", kValuesPanel},
-};
-
 // Every display choice is a stop of the Tab key, in the keyboard order of
 // the window; the arrow keys still move within the group.
 class OptionButton : public QRadioButton {
@@ -190,6 +175,21 @@ protected:
             for (QAbstractButton* button : group()->buttons()) button->setFocusPolicy(Qt::StrongFocus);
         }
     }
+};
+
+struct Container {
+    const char* name;  // nullptr: the client area of the window
+    std::span<const Control> controls;
+};
+
+// Built in this order, so that every container exists before its controls.
+const Container kContainers[] = {
+    {nullptr, kWindow},
+    {"SSPanSignal", kSignalPanel},
+    {"SSPanYsred", kAveragerPanel},
+    {"SSPanel2", kConfidenceFrame},
+    {"SSPanAnalis", kAnalyzerPanel},
+    {"SSPanValue", kValuesPanel},
 };
 
 // Sets only the given roles, so that the others still come from the parent.
@@ -206,8 +206,8 @@ void setColours(QWidget* w, std::optional<QColor> background, std::optional<QCol
 QComboBox* makeList(const QString& text, QWidget* parent) {
     auto* box = new QComboBox(parent);
     box->setEditable(true);
-    // Typed text stays exactly as typed: nothing is completed, inserted or
-    // matched against the items when Enter is pressed.
+    // Typed text stays exactly as typed: nothing is completed or inserted,
+    // and Enter does not look the text up among the items.
     box->setInsertPolicy(QComboBox::NoInsert);
     box->setDuplicatesEnabled(true);
     box->setCompleter(nullptr);
