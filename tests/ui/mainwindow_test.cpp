@@ -31,9 +31,8 @@
 #include "numtext.h"
 #include "state.h"
 #include "style.h"
+#include "window_fixture.h"
 
-// Readable QString values in failure messages.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace estlab {
 namespace {
@@ -42,72 +41,6 @@ const QString kKeyboardMessage =
     QStringLiteral("Ошибка ввода, данный элемент нельзя вводить с клавиатуры.");
 const QString kGenerationMessage =
     QStringLiteral("Произошла ошибка при генерации сигнала, измените параметры");
-
-struct Shown {
-    QString text;
-    bool busy;  // the busy pointer was up while the message was shown
-};
-
-// Largest |sample − TrueMean| over the generated signal.
-float peakAroundMean(const ExperimentState& s) {
-    float peak = 0;
-    for (int i = 0; i < SignalLength; ++i) peak = std::max(peak, std::fabs(s.SignalBuffer[i] - s.TrueMean));
-    return peak;
-}
-
-bool allZero(const ExperimentState& s) {
-    for (int i = 0; i < SignalLength; ++i) {
-        if (s.SignalBuffer[i] != 0) return false;
-    }
-    return true;
-}
-
-class MainWindowTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        SetMessageHandler([this](QWidget*, const QString& text) {
-            const QCursor* cursor = QApplication::overrideCursor();
-            shown.push_back({text, cursor && cursor->shape() == Qt::WaitCursor});
-        });
-        state = std::make_unique<ExperimentState>();
-    }
-
-    void TearDown() override {
-        window.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        SetMessageHandler(nullptr);
-    }
-
-    void open(const std::filesystem::path& dir = ESTLAB_DATA_DIR, std::uint64_t seed = 20240611) {
-        window = std::make_unique<MainWindow>(*state, StartupOptions{seed, dir});
-        window->showMaximized();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-    }
-
-    const MainControls& ui() const { return window->controls(); }
-
-    QStringList texts() const {
-        QStringList out;
-        for (const Shown& s : shown) out << s.text;
-        return out;
-    }
-
-    // Chooses an item of a list with the mouse, through its drop-down list.
-    void choose(QComboBox* box, int index) {
-        box->showPopup();
-        QAbstractItemView* view = box->view();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(view->window()));
-        const QRect item = view->visualRect(view->model()->index(index, 0));
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, item.center());
-        ASSERT_FALSE(view->isVisible());
-    }
-
-    void expectNormalPointer() const { EXPECT_EQ(QApplication::overrideCursor(), nullptr); }
-
-    std::unique_ptr<ExperimentState> state;
-    std::unique_ptr<MainWindow> window;
-    std::vector<Shown> shown;
-};
 
 TEST_F(MainWindowTest, OpensMaximisedWithTheStartUpState) {
     open();

@@ -10,13 +10,22 @@
 #include <QRadioButton>
 #include <QStringList>
 
-#include <exception>
+#include <QAction>
+#include <QCheckBox>
+#include <QMenu>
 
+#include <exception>
+#include <limits>
+
+#include "about.h"
+#include "averaging.h"
 #include "generator.h"
 #include "gistogr.h"
 #include "grform.h"
 #include "messages.h"
+#include "numeric.h"
 #include "numtext.h"
+#include "studies.h"
 
 namespace estlab {
 
@@ -26,8 +35,29 @@ const QString kKeyboardMessage =
     QStringLiteral("Ошибка ввода, данный элемент нельзя вводить с клавиатуры.");
 const QString kGenerationMessage =
     QStringLiteral("Произошла ошибка при генерации сигнала, измените параметры");
+const QString kAveragingMessage = QStringLiteral("Произошла ошибка при усреднении,измените параметры");
+const QString kTooLargeMessage = QStringLiteral(
+    "Слишком большое количество усреднений, измените параметры (произведение M*N не должно превышать 30720");
+const QString kComputeFirst = QStringLiteral("Произведите вычисления");
+const QString kTooFewPoints =
+    QStringLiteral("Недостаточно точек для постройки графика доверительного интервала");
+const QString kChooseTask = QStringLiteral("Выберите соответствующее задание.");
+const QString kStudyMessage = QStringLiteral("Произошла ошибка при вычислении СКО,измените параметры");
+const QString kMorePoints = QStringLiteral("Выберите большее количество выбоорк");
+const QString kNoHelp = QStringLiteral("Нету");
+const QString kTitleConfidence = QStringLiteral("ГИСТОГРАММА ОЦЕНОК СРЕДНЕГО (ДОВЕР. ИНТЕРВ.)");
+const QString kTitleSko = QStringLiteral("ГИСТОГРАММА ОЦЕНОК СРЕДНЕГО (С.К.О.)");
 
 QString text(const std::string& s) { return QString::fromStdString(s); }
+
+std::string textOf(const QComboBox* box) { return box->currentText().toStdString(); }
+
+// A count for PointCount; values beyond 16 bits saturate (they can only come
+// from typed correlation times far beyond any coefficient file).
+std::int16_t saturated16(std::int64_t v) {
+    return static_cast<std::int16_t>(std::clamp<std::int64_t>(v, std::numeric_limits<std::int16_t>::min(),
+                                                              std::numeric_limits<std::int16_t>::max()));
+}
 
 // Adds the items and keeps the text the box showed before.
 void addItems(QComboBox* box, const QStringList& items) {
@@ -98,6 +128,21 @@ void MainWindow::connectHandlers() {
 
     connect(ui_.BtnSignal, &QPushButton::clicked, this, &MainWindow::onBtnSignalClick);
     connect(ui_.ExitCommand, &QPushButton::clicked, this, &MainWindow::onExitClick);
+
+    connect(ui_.StartCommand, &QPushButton::clicked, this, &MainWindow::onStartCommandClick);
+    connect(ui_.ComBeta, &QComboBox::activated, this, &MainWindow::onComBetaClick);
+    connect(ui_.C_K_O_Command, &QPushButton::clicked, this, &MainWindow::onCkoCommandClick);
+    for (QRadioButton* option : ui_.options()) {
+        connect(option, &QRadioButton::clicked, this, [this, option] { onDisplayChosen(option); });
+    }
+    connect(ui_.menyZad, &QMenu::aboutToShow, this, &MainWindow::onTaskMenuOpened);
+    connect(ui_.menyYsred, &QAction::triggered, this, [this] { onTaskChosen(TaskAveraging); });
+    connect(ui_.menyC_K_O_time, &QAction::triggered, this, [this] { onTaskChosen(TaskSkoVsStep); });
+    connect(ui_.menyC_K_O_n, &QAction::triggered, this, [this] { onTaskChosen(TaskSkoVsN); });
+    connect(ui_.menyHelp, &QAction::triggered, this, &MainWindow::onHelp);
+    connect(ui_.menyAbout, &QAction::triggered, this, &MainWindow::onAbout);
+    connect(ui_.SbrCommand, &QPushButton::clicked, this, &MainWindow::onSbrCommandClick);
+    connect(ui_.Check1, &QCheckBox::clicked, this, &MainWindow::onCheck1Click);
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -207,9 +252,286 @@ void MainWindow::onExitClick() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    closing_ = true;
     unloadGraphWindow();
     unloadCoverageWindow();
     QMainWindow::closeEvent(event);
+}
+
+// "Усреднение": reads N, M, the step and the confidence probability, runs
+// the averaging and shows its figures. A refused or failed run leaves every
+// earlier result as it was.
+void MainWindow::onStartCommandClick() {
+    BusyPointer busy;
+    AveragingOutcome outcome;
+    try {
+        outcome = AverageFromTexts(state_, AveragingInputs{textOf(ui_.ComN), textOf(ui_.ComM),
+                                                           textOf(ui_.ComTysred), textOf(ui_.ComBeta)});
+    } catch (const std::exception&) {
+        ShowMessage(this, kAveragingMessage);
+        busy.restore();
+        return;
+    }
+    if (outcome == AveragingOutcome::TooLarge) {
+        ShowMessage(this, kTooLargeMessage);
+        busy.restore();
+        return;
+    }
+    AveragingDone = 1;
+
+    for (QRadioButton* option : {ui_.OptTrust, ui_.OptProbab, ui_.OptGisExp, ui_.Option1, ui_.Option2,
+                                 ui_.OptGistoGR, ui_.OptSpecSR, ui_.OptSigYsr, ui_.OptYsred}) {
+        option->setEnabled(true);
+    }
+    if (state_.RealizationCount > 100) ui_.OptDisper->setEnabled(true);
+
+    ui_.Label16->setText(text(formatGeneral(state_.EstimateSko * state_.ConfidenceFactor)));
+    ui_.FRM1Label6->setText(text(formatGeneral(state_.VarianceOfVariance)));
+    ui_.FRM1Label4->setText(text(formatGeneral(state_.GrandMean)));
+    ui_.FRM1Label7->setText(text(formatGeneral(state_.EstimateSko)));
+
+    refreshAfterAveraging();
+}
+
+void MainWindow::refreshAfterAveraging() {
+    const std::int32_t N = state_.SampleCount;
+    const std::int32_t M = state_.RealizationCount;
+    switch (state_.DisplayMode) {
+        case ModeDistribution:
+            state_.PointCount = 100;
+            ShowGraph();
+            break;
+        case ModeEstimateVariance:
+            state_.PointCount = saturated16(M);
+            ShowGraph();
+            break;
+        case ModeCoverageConfidence:
+        case ModeCoverage1:
+        case ModeCoverage2:
+        case ModeCoverage3: {
+            GistoGR* coverage = loadCoverageWindow();
+            coverage->show();
+            coverage->raise();
+            coverage->activateWindow();
+            break;
+        }
+        case ModeMean:
+            state_.PointCount = saturated16(static_cast<std::int64_t>(M) * N);
+            ShowGraph();
+            break;
+        case ModeAveragedSpectrum:
+        case ModeAveragedSignal:
+            state_.PointCount = 512;
+            ShowGraph();
+            break;
+        default:
+            break;
+    }
+}
+
+// Choosing a confidence probability from the list updates the factor and the
+// half-width without a new run.
+void MainWindow::onComBetaClick() {
+    try {
+        SetConfidenceFactor(state_, textOf(ui_.ComBeta));
+    } catch (const std::exception&) {
+        return;  // list items always convert; a typed text waits for the next run
+    }
+    if (state_.DisplayMode == ModeConfidence || state_.DisplayMode == ModeEstimateVariance) ShowGraph();
+    if (state_.EstimateSko > 0) {
+        ui_.Label16->setText(text(formatGeneral(state_.EstimateSko * state_.ConfidenceFactor)));
+    }
+}
+
+// A display choice stores its code and point count first, so a refused
+// choice still changes both.
+void MainWindow::onDisplayChosen(QRadioButton* option) {
+    ExperimentState& s = state_;
+    const std::int32_t N = s.SampleCount;
+    const std::int32_t M = s.RealizationCount;
+    const std::int64_t product = static_cast<std::int64_t>(M) * N;
+    const bool productFits = product >= std::numeric_limits<std::int16_t>::min() &&
+                             product <= std::numeric_limits<std::int16_t>::max();
+    auto signalPoints = [&s] {
+        return s.CorrelationTime > 50 ? saturated16(10 * static_cast<std::int64_t>(s.CorrelationTime))
+                                      : std::int16_t{512};
+    };
+    auto averaged = [this] {
+        if (AveragingDone != 1) {
+            ShowMessage(this, kComputeFirst);
+            return false;
+        }
+        return true;
+    };
+    auto enoughPoints = [this] {
+        if (state_.PointCount > 1) return true;
+        ShowMessage(this, kTooFewPoints);
+        return false;
+    };
+    auto coverage = [&](std::int16_t mode, const QString& title) {
+        s.DisplayMode = mode;
+        // Beyond 16 bits the count is left as it was: the picture sets its own.
+        if (productFits) s.PointCount = static_cast<std::int16_t>(product);
+        showCoverage(title);
+    };
+
+    if (option == ui_.OptSignal) {
+        s.DisplayMode = ModeSignal;
+        s.PointCount = signalPoints();
+        ShowGraph();
+    } else if (option == ui_.OptSpectr) {
+        s.DisplayMode = ModeSpectrum;
+        s.PointCount = 512;
+        ShowGraph();
+    } else if (option == ui_.OptProbab) {
+        s.DisplayMode = ModeDistribution;
+        s.PointCount = 100;
+        if (averaged()) ShowGraph();
+    } else if (option == ui_.OptDisper) {
+        s.DisplayMode = ModeEstimateVariance;
+        s.PointCount = saturated16(M);
+        ShowGraph();
+    } else if (option == ui_.OptTrust || option == ui_.OptYsred) {
+        s.DisplayMode = option == ui_.OptTrust ? ModeConfidence : ModeMean;
+        s.PointCount = saturated16(N);
+        if (averaged() && enoughPoints()) ShowGraph();
+    } else if (option == ui_.OptGistoGR) {
+        coverage(ModeCoverageConfidence, kTitleConfidence);
+    } else if (option == ui_.OptS_K_O) {
+        s.DisplayMode = ModeSko;
+        if (s.TaskMode == TaskSkoVsN) s.PointCount = saturated16(N);
+        if (s.TaskMode == TaskSkoVsStep) s.PointCount = StudyStepPoints;
+        if (s.StudyReady != 1) {
+            ShowMessage(this, kComputeFirst);
+            return;
+        }
+        if (enoughPoints()) ShowGraph();
+    } else if (option == ui_.OptGisExp) {
+        coverage(ModeCoverage1, kTitleSko);
+    } else if (option == ui_.OptSpecSR) {
+        s.DisplayMode = ModeAveragedSpectrum;
+        s.PointCount = 512;
+        ShowGraph();
+    } else if (option == ui_.OptSigYsr) {
+        s.DisplayMode = ModeAveragedSignal;
+        s.PointCount = signalPoints();
+        ShowGraph();
+    } else if (option == ui_.Option1) {
+        coverage(ModeCoverage2, kTitleSko);
+    } else if (option == ui_.Option2) {
+        coverage(ModeCoverage3, kTitleSko);
+    }
+}
+
+void MainWindow::showCoverage(const QString& title) {
+    unloadGraphWindow();
+    GistoGR* coverage = loadCoverageWindow();
+    coverage->setWindowTitle(title);
+    coverage->show();
+    coverage->raise();
+    coverage->activateWindow();
+}
+
+// Opening the menu "Задания" withdraws the displays of the averaging and of
+// the studies until the next run.
+void MainWindow::onTaskMenuOpened() {
+    for (QRadioButton* option : {ui_.OptTrust, ui_.OptProbab, ui_.OptGisExp, ui_.Option1, ui_.Option2,
+                                 ui_.OptGistoGR, ui_.OptS_K_O, ui_.OptYsred, ui_.OptDisper}) {
+        option->setEnabled(false);
+    }
+}
+
+void MainWindow::onTaskChosen(std::int16_t task) {
+    state_.TaskMode = task;
+    ui_.menyYsred->setChecked(task == TaskAveraging);
+    ui_.menyC_K_O_time->setChecked(task == TaskSkoVsStep);
+    ui_.menyC_K_O_n->setChecked(task == TaskSkoVsN);
+}
+
+void MainWindow::onHelp() { ShowMessage(this, kNoHelp); }
+
+void MainWindow::onAbout() {
+    if (!about_) {
+        // Not a child of the main window: it may outlive it, and the program
+        // ends with the last window.
+        about_ = new About(nullptr);
+    }
+    about_->show();
+    about_->raise();
+    about_->activateWindow();
+}
+
+About* MainWindow::aboutWindow() const { return about_.data(); }
+
+void MainWindow::onSbrCommandClick() {
+    state_.CurveCount = 0;
+    unloadGraphWindow();
+}
+
+void MainWindow::onCheck1Click() {
+    state_.CurveCount = 0;
+    if (state_.MultiCurve == 1) {
+        ui_.ComN->setEnabled(true);
+        ui_.ComM->setEnabled(true);
+        ui_.ComBeta->setEnabled(true);
+        state_.MultiCurve = 0;
+    } else {
+        if (state_.TaskMode == TaskSkoVsN || state_.TaskMode == TaskSkoVsStep) ui_.ComM->setEnabled(false);
+        ui_.ComBeta->setEnabled(false);
+        state_.MultiCurve = 1;
+    }
+    ui_.Check1->setChecked(state_.MultiCurve == 1);
+}
+
+// "Вычисление с.к.о.": the study of the current task.
+void MainWindow::onCkoCommandClick() {
+    if (state_.MultiCurve == 1) {
+        // The count stops at the 16-bit limit; long before it every study
+        // fails at the end of the results buffer.
+        if (state_.CurveCount < std::numeric_limits<std::int16_t>::max()) ++state_.CurveCount;
+    } else {
+        state_.CurveCount = 0;
+    }
+    if (state_.TaskMode == TaskAveraging) {
+        ShowMessage(this, kChooseTask);
+        return;
+    }
+    runStudy();
+    ui_.OptS_K_O->setEnabled(true);
+    if (closing_) return;
+    if (state_.DisplayMode == ModeSko) {
+        if (state_.PointCount > 1) {
+            ShowGraph();
+        } else {
+            ShowMessage(this, kMorePoints);
+        }
+    }
+}
+
+void MainWindow::runStudy() {
+    const StudyInputs inputs{textOf(ui_.ComTkorr), textOf(ui_.ComN), textOf(ui_.ComM), textOf(ui_.ComTysred)};
+    const std::int16_t task = state_.TaskMode;
+    {
+        BusyPointer busy;
+        try {
+            if (task == TaskSkoVsStep) {
+                StudySkoVsStep(state_, inputs);
+            } else {
+                // Waiting events are handled once per pass, so the window
+                // stays responsive; closing it ends the study.
+                QPointer<MainWindow> self(this);
+                StudySkoVsN(state_, inputs, [self] {
+                    QCoreApplication::processEvents(QEventLoop::AllEvents);
+                    return self && !self->closing_;
+                });
+            }
+        } catch (const std::exception&) {
+            ShowMessage(this, kStudyMessage);
+            busy.restore();
+        }
+    }
+    state_.PointCount = task == TaskSkoVsStep ? StudyStepPoints : saturated16(state_.SampleCount);
+    state_.StudyReady = 1;
 }
 
 }  // namespace estlab

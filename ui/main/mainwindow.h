@@ -16,6 +16,7 @@ namespace estlab {
 
 class GrForm;
 class GistoGR;
+class About;
 
 struct StartupOptions {
     std::uint64_t seed = 0;                // the one seeding of the run
@@ -48,6 +49,9 @@ public:
     GistoGR* loadCoverageWindow();
     void unloadCoverageWindow();
 
+    // The about window while it is open, else nullptr.
+    About* aboutWindow() const;
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -62,11 +66,27 @@ private:
     void onBtnSignalClick();
     void onExitClick();
 
+    void onStartCommandClick();
+    void onComBetaClick();
+    void refreshAfterAveraging();
+    void onDisplayChosen(QRadioButton* option);
+    void showCoverage(const QString& title);
+    void onTaskMenuOpened();
+    void onTaskChosen(std::int16_t task);
+    void onHelp();
+    void onAbout();
+    void onSbrCommandClick();
+    void onCheck1Click();
+    void onCkoCommandClick();
+    void runStudy();
+
     ExperimentState& state_;
     StartupOptions options_;
     MainControls ui_;
     QPointer<GrForm> graph_;
     QPointer<GistoGR> coverage_;
+    QPointer<About> about_;
+    bool closing_ = false;  // the window has been closed; a running study stops
 };
 
 }  // namespace estlab

@@ -1,0 +1,441 @@
+// The averaging command, the display choices, the menus, "Сброс", the
+// several-curves switch and the spread-study command, through the real widgets.
+
+#include <QAction>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+
+#include "about.h"
+#include "gistogr.h"
+#include "grform.h"
+#include "numtext.h"
+#include "window_fixture.h"
+
+namespace estlab {
+namespace {
+
+const QString kAveragingMessage = QStringLiteral("Произошла ошибка при усреднении,измените параметры");
+const QString kTooLargeMessage = QStringLiteral(
+    "Слишком большое количество усреднений, измените параметры (произведение M*N не должно превышать 30720");
+const QString kComputeFirst = QStringLiteral("Произведите вычисления");
+const QString kTooFewPoints =
+    QStringLiteral("Недостаточно точек для постройки графика доверительного интервала");
+const QString kStudyMessage = QStringLiteral("Произошла ошибка при вычислении СКО,измените параметры");
+
+class CommandsTest : public MainWindowTest {
+protected:
+    // Sets the averager's texts as a choice from the lists would.
+    void setTexts(const QString& n, const QString& m, const QString& step = QStringLiteral("1"),
+                  const QString& beta = QStringLiteral("0,8")) {
+        ui().ComN->setEditText(n);
+        ui().ComM->setEditText(m);
+        ui().ComTysred->setEditText(step);
+        ui().ComBeta->setEditText(beta);
+    }
+    void average() { QTest::mouseClick(ui().StartCommand, Qt::LeftButton); }
+    void chooseTask(QAction* task) { task->trigger(); }
+    QString readOut(QLabel* l) const { return l->text(); }
+};
+
+TEST_F(CommandsTest, AveragingFillsTheReadOutsAndOpensTheDisplays) {
+    open();
+    setTexts(QStringLiteral(" 16"), QStringLiteral("256"));
+    average();
+    EXPECT_TRUE(shown.empty());
+    expectNormalPointer();
+    EXPECT_EQ(window->AveragingDone, 1);
+    EXPECT_EQ(state->SampleCount, 16);
+    EXPECT_EQ(state->RealizationCount, 256);
+    EXPECT_EQ(state->ConfidenceFactor, 1.282f);
+    EXPECT_GT(state->EstimateSko, 0.0f);
+
+    EXPECT_EQ(readOut(ui().FRM1Label6), QStringLiteral("0"));
+    EXPECT_EQ(readOut(ui().FRM1Label4).toStdString(), formatGeneral(state->GrandMean));
+    EXPECT_EQ(readOut(ui().FRM1Label7).toStdString(), formatGeneral(state->EstimateSko));
+    EXPECT_EQ(readOut(ui().Label16).toStdString(), formatGeneral(state->EstimateSko * 1.282f));
+    EXPECT_TRUE(readOut(ui().FRM1Label4).contains(QLatin1Char(',')));
+    for (QRadioButton* option : ui().options()) {
+        EXPECT_EQ(option->isEnabled(), option != ui().OptS_K_O) << option->objectName().toStdString();
+    }
+
+    // M at most 100 does not enable the variance display anew, nor disable it.
+    ui().OptDisper->setEnabled(false);
+    setTexts(QStringLiteral("16"), QStringLiteral("64"));
+    average();
+    EXPECT_FALSE(ui().OptDisper->isEnabled());
+    ui().OptDisper->setEnabled(true);
+    average();
+    EXPECT_TRUE(ui().OptDisper->isEnabled());
+}
+
+TEST_F(CommandsTest, RefusedAndFailedRunsKeepEveryResult) {
+    open();
+    struct Case {
+        const char *n, *m, *step;
+        QString message;
+    };
+    const Case cases[] = {
+        {"256", "128", "1", kTooLargeMessage},  // 32768 > 30720
+        {"1", "30721", "1", kTooLargeMessage},
+        {"16", "1", "1", kAveragingMessage},    // divisor M - 1 = 0
+        {"0", "16", "1", kAveragingMessage},
+        {"1", "2050", "1", kAveragingMessage},  // more estimates than places
+        {"abc", "16", "1", kAveragingMessage},
+        {"16", "16", "40000", kAveragingMessage},
+    };
+    // Before any accepted run, failures do not count as one.
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.n) + " / " + c.m + " / " + c.step);
+        shown.clear();
+        setTexts(QString::fromUtf8(c.n), QString::fromUtf8(c.m), QString::fromUtf8(c.step));
+        average();
+        ASSERT_EQ(texts(), QStringList{c.message});
+        EXPECT_TRUE(shown[0].busy) << "the pointer comes back after the message";
+        expectNormalPointer();
+        EXPECT_EQ(window->AveragingDone, 0);
+        EXPECT_FALSE(ui().OptProbab->isEnabled());
+        EXPECT_EQ(readOut(ui().FRM1Label7), QStringLiteral(" 0.0"));
+    }
+    // After a good run, a failure leaves its results and read-outs.
+    setTexts(QStringLiteral("16"), QStringLiteral("64"));
+    average();
+    ASSERT_EQ(window->AveragingDone, 1);
+    const auto good = std::make_unique<ExperimentState>(*state);
+    const QString sko = readOut(ui().FRM1Label7);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.n) + " / " + c.m + " / " + c.step);
+        shown.clear();
+        setTexts(QString::fromUtf8(c.n), QString::fromUtf8(c.m), QString::fromUtf8(c.step));
+        average();
+        ASSERT_EQ(texts(), QStringList{c.message});
+        EXPECT_EQ(window->AveragingDone, 1);
+        EXPECT_EQ(state->EstimateSko, good->EstimateSko);
+        EXPECT_TRUE(state->MeanEstimates == good->MeanEstimates);
+        EXPECT_TRUE(state->RunningMeans == good->RunningMeans);
+        EXPECT_EQ(readOut(ui().FRM1Label7), sko);
+    }
+}
+
+TEST_F(CommandsTest, ChoosingAConfidenceProbabilityUpdatesTheHalfWidth) {
+    open();
+    // Before any run only the factor changes.
+    choose(ui().ComBeta, 1);
+    EXPECT_EQ(state->ConfidenceFactor, 2.325f);
+    EXPECT_EQ(readOut(ui().Label16), QStringLiteral(" 0.0"));
+
+    setTexts(QStringLiteral("16"), QStringLiteral("256"), QStringLiteral("1"), QStringLiteral("0,98"));
+    average();
+    choose(ui().ComBeta, 0);
+    EXPECT_EQ(state->ConfidenceFactor, 1.282f);
+    EXPECT_EQ(readOut(ui().Label16).toStdString(), formatGeneral(state->EstimateSko * 1.282f));
+    EXPECT_TRUE(shown.empty());
+}
+
+// Every display choice stores its code and count before its test.
+TEST_F(CommandsTest, DisplayChoicesBeforeAnyAveraging) {
+    open();
+    for (QRadioButton* option : ui().options()) option->setEnabled(true);
+    state->SampleCount = 16;
+    state->RealizationCount = 256;
+    struct Case {
+        QRadioButton* option;
+        std::int16_t mode;
+        std::int16_t points;
+        QString message;  // empty: the display opens
+    };
+    const MainControls& c = ui();
+    const Case cases[] = {
+        {c.OptSignal, ModeSignal, 512, {}},
+        {c.OptSpectr, ModeSpectrum, 512, {}},
+        {c.OptProbab, ModeDistribution, 100, kComputeFirst},
+        {c.OptDisper, ModeEstimateVariance, 256, {}},
+        {c.OptTrust, ModeConfidence, 16, kComputeFirst},
+        {c.OptGistoGR, ModeCoverageConfidence, 4096, {}},
+        {c.OptS_K_O, ModeSko, 4096, kComputeFirst},  // task 1 leaves the count
+        {c.OptYsred, ModeMean, 16, kComputeFirst},
+        {c.OptGisExp, ModeCoverage1, 4096, {}},
+        {c.OptSpecSR, ModeAveragedSpectrum, 512, {}},
+        {c.OptSigYsr, ModeAveragedSignal, 512, {}},
+        {c.Option1, ModeCoverage2, 4096, {}},
+        {c.Option2, ModeCoverage3, 4096, {}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.option->objectName().toStdString());
+        shown.clear();
+        state->PointCount = 4096;
+        QTest::mouseClick(k.option, Qt::LeftButton);
+        EXPECT_EQ(state->DisplayMode, k.mode);
+        if (k.mode < ModeCoverageConfidence || k.mode == ModeSko || k.mode == ModeMean ||
+            k.mode == ModeAveragedSpectrum || k.mode == ModeAveragedSignal) {
+            // Charts: the count as chosen, unless the drawing replaced it.
+            if (!k.message.isEmpty()) EXPECT_EQ(state->PointCount, k.points);
+        } else {
+            EXPECT_EQ(state->PointCount == k.points || state->PointCount == 64, true);
+        }
+        EXPECT_EQ(texts(), k.message.isEmpty() ? QStringList{} : QStringList{k.message});
+        expectNormalPointer();
+    }
+}
+
+TEST_F(CommandsTest, MeanDisplaysNeedMoreThanOneSample) {
+    open();
+    setTexts(QStringLiteral("1"), QStringLiteral("16"));
+    average();
+    ASSERT_EQ(window->AveragingDone, 1);
+    for (QRadioButton* option : {ui().OptYsred, ui().OptTrust}) {
+        shown.clear();
+        window->unloadGraphWindow();
+        QTest::mouseClick(option, Qt::LeftButton);
+        EXPECT_EQ(texts(), QStringList{kTooFewPoints});
+        EXPECT_EQ(state->PointCount, 1);
+        EXPECT_EQ(window->graphWindow(), nullptr);
+    }
+    EXPECT_EQ(state->DisplayMode, ModeConfidence);
+}
+
+TEST_F(CommandsTest, LongCorrelationTimeShowsTenTimesItsSamples) {
+    open();
+    for (QRadioButton* option : ui().options()) option->setEnabled(true);
+    struct Case {
+        const char* tau;
+        std::int16_t points;
+    };
+    for (Case c : {Case{"100", 1000}, Case{"30", 512}, Case{"10", 512}}) {
+        ui().ComTkorr->setEditText(QString::fromUtf8(c.tau));
+        QTest::mouseClick(ui().BtnSignal, Qt::LeftButton);
+        ASSERT_EQ(state->CorrelationTime, std::atoi(c.tau));
+        for (QRadioButton* option : {ui().OptSignal, ui().OptSigYsr}) {
+            option->setEnabled(true);
+            state->PointCount = 0;
+            window->unloadGraphWindow();
+            QTest::mouseClick(option, Qt::LeftButton);
+            // The drawing itself may not change a signal display's count.
+            EXPECT_EQ(state->PointCount, c.points) << c.tau;
+        }
+    }
+}
+
+TEST_F(CommandsTest, CoverageChoiceClosesTheChartAndTitlesItsWindow) {
+    open();
+    average();
+    QTest::mouseClick(ui().OptSignal, Qt::LeftButton);
+    ASSERT_NE(window->graphWindow(), nullptr);
+    QTest::mouseClick(ui().OptGistoGR, Qt::LeftButton);
+    EXPECT_EQ(window->graphWindow(), nullptr);
+    ASSERT_NE(window->coverageWindow(), nullptr);
+    EXPECT_EQ(window->coverageWindow()->windowTitle(),
+              QStringLiteral("ГИСТОГРАММА ОЦЕНОК СРЕДНЕГО (ДОВЕР. ИНТЕРВ.)"));
+    for (QRadioButton* option : {ui().OptGisExp, ui().Option1, ui().Option2}) {
+        QTest::mouseClick(option, Qt::LeftButton);
+        EXPECT_EQ(window->coverageWindow()->windowTitle(), QStringLiteral("ГИСТОГРАММА ОЦЕНОК СРЕДНЕГО (С.К.О.)"));
+    }
+    // A refused chart choice leaves the coverage window open.
+    ui().OptS_K_O->setEnabled(true);
+    QTest::mouseClick(ui().OptS_K_O, Qt::LeftButton);
+    EXPECT_EQ(texts(), QStringList{kComputeFirst});
+    EXPECT_NE(window->coverageWindow(), nullptr);
+    EXPECT_EQ(state->DisplayMode, ModeSko);
+
+    // M N beyond 16 bits (a refused run after a good one) opens it all the same.
+    setTexts(QStringLiteral("32767"), QStringLiteral("32767"));
+    average();
+    shown.clear();
+    QTest::mouseClick(ui().OptGisExp, Qt::LeftButton);
+    EXPECT_TRUE(shown.empty());
+    EXPECT_NE(window->coverageWindow(), nullptr);
+}
+
+TEST_F(CommandsTest, TaskMenuWithdrawsNineDisplaysAndSetsTheTask) {
+    open();
+    average();
+    ui().OptS_K_O->setEnabled(true);
+    // Opening the menu, even without choosing, disables the nine.
+    emit ui().menyZad->aboutToShow();
+    const std::vector<QRadioButton*> kept = {ui().OptSignal, ui().OptSpectr, ui().OptSpecSR, ui().OptSigYsr};
+    for (QRadioButton* option : ui().options()) {
+        const bool stays = std::find(kept.begin(), kept.end(), option) != kept.end();
+        EXPECT_EQ(option->isEnabled(), stays) << option->objectName().toStdString();
+    }
+    struct Case {
+        QAction* item;
+        std::int16_t task;
+    };
+    for (Case c : {Case{ui().menyC_K_O_time, TaskSkoVsStep}, Case{ui().menyC_K_O_n, TaskSkoVsN},
+                   Case{ui().menyYsred, TaskAveraging}}) {
+        c.item->trigger();
+        EXPECT_EQ(state->TaskMode, c.task);
+        for (QAction* a : {ui().menyYsred, ui().menyC_K_O_time, ui().menyC_K_O_n}) {
+            EXPECT_EQ(a->isChecked(), a == c.item);
+        }
+    }
+    // The shortcuts choose a task without touching any button.
+    ui().OptProbab->setEnabled(true);
+    QTest::keyClick(window.get(), Qt::Key_T, Qt::ControlModifier);
+    EXPECT_EQ(state->TaskMode, TaskSkoVsStep);
+    QTest::keyClick(window.get(), Qt::Key_N, Qt::ControlModifier);
+    EXPECT_EQ(state->TaskMode, TaskSkoVsN);
+    EXPECT_TRUE(ui().menyC_K_O_n->isChecked());
+    EXPECT_TRUE(ui().OptProbab->isEnabled());
+}
+
+TEST_F(CommandsTest, HelpAndAbout) {
+    open();
+    QTest::keyClick(window.get(), Qt::Key_F1);
+    ui().menyHelp->trigger();
+    EXPECT_EQ(texts(), (QStringList{QStringLiteral("Нету"), QStringLiteral("Нету")}));
+
+    ui().menyAbout->trigger();
+    QPointer<About> about = window->aboutWindow();
+    ASSERT_NE(about, nullptr);
+    EXPECT_TRUE(about->isVisible());
+    EXPECT_FALSE(about->isModal());
+    EXPECT_EQ(about->windowTitle(), QStringLiteral("О лабораторной установке"));
+    EXPECT_EQ(about->findChild<QLabel*>(QStringLiteral("Label1"))->text(),
+              QStringLiteral("         Лабораторная установка по определению статистических характеристик "
+                             "случайного процесса"));
+    EXPECT_EQ(about->findChild<QLabel*>(QStringLiteral("Label2"))->text(),
+              QStringLiteral("Версия 3.02          2001 г."));
+    EXPECT_TRUE(about->findChild<QLabel*>(QStringLiteral("Label3"))->text().startsWith(
+        QStringLiteral("Исполнители проекта:")));
+    // A second call brings the same window forward.
+    ui().menyAbout->trigger();
+    EXPECT_EQ(window->aboutWindow(), about.data());
+    EXPECT_EQ(QApplication::topLevelWidgets().count(about.data()), 1);
+    // The main window stays usable meanwhile.
+    QTest::mouseClick(ui().StartCommand, Qt::LeftButton);
+    EXPECT_EQ(window->AveragingDone, 1);
+
+    QTest::mouseClick(about->okButton(), Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(about.isNull());
+    EXPECT_EQ(window->aboutWindow(), nullptr);
+}
+
+TEST_F(CommandsTest, ResetClosesOnlyTheChart) {
+    open();
+    average();
+    QTest::mouseClick(ui().OptGistoGR, Qt::LeftButton);
+    state->CurveCount = 5;
+    QTest::mouseClick(ui().SbrCommand, Qt::LeftButton);
+    EXPECT_EQ(state->CurveCount, 0);
+    EXPECT_NE(window->coverageWindow(), nullptr);
+    QTest::mouseClick(ui().OptSignal, Qt::LeftButton);
+    ASSERT_NE(window->graphWindow(), nullptr);
+    QTest::mouseClick(ui().SbrCommand, Qt::LeftButton);
+    EXPECT_EQ(window->graphWindow(), nullptr);
+    EXPECT_EQ(state->DisplayMode, ModeSignal);
+    EXPECT_EQ(window->AveragingDone, 1);
+}
+
+TEST_F(CommandsTest, SeveralCurvesSwitchLocksTheLists) {
+    open();
+    struct Case {
+        QAction* task;
+        bool mLocked;
+    };
+    for (Case c : {Case{ui().menyYsred, false}, Case{ui().menyC_K_O_n, true}, Case{ui().menyC_K_O_time, true}}) {
+        c.task->trigger();
+        state->CurveCount = 3;
+        QTest::mouseClick(ui().Check1, Qt::LeftButton);
+        EXPECT_TRUE(ui().Check1->isChecked());
+        EXPECT_EQ(state->MultiCurve, 1);
+        EXPECT_EQ(state->CurveCount, 0);
+        EXPECT_TRUE(ui().ComN->isEnabled());
+        EXPECT_EQ(ui().ComM->isEnabled(), !c.mLocked);
+        EXPECT_FALSE(ui().ComBeta->isEnabled());
+
+        state->CurveCount = 3;
+        QTest::mouseClick(ui().Check1, Qt::LeftButton);
+        EXPECT_FALSE(ui().Check1->isChecked());
+        EXPECT_EQ(state->MultiCurve, 0);
+        EXPECT_EQ(state->CurveCount, 0);
+        EXPECT_TRUE(ui().ComM->isEnabled());
+        EXPECT_TRUE(ui().ComBeta->isEnabled());
+    }
+}
+
+TEST_F(CommandsTest, StudyCommandInEachTask) {
+    open();
+    setTexts(QStringLiteral("16"), QStringLiteral("64"));
+    // Task 1: only the message, but the curve count still grows.
+    QTest::mouseClick(ui().Check1, Qt::LeftButton);
+    QTest::mouseClick(ui().C_K_O_Command, Qt::LeftButton);
+    EXPECT_EQ(texts(), QStringList{QStringLiteral("Выберите соответствующее задание.")});
+    EXPECT_EQ(state->CurveCount, 1);
+    EXPECT_FALSE(ui().OptS_K_O->isEnabled());
+    QTest::mouseClick(ui().Check1, Qt::LeftButton);
+
+    shown.clear();
+    ui().menyC_K_O_time->trigger();
+    QTest::mouseClick(ui().C_K_O_Command, Qt::LeftButton);
+    EXPECT_TRUE(shown.empty());
+    EXPECT_EQ(state->PointCount, 32);
+    EXPECT_EQ(state->StudyReady, 1);
+    EXPECT_EQ(state->CurveCount, 0);
+    EXPECT_TRUE(ui().OptS_K_O->isEnabled());
+    EXPECT_GT(state->StudyResults[0], 0.0);
+    expectNormalPointer();
+
+    // Task 2 with N = 1 while the spread chart is chosen.
+    ui().menyC_K_O_n->trigger();
+    state->DisplayMode = ModeSko;
+    ui().ComN->setEditText(QStringLiteral("1"));
+    QTest::mouseClick(ui().C_K_O_Command, Qt::LeftButton);
+    EXPECT_EQ(texts(), QStringList{QStringLiteral("Выберите большее количество выбоорк")});
+    EXPECT_EQ(state->PointCount, 1);
+    EXPECT_EQ(window->graphWindow(), nullptr);
+
+    // A failed study still counts as run.
+    shown.clear();
+    state->StudyReady = 0;
+    ui().ComM->setEditText(QStringLiteral("0"));
+    QTest::mouseClick(ui().C_K_O_Command, Qt::LeftButton);
+    EXPECT_EQ(texts().value(0), kStudyMessage);
+    EXPECT_EQ(state->StudyReady, 1);
+    expectNormalPointer();
+}
+
+// The study against N lets the window work between its passes.
+TEST_F(CommandsTest, ClicksDuringTheStudyAgainstNRunToTheirEnd) {
+    open();
+    ui().menyC_K_O_n->trigger();
+    setTexts(QStringLiteral("256"), QStringLiteral("512"));
+    int averagings = 0, nested = 0;
+    QTimer::singleShot(0, window.get(), [&] {
+        QTest::mouseClick(ui().StartCommand, Qt::LeftButton);
+        averagings = window->AveragingDone;
+    });
+    QTimer::singleShot(1, window.get(), [&] {
+        ++nested;
+        ui().ComN->setEditText(QStringLiteral("4"));
+        QTest::mouseClick(ui().C_K_O_Command, Qt::LeftButton);
+    });
+    QTest::mouseClick(ui().C_K_O_Command, Qt::LeftButton);
+    EXPECT_EQ(nested, 1);
+    EXPECT_EQ(averagings, 0) << "N = 256, M = 512 is too large an averaging";
+    EXPECT_EQ(state->StudyReady, 1);
+    for (int n = 0; n < 256; ++n) ASSERT_TRUE(std::isfinite(state->StudyResults[n])) << n;
+    expectNormalPointer();
+}
+
+TEST_F(CommandsTest, ClosingTheWindowEndsTheStudyAgainstN) {
+    open();
+    ui().menyC_K_O_n->trigger();
+    setTexts(QStringLiteral("256"), QStringLiteral("512"));
+    state->StudyResults.fill(-1);
+    QTimer::singleShot(0, window.get(), [&] { QTest::keyClick(window.get(), Qt::Key_Escape); });
+    QTest::mouseClick(ui().C_K_O_Command, Qt::LeftButton);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(state->StudyResults[255], -1.0) << "the study stopped early";
+    EXPECT_EQ(window->graphWindow(), nullptr);
+    expectNormalPointer();
+}
+
+}  // namespace
+}  // namespace estlab

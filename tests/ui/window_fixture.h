@@ -1,0 +1,93 @@
+#pragma once
+// A fixture that opens the main window on the offscreen platform and records
+// every message the program shows instead of opening a modal box.
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QCursor>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "mainwindow.h"
+#include "messages.h"
+#include "state.h"
+
+// Readable QString values in failure messages.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace estlab {
+
+struct Shown {
+    QString text;
+    bool busy;  // the busy pointer was up while the message was shown
+};
+
+// Largest |sample − TrueMean| over the generated signal.
+inline float peakAroundMean(const ExperimentState& s) {
+    float peak = 0;
+    for (int i = 0; i < SignalLength; ++i) peak = std::max(peak, std::fabs(s.SignalBuffer[i] - s.TrueMean));
+    return peak;
+}
+
+inline bool allZero(const ExperimentState& s) {
+    for (int i = 0; i < SignalLength; ++i) {
+        if (s.SignalBuffer[i] != 0) return false;
+    }
+    return true;
+}
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetMessageHandler([this](QWidget*, const QString& text) {
+            const QCursor* cursor = QApplication::overrideCursor();
+            shown.push_back({text, cursor && cursor->shape() == Qt::WaitCursor});
+        });
+        state = std::make_unique<ExperimentState>();
+    }
+
+    void TearDown() override {
+        window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        SetMessageHandler(nullptr);
+    }
+
+    void open(const std::filesystem::path& dir = ESTLAB_DATA_DIR, std::uint64_t seed = 20240611) {
+        window = std::make_unique<MainWindow>(*state, StartupOptions{seed, dir});
+        window->showMaximized();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    }
+
+    const MainControls& ui() const { return window->controls(); }
+
+    QStringList texts() const {
+        QStringList out;
+        for (const Shown& s : shown) out << s.text;
+        return out;
+    }
+
+    // Chooses an item of a list with the mouse, through its drop-down list.
+    void choose(QComboBox* box, int index) {
+        box->showPopup();
+        QAbstractItemView* view = box->view();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view->window()));
+        const QRect item = view->visualRect(view->model()->index(index, 0));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, item.center());
+        ASSERT_FALSE(view->isVisible());
+    }
+
+    void expectNormalPointer() const { EXPECT_EQ(QApplication::overrideCursor(), nullptr); }
+
+    std::unique_ptr<ExperimentState> state;
+    std::unique_ptr<MainWindow> window;
+    std::vector<Shown> shown;
+};
+
+}  // namespace estlab

@@ -1,0 +1,58 @@
+#include "about.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+
+#include "style.h"
+
+namespace estlab {
+
+namespace {
+
+QLabel* label(QWidget* parent, const char* name, const QString& text, QRect place) {
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(QString::fromLatin1(name));
+    l->setGeometry(place);
+    l->setWordWrap(true);
+    l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    return l;
+}
+
+}  // namespace
+
+About::About(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint) {
+    setObjectName(QStringLiteral("About"));
+    setWindowTitle(QStringLiteral("О лабораторной установке"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setGeometry(twipRect(1710, 1920, 4725, 3465));
+    setAutoFillBackground(true);
+    QPalette p = palette();
+    p.setColor(QPalette::Window, QColor(0, 192, 192));
+    setPalette(p);
+
+    label(this, "Label1",
+          QStringLiteral("         Лабораторная установка по определению статистических характеристик "
+                         "случайного процесса"),
+          twipRect(240, 240, 4215, 495));
+    label(this, "Label2", QStringLiteral("Версия 3.02          2001 г."), twipRect(1680, 840, 1095, 495));
+    // The performers: the team, no personal names.
+    label(this, "Label3", QStringLiteral("Исполнители проекта:\nколлектив разработчиков estlab"),
+          twipRect(1440, 1680, 1815, 855));
+
+    auto* line = new QFrame(this);
+    line->setObjectName(QStringLiteral("Line1"));
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Plain);
+    line->setGeometry(QRect(twips(120), twips(1440), twips(4680 - 120), 1));
+
+    ok_ = new QPushButton(QStringLiteral("OK"), this);
+    ok_->setObjectName(QStringLiteral("Command1"));
+    ok_->setGeometry(twipRect(1560, 2880, 1335, 375));
+    ok_->setDefault(true);
+    connect(ok_, &QPushButton::clicked, this, &QWidget::close);
+}
+
+}  // namespace estlab
