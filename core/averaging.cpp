@@ -105,14 +105,15 @@ void SetConfidenceFactor(ExperimentState& s, std::string_view betaText) {
     s.ConfidenceFactor = ConfidenceFactorFor(textToFloat(betaText));
 }
 
-AveragingOutcome AverageFromTexts(ExperimentState& s, const AveragingInputs& in) {
+AveragingOutcome AverageFromTexts(ExperimentState& s, const AveragingInputs& in, float* drawn) {
     s.SampleCount = textToInt16(in.NText);
     s.RealizationCount = textToInt16(in.MText);
     s.SampleStep = textToInt16(in.StepText);
     SetConfidenceFactor(s, in.BetaText);
     const std::int64_t product = static_cast<std::int64_t>(s.RealizationCount) * s.SampleCount;
     if (product > MaxProduct) return AveragingOutcome::TooLarge;
-    RunAveraging(s);
+    const float u = RunAveraging(s);
+    if (drawn) *drawn = u;
     return AveragingOutcome::Done;
 }
 

@@ -34,9 +34,10 @@ enum class AveragingOutcome { Done, TooLarge };
 
 // The averaging command without its window: reads N, M and the step (each
 // stored as soon as it is converted) and the confidence factor, refuses
-// M*N above 30720 (TooLarge, nothing computed) and runs RunAveraging.
-// Throws ProcError on a bad text or a failed run.
-AveragingOutcome AverageFromTexts(ExperimentState& s, const AveragingInputs& in);
+// M*N above 30720 (TooLarge, nothing computed) and runs RunAveraging,
+// storing the random start it drew in *drawn when given. Throws ProcError on
+// a bad text or a failed run.
+AveragingOutcome AverageFromTexts(ExperimentState& s, const AveragingInputs& in, float* drawn = nullptr);
 
 // Draws the random start u and runs the averaging from it; returns u.
 float RunAveraging(ExperimentState& s);
