@@ -229,7 +229,9 @@ TEST(AverageFromTexts, SizeCheckAt30720) {
         s->CorrelationTime = 10;
         EXPECT_EQ(AverageFromTexts(*s, {c.n, c.m, "1", "0,8"}), c.outcome);
         EXPECT_EQ(s->ConfidenceFactor, 1.282f) << "read before the check";
-        if (c.outcome == AveragingOutcome::TooLarge) EXPECT_EQ(s->GrandMean, 0.0f);
+        if (c.outcome == AveragingOutcome::TooLarge) {
+            EXPECT_EQ(s->GrandMean, 0.0f);
+        }
     }
 }
 

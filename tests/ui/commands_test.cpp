@@ -174,7 +174,9 @@ TEST_F(CommandsTest, DisplayChoicesBeforeAnyAveraging) {
         if (k.mode < ModeCoverageConfidence || k.mode == ModeSko || k.mode == ModeMean ||
             k.mode == ModeAveragedSpectrum || k.mode == ModeAveragedSignal) {
             // Charts: the count as chosen, unless the drawing replaced it.
-            if (!k.message.isEmpty()) EXPECT_EQ(state->PointCount, k.points);
+            if (!k.message.isEmpty()) {
+                EXPECT_EQ(state->PointCount, k.points);
+            }
         } else {
             EXPECT_EQ(state->PointCount == k.points || state->PointCount == 64, true);
         }
