@@ -213,9 +213,10 @@ TEST_F(CoefficientDir, BrokenFilesFailAndKeepThePreviousSignal) {
         }
         EXPECT_THROW(GenerateSignal(*s, {c.tauText, KindGaussianText, dir_}), ProcError);
         EXPECT_TRUE(s->SignalBuffer == *before) << "previous signal changed";
-        if (c.tauText == "10") EXPECT_EQ(s->CorrelationTime, 10) << "the value read stays";
-        if (c.tauText == "1") EXPECT_EQ(s->CorrelationTime, 1);
-        if (c.tauText == "abc" || c.tauText == "40000") EXPECT_EQ(s->CorrelationTime, 77);
+        // The correlation time keeps the value read, or its old one when
+        // the text did not convert.
+        const int expectedTau = c.tauText == "10" ? 10 : c.tauText == "1" ? 1 : 77;
+        EXPECT_EQ(s->CorrelationTime, expectedTau);
     }
 }
 
