@@ -28,6 +28,35 @@ const QColor kSetColours[] = {
 
 QColor colourOf(int set) { return kSetColours[set % std::size(kSetColours)]; }
 
+// A value axis over [lo, hi] widened to whole multiples of a 1-2-2.5-5 step,
+// with about five intervals, and the decimals its labels need.
+struct NiceAxis {
+    double lo = 0, hi = 1;
+    int ticks = 2;
+    QString format;
+};
+
+NiceAxis niceAxis(double lo, double hi) {
+    NiceAxis axis;
+    const double raw = (hi - lo) / 5;
+    const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
+    const double f = raw / magnitude;
+    const double nice = f <= 1 ? 1 : f <= 2 ? 2 : f <= 2.5 ? 2.5 : f <= 5 ? 5 : 10;
+    const double interval = nice * magnitude;
+    axis.lo = std::floor(lo / interval + 1e-9) * interval;
+    axis.hi = std::ceil(hi / interval - 1e-9) * interval;
+    axis.ticks = static_cast<int>(std::lround((axis.hi - axis.lo) / interval)) + 1;
+    const double largest = std::max(std::fabs(axis.lo), std::fabs(axis.hi));
+    if (interval < 1e-4 || largest >= 1e7) {
+        axis.format = QStringLiteral("%.3g");
+    } else {
+        int decimals = std::max(0, static_cast<int>(-std::floor(std::log10(interval) + 1e-9)));
+        if (nice == 2.5 && interval < 10) ++decimals;
+        axis.format = QStringLiteral("%.%1f").arg(decimals);
+    }
+    return axis;
+}
+
 }  // namespace
 
 class ChartAdapter::Impl {
@@ -38,13 +67,19 @@ public:
 
 ChartAdapter::ChartAdapter(QWidget* parent) : QWidget(parent), impl_(new Impl) {
     impl_->chart = new QChart;
+    // Decimal comma, no digit grouping, whatever the system locale.
+    QLocale russian(QLocale::Russian, QLocale::Russia);
+    russian.setNumberOptions(QLocale::OmitGroupSeparator);
     impl_->chart->setLocalizeNumbers(true);
-    impl_->chart->setLocale(QLocale(QLocale::Russian, QLocale::Russia));
+    impl_->chart->setLocale(russian);
     impl_->chart->legend()->hide();
     impl_->chart->setMargins(QMargins(4, 4, 8, 4));
     impl_->chart->setBackgroundRoundness(0);
     impl_->view = new QChartView(impl_->chart, this);
     impl_->view->setRenderHint(QPainter::Antialiasing);
+    // A drawing replaces every item; repainting the whole view leaves no
+    // pixels of the previous one behind.
+    impl_->view->setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(impl_->view);
@@ -134,22 +169,30 @@ void ChartAdapter::draw() {
             series << area;
         } else {
             line->setPen(pen);
-            line->setPointsVisible(markers);
+            // Points marked while they stay apart; dense sets as plain lines.
+            line->setPointsVisible(markers && P <= 50);
             line->setMarkerSize(5);
             series << line;
         }
     }
-    if (histogram) lo = std::min(lo, 0.0);
-    if (!any || hi - lo < 1e-12 * std::max(1.0, std::fabs(hi))) {
-        lo -= 1;
-        hi += 1;
-    } else if (!histogram || lo < 0) {
-        const double margin = (hi - lo) * 0.05;
-        lo -= margin;
-        hi += margin;
+    // Values that are all positive are read from zero up, unless they lie
+    // far from it; a flat set gets some room around it.
+    if (!any) {
+        lo = 0;
+        hi = 1;
+    } else if (hi - lo <= 1e-12 * std::max(1.0, std::fabs(hi))) {
+        lo -= std::max(1.0, std::fabs(lo) * 0.1);
+        hi += std::max(1.0, std::fabs(hi) * 0.1);
     } else {
-        hi += (hi - lo) * 0.05;
+        const double room = (hi - lo) * 0.03;
+        if (lo >= 0 && (histogram || lo <= 0.5 * hi)) {
+            lo = 0;
+        } else {
+            lo -= room;
+        }
+        hi += room;
     }
+    const NiceAxis yRange = niceAxis(lo, hi);
 
     QFont titleFont = font();
     titleFont.setBold(true);
@@ -179,16 +222,17 @@ void ChartAdapter::draw() {
         axis->setTickAnchor(0);
         axis->setTickInterval(step);
         axis->setMinorTickCount(model_.halfStep > 0 && step > 1 ? 1 : 0);
-        axis->setLabelFormat(QStringLiteral("%d"));
+        axis->setLabelFormat(QStringLiteral("%.0f"));
         xAxis = axis;
     }
-    xAxis->setTitleText(model_.xTitle);
+    // Titles are rich text to the chart: "<x>" must stay visible.
+    xAxis->setTitleText(model_.xTitle.toHtmlEscaped());
     xAxis->setTitleFont(titleFont);
     auto* yAxis = new QValueAxis;
-    yAxis->setRange(lo, hi);
-    yAxis->applyNiceNumbers();
-    yAxis->setLabelFormat(QStringLiteral("%.4g"));
-    yAxis->setTitleText(model_.yTitle);
+    yAxis->setRange(yRange.lo, yRange.hi);
+    yAxis->setTickCount(yRange.ticks);
+    yAxis->setLabelFormat(yRange.format);
+    yAxis->setTitleText(model_.yTitle.toHtmlEscaped());
     yAxis->setTitleFont(titleFont);
 
     chart->addAxis(xAxis, Qt::AlignBottom);

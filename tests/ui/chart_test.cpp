@@ -1,0 +1,254 @@
+// The chart adapter: what a drawing is given, what it puts on the chart, and
+// what it looks like.
+
+#include <QAreaSeries>
+#include <QCategoryAxis>
+#include <QChart>
+#include <QChartView>
+#include <QImage>
+#include <QLineSeries>
+#include <QTextDocument>
+#include <QValueAxis>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+#include "chart.h"
+
+namespace estlab {
+namespace {
+
+class ChartTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        chart = std::make_unique<ChartAdapter>();
+        chart->resize(480, 320);
+    }
+
+    QChart* qchart() const { return chart->findChild<QChartView*>()->chart(); }
+
+    // The y values of every series as drawn, one list per series.
+    std::vector<std::vector<float>> drawnSets() const {
+        std::vector<std::vector<float>> out;
+        for (QAbstractSeries* s : qchart()->series()) {
+            auto* line = qobject_cast<QLineSeries*>(s);
+            if (!line) line = qobject_cast<QAreaSeries*>(s)->upperSeries();
+            std::vector<float> ys;
+            for (const QPointF& p : line->points()) ys.push_back(static_cast<float>(p.y()));
+            out.push_back(ys);
+        }
+        return out;
+    }
+
+    // Category labels as the reader sees them.
+    static QStringList shownLabels(QCategoryAxis* axis) {
+        QStringList out;
+        for (QString label : axis->categoriesLabels()) out << label.remove(QChar(0x200B));
+        return out;
+    }
+
+    std::unique_ptr<ChartAdapter> chart;
+};
+
+TEST_F(ChartTest, ValuesFillTheSetsOneAfterAnother) {
+    struct Case {
+        const char* what;
+        int sets, points, values;
+        std::vector<std::vector<float>> expected;  // value k is fed as k + 0.5
+    };
+    const std::vector<Case> cases = {
+        {"one set", 1, 4, 4, {{0.5f, 1.5f, 2.5f, 3.5f}}},
+        {"three full sets", 3, 2, 6, {{0.5f, 1.5f}, {2.5f, 3.5f}, {4.5f, 5.5f}}},
+        {"values beyond sets times points are ignored", 2, 3, 8, {{0.5f, 1.5f, 2.5f}, {3.5f, 4.5f, 5.5f}}},
+        {"too few values: the last sets stay short or empty", 3, 4, 6,
+         {{0.5f, 1.5f, 2.5f, 3.5f}, {4.5f, 5.5f}, {}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        chart->begin();
+        chart->setSetCount(c.sets);
+        chart->setPointsPerSet(c.points);
+        for (int k = 0; k < c.values; ++k) chart->addValue(k + 0.5f);
+        chart->draw();
+
+        EXPECT_EQ(chart->model().values.size(), static_cast<std::size_t>(c.values));
+        std::vector<std::vector<float>> nonEmpty;
+        for (int set = 0; set < c.sets; ++set) {
+            EXPECT_EQ(chart->setValues(set), c.expected[set]) << "set " << set;
+            if (!c.expected[set].empty()) nonEmpty.push_back(c.expected[set]);
+        }
+        EXPECT_TRUE(chart->setValues(c.sets).empty());
+        EXPECT_EQ(drawnSets(), nonEmpty);
+    }
+}
+
+TEST_F(ChartTest, BeginLeavesNothingOfThePreviousDrawing) {
+    chart->setSetCount(2);
+    chart->setPointsPerSet(3);
+    chart->setPresentation(20, 3);
+    chart->setAxisTitles("f", "S(f)");
+    chart->setKind(ChartKind::Histogram);
+    chart->addLabel("0,00");
+    chart->setStep(10);
+    chart->setHalfStep(5);
+    for (int k = 0; k < 6; ++k) chart->addValue(static_cast<float>(k));
+    chart->setSetNames({"1", "2"}, true);
+    chart->draw();
+    ASSERT_EQ(qchart()->series().size(), 2);
+    ASSERT_TRUE(qchart()->legend()->isVisible());
+
+    chart->begin();
+    const ChartModel& m = chart->model();
+    EXPECT_EQ(m.setCount, 1);
+    EXPECT_EQ(m.pointsPerSet, 0);
+    EXPECT_EQ(m.kind, ChartKind::Curves);
+    EXPECT_TRUE(m.xTitle.isEmpty() && m.yTitle.isEmpty());
+    EXPECT_TRUE(m.labels.isEmpty());
+    EXPECT_EQ(m.step, 0);
+    EXPECT_EQ(m.halfStep, 0.0f);
+    EXPECT_TRUE(m.values.empty());
+    EXPECT_TRUE(m.presentation.empty());
+    EXPECT_TRUE(m.setNames.isEmpty());
+    EXPECT_FALSE(m.dashedLast);
+    EXPECT_FALSE(m.drawn);
+    EXPECT_TRUE(qchart()->series().isEmpty());
+    EXPECT_TRUE(qchart()->axes().isEmpty());
+
+    // Drawn empty, the chart keeps nothing either.
+    chart->draw();
+    EXPECT_TRUE(chart->model().drawn);
+    EXPECT_TRUE(qchart()->series().isEmpty());
+    EXPECT_FALSE(qchart()->legend()->isVisible());
+    for (QAbstractAxis* axis : qchart()->axes()) EXPECT_TRUE(axis->titleText().isEmpty());
+}
+
+TEST_F(ChartTest, AValueThatIsNotFiniteIsRejected) {
+    chart->addValue(1.0f);
+    for (float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                      -std::numeric_limits<float>::infinity()}) {
+        EXPECT_THROW(chart->addValue(bad), std::invalid_argument) << bad;
+    }
+    chart->addValue(std::numeric_limits<float>::max());
+    chart->addValue(-std::numeric_limits<float>::max());
+    EXPECT_EQ(chart->model().values,
+              (std::vector<float>{1.0f, std::numeric_limits<float>::max(), -std::numeric_limits<float>::max()}));
+}
+
+TEST_F(ChartTest, LabelledPointsShowEveryStepthLabelAtItsPoint) {
+    struct Case {
+        const char* what;
+        ChartKind kind;
+        int points, step, labelCount;
+        std::function<QString(int)> label;  // label of point k
+        QStringList shown;
+        std::vector<double> at;  // x of each shown label
+    };
+    auto histogramLabels = [](int k) { return QString::number(k - 50); };
+    auto spectrumLabels = [](int k) { return QStringLiteral("f%1").arg(k + 1); };
+    const std::vector<Case> cases = {
+        {"100 bins, step 10", ChartKind::Histogram, 100, 10, 100, histogramLabels,
+         {"-50", "-40", "-30", "-20", "-10", "0", "10", "20", "30", "40"},
+         {1, 11, 21, 31, 41, 51, 61, 71, 81, 91}},
+        // The last point has no label.
+        {"77 points, 76 labels, step 10", ChartKind::Curves, 77, 10, 76, spectrumLabels,
+         {"f1", "f11", "f21", "f31", "f41", "f51", "f61", "f71"},
+         {1, 11, 21, 31, 41, 51, 61, 71}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        chart->begin();
+        chart->setKind(c.kind);
+        chart->setPointsPerSet(c.points);
+        chart->setStep(c.step);
+        for (int k = 0; k < c.labelCount; ++k) chart->addLabel(c.label(k));
+        for (int k = 0; k < c.points; ++k) chart->addValue(1.0f);
+        chart->draw();
+
+        QCategoryAxis* axis = nullptr;
+        for (QAbstractAxis* a : qchart()->axes(Qt::Horizontal)) axis = qobject_cast<QCategoryAxis*>(a);
+        ASSERT_NE(axis, nullptr);
+        EXPECT_EQ(shownLabels(axis), c.shown);
+        std::vector<double> at;
+        for (const QString& label : axis->categoriesLabels()) at.push_back(axis->endValue(label));
+        EXPECT_EQ(at, c.at);
+    }
+}
+
+TEST_F(ChartTest, EqualLabelsStayApartAndReadTheSame) {
+    chart->setPointsPerSet(4);
+    chart->setStep(1);
+    for (const char* label : {"0,00", "0,00", "0,01", "0,01"}) chart->addLabel(label);
+    for (int k = 0; k < 4; ++k) chart->addValue(1.0f);
+    chart->draw();
+    auto* axis = qobject_cast<QCategoryAxis*>(qchart()->axes(Qt::Horizontal).front());
+    ASSERT_NE(axis, nullptr);
+    EXPECT_EQ(axis->count(), 4);
+    EXPECT_EQ(shownLabels(axis), (QStringList{"0,00", "0,00", "0,01", "0,01"}));
+}
+
+TEST_F(ChartTest, AxisTitlesKeepAngleBrackets) {
+    chart->setAxisTitles("n", "<x>");
+    chart->setPointsPerSet(2);
+    chart->addValue(1.0f);
+    chart->addValue(2.0f);
+    chart->draw();
+    // The chart reads titles as rich text; what it shows must be "<x>".
+    QAbstractAxis* y = qchart()->axes(Qt::Vertical).front();
+    QTextDocument doc;
+    doc.setHtml(y->titleText());
+    EXPECT_EQ(doc.toPlainText(), QStringLiteral("<x>"));
+}
+
+// Share of the image's pixels within a small distance of the colour.
+double shareOfColour(const QImage& image, QColor colour) {
+    long hits = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green()) +
+                    std::abs(c.blue() - colour.blue()) <
+                40) {
+                ++hits;
+            }
+        }
+    }
+    return static_cast<double>(hits) / (image.width() * image.height());
+}
+
+TEST_F(ChartTest, RenderShowsEachSetInItsOwnColour) {
+    const QColor first(0, 90, 200), second(220, 50, 32);
+    chart->show();
+    chart->begin();
+    chart->setPointsPerSet(64);
+    chart->draw();
+    const QImage empty = chart->grab().toImage();
+    EXPECT_LT(shareOfColour(empty, first), 1e-4);
+
+    chart->begin();
+    chart->setSetCount(2);
+    chart->setPointsPerSet(64);
+    for (int k = 0; k < 64; ++k) chart->addValue(std::sin(k / 5.0f));
+    for (int k = 0; k < 64; ++k) chart->addValue(2 + std::cos(k / 5.0f));
+    chart->draw();
+    const QImage drawn = chart->grab().toImage();
+    EXPECT_GT(shareOfColour(drawn, first), 2e-3);
+    EXPECT_GT(shareOfColour(drawn, second), 2e-3);
+
+    // The next drawing starts clean: one set leaves no second colour.
+    chart->begin();
+    chart->setPointsPerSet(64);
+    for (int k = 0; k < 64; ++k) chart->addValue(std::sin(k / 5.0f));
+    chart->draw();
+    const QImage redrawn = chart->grab().toImage();
+    EXPECT_GT(shareOfColour(redrawn, first), 2e-3);
+    EXPECT_LT(shareOfColour(redrawn, second), 1e-4);
+}
+
+}  // namespace
+}  // namespace estlab
