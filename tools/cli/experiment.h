@@ -1,0 +1,81 @@
+#pragma once
+// One run of estlab-cli: the program's start-up, then the actions in order
+// on one experiment state, and what the output reports of it.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "options.h"
+
+namespace estlab::cli {
+
+// The four read-outs the averaging fills.
+struct Readouts {
+    float grandMean = 0;
+    float sko = 0;
+    float halfWidth = 0;
+    double varianceOfVariance = 0;
+};
+
+// The option texts as the program converts them; empty where it refuses.
+struct Parameters {
+    std::optional<std::int16_t> N, M, step, tau;
+    std::optional<float> beta, confidenceFactor;
+};
+
+// The uniform numbers one action drew for its random starts.
+struct Draws {
+    Action action;
+    std::vector<float> values;
+};
+
+using ColumnValues = std::variant<std::vector<float>, std::vector<double>, std::vector<std::int16_t>>;
+
+struct Column {
+    Dump name;
+    ColumnValues values;
+};
+
+struct Report {
+    std::uint64_t seed = 0;
+    float trueMean = 0;
+    Parameters parameters;
+    std::optional<Readouts> readouts;
+    std::vector<Draws> random;
+    std::vector<Column> columns;  // in the order of --dump
+};
+
+// An action (or the start-up) that ended with one of the program's messages.
+class ActionFailed : public std::runtime_error {
+public:
+    ActionFailed(std::string step, const std::string& message)
+        : std::runtime_error(message), step_(std::move(step)) {}
+    // "start-up" or the action's name.
+    const std::string& step() const { return step_; }
+
+private:
+    std::string step_;
+};
+
+// The messages of the program that the actions can end with.
+inline constexpr const char* GenerationMessage = "Произошла ошибка при генерации сигнала, измените параметры";
+inline constexpr const char* AveragingMessage = "Произошла ошибка при усреднении,измените параметры";
+inline constexpr const char* TooLargeMessage =
+    "Слишком большое количество усреднений, измените параметры (произведение M*N не должно превышать 30720";
+inline constexpr const char* StudyMessage = "Произошла ошибка при вычислении СКО,измените параметры";
+inline constexpr const char* DrawingMessage = "Произошла ошибка при построении графика,измените параметры";
+inline constexpr const char* ComputeFirstMessage = "Произведите вычисления";
+
+Parameters ConvertParameters(const Options& o);
+
+// Runs start-up and the actions. `signal`, when given, replaces the first
+// generation (30720 values). Throws ActionFailed at the first failure.
+Report RunExperiment(const Options& o, std::uint64_t seed, const std::filesystem::path& coefficientDir,
+                     const std::vector<float>* signal);
+
+}  // namespace estlab::cli

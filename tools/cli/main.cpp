@@ -1,0 +1,122 @@
+// estlab-cli: the computations of the bench run from the command line.
+
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "experiment.h"
+#include "options.h"
+#include "output.h"
+#include "random.h"
+#include "signalfile.h"
+#include "state.h"
+
+namespace fs = std::filesystem;
+using namespace estlab::cli;
+
+namespace {
+
+constexpr int ExitFailed = 2;   // an action ended with the program's message
+constexpr int ExitUsage = 64;   // the command line or the signal file
+constexpr int ExitOutput = 74;  // standard output could not be written
+
+int usageError(const std::string& message) {
+    std::cerr << "estlab-cli: " << message << "\n" << UsageLine() << "\n";
+    return ExitUsage;
+}
+
+fs::path executableDir(const char* argv0) {
+    std::error_code ec;
+    fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) self = fs::weakly_canonical(fs::path(argv0), ec);
+    return self.parent_path();
+}
+
+bool holdsCoefficients(const fs::path& dir) {
+    std::error_code ec;
+    for (const char* name : {"5", "10", "30", "50", "100"}) {
+        if (fs::is_regular_file(dir / name, ec)) return true;
+    }
+    return false;
+}
+
+// The executable's own folder, as for the program, then the installed data
+// folder, relative to the executable and then as configured. With none of
+// them holding a file the Gaussian generation fails as the program's does.
+fs::path defaultCoefficientDir(const char* argv0) {
+    const fs::path own = executableDir(argv0);
+    const fs::path candidates[] = {own, own / ".." / ESTLAB_RELATIVE_DATADIR, fs::path(ESTLAB_INSTALLED_DATADIR)};
+    for (const fs::path& dir : candidates) {
+        if (holdsCoefficients(dir)) return dir;
+    }
+    return own;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    std::ios::sync_with_stdio(false);
+    Options o;
+    try {
+        o = ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const UsageError& e) {
+        return usageError(e.what());
+    }
+    if (o.help) {
+        std::cout << HelpText();
+        return std::cout.flush() ? 0 : ExitOutput;
+    }
+    if (o.version) {
+        std::cout << "estlab-cli " << ESTLAB_VERSION << "\n";
+        return std::cout.flush() ? 0 : ExitOutput;
+    }
+
+    fs::path coefficientDir;
+    if (o.coefficientDir) {
+        std::error_code ec;
+        if (!fs::is_directory(*o.coefficientDir, ec)) {
+            return usageError("--coefficients: '" + o.coefficientDir->string() + "' is not a folder");
+        }
+        coefficientDir = *o.coefficientDir;
+    } else {
+        coefficientDir = defaultCoefficientDir(argv[0]);
+    }
+
+    std::vector<float> signal;
+    if (o.signalFile) {
+        const std::string name = o.signalFile->string();
+        std::error_code ec;
+        if (fs::is_directory(*o.signalFile, ec)) return usageError("--signal: '" + name + "' is a folder");
+        std::ifstream file(*o.signalFile, std::ios::binary);
+        if (!file.is_open()) return usageError("--signal: cannot open '" + name + "'");
+        try {
+            signal = ReadSignal(file, estlab::SignalLength);
+        } catch (const SignalFileError& e) {
+            return usageError("--signal: " + name + ": " + e.what());
+        }
+    }
+
+    const std::uint64_t seed = o.seed ? *o.seed : estlab::UniformRandom::clockSeed();
+    Report report;
+    try {
+        report = RunExperiment(o, seed, coefficientDir, o.signalFile ? &signal : nullptr);
+    } catch (const ActionFailed& e) {
+        std::cerr << e.what() << "\n"
+                  << "estlab-cli: " << e.step() << " failed; the run used --seed " << seed << "\n";
+        return ExitFailed;
+    }
+
+    if (o.format == Format::Csv) {
+        WriteCsv(std::cout, report);
+    } else {
+        WriteJson(std::cout, report);
+    }
+    if (!std::cout.flush()) {
+        std::cerr << "estlab-cli: standard output could not be written\n";
+        return ExitOutput;
+    }
+    return 0;
+}

@@ -1,0 +1,293 @@
+#include "options.h"
+
+#include <algorithm>
+#include <charconv>
+#include <utility>
+
+#include "numtext.h"
+
+namespace estlab::cli {
+
+namespace {
+
+struct KindName {
+    std::string_view option;
+    const char* listText;
+};
+
+constexpr KindName Kinds[] = {
+    {"gauss", KindGaussianText},
+    {"flicker", KindFlickerText},
+    {"zero-dc", KindZeroDcText},
+    {"uniform", KindUniformText},
+};
+
+const std::vector<std::pair<Action, std::string_view>>& actionNames() {
+    static const std::vector<std::pair<Action, std::string_view>> names = {
+        {Action::Generate, "generate"},   {Action::Average, "average"},   {Action::StudyStep, "study-step"},
+        {Action::StudyN, "study-n"},      {Action::Spectrum, "spectrum"}, {Action::AveragedSpectrum, "averaged-spectrum"},
+    };
+    return names;
+}
+
+const std::vector<std::pair<Dump, std::string_view>>& dumpNames() {
+    static const std::vector<std::pair<Dump, std::string_view>> names = {
+        {Dump::Signal, "signal"},
+        {Dump::Averaged, "averaged"},
+        {Dump::Estimates, "estimates"},
+        {Dump::RunningMeans, "running-means"},
+        {Dump::ProcessHistogram, "process-histogram"},
+        {Dump::EstimateHistogram, "estimate-histogram"},
+        {Dump::RunningVariances, "running-variances"},
+        {Dump::Study, "study"},
+        {Dump::Spectrum, "spectrum"},
+        {Dump::AveragedSpectrum, "averaged-spectrum"},
+    };
+    return names;
+}
+
+template <typename T>
+std::string joined(const std::vector<std::pair<T, std::string_view>>& names) {
+    std::string out;
+    for (const auto& [value, name] : names) {
+        if (!out.empty()) out += ", ";
+        out += name;
+    }
+    return out;
+}
+
+std::uint64_t parseSeed(const std::string& text) {
+    std::uint64_t value = 0;
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }) ||
+        ec != std::errc() || ptr != end) {
+        throw UsageError("--seed wants a whole number from 0 to 18446744073709551615, not '" + text + "'");
+    }
+    return value;
+}
+
+std::string kindFromName(const std::string& name) {
+    for (const KindName& k : Kinds) {
+        if (k.option == name) return k.listText;
+    }
+    throw UsageError("--kind wants gauss, flicker, zero-dc or uniform, not '" + name + "'");
+}
+
+void addDumps(const std::string& list, std::vector<Dump>& dumps) {
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t comma = list.find(',', start);
+        const std::string name = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        const auto& names = dumpNames();
+        auto it = std::find_if(names.begin(), names.end(), [&](const auto& n) { return n.second == name; });
+        if (it == names.end()) {
+            throw UsageError("--dump: unknown array '" + name + "' (known: " + joined(names) + ")");
+        }
+        if (std::find(dumps.begin(), dumps.end(), it->first) == dumps.end()) dumps.push_back(it->first);
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+}
+
+}  // namespace
+
+std::string_view ActionName(Action a) {
+    for (const auto& [value, name] : actionNames()) {
+        if (value == a) return name;
+    }
+    return "?";
+}
+
+std::string_view DumpName(Dump d) {
+    for (const auto& [value, name] : dumpNames()) {
+        if (value == d) return name;
+    }
+    return "?";
+}
+
+const std::vector<Action>& AllActions() {
+    static const std::vector<Action> all = [] {
+        std::vector<Action> v;
+        for (const auto& entry : actionNames()) v.push_back(entry.first);
+        return v;
+    }();
+    return all;
+}
+
+const std::vector<Dump>& AllDumps() {
+    static const std::vector<Dump> all = [] {
+        std::vector<Dump> v;
+        for (const auto& entry : dumpNames()) v.push_back(entry.first);
+        return v;
+    }();
+    return all;
+}
+
+Options ParseOptions(const std::vector<std::string>& args) {
+    Options o;
+    bool optionsEnded = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (!optionsEnded && arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (optionsEnded || arg.empty() || arg[0] != '-') {
+            const auto& names = actionNames();
+            auto it = std::find_if(names.begin(), names.end(), [&](const auto& n) { return n.second == arg; });
+            if (it == names.end()) {
+                throw UsageError("unknown action '" + arg + "' (known: " + joined(names) + ")");
+            }
+            o.actions.push_back(it->first);
+            continue;
+        }
+        if (arg == "-h" || arg == "--help") {
+            o.help = true;
+            return o;
+        }
+        if (arg == "--version") {
+            o.version = true;
+            return o;
+        }
+
+        // "--name value" or "--name=value"; every other option takes a value,
+        // so the value may itself begin with '-' ("--step -1").
+        std::string name = arg;
+        std::string value;
+        if (const std::size_t eq = arg.find('='); arg.starts_with("--") && eq != std::string::npos) {
+            name = arg.substr(0, eq);
+            value = arg.substr(eq + 1);
+        } else {
+            static const std::string_view valued[] = {"--seed", "--kind",      "--tau",     "--n",
+                                                      "--m",    "--step",      "--beta",    "--true-mean",
+                                                      "--signal", "--coefficients", "--dump", "--format"};
+            if (std::find(std::begin(valued), std::end(valued), arg) == std::end(valued)) {
+                throw UsageError("unknown option '" + arg + "'");
+            }
+            if (i + 1 >= args.size()) throw UsageError("option '" + arg + "' needs a value");
+            value = args[++i];
+        }
+
+        if (name == "--seed") {
+            o.seed = parseSeed(value);
+        } else if (name == "--kind") {
+            o.kindText = kindFromName(value);
+        } else if (name == "--tau") {
+            o.tauText = value;
+        } else if (name == "--n") {
+            o.nText = value;
+        } else if (name == "--m") {
+            o.mText = value;
+        } else if (name == "--step") {
+            o.stepText = value;
+        } else if (name == "--beta") {
+            o.betaText = value;
+        } else if (name == "--true-mean") {
+            try {
+                o.trueMean = textToFloat(value);
+            } catch (const std::exception&) {
+                throw UsageError("--true-mean wants a number, not '" + value + "'");
+            }
+        } else if (name == "--signal") {
+            if (value.empty()) throw UsageError("--signal wants a file name");
+            o.signalFile = value;
+        } else if (name == "--coefficients") {
+            if (value.empty()) throw UsageError("--coefficients wants a folder");
+            o.coefficientDir = value;
+        } else if (name == "--dump") {
+            addDumps(value, o.dumps);
+        } else if (name == "--format") {
+            if (value == "json") {
+                o.format = Format::Json;
+            } else if (value == "csv") {
+                o.format = Format::Csv;
+            } else {
+                throw UsageError("--format wants json or csv, not '" + value + "'");
+            }
+        } else {
+            throw UsageError("unknown option '" + name + "'");
+        }
+    }
+    if (o.format == Format::Csv && o.dumps.empty()) {
+        throw UsageError("--format csv writes the dumped arrays: name them with --dump");
+    }
+    return o;
+}
+
+std::string UsageLine() { return "usage: estlab-cli [OPTIONS] ACTION...   (estlab-cli --help explains them)"; }
+
+std::string HelpText() {
+    return R"(usage: estlab-cli [OPTIONS] ACTION...
+
+Runs the computations of the estlab bench without its window, as a student
+would press its buttons, and prints the results as one JSON document (or CSV
+columns). The run starts as the program does: the random generator is seeded,
+the hidden true mean is drawn and a first Gaussian signal is generated. The
+actions then work in the order given on that one experiment.
+
+Actions:
+  generate           the button "Запуск": a new signal of --kind, --tau
+  average            the button "Усреднение": the averaging with --n, --m,
+                     --step, --beta; fills the read-outs
+  study-step         the spread of the mean estimate against the step
+                     between samples, 32 points (steps 0..31)
+  study-n            the spread of the mean estimate against the number of
+                     samples, points n = 1..N
+  spectrum           the power spectrum of the signal, as the chart shows it
+                     (77 bins)
+  averaged-spectrum  the power spectrum of the averaged signal (77 bins);
+                     needs an averaging of the current signal first
+
+Options (the defaults are the program's own start-up values):
+  --seed N           seed of the random generator, 0..18446744073709551615;
+                     without it the clock chooses, and the seed is printed so
+                     the run can be repeated exactly
+  --kind K           signal kind for generate: gauss (default), flicker,
+                     zero-dc or uniform
+  --tau T            correlation time, default 10 (files exist for 5, 10, 30,
+                     50, 100); used by the generation and the studies
+  --n N              samples per realization, default 16
+  --m M              number of realizations, default 256 (M*N <= 30720)
+  --step S           step between samples, default 1
+  --beta B           confidence probability, default 0,8
+                     These five are read as the program reads its lists: a
+                     comma or a point as decimal separator, halves of whole
+                     numbers rounded to even; a text the program refuses fails
+                     the action with the program's own message.
+  --true-mean X      use X as the hidden true mean instead of drawing it
+  --signal FILE      load the signal instead of generating the first one: a
+                     text file of 30720 numbers, one per line, a point or a
+                     comma as decimal separator, true mean included
+  --coefficients DIR folder of the coefficient files 5, 10, 30, 50, 100
+                     (default: this program's own folder, then the installed
+                     data folder)
+  --dump LIST        comma-separated arrays to add to the output, each over
+                     the range in use after the last action: signal,
+                     averaged, estimates, running-means, process-histogram,
+                     estimate-histogram, running-variances, study, spectrum,
+                     averaged-spectrum
+  --format F         json (default) or csv; csv writes the dumped arrays as
+                     columns under a header line, after two '#' lines with
+                     the seed and the true mean
+  -h, --help         this text
+  --version          the version
+
+Output (json): seed, true_mean, parameters (the option texts converted:
+N, M, step, tau, beta, confidence_factor; null where a text does not
+convert), readouts (grand_mean, sko, half_width, variance_of_variance of the
+last averaging; null before one), random (the uniform numbers drawn for the
+random starts: one per averaging, one per point of a study, in the order of
+the actions), then the dumped arrays. 32-bit values are printed with 9
+significant digits, 64-bit values with 17, so both read back exactly.
+
+Exit status: 0 done; 2 an action failed (the program's message is printed on
+standard error and the run stops; nothing is printed on standard output);
+64 a bad option, a bad or missing --signal file.
+
+Example:
+  estlab-cli --seed 2024 --n 64 --m 128 average study-step --dump estimates,study
+)";
+}
+
+}  // namespace estlab::cli

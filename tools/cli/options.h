@@ -1,0 +1,72 @@
+#pragma once
+// The command line of estlab-cli: options, actions and their texts.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "state.h"
+
+namespace estlab::cli {
+
+// Buttons of the program, pressed in the order given.
+enum class Action { Generate, Average, StudyStep, StudyN, Spectrum, AveragedSpectrum };
+
+// Arrays that --dump can add to the output.
+enum class Dump {
+    Signal,
+    Averaged,
+    Estimates,
+    RunningMeans,
+    ProcessHistogram,
+    EstimateHistogram,
+    RunningVariances,
+    Study,
+    Spectrum,
+    AveragedSpectrum,
+};
+
+enum class Format { Json, Csv };
+
+struct Options {
+    std::optional<std::uint64_t> seed;  // none: from the clock
+    std::string kindText = KindGaussianText;  // the text of the kind list
+    // Texts of the parameter lists, converted only where the program does.
+    std::string tauText = "10";
+    std::string nText = "16";
+    std::string mText = "256";
+    std::string stepText = "1";
+    std::string betaText = "0,8";
+    std::optional<float> trueMean;
+    std::optional<std::filesystem::path> signalFile;
+    std::optional<std::filesystem::path> coefficientDir;
+    std::vector<Dump> dumps;  // in the order asked, each once
+    Format format = Format::Json;
+    std::vector<Action> actions;
+    bool help = false;
+    bool version = false;
+};
+
+// A command line that cannot be run.
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+Options ParseOptions(const std::vector<std::string>& args);
+
+std::string_view ActionName(Action a);
+std::string_view DumpName(Dump d);
+
+// Every action and dump name, in the order of the help text.
+const std::vector<Action>& AllActions();
+const std::vector<Dump>& AllDumps();
+
+std::string UsageLine();
+std::string HelpText();
+
+}  // namespace estlab::cli
