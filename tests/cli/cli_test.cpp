@@ -1,0 +1,462 @@
+// estlab-cli run as a process, its output checked against the core.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "averaging.h"
+#include "generator.h"
+#include "json.h"
+#include "options.h"
+#include "process.h"
+#include "spectrum.h"
+#include "state.h"
+
+using namespace estlab;
+using clitest::Json;
+using clitest::Outcome;
+using clitest::parseJson;
+using clitest::runCli;
+
+namespace {
+
+const std::string AllDumps =
+    "signal,averaged,estimates,running-means,process-histogram,estimate-histogram,running-variances,study,"
+    "spectrum,averaged-spectrum";
+
+Json runOk(const std::vector<std::string>& args) {
+    const Outcome o = runCli(args);
+    if (o.status != 0) throw std::runtime_error("exit status " + std::to_string(o.status) + ": " + o.err);
+    return parseJson(o.out);
+}
+
+std::vector<std::string> plus(std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// The start-up of the program's main window.
+std::unique_ptr<ExperimentState> programStartUp(std::uint64_t seed, std::optional<float> trueMean) {
+    auto s = std::make_unique<ExperimentState>();
+    BeginStartUp(*s, seed);
+    for (int i = 0; i <= 8; ++i) s->SampleCount = 1 << i;
+    for (int i = 0; i <= 9; ++i) s->RealizationCount = 1 << i;
+    if (trueMean) {
+        s->TrueMean = *trueMean;
+    } else {
+        DrawTrueMean(*s);
+    }
+    GenerateSignal(*s, GeneratorInputs{"10", KindGaussianText, ESTLAB_DATA_DIR});
+    s->PointCount = 5;
+    return s;
+}
+
+template <typename T, std::size_t N>
+void load(CheckedBuffer<T, N>& buffer, const Json& values) {
+    for (std::size_t i = 0; i < values.size(); ++i) buffer[static_cast<std::int64_t>(i)] = values[i].as<T>();
+}
+
+template <typename T, std::size_t N>
+void expectSame(const Json& dumped, const CheckedBuffer<T, N>& buffer, std::size_t count, const char* what) {
+    ASSERT_EQ(dumped.size(), count) << what;
+    for (std::size_t i = 0; i < count; ++i) {
+        ASSERT_EQ(dumped[i].as<T>(), buffer[static_cast<std::int64_t>(i)]) << what << " [" << i << "]";
+    }
+}
+
+std::filesystem::path writeFile(const std::string& stem, const std::string& text) {
+    const auto path = clitest::scratchFile(stem);
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+}
+
+// ---- repeatability ----
+
+TEST(CliRepeatability, SameSeedSameBytesOtherSeedOtherBytes) {
+    const std::vector<std::string> actions = {"--n", "8", "--m", "128", "average", "study-step", "study-n",
+                                              "spectrum", "averaged-spectrum", "generate", "--dump", AllDumps};
+    for (const char* format : {"json", "csv"}) {
+        SCOPED_TRACE(format);
+        const auto args = plus(actions, {"--format", format});
+        const Outcome a = runCli(plus({"--seed", "77"}, args));
+        const Outcome b = runCli(plus({"--seed", "77"}, args));
+        const Outcome c = runCli(plus({"--seed", "78"}, args));
+        ASSERT_EQ(a.status, 0) << a.err;
+        EXPECT_EQ(a.err, "");
+        EXPECT_GT(a.out.size(), 30720u * 4);
+        EXPECT_EQ(a.out, b.out);
+        EXPECT_NE(a.out, c.out);
+    }
+}
+
+TEST(CliRepeatability, PrintedSeedRepeatsARunWithoutOne) {
+    const std::vector<std::string> args = {"average", "study-n", "--n", "6", "--dump", "estimates,study"};
+    const Outcome first = runCli(args);
+    ASSERT_EQ(first.status, 0) << first.err;
+    const std::string seed = parseJson(first.out)["seed"].text;
+    const Outcome again = runCli(plus({"--seed", seed}, args));
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(again.out, first.out);
+}
+
+// ---- start-up ----
+
+TEST(CliStartUp, AverageRightAfterStartIsTheStudentsFirstAveraging) {
+    const Json j = runOk({"--seed", "5", "average", "--dump", "signal,estimates"});
+    auto s = programStartUp(5, std::nullopt);
+    float u = -1;
+    ASSERT_EQ(AverageFromTexts(*s, AveragingInputs{"16", "256", "1", "0,8"}, &u), AveragingOutcome::Done);
+
+    EXPECT_EQ(j["seed"].text, "5");
+    EXPECT_EQ(j["true_mean"].as<float>(), s->TrueMean);
+    ASSERT_EQ(j["random"].size(), 1u);
+    EXPECT_EQ(j["random"][0]["action"].text, "average");
+    ASSERT_EQ(j["random"][0]["draws"].size(), 1u);
+    EXPECT_EQ(j["random"][0]["draws"][0].as<float>(), u);
+    const Json& r = j["readouts"];
+    EXPECT_EQ(r["grand_mean"].as<float>(), s->GrandMean);
+    EXPECT_EQ(r["sko"].as<float>(), s->EstimateSko);
+    EXPECT_EQ(r["half_width"].as<float>(), s->EstimateSko * s->ConfidenceFactor);
+    EXPECT_EQ(r["variance_of_variance"].as<double>(), 0.0);
+    const Json& p = j["parameters"];
+    EXPECT_EQ(p["N"].as<int>(), 16);
+    EXPECT_EQ(p["M"].as<int>(), 256);
+    EXPECT_EQ(p["step"].as<int>(), 1);
+    EXPECT_EQ(p["tau"].as<int>(), 10);
+    EXPECT_EQ(p["beta"].as<float>(), 0.8f);
+    EXPECT_EQ(p["confidence_factor"].as<float>(), 1.282f);
+    expectSame(j["signal"], s->SignalBuffer, SignalLength, "signal");
+    expectSame(j["estimates"], s->MeanEstimates, 256, "estimates");
+}
+
+TEST(CliStartUp, NothingRunBeforeAnAction) {
+    const Json j = runOk({"--seed", "5", "--n", "abc", "--beta", "0.95", "--dump", "averaged,estimates,study,spectrum"});
+    EXPECT_TRUE(j["readouts"].isNull());
+    EXPECT_EQ(j["random"].size(), 0u);
+    EXPECT_TRUE(j["parameters"]["N"].isNull()) << "a text the program refuses";
+    EXPECT_EQ(j["parameters"]["beta"].as<float>(), 0.95f);
+    EXPECT_EQ(j["parameters"]["confidence_factor"].as<float>(), ConfidenceFactorFor(0.95f));
+    for (const char* name : {"averaged", "estimates", "study", "spectrum"}) EXPECT_EQ(j[name].size(), 0u) << name;
+}
+
+struct KindCase {
+    const char* option;
+    const char* listText;
+    std::vector<std::string> trueMeanArgs;
+    std::optional<float> trueMean;
+};
+
+TEST(CliStartUp, GenerateMakesTheNamedKindAfterTheProgramsStart) {
+    const std::vector<KindCase> cases = {
+        {"gauss", KindGaussianText, {}, std::nullopt},
+        {"flicker", KindFlickerText, {"--true-mean", "4,5"}, 4.5f},
+        {"zero-dc", KindZeroDcText, {}, std::nullopt},
+        {"uniform", KindUniformText, {"--true-mean", " 3.25 "}, 3.25f},
+    };
+    for (const KindCase& c : cases) {
+        SCOPED_TRACE(c.option);
+        const Json j = runOk(plus({"--seed", "31", "--kind", c.option, "generate", "--dump", "signal"}, c.trueMeanArgs));
+        auto s = programStartUp(31, c.trueMean);
+        GenerateSignal(*s, GeneratorInputs{"10", c.listText, ESTLAB_DATA_DIR});
+        EXPECT_EQ(j["true_mean"].as<float>(), s->TrueMean);
+        expectSame(j["signal"], s->SignalBuffer, SignalLength, "signal");
+    }
+}
+
+// ---- a signal from a file ----
+
+TEST(CliSignal, DumpedSignalLoadsBackUnchanged) {
+    const Json a = runOk({"--seed", "11", "--dump", "signal"});
+    // Commas on every other line and some CRLF endings, as a spreadsheet in
+    // a Russian locale may write them.
+    std::string text;
+    for (std::size_t i = 0; i < a["signal"].size(); ++i) {
+        std::string v = a["signal"][i].text;
+        if (i % 2) {
+            for (char& c : v) c = c == '.' ? ',' : c;
+        }
+        text += v + (i % 3 ? "\n" : "\r\n");
+    }
+    const auto file = writeFile("signal", text);
+
+    const Json b = runOk({"--seed", "99", "--signal", file.string(), "--dump", "signal"});
+    const Json own = runOk({"--seed", "99", "--dump", "signal"});
+    ASSERT_EQ(b["signal"].size(), 30720u);
+    std::size_t differentFromOwn = 0;
+    for (std::size_t i = 0; i < 30720; ++i) {
+        ASSERT_EQ(b["signal"][i].text, a["signal"][i].text) << i;
+        differentFromOwn += b["signal"][i].text != own["signal"][i].text;
+    }
+    EXPECT_GT(differentFromOwn, 30000u) << "the file replaces the first generation";
+}
+
+// ---- recomputation from the output ----
+
+TEST(CliAveraging, RecomputedFromTheDumpedSignalAndTheDrawnStart) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"--seed", "21", "--n", "32", "--m", "200", "--step", "3", "--beta", "0,98", "average"},
+        // The second averaging draws a second start; the dump is of it.
+        {"--seed", "22", "--tau", "30", "--n", "2", "--m", "1000", "--step", "12", "--beta", "0.9", "average", "average"},
+        {"--seed", "23", "--kind", "uniform", "--n", "1", "--m", "64", "--step", "0", "generate", "average"},
+    };
+    for (const auto& args : cases) {
+        SCOPED_TRACE(args[1]);
+        const Json j = runOk(plus(args, {"--dump", AllDumps}));
+        const Json& p = j["parameters"];
+        const int N = p["N"].as<int>();
+        const int M = p["M"].as<int>();
+
+        auto s = std::make_unique<ExperimentState>();
+        load(s->SignalBuffer, j["signal"]);
+        s->TrueMean = j["true_mean"].as<float>();
+        s->SampleCount = N;
+        s->RealizationCount = M;
+        s->SampleStep = p["step"].as<std::int16_t>();
+        s->CorrelationTime = p["tau"].as<std::int16_t>();
+        const Json& random = j["random"];
+        ASSERT_GE(random.size(), 1u);
+        RunAveragingFrom(*s, random[random.size() - 1]["draws"][0].as<float>());
+
+        expectSame(j["averaged"], s->AveragedSignal, AveragedLength, "averaged");
+        expectSame(j["estimates"], s->MeanEstimates, M, "estimates");
+        expectSame(j["running-means"], s->RunningMeans, static_cast<std::size_t>(M) * N, "running-means");
+        expectSame(j["process-histogram"], s->ProcessHistogram, 100, "process-histogram");
+        expectSame(j["estimate-histogram"], s->EstimateHistogram, 64, "estimate-histogram");
+        expectSame(j["running-variances"], s->RunningVariances, M > 100 ? M : 0, "running-variances");
+        const Json& r = j["readouts"];
+        EXPECT_EQ(r["grand_mean"].as<float>(), s->GrandMean);
+        EXPECT_EQ(r["sko"].as<float>(), s->EstimateSko);
+        EXPECT_EQ(r["half_width"].as<float>(), s->EstimateSko * p["confidence_factor"].as<float>());
+    }
+}
+
+// The spread of M realization means of n samples, `step` apart, the
+// realizations tau apart, from the random start u: written out from the
+// program's definition of the studies.
+double spreadFrom(const std::vector<float>& X, float u, int M, int n, int tau, int step) {
+    long p = static_cast<long>(std::floor(26624.0 * u));
+    std::vector<float> means(M);
+    float sum = 0;
+    for (int r = 0; r < M; ++r) {
+        p += tau;
+        float total = 0;
+        for (int i = 0; i < n; ++i) {
+            p += step;
+            if (p > 28672) p -= 28672;
+            total = total + X.at(p);
+        }
+        means[r] = static_cast<float>(static_cast<double>(total) / n);
+        sum = sum + means[r];
+    }
+    const float mu = static_cast<float>(static_cast<double>(sum) / M);
+    float q = 0;
+    for (int r = 0; r < M; ++r) {
+        const double dev = static_cast<double>(means[r]) - mu;
+        q = static_cast<float>(q + dev * dev);
+    }
+    return std::sqrt(static_cast<double>(q) / M);
+}
+
+TEST(CliStudies, CurvesRecomputedFromTheDumpedSignalAndDraws) {
+    for (const char* action : {"study-step", "study-n"}) {
+        SCOPED_TRACE(action);
+        const Json j = runOk({"--seed", "8", "--tau", "30", "--n", "24", "--m", "64", "--step", "4", "average",
+                              action, "--dump", "signal,study"});
+        const std::vector<float> X = j["signal"].numbers<float>();
+        ASSERT_EQ(j["random"].size(), 2u);
+        const Json& record = j["random"][1];
+        EXPECT_EQ(record["action"].text, action);
+        const std::vector<float> draws = record["draws"].numbers<float>();
+        const std::vector<double> study = j["study"].numbers<double>();
+        const bool againstStep = std::string(action) == "study-step";
+        const std::size_t points = againstStep ? 32 : 24;
+        ASSERT_EQ(draws.size(), points);
+        ASSERT_EQ(study.size(), points);
+        for (std::size_t k = 0; k < points; ++k) {
+            const int i = static_cast<int>(k);
+            const double expected =
+                againstStep ? spreadFrom(X, draws[k], 64, 24, 30, i) : spreadFrom(X, draws[k], 64, i + 1, 30, 4);
+            EXPECT_EQ(study[k], expected) << k;
+        }
+    }
+}
+
+TEST(CliSpectrum, BothSpectraMatchTheEstimateOnTheDumpedSignals) {
+    const Json j = runOk({"--seed", "13", "--n", "32", "--m", "64", "average", "spectrum", "averaged-spectrum",
+                          "--dump", "signal,averaged,spectrum,averaged-spectrum"});
+    auto s = std::make_unique<ExperimentState>();
+    load(s->SignalBuffer, j["signal"]);
+    load(s->AveragedSignal, j["averaged"]);
+    struct Case {
+        const char* name;
+        const CheckedBuffer<float, LongBuffer>& source;
+    };
+    for (const Case& c : {Case{"spectrum", s->SignalBuffer}, Case{"averaged-spectrum", s->AveragedSignal}}) {
+        SCOPED_TRACE(c.name);
+        s->PointCount = 512;
+        EstimateSpectrum(*s, c.source);
+        expectSame(j[c.name], s->PlotData, SpectrumPoints, c.name);
+    }
+    EXPECT_NE(j["spectrum"][1].text, j["averaged-spectrum"][1].text);
+}
+
+// ---- CSV ----
+
+std::vector<std::string> split(const std::string& text, char sep) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t at = text.find(sep, start);
+        parts.push_back(text.substr(start, at == std::string::npos ? std::string::npos : at - start));
+        if (at == std::string::npos) return parts;
+        start = at + 1;
+    }
+}
+
+TEST(CliCsv, ColumnsHoldTheJsonValuesAndShortOnesEndBlank) {
+    const std::vector<std::string> args = {"--seed", "17", "--n", "4", "--m", "8", "average", "study-step",
+                                           "--dump", "estimates,study,process-histogram"};
+    const Json j = runOk(args);
+    const Outcome csv = runCli(plus(args, {"--format", "csv"}));
+    ASSERT_EQ(csv.status, 0) << csv.err;
+
+    std::vector<std::string> lines = split(csv.out, '\n');
+    ASSERT_EQ(lines.back(), "") << "ends with a newline";
+    lines.pop_back();
+    ASSERT_EQ(lines.size(), 3u + 100u);
+    EXPECT_EQ(lines[0], "# seed: 17");
+    EXPECT_EQ(lines[1], "# true_mean: " + j["true_mean"].text);
+    EXPECT_EQ(lines[2], "estimates,study,process-histogram");
+    const char* columns[] = {"estimates", "study", "process-histogram"};
+    EXPECT_EQ(j["estimates"].size(), 8u);
+    EXPECT_EQ(j["study"].size(), 32u);
+    for (std::size_t row = 0; row < 100; ++row) {
+        const std::vector<std::string> fields = split(lines[3 + row], ',');
+        ASSERT_EQ(fields.size(), 3u) << row;
+        for (std::size_t c = 0; c < 3; ++c) {
+            const Json& column = j[columns[c]];
+            EXPECT_EQ(fields[c], row < column.size() ? column[row].text : "") << columns[c] << " row " << row;
+        }
+    }
+}
+
+// ---- failures ----
+
+struct Failure {
+    const char* name;
+    std::vector<std::string> args;
+    int status;
+    std::string inErr;
+    std::string notInErr = {};
+};
+
+TEST(CliFailures, EachEndsWithItsStatusAndMessage) {
+    const std::string usage = "usage: estlab-cli";
+    const std::string averaging = "Произошла ошибка при усреднении,измените параметры";
+    const std::string tooLarge =
+        "Слишком большое количество усреднений, измените параметры (произведение M*N не должно превышать 30720";
+    const std::string generation = "Произошла ошибка при генерации сигнала, измените параметры";
+    const std::string study = "Произошла ошибка при вычислении СКО,измените параметры";
+    const std::string computeFirst = "Произведите вычисления";
+
+    std::string lines;
+    for (int i = 1; i <= 30719; ++i) lines += i == 7 ? "abc\n" : "4,5\n";
+    const std::string letters = writeFile("letters", lines).string();
+    std::string shortText;
+    for (int i = 1; i <= 30719; ++i) shortText += "4.5\n";
+    const std::string shortFile = writeFile("short", shortText).string();
+    const std::string longFile = writeFile("long", shortText + "1\n2\n").string();
+    const std::string goodFile = writeFile("good", shortText + "1\n").string();
+    const std::string missing = (clitest::scratchDir() / "no-such-file").string();
+    const auto emptyDir = clitest::scratchDir() / "empty";
+    std::filesystem::create_directories(emptyDir);
+
+    const std::vector<Failure> cases = {
+        {"unknown option", {"--frobnicate", "average"}, 64, "'--frobnicate'"},
+        {"unknown action", {"--seed", "1", "frobnicate"}, 64, "'frobnicate'"},
+        {"unknown kind", {"--kind", "pink", "generate"}, 64, "'pink'"},
+        {"kind as the list names it", {"--kind", "Гауссов", "generate"}, 64, "--kind"},
+        {"seed with letters", {"--seed", "12abc", "average"}, 64, "--seed"},
+        {"negative seed", {"--seed", "-3", "average"}, 64, "--seed"},
+        {"seed beyond 64 bits", {"--seed", "18446744073709551616"}, 64, "--seed"},
+        {"option without its value", {"average", "--m"}, 64, "'--m' needs a value"},
+        {"unknown array", {"--dump", "signal,noise"}, 64, "'noise'"},
+        {"unknown format", {"--format", "xml"}, 64, "'xml'"},
+        {"csv of nothing", {"--format", "csv", "average"}, 64, "--dump"},
+        {"true mean not a number", {"--true-mean", "four"}, 64, "--true-mean"},
+        {"coefficient folder missing", {"--coefficients", missing}, 64, "--coefficients"},
+        {"signal file with letters at line 7", {"--signal", letters, "average"}, 64, "line 7:"},
+        {"signal file one line short", {"--signal", shortFile}, 64, "line 30720:"},
+        {"signal file one line long", {"--signal", longFile}, 64, "line 30721:"},
+        {"signal file missing", {"--signal", missing}, 64, "cannot open"},
+        {"signal file a folder", {"--signal", emptyDir.string()}, 64, "folder"},
+        {"N not a number", {"--seed", "1", "--n", "abc", "average"}, 2, averaging},
+        {"M*N above 30720", {"--n", "256", "--m", "128", "average"}, 2, tooLarge},
+        {"M*N at 30721", {"--n", "31", "--m", "991", "average"}, 2, tooLarge},
+        {"M = 1 stops the run", {"--m", "1", "average", "study-step"}, 2, averaging, study},
+        {"correlation time without a file", {"--tau", "1", "generate"}, 2, generation},
+        {"no coefficient files in the folder", {"--coefficients", emptyDir.string()}, 2, generation},
+        {"loaded signal with a bad correlation time", {"--signal", goodFile, "--tau", "x"}, 2, generation},
+        {"study with M not a number", {"--m", "x", "study-n"}, 2, study},
+        {"study with a 16-bit overflow", {"--n", "40000", "study-step"}, 2, study},
+        {"averaged spectrum before an averaging", {"averaged-spectrum"}, 2, computeFirst},
+        {"averaged spectrum of a new signal", {"--n", "4", "--m", "4", "average", "generate", "averaged-spectrum"},
+         2, computeFirst},
+    };
+    for (const Failure& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome o = runCli(c.args);
+        EXPECT_EQ(o.status, c.status);
+        EXPECT_EQ(o.out, "") << "nothing on standard output";
+        EXPECT_NE(o.err.find(c.inErr), std::string::npos) << o.err;
+        if (!c.notInErr.empty()) {
+            EXPECT_EQ(o.err.find(c.notInErr), std::string::npos) << o.err;
+        }
+        if (c.status == 64) {
+            EXPECT_NE(o.err.find(usage), std::string::npos) << o.err;
+        }
+        // A failed action says how to repeat it.
+        if (c.status == 2) {
+            EXPECT_NE(o.err.find("--seed "), std::string::npos) << o.err;
+        }
+    }
+}
+
+TEST(CliFailures, ExactlyTheLimitIsAccepted) {
+    const Json j = runOk({"--seed", "3", "--n", "256", "--m", "120", "average"});
+    EXPECT_FALSE(j["readouts"].isNull());
+}
+
+// ---- help ----
+
+TEST(CliHelp, ExplainsEveryOptionActionAndArrayWithAnExample) {
+    const Outcome o = runCli({"--help"});
+    ASSERT_EQ(o.status, 0);
+    EXPECT_EQ(o.err, "");
+    for (const char* option : {"--seed", "--kind", "--tau", "--n ", "--m ", "--step", "--beta", "--true-mean",
+                               "--signal", "--coefficients", "--dump", "--format", "--help", "--version"}) {
+        EXPECT_NE(o.out.find(option), std::string::npos) << option;
+    }
+    for (cli::Action a : cli::AllActions()) {
+        EXPECT_NE(o.out.find("\n  " + std::string(cli::ActionName(a)) + " "), std::string::npos) << cli::ActionName(a);
+    }
+    for (cli::Dump d : cli::AllDumps()) EXPECT_NE(o.out.find(cli::DumpName(d)), std::string::npos) << cli::DumpName(d);
+
+    // The example runs as shown.
+    const std::string intro = "Example:\n  estlab-cli ";
+    const std::size_t at = o.out.find(intro);
+    ASSERT_NE(at, std::string::npos);
+    const std::size_t start = at + intro.size();
+    const std::vector<std::string> args = split(o.out.substr(start, o.out.find('\n', start) - start), ' ');
+    const Outcome example = runCli(args);
+    EXPECT_EQ(example.status, 0) << example.err;
+    EXPECT_NO_THROW(parseJson(example.out));
+}
+
+}  // namespace

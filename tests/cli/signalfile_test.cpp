@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "signalfile.h"
+
+using estlab::cli::ReadSignal;
+using estlab::cli::SignalFileError;
+
+namespace {
+
+struct Accepted {
+    const char* name;
+    std::string text;
+    std::vector<float> values;
+};
+
+TEST(ReadSignal, AcceptsTheProgramsNumberForms) {
+    const std::vector<Accepted> cases = {
+        {"plain lines", "1\n2\n3\n4\n", {1, 2, 3, 4}},
+        {"comma, point, blanks, exponent", "1,5\n-2.25\n  3 \n\t4e1\n", {1.5f, -2.25f, 3, 40}},
+        {"byte-order mark, CRLF, no final newline", "\xEF\xBB\xBF" "1\r\n2\r\n3\r\n4", {1, 2, 3, 4}},
+        {"blank lines after the last number", "1\n2\n3\n4\n\n  \n", {1, 2, 3, 4}},
+        // Read straight into a float: no double rounding on the way.
+        {"rounded once to float", "0.1\n16777217\n0,30000001\n-7,5\n", {0.1f, 16777216.0f, 0.30000001f, -7.5f}},
+    };
+    for (const Accepted& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::istringstream in(c.text);
+        std::vector<float> got;
+        ASSERT_NO_THROW(got = ReadSignal(in, 4));
+        EXPECT_EQ(got, c.values);
+    }
+}
+
+struct Refused {
+    const char* name;
+    std::string text;
+    std::size_t line;
+    std::string fragment;  // a part of the message
+};
+
+TEST(ReadSignal, RefusesWithTheLineAtFault) {
+    const std::vector<Refused> cases = {
+        {"one number short", "1\n2\n3\n", 4, "ends after 3 numbers"},
+        {"empty file", "", 1, "ends after 0 numbers"},
+        {"one number too many", "1\n2\n3\n4\n5\n", 5, "more than 4"},
+        {"a number after blank lines", "1\n2\n3\n4\n\nx\n", 6, "more than 4"},
+        {"letters", "1\n2\nabc\n4\n", 3, "\"abc\" is not a number"},
+        {"empty line inside", "1\n\n3\n4\n", 2, "empty line"},
+        {"two separators", "1\n2\n1,5,3\n4\n", 3, "\"1,5,3\""},
+        {"infinity", "1\n2\n3\ninf\n", 4, "not a number"},
+        {"NaN", "nan\n2\n3\n4\n", 1, "not a number"},
+        {"beyond the float range", "1\n1e39\n3\n4\n", 2, "not a number"},
+        {"byte-order mark not at the start", "1\n\xEF\xBB\xBF" "2\n3\n4\n", 2, "not a number"},
+        {"two numbers on a line", "1\n2 3\n3\n4\n", 2, "not a number"},
+    };
+    for (const Refused& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::istringstream in(c.text);
+        try {
+            ReadSignal(in, 4);
+            ADD_FAILURE() << "accepted";
+        } catch (const SignalFileError& e) {
+            EXPECT_EQ(e.line(), c.line);
+            const std::string what = e.what();
+            EXPECT_TRUE(what.starts_with("line " + std::to_string(c.line) + ": ")) << what;
+            EXPECT_NE(what.find(c.fragment), std::string::npos) << what;
+        }
+    }
+}
+
+TEST(ReadSignal, QuotesALongLineShortened) {
+    std::istringstream in("1\n" + std::string(500, 'x') + "\n");
+    try {
+        ReadSignal(in, 2);
+        FAIL() << "accepted";
+    } catch (const SignalFileError& e) {
+        EXPECT_LT(std::string(e.what()).size(), 120u) << e.what();
+        EXPECT_EQ(e.line(), 2u);
+    }
+}
+
+}  // namespace
