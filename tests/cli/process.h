@@ -24,17 +24,25 @@ struct Outcome {
 
 // A folder of its own for each test process (tests may run side by side),
 // removed when the process ends.
-inline std::filesystem::path scratchDir() {
-    static const std::filesystem::path dir = [] {
-        auto d = std::filesystem::temp_directory_path() / ("estlab-cli-test-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(d);
-        std::atexit([] {
-            std::error_code ec;
-            std::filesystem::remove_all(scratchDir(), ec);
-        });
-        return d;
-    }();
-    return dir;
+class ScratchDir {
+public:
+    ScratchDir()
+        : path_(std::filesystem::temp_directory_path() / ("estlab-cli-test-" + std::to_string(::getpid()))) {
+        std::filesystem::create_directories(path_);
+    }
+    ~ScratchDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+inline const std::filesystem::path& scratchDir() {
+    static const ScratchDir dir;
+    return dir.path();
 }
 
 inline std::filesystem::path scratchFile(const std::string& stem) {
