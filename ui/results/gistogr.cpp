@@ -1,20 +1,378 @@
 #include "gistogr.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QWindow>
+#include <QWindowStateChangeEvent>
 
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <optional>
+
+#include "errors.h"
 #include "mainwindow.h"
+#include "messages.h"
+#include "numtext.h"
+#include "placement.h"
 #include "style.h"
 #include "topmost.h"
 
 namespace estlab {
 
-GistoGR::GistoGR(MainWindow& main) : QWidget(&main, Qt::Window), main_(main) {
+namespace {
+
+const QString kDrawingMessage =
+    QStringLiteral("Произошла ошибка при построении графика,измените параметры");
+const QString kPlacementMessage = QStringLiteral(
+    "Невозможно свернуть окно в этом режиме,воспользуйтесь кнопками в верхнем правом углу");
+
+constexpr double kTwipsPerPixel = 15.0;
+
+QColor paletteColour(PaletteColour c) {
+    switch (c) {
+        case PaletteColour::Black: return QColor(0, 0, 0);
+        case PaletteColour::Blue: return QColor(0, 0, 128);
+        case PaletteColour::Green: return QColor(0, 128, 0);
+        case PaletteColour::LightCyan: return QColor(0, 255, 255);
+        case PaletteColour::LightRed: return QColor(255, 0, 0);
+    }
+    return QColor(0, 0, 0);
+}
+
+// The key code of a key press as the coverage window counts keys; keys with
+// no code of their own give 0, which moves nothing.
+std::int16_t keyCodeOf(const QKeyEvent& e) {
+    const int key = e.key();
+    if (key >= Qt::Key_A && key <= Qt::Key_Z) return static_cast<std::int16_t>(key);
+    if (key >= Qt::Key_0 && key <= Qt::Key_9) return static_cast<std::int16_t>(key);
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F24) return static_cast<std::int16_t>(112 + key - Qt::Key_F1);
+    switch (key) {
+        case Qt::Key_Backspace: return 8;
+        case Qt::Key_Tab: return 9;
+        case Qt::Key_Return:
+        case Qt::Key_Enter: return 13;
+        case Qt::Key_Shift: return 16;
+        case Qt::Key_Control: return 17;
+        case Qt::Key_Alt: return 18;
+        case Qt::Key_Pause: return 19;
+        case Qt::Key_CapsLock: return 20;
+        case Qt::Key_Escape: return 27;
+        case Qt::Key_Space: return 32;
+        case Qt::Key_PageUp: return 33;
+        case Qt::Key_PageDown: return 34;
+        case Qt::Key_End: return 35;
+        case Qt::Key_Home: return 36;
+        case Qt::Key_Left: return KeyCodeLeft;
+        case Qt::Key_Up: return 38;
+        case Qt::Key_Right: return KeyCodeRight;
+        case Qt::Key_Down: return 40;
+        case Qt::Key_Insert: return 45;
+        case Qt::Key_Delete: return 46;
+        default: return 0;
+    }
+}
+
+}  // namespace
+
+// Picture1: shows the stored picture and hands every key to StepCursor.
+class CoveragePicture : public QWidget {
+public:
+    explicit CoveragePicture(GistoGR& window) : QWidget(&window), window_(window) {
+        setObjectName(QStringLiteral("Picture1"));
+        setFocusPolicy(Qt::StrongFocus);
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+
+    const QImage& image() const { return image_; }
+    QImage& image() { return image_; }
+
+    // A fresh image of the picture's current size, cleared to the background.
+    void resetImage() {
+        const qreal ratio = devicePixelRatioF();
+        image_ = QImage(size() * ratio, QImage::Format_RGB32);
+        image_.setDevicePixelRatio(ratio);
+        image_.fill(background());
+    }
+
+    void clearImage() { image_.fill(background()); }
+
+    QColor background() const { return palette().color(QPalette::Base); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), background());
+        painter.drawImage(QPointF(0, 0), image_);
+    }
+
+    void keyPressEvent(QKeyEvent* event) override {
+        event->accept();
+        window_.StepCursor(keyCodeOf(*event));
+    }
+
+private:
+    GistoGR& window_;
+    QImage image_;
+};
+
+namespace {
+
+// Draws into the stored image of Picture1 with one unit per twip, and writes
+// the read-outs on the main window.
+class PictureSurface final : public CoverageSurface {
+public:
+    PictureSurface(CoveragePicture& picture, const MainControls& ui)
+        : picture_(picture), ui_(ui) {
+        const QSizeF size = QSizeF(picture.size()) * kTwipsPerPixel;
+        // Lines far outside the picture are cut to a margin around it, so that
+        // a cursor moved far away never reaches the rasteriser's limits.
+        constexpr double margin = 1500;
+        bounds_ = QRectF(-margin, -margin, size.width() + 2 * margin, size.height() + 2 * margin);
+        if (picture.image().isNull()) return;
+        painter_.emplace(&picture.image());
+        painter_->setRenderHint(QPainter::Antialiasing, false);
+        painter_->setCompositionMode(QPainter::CompositionMode_Source);
+        painter_->setBrush(Qt::NoBrush);
+        painter_->scale(1.0 / kTwipsPerPixel, 1.0 / kTwipsPerPixel);
+    }
+
+    void clear() override { picture_.clearImage(); }
+
+    void line(double x1, double y1, double x2, double y2, PaletteColour colour) override {
+        if (!painter_ || !clip(x1, y1, x2, y2)) return;
+        painter_->setPen(QPen(paletteColour(colour), 0));
+        painter_->drawLine(QPointF(x1, y1), QPointF(x2, y2));
+    }
+
+    void circle(double x, double y, double radius, PaletteColour colour) override {
+        if (!painter_ || !std::isfinite(x) || !std::isfinite(y)) return;
+        if (!bounds_.adjusted(-radius, -radius, radius, radius).contains(x, y)) return;
+        painter_->setPen(QPen(paletteColour(colour), 0));
+        painter_->drawEllipse(QPointF(x, y), radius, radius);
+    }
+
+    void showCoveredShare(double percent) override {
+        ui_.Label10->setText(QString::fromStdString(formatGeneral(percent)));
+    }
+    void showCursorValue(float value) override {
+        ui_.Label3->setText(QString::fromStdString(formatGeneral(value)));
+    }
+    void showBinCount(std::int16_t count) override {
+        ui_.Label18->setText(QString::fromStdString(formatInt(count)));
+    }
+
+private:
+    // Cuts the segment to bounds_ (Liang-Barsky); false when nothing is left.
+    bool clip(double& x1, double& y1, double& x2, double& y2) const {
+        if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2)) {
+            return false;
+        }
+        const double dx = x2 - x1;
+        const double dy = y2 - y1;
+        double t0 = 0;
+        double t1 = 1;
+        const double p[4] = {-dx, dx, -dy, dy};
+        const double q[4] = {x1 - bounds_.left(), bounds_.right() - x1, y1 - bounds_.top(),
+                             bounds_.bottom() - y1};
+        for (int i = 0; i < 4; ++i) {
+            if (p[i] == 0) {
+                if (q[i] < 0) return false;
+                continue;
+            }
+            const double t = q[i] / p[i];
+            if (p[i] < 0) {
+                t0 = std::max(t0, t);
+            } else {
+                t1 = std::min(t1, t);
+            }
+            if (t0 > t1) return false;
+        }
+        const double sx = x1;
+        const double sy = y1;
+        x1 = sx + t0 * dx;
+        y1 = sy + t0 * dy;
+        x2 = sx + t1 * dx;
+        y2 = sy + t1 * dy;
+        return true;
+    }
+
+    CoveragePicture& picture_;
+    const MainControls& ui_;
+    QRectF bounds_;
+    std::optional<QPainter> painter_;
+};
+
+// Clears a flag when the scope ends, on every path.
+class FlagScope {
+public:
+    explicit FlagScope(bool& flag) : flag_(flag) { flag_ = true; }
+    ~FlagScope() { flag_ = false; }
+    FlagScope(const FlagScope&) = delete;
+    FlagScope& operator=(const FlagScope&) = delete;
+
+private:
+    bool& flag_;
+};
+
+}  // namespace
+
+GistoGR::GistoGR(MainWindow& main)
+    : QWidget(&main, Qt::Window), main_(main), view_(std::make_unique<CoverageView>()) {
     setObjectName(QStringLiteral("GistoGR"));
     setAttribute(Qt::WA_DeleteOnClose);
+    QPalette background = palette();
+    background.setColor(QPalette::Window, background.color(QPalette::Base));
+    setPalette(background);
+    setAutoFillBackground(true);
     move(twips(2070), twips(3390));
     resize(twips(6015), twips(3870));
 
+    picture_ = new CoveragePicture(*this);
+    picture_->setGeometry(twipRect(0, 0, 6045, 3915));
+    picture_->resetImage();
+
+    command_ = new QPushButton(QStringLiteral(">"), picture_);
+    command_->setObjectName(QStringLiteral("Command1"));
+    command_->setGeometry(twipRect(5400, 0, 255, 255));
+    command_->installEventFilter(this);
+    connect(command_, &QPushButton::clicked, this, &GistoGR::RestorePlacement);
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, &GistoGR::onFocusWindowChanged);
+
     MakeTopmost(this);
+
+    // The picture takes the keyboard when the window opens.
+    setTabOrder(picture_, command_);
+    picture_->setFocus();
+}
+
+GistoGR::~GistoGR() = default;
+
+const QImage& GistoGR::picture() const { return picture_->image(); }
+
+QWidget* GistoGR::Picture1() const { return picture_; }
+
+void GistoGR::layoutPicture() {
+    // The picture follows the window's outer size; "too small" shows up as a
+    // picture with no width or no height.
+    const QRect outer = frameGeometry();
+    const int width = twips(static_cast<int>(outer.width() * kTwipsPerPixel) - 95);
+    const int height = twips(static_cast<int>(outer.height() * kTwipsPerPixel) - 404);
+    picture_->resize(std::max(width, 0), std::max(height, 0));
+    picture_->resetImage();
+    if (picture_->width() <= 0 || picture_->height() <= 0) {
+        throw ProcError("window too small for the picture");
+    }
+
+    const int W = static_cast<int>(picture_->width() * kTwipsPerPixel);
+    const int buttonWidth = static_cast<int>(command_->width() * kTwipsPerPixel);
+    command_->move(twips(W - buttonWidth - 30), twips(10));
+}
+
+void GistoGR::DrawCoverage() {
+    if (isMinimized() || drawing_) return;
+    FlagScope running(drawing_);
+    try {
+        picture_->clearImage();
+        layoutPicture();
+        const double W = picture_->width() * kTwipsPerPixel;
+        const double H = picture_->height() * kTwipsPerPixel;
+        PictureSurface surface(*picture_, main_.controls());
+        DrawCoveragePicture(main_.state(), *view_, W, H, surface);
+    } catch (const std::exception&) {
+        showDrawingError();
+    }
+    picture_->update();
+}
+
+void GistoGR::StepCursor(std::int16_t keyCode) {
+    if (drawing_) return;
+    FlagScope running(drawing_);
+    try {
+        const double H = picture_->height() * kTwipsPerPixel;
+        PictureSurface surface(*picture_, main_.controls());
+        StepCoverageCursor(main_.state(), *view_, H, keyCode, surface);
+    } catch (const std::exception&) {
+        showDrawingError();
+    }
+    picture_->update();
+}
+
+void GistoGR::showDrawingError() {
+    picture_->update();
+    ShowMessage(this, kDrawingMessage);
+}
+
+void GistoGR::RestorePlacement() {
+    if (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized)) {
+        ShowMessage(this, kPlacementMessage);
+        return;
+    }
+    // A change of size brings a resize, and so a full drawing.
+    PlaceOverScreen(*this, main_);
+}
+
+void GistoGR::showAndDraw() {
+    show();
+    raise();
+    activateWindow();
+    DrawCoverage();
+}
+
+bool GistoGR::event(QEvent* event) {
+    const bool handled = QWidget::event(event);
+    if (event->type() == QEvent::WindowActivate) {
+        // Getting the activation back from a message box of the program is
+        // no new visit to the window.
+        const bool fromDialog = previousWasDialog_;
+        previousWasDialog_ = false;
+        if (!fromDialog) {
+            MakeTopmost(this);
+            DrawCoverage();
+        }
+    }
+    return handled;
+}
+
+void GistoGR::onFocusWindowChanged(QWindow* focus) {
+    if (focus && focus != windowHandle()) previousWasDialog_ = focus->modality() != Qt::NonModal;
+}
+
+void GistoGR::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // Coming back from the minimised state is a resize of the window even
+    // when its size is what it was before.
+    if (event->type() == QEvent::WindowStateChange) {
+        const auto* change = static_cast<QWindowStateChangeEvent*>(event);
+        if ((change->oldState() & Qt::WindowMinimized) && !isMinimized()) DrawCoverage();
+    }
+}
+
+void GistoGR::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    DrawCoverage();
+}
+
+void GistoGR::keyPressEvent(QKeyEvent* event) {
+    event->accept();
+    StepCursor(keyCodeOf(*event));
+}
+
+bool GistoGR::eventFilter(QObject* watched, QEvent* event) {
+    // ">" has no keys of its own beyond Tab and Space: the arrows and every
+    // other key pressed while it holds the focus go to the window.
+    if (watched == command_ && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab && key->key() != Qt::Key_Space) {
+            keyPressEvent(key);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void GistoGR::closeEvent(QCloseEvent* event) {

@@ -1,0 +1,133 @@
+#include "coverage.h"
+
+#include <cmath>
+
+#include "errors.h"
+#include "numeric.h"
+
+namespace estlab {
+
+namespace {
+
+constexpr int kBins = 64;
+constexpr int kHalfBins = 32;
+constexpr double kCircleRadius = 10;
+// The fixed vertical scale: a count of 27 reaches 25 twips below the top.
+constexpr double kFullCount = 27;
+
+// A 32-bit result that overflowed (or divided zero by zero) is an error of
+// the drawing, never a value drawn or shown.
+float finite(float v) {
+    if (!std::isfinite(v)) throw ProcError("float overflow");
+    return v;
+}
+
+// Bins 0..62 get a flat step and a riser up or down to the next bin's level;
+// bin 63 has only the riser that ends at its level.
+void drawSteps(const CoverageView& v, CoverageSurface& out) {
+    const double bw = v.BinWidth;
+    for (int i = 0; i <= kBins - 2; ++i) {
+        const double level = v.BarLevels[i];
+        out.line(bw * (i + 0.5), level, bw * (i + 1.5), level, PaletteColour::Black);
+        out.line(bw * (i + 1.5), level, bw * (i + 1.5), v.BarLevels[i + 1], PaletteColour::Black);
+    }
+}
+
+// The last part of both the full drawing and the cursor step.
+void drawIntervalsAndReadOuts(ExperimentState& s, const CoverageView& v, double H,
+                              CoverageSurface& out) {
+    const std::int32_t M = s.RealizationCount;
+    const double half = v.HalfWidth;
+    const double cursor = v.CursorX;
+
+    // Realization 0 lies on the middle line, the last one just above the
+    // bottom: the intervals fill the lower half.
+    for (std::int32_t i = 0; i < M; ++i) {
+        const float y = toFloat32(divide(H, 2.0 * M) * i + H / 2.0);
+        const double pos = v.EstimatePositions[i];
+        PaletteColour colour = PaletteColour::LightCyan;
+        // An interval whose end lies exactly on the cursor does not cover it.
+        if (std::fabs(cursor - pos) < half) {
+            colour = PaletteColour::Green;
+            s.CoveredCount = checkedInt16(std::int64_t{s.CoveredCount} + 1);
+        }
+        out.line(pos - half, y, pos + half, y, colour);
+        out.circle(pos, y, kCircleRadius, PaletteColour::Black);
+    }
+
+    out.line(cursor, 0, cursor, H, PaletteColour::Blue);
+    out.line(cursor + half, 0, cursor + half, H, PaletteColour::LightRed);
+    out.line(cursor - half, 0, cursor - half, H, PaletteColour::LightRed);
+
+    out.showCoveredShare(divide(s.CoveredCount, M) * 100.0);
+
+    // The cursor's offset from the true mean in units of the value, worked
+    // in 32-bit floats: exactly 0 at the start position.
+    if (v.BinWidth == 0.0f) throw ProcError("division by zero");
+    const float o = finite(finite(v.CursorX / v.BinWidth) - static_cast<float>(kHalfBins));
+    out.showCursorValue(finite(o + s.TrueMean));
+
+    const std::int16_t k = toInt16(finite(o + static_cast<float>(kHalfBins)));
+    out.showBinCount(s.EstimateHistogram[k]);
+}
+
+}  // namespace
+
+void DrawCoveragePicture(ExperimentState& s, CoverageView& v, double W, double H,
+                         CoverageSurface& out) {
+    s.PointCount = kBins;
+    s.CoveredCount = 0;
+
+    v.BinWidth = toFloat32((W - 30) / kBins);
+
+    // The counts pass through PlotData on their way into the view.
+    for (int i = 0; i < kBins; ++i) {
+        s.PlotData[i] = static_cast<float>(s.EstimateHistogram[i]);
+        v.BinValues[i] = s.PlotData[i];
+    }
+
+    // A count of 0 lies 75 above the middle line; larger counts than 27 run
+    // above the top edge and are cut off.
+    for (int i = 0; i < kBins; ++i) {
+        v.BarLevels[i] = toFloat32(H / 2 - 75 - v.BinValues[i] / kFullCount * (H / 2 - 100));
+    }
+
+    // One standard deviation of the estimate, in twips.
+    const float sko = toFloat32((W - 30) * static_cast<double>(s.EstimateSko) / kBins);
+
+    for (std::int32_t i = 0; i < s.RealizationCount; ++i) {
+        v.EstimatePositions[i] =
+            toFloat32((static_cast<double>(s.MeanEstimates[i]) + kHalfBins - s.TrueMean) * v.BinWidth);
+    }
+
+    switch (s.DisplayMode) {
+        case ModeCoverageConfidence:
+            v.HalfWidth = toFloat32(static_cast<double>(sko) * s.ConfidenceFactor);
+            break;
+        case ModeCoverage1: v.HalfWidth = sko; break;
+        case ModeCoverage2: v.HalfWidth = toFloat32(2.0 * sko); break;
+        case ModeCoverage3: v.HalfWidth = toFloat32(3.0 * sko); break;
+        default: break;  // a refused display choice: the last half-width stays
+    }
+
+    drawSteps(v, out);
+    v.CursorX = toFloat32((W - 30) / 2);
+    drawIntervalsAndReadOuts(s, v, H, out);
+}
+
+void StepCoverageCursor(ExperimentState& s, CoverageView& v, double H, std::int16_t keyCode,
+                        CoverageSurface& out) {
+    s.CoveredCount = 0;
+    int step = 0;
+    if (keyCode == KeyCodeLeft) step = 1;
+    if (keyCode == KeyCodeRight) step = -1;
+
+    out.clear();
+    drawSteps(v, out);
+
+    // No bound: the cursor may leave the picture.
+    v.CursorX = toFloat32(v.CursorX - step * static_cast<double>(v.BinWidth) / 2);
+    drawIntervalsAndReadOuts(s, v, H, out);
+}
+
+}  // namespace estlab
