@@ -283,7 +283,8 @@ significant digits, 64-bit values with 17, so both read back exactly.
 
 Exit status: 0 done; 2 an action failed (the program's message is printed on
 standard error and the run stops; nothing is printed on standard output);
-64 a bad option, a bad or missing --signal file.
+64 a bad option, a bad or missing --signal file; 74 standard output could
+not be written.
 
 Example:
   estlab-cli --seed 2024 --n 64 --m 128 average study-step --dump estimates,study
