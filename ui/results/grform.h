@@ -1,11 +1,19 @@
 #pragma once
 // The chart window GrForm: one chart of the display chosen on the main
-// window, floating over the main window's screen area.
+// window, floating over the main window's screen area. Every activation and
+// every resize that leaves it not minimised draws the chart again from the
+// experiment state.
 
+#include <QElapsedTimer>
 #include <QWidget>
+
+#include <cstdint>
+
+class QPushButton;
 
 namespace estlab {
 
+class ChartAdapter;
 class MainWindow;
 
 class GrForm : public QWidget {
@@ -15,15 +23,43 @@ public:
     // Loading the window keeps it on top and lays it over FRM1Pic.
     explicit GrForm(MainWindow& main);
 
+    // Draws the chart of the current DisplayMode: copies the display's values
+    // into PlotData, hands them to Graph1 and shows the points per set in
+    // Label14 (0 when the window is minimised and nothing is drawn). After a
+    // spectrum display PointCount is 512 again. A failure ends the drawing
+    // with its message and keeps what was written up to there.
+    void DrawGraph();
+
+    // Shows the window, brings it to the front, asks for activation and
+    // draws at once, so the chart is drawn before this returns. The
+    // activation that the window system delivers afterwards does not draw a
+    // second time.
+    void showAndDraw();
+
+    ChartAdapter* Graph1() const { return graph_; }
+    QPushButton* Command1() const { return command_; }
+
 signals:
     // The window is closing and will be deleted.
     void unloaded();
 
 protected:
+    bool event(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void drawChart(std::int16_t& pointsPerSet);
+    void onCommand1Click();
+
     MainWindow& main_;
+    ChartAdapter* graph_ = nullptr;
+    QPushButton* command_ = nullptr;
+
+    bool drawing_ = false;            // a drawing is running (its message may spin events)
+    bool activationDrawn_ = false;    // showAndDraw drew for the activation still on its way
+    QElapsedTimer activationAsked_;   // when showAndDraw asked for it
+    bool backFromDialog_ = false;     // activation went to a message box of the program
 };
 
 }  // namespace estlab

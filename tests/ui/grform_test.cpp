@@ -1,0 +1,625 @@
+// The chart window: what each display hands to the chart, the counts it
+// shows in Label14, its layout, its events and its failures.
+
+#include <QChart>
+#include <QChartView>
+#include <QLabel>
+#include <QLineSeries>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+
+#include <functional>
+#include <limits>
+#include <map>
+
+#include "averaging.h"
+#include "chart.h"
+#include "gistogr.h"
+#include "grform.h"
+#include "spectrum.h"
+#include "window_fixture.h"
+
+namespace estlab {
+namespace {
+
+const QString kDrawingFailed = QStringLiteral("Произошла ошибка при построении графика,измените параметры");
+const QString kCannotPlace =
+    QStringLiteral("Невозможно свернуть окно в этом режиме,воспользуйтесь кнопками в верхнем правом углу");
+
+using Presentation = std::map<int, int>;
+const Presentation kPlain = {{20, 0}, {50, 1}};
+const Presentation kMeanLook = {{20, 3}, {50, 1}};
+const Presentation kSkoLook = {{20, 3}, {50, 2}, {48, 0}, {51, 6}};
+
+template <typename Buffer>
+std::vector<float> first(const Buffer& b, int count) {
+    std::vector<float> out;
+    for (int i = 0; i < count; ++i) out.push_back(static_cast<float>(b[i]));
+    return out;
+}
+
+// Distinct values in every buffer a display reads; StudyResults holds values
+// that a 32-bit float cannot hold exactly.
+void fillBuffers(ExperimentState& s) {
+    for (int i = 0; i < static_cast<int>(LongBuffer); ++i) {
+        s.SignalBuffer[i] = 0.25f * i - 100.0f;
+        s.AveragedSignal[i] = 1000.0f - 0.5f * i;
+        s.RunningMeans[i] = static_cast<float>(i % 97) + 0.125f;
+        s.RunningVariances[i] = 2.0f * i + 1.0f;
+        s.StudyResults[i] = 0.1 * i + 1.0 / 3.0;
+        s.PlotData[i] = -7.0f;
+    }
+    for (int i = 0; i < static_cast<int>(ShortBuffer); ++i) s.ProcessHistogram[i] = 0.001f * (i + 1);
+}
+
+// The spectrum of 12 segments of 512 samples, worked out on a copy.
+std::vector<float> spectrumOf(const ExperimentState& s, bool averaged) {
+    auto copy = std::make_unique<ExperimentState>(s);
+    copy->PointCount = 512;
+    EstimateSpectrum(*copy, averaged ? copy->AveragedSignal : copy->SignalBuffer);
+    return first(copy->PlotData, 77);
+}
+
+class GrFormTest : public MainWindowTest {
+protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        open();
+        form = window->loadGraphWindow();
+        form->show();
+        ASSERT_TRUE(becomesActive(form));
+        shown.clear();
+    }
+
+    const ChartModel& chart() const { return form->Graph1()->model(); }
+    QString label14() const { return ui().Label14->text(); }
+    QChart* qchart() const { return form->Graph1()->findChild<QChartView*>()->chart(); }
+
+    // Sets the fields a display reads.
+    void prepare(std::int16_t mode, std::int16_t pointCount, std::int32_t n = 256, std::int32_t m = 120) {
+        state->DisplayMode = mode;
+        state->PointCount = pointCount;
+        state->SampleCount = n;
+        state->RealizationCount = m;
+    }
+
+    // Waits until the widget is the application's active window. (A window
+    // counts as active for QTest while one of its own windows is.)
+    static bool becomesActive(QWidget* w) {
+        return QTest::qWaitFor([w] { return QApplication::activeWindow() == w; });
+    }
+
+    // Makes the main window the active one, so that the chart window's next
+    // activation is a real one.
+    void activateMain() {
+        window->activateWindow();
+        ASSERT_TRUE(becomesActive(window.get()));
+    }
+
+    QPointer<GrForm> form;
+};
+
+TEST_F(GrFormTest, EveryDisplayHandsItsBlockToTheChart) {
+    struct Case {
+        const char* what;
+        std::function<void(ExperimentState&)> setUp;
+        std::function<std::vector<float>(const ExperimentState&)> values;  // fed in order
+        QString title, xTitle, yTitle;
+        ChartKind kind;
+        int sets, pointsPerSet, step;
+        float halfStep;
+        int labels;
+        Presentation presentation;
+        int pointCountAfter;
+        QStringList names;
+    };
+    auto sko = [](std::int16_t task, std::int16_t multi, std::int16_t curves, std::int16_t entry, std::int32_t n) {
+        return [=](ExperimentState& s) {
+            s.DisplayMode = ModeSko;
+            s.TaskMode = task;
+            s.MultiCurve = multi;
+            s.CurveCount = curves;
+            s.PointCount = entry;
+            s.SampleCount = n;
+        };
+    };
+    const QString sampled = QStringLiteral("РЕАЛИЗАЦИЯ СИГНАЛА");
+    const QString averagedSampled = QStringLiteral("РЕАЛИЗАЦИЯ УСРЕДНЕНОГО СИГНАЛА");
+    const QString spectrum = QStringLiteral("ПЛОТНОСТЬ СПЕКТРА МОЩНОСТИ РЕАЛИЗАЦИИ СИГНАЛА");
+    const QString averagedSpectrum = QStringLiteral("ПЛОТНОСТЬ СПЕКТРА МОЩНОСТИ УСРЕДНЕНОГО СИГНАЛА");
+    const QString distribution = QStringLiteral("ОЦЕНКА ВЕРОЯТНОСТНОГО РАСПРЕДЕЛЕНИЯ (гистограмма процесса)");
+    const QString variance = QStringLiteral("ОЦЕНКА ДИСПЕРСИИ ОЦЕНКИ СРЕДНЕГО СИГНАЛА");
+    const QString mean = QStringLiteral("ОЦЕНКА СРЕДНЕГО СИГНАЛА");
+    const QString spread = QStringLiteral("СРЕДНЕ-КВАДРАТИЧЕСКОЕ ОТКЛОНЕНИЕ");
+    const QString skoTitle = QStringLiteral("C.K.O. оценки");
+
+    const std::vector<Case> cases = {
+        {"source signal, 512 points", [](ExperimentState& s) { s.DisplayMode = ModeSignal; s.PointCount = 512; },
+         [](const ExperimentState& s) { return first(s.SignalBuffer, 512); }, sampled, "t", "x(t)",
+         ChartKind::Curves, 1, 512, 50, 25, 0, kPlain, 512, {}},
+        {"source signal, ten correlation times", [](ExperimentState& s) { s.DisplayMode = ModeSignal; s.PointCount = 1000; },
+         [](const ExperimentState& s) { return first(s.SignalBuffer, 1000); }, sampled, "t", "x(t)",
+         ChartKind::Curves, 1, 1000, 50, 25, 0, kPlain, 1000, {}},
+        {"spectrum of the source", [](ExperimentState& s) { s.DisplayMode = ModeSpectrum; s.PointCount = 512; },
+         [](const ExperimentState& s) { return spectrumOf(s, false); }, spectrum, "f", "S(f)", ChartKind::Curves,
+         1, 77, 10, 10, 76, kMeanLook, 512, {}},
+        {"distribution", [](ExperimentState& s) { s.DisplayMode = ModeDistribution; s.PointCount = 100; s.TrueMean = 4.2f; },
+         [](const ExperimentState& s) {
+             std::vector<float> v(4, 0.0f);
+             for (int k = 0; k < 96; ++k) v.push_back(s.ProcessHistogram[k]);
+             return v;
+         },
+         distribution, "x", "W(x)", ChartKind::Histogram, 1, 100, 10, 5, 100, kPlain, 100, {}},
+        {"variance of the estimate", [](ExperimentState& s) { s.DisplayMode = ModeEstimateVariance; s.RealizationCount = 512; },
+         [](const ExperimentState& s) { return first(s.RunningVariances, 512); }, variance, "m", "D",
+         ChartKind::Curves, 8, 64, 10, 5, 0, kPlain, 512, {}},
+        {"confidence, 8 realizations of 32",
+         [](ExperimentState& s) { s.DisplayMode = ModeConfidence; s.PointCount = 32; s.SampleCount = 32; s.RealizationCount = 8; },
+         [](const ExperimentState& s) { return first(s.RunningMeans, 256); }, mean, "n", "<x>", ChartKind::Curves,
+         8, 32, 4, 2, 0, kMeanLook, 256, {}},
+        {"mean, 120 realizations of 256",
+         [](ExperimentState& s) { s.DisplayMode = ModeMean; s.PointCount = 256; s.SampleCount = 256; s.RealizationCount = 120; },
+         [](const ExperimentState& s) { return first(s.RunningMeans, 30720); }, mean, "n", "<x>", ChartKind::Curves,
+         16, 256, 25, 12.5f, 0, kMeanLook, 30720, {}},
+        {"spread against the step, one curve", sko(TaskSkoVsStep, 0, 0, 32, 256),
+         [](const ExperimentState& s) { return first(s.StudyResults, 32); }, spread, "_t", skoTitle,
+         ChartKind::Curves, 1, 32, 4, 2, 0, kSkoLook, 32, {}},
+        {"spread against N, one curve", sko(TaskSkoVsN, 0, 0, 100, 100),
+         [](const ExperimentState& s) { return first(s.StudyResults, 100); }, spread, "n", skoTitle,
+         ChartKind::Curves, 1, 100, 10, 5, 0, kSkoLook, 100, {}},
+        {"spread against the step, three curves", sko(TaskSkoVsStep, 1, 3, 32, 256),
+         [](const ExperimentState& s) { return first(s.StudyResults, 96); }, spread, "_t", skoTitle,
+         ChartKind::Curves, 3, 32, 4, 2, 0, kSkoLook, 96, {"1", "2", "3"}},
+        {"spread against N, two curves", sko(TaskSkoVsN, 1, 2, 64, 64),
+         [](const ExperimentState& s) { return first(s.StudyResults, 128); }, spread, "n", skoTitle,
+         ChartKind::Curves, 2, 64, 10, 5, 0, kSkoLook, 128, {"1", "2"}},
+        {"spread, twelve curves have no legend", sko(TaskSkoVsStep, 1, 12, 32, 256),
+         [](const ExperimentState& s) { return first(s.StudyResults, 384); }, spread, "_t", skoTitle,
+         ChartKind::Curves, 12, 32, 4, 2, 0, kSkoLook, 384, {}},
+        {"several curves under the averaging task: one curve", sko(TaskAveraging, 1, 3, 20, 256),
+         [](const ExperimentState& s) { return first(s.StudyResults, 20); }, spread, "n", skoTitle,
+         ChartKind::Curves, 1, 20, 4, 2, 0, kSkoLook, 20, {}},
+        {"spectrum of the averaged signal", [](ExperimentState& s) { s.DisplayMode = ModeAveragedSpectrum; s.PointCount = 512; },
+         [](const ExperimentState& s) { return spectrumOf(s, true); }, averagedSpectrum, "f", "S(f)",
+         ChartKind::Curves, 1, 77, 10, 10, 76, kMeanLook, 512, {}},
+        {"averaged signal", [](ExperimentState& s) { s.DisplayMode = ModeAveragedSignal; s.PointCount = 512; },
+         [](const ExperimentState& s) { return first(s.AveragedSignal, 512); }, averagedSampled, "t", "<x>(t)",
+         ChartKind::Curves, 1, 512, 50, 25, 0, kPlain, 512, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fillBuffers(*state);
+        c.setUp(*state);
+        const std::vector<float> expected = c.values(*state);
+        window->loadCoverageWindow();
+        shown.clear();
+
+        form->DrawGraph();
+
+        EXPECT_TRUE(shown.empty());
+        EXPECT_EQ(form->windowTitle(), c.title);
+        const ChartModel& m = chart();
+        EXPECT_TRUE(m.drawn);
+        EXPECT_EQ(m.xTitle, c.xTitle);
+        EXPECT_EQ(m.yTitle, c.yTitle);
+        EXPECT_EQ(m.kind, c.kind);
+        EXPECT_EQ(m.setCount, c.sets);
+        EXPECT_EQ(m.pointsPerSet, c.pointsPerSet);
+        EXPECT_EQ(m.step, c.step);
+        EXPECT_EQ(m.halfStep, c.halfStep);
+        EXPECT_EQ(m.labels.size(), c.labels);
+        EXPECT_EQ(m.presentation, c.presentation);
+        EXPECT_EQ(m.setNames, c.names);
+        EXPECT_EQ(m.values, expected);
+        // The values pass through PlotData.
+        EXPECT_EQ(first(state->PlotData, static_cast<int>(expected.size())), expected);
+        EXPECT_EQ(label14(), QString::number(c.pointsPerSet));
+        EXPECT_EQ(state->PointCount, c.pointCountAfter);
+        EXPECT_EQ(window->coverageWindow(), nullptr);
+    }
+}
+
+TEST_F(GrFormTest, ADisplayWithoutABlockFeedsPlotDataAsItIs) {
+    fillBuffers(*state);
+    for (int k = 0; k < 5; ++k) state->PlotData[k] = 1.5f * k;
+    for (std::int16_t mode : {ModeNone, ModeCoverage1}) {
+        SCOPED_TRACE(mode);
+        prepare(mode, 5);
+        form->DrawGraph();
+        EXPECT_EQ(form->windowTitle(), QStringLiteral("   ГРАФИКИ"));
+        EXPECT_TRUE(chart().drawn);
+        EXPECT_EQ(chart().values, (std::vector<float>{0.0f, 1.5f, 3.0f, 4.5f, 6.0f}));
+        EXPECT_EQ(chart().setCount, 1);
+        EXPECT_EQ(chart().presentation, kPlain);
+        EXPECT_TRUE(chart().xTitle.isEmpty());
+        EXPECT_EQ(label14(), QStringLiteral("5"));
+        EXPECT_EQ(state->PointCount, 5);
+    }
+    // The caption of the last chart stays until another chart replaces it.
+    prepare(ModeSignal, 8);
+    form->DrawGraph();
+    prepare(ModeNone, 8);
+    form->DrawGraph();
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("РЕАЛИЗАЦИЯ СИГНАЛА"));
+}
+
+TEST_F(GrFormTest, AxisStepFollowsThePointsPerSet) {
+    struct Case {
+        std::int16_t points;
+        int step;
+        float halfStep;
+    };
+    const std::vector<Case> cases = {{40, 4, 2},       {41, 10, 5},     {100, 10, 5},     {101, 20, 10},
+                                     {200, 20, 10},    {201, 25, 12.5f}, {301, 25, 12.5f}, {302, 50, 25},
+                                     {1000, 50, 25},   {1001, 500, 250}, {0, 500, 250},    {-3, 500, 250},
+                                     {1, 4, 2}};
+    fillBuffers(*state);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.points);
+        prepare(ModeSignal, c.points);
+        form->DrawGraph();
+        EXPECT_EQ(chart().pointsPerSet, c.points);
+        EXPECT_EQ(chart().step, c.step);
+        EXPECT_EQ(chart().halfStep, c.halfStep);
+        EXPECT_EQ(chart().values.size(), static_cast<std::size_t>(std::max<int>(c.points, 0)));
+        EXPECT_EQ(label14(), QString::number(c.points));
+    }
+}
+
+TEST_F(GrFormTest, DistributionIsShiftedByTheRoundedTrueMean) {
+    struct Case {
+        float trueMean;
+        int d;
+    };
+    for (const Case& c : std::vector<Case>{{3.5f, 4}, {4.5f, 4}, {5.5f, 6}, {3.49f, 3}}) {
+        SCOPED_TRACE(c.trueMean);
+        fillBuffers(*state);
+        state->PlotData[150] = -7.0f;
+        prepare(ModeDistribution, 100);
+        state->TrueMean = c.trueMean;
+        form->DrawGraph();
+
+        // The points before the first bin are empty, not what an earlier
+        // display left in PlotData.
+        for (int p = 0; p < c.d; ++p) EXPECT_EQ(state->PlotData[p], 0.0f) << p;
+        for (int k = 0; k < 100; ++k) EXPECT_EQ(state->PlotData[k + c.d], state->ProcessHistogram[k]) << k;
+        EXPECT_EQ(state->PlotData[100 + c.d], -7.0f);
+        EXPECT_EQ(chart().values, first(state->PlotData, 100));
+        EXPECT_EQ(chart().values[c.d], state->ProcessHistogram[0]);
+        ASSERT_EQ(chart().labels.size(), 100);
+        EXPECT_EQ(chart().labels.front(), QStringLiteral("-50"));
+        EXPECT_EQ(chart().labels[50], QStringLiteral("0"));
+        EXPECT_EQ(chart().labels.back(), QStringLiteral("49"));
+        EXPECT_EQ(label14(), QStringLiteral("100"));
+    }
+}
+
+TEST_F(GrFormTest, MeanDisplayChartsAtMostSixteenRealizations) {
+    struct Case {
+        std::int32_t m;
+        int sets;
+    };
+    const std::int32_t n = 64;
+    for (const Case& c : std::vector<Case>{{1, 1}, {16, 16}, {32, 16}}) {
+        SCOPED_TRACE(c.m);
+        fillBuffers(*state);
+        prepare(ModeMean, static_cast<std::int16_t>(n), n, c.m);
+        form->DrawGraph();
+
+        EXPECT_EQ(chart().setCount, c.sets);
+        EXPECT_EQ(chart().pointsPerSet, n);
+        EXPECT_EQ(chart().values, first(state->RunningMeans, n * c.m));
+        EXPECT_EQ(state->PointCount, n * c.m);
+        EXPECT_EQ(label14(), QStringLiteral("64"));
+        // On the chart: one curve of N points per realization shown.
+        const QList<QAbstractSeries*> series = qchart()->series();
+        ASSERT_EQ(series.size(), c.sets);
+        auto* last = qobject_cast<QLineSeries*>(series.back());
+        ASSERT_NE(last, nullptr);
+        ASSERT_EQ(last->count(), n);
+        const int lastFirst = (c.sets - 1) * n;
+        EXPECT_EQ(static_cast<float>(last->at(0).y()), state->RunningMeans[lastFirst]);
+        EXPECT_EQ(static_cast<float>(last->at(n - 1).y()), state->RunningMeans[lastFirst + n - 1]);
+    }
+}
+
+TEST_F(GrFormTest, VarianceDisplayHasEightSetsOfAnEighthOfM) {
+    struct Case {
+        std::int32_t m;
+        int pointsPerSet;  // M / 8, halves to even
+    };
+    for (const Case& c : std::vector<Case>{{128, 16}, {2048, 256}, {20, 2}, {28, 4}, {12, 2}}) {
+        SCOPED_TRACE(c.m);
+        fillBuffers(*state);
+        prepare(ModeEstimateVariance, 7, 256, c.m);
+        form->DrawGraph();
+        EXPECT_EQ(chart().setCount, 8);
+        EXPECT_EQ(chart().pointsPerSet, c.pointsPerSet);
+        EXPECT_EQ(chart().values, first(state->RunningVariances, c.m));
+        EXPECT_EQ(state->PointCount, c.m);
+        EXPECT_EQ(label14(), QString::number(c.pointsPerSet));
+    }
+}
+
+TEST_F(GrFormTest, SpectrumShowsSeventySevenLabelledBinsOfTheGeneratedSignal) {
+    // The signal generated at start-up.
+    ASSERT_FALSE(allZero(*state));
+    const std::vector<float> expected = spectrumOf(*state, false);
+
+    // A study may leave another count behind; the estimate still uses
+    // segments of 512 samples.
+    for (std::int16_t entry : {512, 32, 77, 512}) {
+        SCOPED_TRACE(entry);
+        prepare(ModeSpectrum, entry);
+        form->DrawGraph();
+        EXPECT_EQ(chart().values, expected);
+        EXPECT_EQ(chart().pointsPerSet, 77);
+        EXPECT_EQ(chart().step, 10);
+        EXPECT_EQ(chart().halfStep, 10.0f);
+        EXPECT_EQ(label14(), QStringLiteral("77"));
+        EXPECT_EQ(state->PointCount, 512);
+        ASSERT_EQ(chart().labels.size(), 76);
+        EXPECT_EQ(chart().labels[0], QStringLiteral("0,00"));
+        EXPECT_EQ(chart().labels[1], QStringLiteral("0,00"));
+        EXPECT_EQ(chart().labels[2], QStringLiteral("0,01"));
+        EXPECT_EQ(chart().labels[10], QStringLiteral("0,02"));
+        EXPECT_EQ(chart().labels[75], QStringLiteral("0,15"));
+    }
+    // The averaged signal is another source.
+    AverageFromTexts(*state, {"256", "120", "1", "0,9"});
+    prepare(ModeAveragedSpectrum, 512);
+    form->DrawGraph();
+    EXPECT_EQ(chart().values, spectrumOf(*state, true));
+    EXPECT_NE(chart().values, expected);
+}
+
+TEST_F(GrFormTest, MinimisedWindowDrawsNothing) {
+    fillBuffers(*state);
+    prepare(ModeSignal, 300);
+    form->DrawGraph();
+    const ChartModel before = chart();
+    const QString title = form->windowTitle();
+    form->showMinimized();
+    ASSERT_TRUE(form->isMinimized());
+    QPointer<GistoGR> coverage = window->loadCoverageWindow();
+
+    struct Case {
+        std::int16_t mode, entry, after;
+    };
+    for (const Case& c : std::vector<Case>{{ModeSpectrum, 77, 512},
+                                           {ModeAveragedSpectrum, 32, 512},
+                                           {ModeMean, 40, 40},
+                                           {ModeSignal, 512, 512}}) {
+        SCOPED_TRACE(c.mode);
+        prepare(c.mode, c.entry);
+        ui().Label14->setText(QStringLiteral("?"));
+        form->DrawGraph();
+        EXPECT_EQ(label14(), QStringLiteral("0"));
+        EXPECT_EQ(state->PointCount, c.after);
+        EXPECT_EQ(chart().values, before.values);
+        EXPECT_EQ(chart().pointsPerSet, before.pointsPerSet);
+        EXPECT_EQ(form->windowTitle(), title);
+        EXPECT_EQ(window->coverageWindow(), coverage.data());
+    }
+
+    // A resize of the minimised window draws nothing either.
+    ui().Label14->setText(QStringLiteral("?"));
+    form->resize(form->width() + 40, form->height() + 30);
+    EXPECT_EQ(label14(), QStringLiteral("?"));
+    EXPECT_TRUE(shown.empty());
+}
+
+TEST_F(GrFormTest, ChartAndButtonFollowTheWindowSize) {
+    struct Case {
+        QSize outer;  // the window with its frame
+        QRect chart;
+        QPoint button;
+    };
+    // Chart: the outer size less 100 twips across and 400 down, at 15 twips
+    // a pixel, never beyond the client area; ">" 10 twips down and 30 in
+    // from the chart's right edge.
+    const std::vector<Case> cases = {
+        {{600, 400}, {0, 0, 593, 373}, {574, 1}},
+        {{406, 283}, {0, 0, 399, 256}, {380, 1}},
+        {{60, 20}, {0, 0, 53, 0}, {34, 1}},
+    };
+    fillBuffers(*state);
+    prepare(ModeSignal, 64);
+    const QSize frame = form->frameGeometry().size() - form->size();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.outer.width());
+        ui().Label14->setText(QStringLiteral("?"));
+        state->PointCount = static_cast<std::int16_t>(c.outer.width() / 10);
+        form->resize(c.outer - frame);
+        ASSERT_EQ(form->frameGeometry().size(), c.outer);
+        // Each resize draws.
+        EXPECT_EQ(label14(), QString::number(c.outer.width() / 10));
+        EXPECT_EQ(form->Graph1()->geometry(), c.chart);
+        EXPECT_EQ(form->Command1()->pos(), c.button);
+        EXPECT_EQ(form->Command1()->size(), QSize(17, 19));
+    }
+}
+
+TEST_F(GrFormTest, ButtonPutsANormalWindowBackOverTheScreenArea) {
+    // FRM1Pic lies at 2040, 2520 and measures 6030 × 4200 twips: the window
+    // goes 2040 right and 2520 + 600 down from the main window's corner and
+    // is (6030 + 65) × (4200 + 45) twips large.
+    const QPoint corner = window->frameGeometry().topLeft();
+    const QPoint home = corner + QPoint(136, 208);
+    const QSize homeSize(406, 283);
+    ASSERT_EQ(form->pos(), home);
+    ASSERT_EQ(form->size(), homeSize);
+
+    form->move(corner + QPoint(300, 350));
+    form->resize(250, 180);
+    QTest::mouseClick(form->Command1(), Qt::LeftButton);
+    EXPECT_TRUE(shown.empty());
+    EXPECT_EQ(form->pos(), home);
+    EXPECT_EQ(form->size(), homeSize);
+
+    for (auto show : {&QWidget::showMaximized, &QWidget::showMinimized}) {
+        shown.clear();
+        form->showNormal();
+        form->move(corner + QPoint(300, 350));
+        form->resize(250, 180);
+        (form->*show)();
+        const QRect before = form->geometry();
+        const Qt::WindowStates state = form->windowState();
+        form->Command1()->click();
+        EXPECT_EQ(texts(), QStringList{kCannotPlace});
+        EXPECT_EQ(form->geometry(), before);
+        EXPECT_EQ(form->windowState(), state);
+    }
+}
+
+TEST_F(GrFormTest, FailureStopsTheDrawingWhereItIs) {
+    struct Case {
+        const char* what;
+        std::function<void(ExperimentState&)> setUp;
+        std::int16_t pointCountAfter;
+        std::size_t valuesFed;
+        std::function<void(const ExperimentState&)> check;  // what was written up to the failure
+    };
+    auto nothing = [](const ExperimentState&) {};
+    const std::vector<Case> cases = {
+        {"several curves times N beyond 16 bits",
+         [](ExperimentState& s) {
+             s.DisplayMode = ModeSko; s.MultiCurve = 1; s.TaskMode = TaskSkoVsN; s.CurveCount = 200;
+             s.SampleCount = 256; s.PointCount = 256;
+         },
+         256, 0, nothing},
+        {"several curves times 32 beyond 16 bits",
+         [](ExperimentState& s) {
+             s.DisplayMode = ModeSko; s.MultiCurve = 1; s.TaskMode = TaskSkoVsStep; s.CurveCount = 1100;
+             s.PointCount = 32;
+         },
+         32, 0, nothing},
+        {"M times N beyond 16 bits",
+         [](ExperimentState& s) {
+             s.DisplayMode = ModeMean; s.SampleCount = 256; s.RealizationCount = 200; s.PointCount = 256;
+         },
+         256, 0, nothing},
+        {"M beyond 16 bits",
+         [](ExperimentState& s) { s.DisplayMode = ModeEstimateVariance; s.RealizationCount = 40000; s.PointCount = 9; },
+         9, 0, nothing},
+        {"a sample that is not a number",
+         [](ExperimentState& s) {
+             s.DisplayMode = ModeSignal; s.PointCount = 512;
+             s.SignalBuffer[3] = std::numeric_limits<float>::quiet_NaN();
+         },
+         512, 3,
+         [](const ExperimentState& s) {
+             EXPECT_TRUE(std::isnan(s.PlotData[3]));
+             EXPECT_EQ(s.PlotData[511], s.SignalBuffer[511]);
+         }},
+        {"a signal stretch past the buffer",
+         [](ExperimentState& s) { s.DisplayMode = ModeSignal; s.PointCount = 31000; },
+         31000, 0,
+         [](const ExperimentState& s) { EXPECT_EQ(s.PlotData[30720], s.SignalBuffer[30720]); }},
+        // The count stays at 77 when the spectrum fails after its estimate.
+        {"a spectrum that is not a number",
+         [](ExperimentState& s) {
+             s.DisplayMode = ModeSpectrum; s.PointCount = 512;
+             s.SignalBuffer[100] = std::numeric_limits<float>::quiet_NaN();
+         },
+         77, 0, nothing},
+        {"a distribution past the histogram",
+         [](ExperimentState& s) { s.DisplayMode = ModeDistribution; s.PointCount = 2050; s.TrueMean = 4.0f; },
+         2050, 0,
+         [](const ExperimentState& s) { EXPECT_EQ(s.PlotData[2052], s.ProcessHistogram[2048]); }},
+        {"a spread beyond a 32-bit float",
+         [](ExperimentState& s) {
+             s.DisplayMode = ModeSko; s.MultiCurve = 0; s.PointCount = 32;
+             s.StudyResults[5] = 1e300;
+         },
+         32, 0, [](const ExperimentState& s) { EXPECT_EQ(s.PlotData[4], static_cast<float>(s.StudyResults[4])); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fillBuffers(*state);
+        c.setUp(*state);
+        window->loadCoverageWindow();
+        ui().Label14->setText(QStringLiteral("?"));
+        shown.clear();
+
+        form->DrawGraph();
+
+        EXPECT_EQ(texts(), QStringList{kDrawingFailed});
+        EXPECT_EQ(label14(), QStringLiteral("?"));
+        EXPECT_EQ(state->PointCount, c.pointCountAfter);
+        EXPECT_FALSE(chart().drawn);
+        EXPECT_EQ(chart().values.size(), c.valuesFed);
+        EXPECT_EQ(window->coverageWindow(), nullptr);
+        c.check(*state);
+    }
+}
+
+TEST_F(GrFormTest, ShowAndDrawDrawsAtOnceAndTheFollowingActivationDoesNotRepeatIt) {
+    fillBuffers(*state);
+    activateMain();
+    prepare(ModeSignal, 300);
+    form->showAndDraw();
+    EXPECT_EQ(chart().values.size(), 300u);
+    EXPECT_EQ(label14(), QStringLiteral("300"));
+
+    // The activation it asked for arrives later and draws nothing new.
+    prepare(ModeSignal, 100);
+    ASSERT_TRUE(becomesActive(form));
+    QTest::qWait(20);
+    EXPECT_EQ(chart().values.size(), 300u);
+
+    // A later activation by the user draws from the current state.
+    activateMain();
+    form->activateWindow();
+    ASSERT_TRUE(becomesActive(form));
+    EXPECT_EQ(chart().values.size(), 100u);
+    EXPECT_EQ(label14(), QStringLiteral("100"));
+    EXPECT_TRUE(shown.empty());
+}
+
+// A failure message must not start the drawing again when it closes, or a
+// failing display would ask for its message for ever.
+TEST_F(GrFormTest, ComingBackFromAMessageBoxDoesNotDrawAgain) {
+    fillBuffers(*state);
+    prepare(ModeSignal, 300);
+    form->DrawGraph();
+    {
+        QMessageBox box(QMessageBox::NoIcon, QString(), QStringLiteral("?"), QMessageBox::Ok, form);
+        box.show();
+        ASSERT_TRUE(becomesActive(&box));
+        prepare(ModeSignal, 100);
+        box.close();
+    }
+    form->activateWindow();
+    ASSERT_TRUE(becomesActive(form));
+    EXPECT_EQ(chart().values.size(), 300u);
+
+    // Coming from another window of the program it draws.
+    activateMain();
+    form->activateWindow();
+    ASSERT_TRUE(becomesActive(form));
+    EXPECT_EQ(chart().values.size(), 100u);
+}
+
+TEST_F(GrFormTest, ShowGraphEndsInADrawingOfTheCurrentDisplay) {
+    fillBuffers(*state);
+    window->unloadGraphWindow();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QPointer<GistoGR> coverage = window->loadCoverageWindow();
+
+    prepare(ModeAveragedSignal, 512);
+    window->ShowGraph();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->graphWindow() && window->graphWindow()->Graph1()->model().drawn; }));
+    GrForm* shownForm = window->graphWindow();
+    EXPECT_EQ(shownForm->windowTitle(), QStringLiteral("РЕАЛИЗАЦИЯ УСРЕДНЕНОГО СИГНАЛА"));
+    EXPECT_EQ(shownForm->Graph1()->model().values, first(state->AveragedSignal, 512));
+    EXPECT_EQ(label14(), QStringLiteral("512"));
+    EXPECT_EQ(window->coverageWindow(), nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(coverage.isNull());
+    EXPECT_TRUE(shown.empty());
+}
+
+}  // namespace
+}  // namespace estlab
