@@ -245,8 +245,9 @@ TEST_F(CommandsTest, CoverageChoiceClosesTheChartAndTitlesItsWindow) {
     EXPECT_EQ(state->DisplayMode, ModeSko);
 
     // M N beyond 16 bits (a refused run after a good one) opens it all the same.
-    setTexts(QStringLiteral("32767"), QStringLiteral("32767"));
+    setTexts(QStringLiteral("256"), QStringLiteral("256"));
     average();
+    ASSERT_EQ(texts().value(1), kTooLargeMessage);
     shown.clear();
     QTest::mouseClick(ui().OptGisExp, Qt::LeftButton);
     EXPECT_TRUE(shown.empty());

@@ -559,7 +559,8 @@ TEST_F(GistoGRTest, PlacementButtonLaysTheWindowOverTheScreen) {
     ASSERT_NE(place.size(), w->size());
     QTest::mouseClick(w->Command1(), Qt::LeftButton);
     EXPECT_TRUE(shown.isEmpty());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return w->size() == place.size(); }));
+    // The rule gives the outer size, frame included.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w->frameGeometry().size() == place.size(); }));
     EXPECT_EQ(w->pos(), place.topLeft());
 
     // The resize drew it in full: a new layout and the cursor in the middle.

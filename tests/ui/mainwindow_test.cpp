@@ -507,7 +507,7 @@ TEST_F(MainWindowTest, ChartWindowLoadsOverTheScreenAreaAndUnloadsWhenClosed) {
     // is (6030 + 65) × (4200 + 45) twips large.
     const QPoint corner = window->frameGeometry().topLeft();
     EXPECT_EQ(chart->pos(), corner + QPoint(136, 208));
-    EXPECT_EQ(chart->size(), QSize(406, 283));
+    EXPECT_EQ(chart->frameGeometry().size(), QSize(406, 283));  // outer size
 
     window->ShowGraph();
     EXPECT_EQ(window->graphWindow(), chart.data());

@@ -309,10 +309,7 @@ void MainWindow::refreshAfterAveraging() {
         case ModeCoverage1:
         case ModeCoverage2:
         case ModeCoverage3: {
-            GistoGR* coverage = loadCoverageWindow();
-            coverage->show();
-            coverage->raise();
-            coverage->activateWindow();
+            loadCoverageWindow()->showAndDraw();
             break;
         }
         case ModeMean:
@@ -427,9 +424,7 @@ void MainWindow::showCoverage(const QString& title) {
     unloadGraphWindow();
     GistoGR* coverage = loadCoverageWindow();
     coverage->setWindowTitle(title);
-    coverage->show();
-    coverage->raise();
-    coverage->activateWindow();
+    coverage->showAndDraw();
 }
 
 // Opening the menu "Задания" withdraws the displays of the averaging and of

@@ -28,7 +28,12 @@ QRect ResultWindowPlace(const MainWindow& main) {
 void PlaceOverScreen(QWidget& window, const MainWindow& main) {
     const QRect place = ResultWindowPlace(main);
     window.move(place.topLeft());
-    window.resize(place.size());
+    // The rule gives the outer size; resize() sets the inner one. A window not
+    // shown yet has no frame of its own: it will get one like the main
+    // window's.
+    const QWidget& framed = window.isVisible() ? window : static_cast<const QWidget&>(main);
+    const QSize frame = framed.frameGeometry().size() - framed.geometry().size();
+    window.resize(place.size() - frame);
 }
 
 }  // namespace estlab
