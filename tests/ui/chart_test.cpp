@@ -5,6 +5,8 @@
 #include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
+#include <QCoreApplication>
+#include <QGraphicsScene>
 #include <QImage>
 #include <QLineSeries>
 #include <QTextDocument>
@@ -126,6 +128,26 @@ TEST_F(ChartTest, BeginLeavesNothingOfThePreviousDrawing) {
     EXPECT_TRUE(qchart()->series().isEmpty());
     EXPECT_FALSE(qchart()->legend()->isVisible());
     for (QAbstractAxis* axis : qchart()->axes()) EXPECT_TRUE(axis->titleText().isEmpty());
+}
+
+// The chart leaves the items of a replaced drawing to the event loop; once
+// it has run, repeated drawings keep the same number of items.
+TEST_F(ChartTest, RepeatedDrawingsDoNotPileUpItems) {
+    auto drawOnce = [this] {
+        chart->begin();
+        chart->setSetCount(2);
+        chart->setPointsPerSet(77);
+        chart->setStep(10);
+        for (int k = 1; k < 77; ++k) chart->addLabel(QString::number(k));
+        for (int k = 0; k < 154; ++k) chart->addValue(static_cast<float>(k % 7));
+        chart->setSetNames({"1", "2"});
+        chart->draw();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return qchart()->scene()->items().size();
+    };
+    const qsizetype first = drawOnce();
+    for (int i = 0; i < 5; ++i) drawOnce();
+    EXPECT_EQ(drawOnce(), first);
 }
 
 TEST_F(ChartTest, AValueThatIsNotFiniteIsRejected) {

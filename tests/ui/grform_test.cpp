@@ -449,14 +449,14 @@ TEST_F(GrFormTest, ButtonPutsANormalWindowBackOverTheScreenArea) {
     const QPoint home = corner + QPoint(136, 208);
     const QSize homeSize(406, 283);
     ASSERT_EQ(form->pos(), home);
-    ASSERT_EQ(form->size(), homeSize);
+    ASSERT_EQ(form->frameGeometry().size(), homeSize);  // outer size, frame included
 
     form->move(corner + QPoint(300, 350));
     form->resize(250, 180);
     QTest::mouseClick(form->Command1(), Qt::LeftButton);
     EXPECT_TRUE(shown.empty());
     EXPECT_EQ(form->pos(), home);
-    EXPECT_EQ(form->size(), homeSize);
+    EXPECT_EQ(form->frameGeometry().size(), homeSize);
 
     for (auto show : {&QWidget::showMaximized, &QWidget::showMinimized}) {
         shown.clear();

@@ -1,0 +1,193 @@
+// The chart window with its largest chart, the mean estimates of 120
+// realizations of 256 samples (30720 values fed, 16 curves shown), from
+// ShowGraph to a painted window, on the offscreen platform. Budget: 100 ms.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QChartView>
+#include <QElapsedTimer>
+#include <QPointer>
+
+#include <chrono>
+#include <memory>
+
+#include "averaging.h"
+#include "chart.h"
+#include "grform.h"
+#include "mainwindow.h"
+#include "messages.h"
+#include "state.h"
+#include "style.h"
+
+using namespace estlab;
+
+namespace {
+
+constexpr qint64 kGiveUpMs = 5000;
+
+// Counts the paints of a chart window's surface that show a finished drawing.
+class PaintWatch : public QObject {
+public:
+    int paints = 0;
+
+    void attach(GrForm* form) {
+        if (chart_ == form->Graph1()) return;
+        chart_ = form->Graph1();
+        chart_->findChild<QChartView*>()->viewport()->installEventFilter(this);
+        paints = 0;
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint && chart_ && chart_->model().drawn) ++paints;
+        return false;
+    }
+
+private:
+    QPointer<ChartAdapter> chart_;
+};
+
+struct Bench {
+    std::unique_ptr<ExperimentState> state = std::make_unique<ExperimentState>();
+    std::unique_ptr<MainWindow> main;
+    PaintWatch watch;
+    int messages = 0;
+
+    explicit Bench(std::int16_t mode) {
+        SetMessageHandler([this](QWidget*, const QString&) { ++messages; });
+        main = std::make_unique<MainWindow>(*state, StartupOptions{1, ESTLAB_DATA_DIR});
+        main->showMaximized();
+        AverageFromTexts(*state, {"256", "120", "1", "0,9"});
+        state->DisplayMode = mode;
+    }
+    ~Bench() {
+        main.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        SetMessageHandler(nullptr);
+    }
+
+    // What a display choice stores before it calls ShowGraph.
+    void choose() {
+        state->PointCount = state->DisplayMode == ModeMean ? static_cast<std::int16_t>(state->SampleCount) : 512;
+    }
+
+    // The main window active and nothing pending, as when the student clicks
+    // a display choice; an open chart window holds no drawing.
+    bool settle() {
+        main->activateWindow();
+        QElapsedTimer t;
+        t.start();
+        while (QApplication::activeWindow() != main.get() && t.elapsed() < kGiveUpMs) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        if (GrForm* form = main->graphWindow()) form->Graph1()->begin();
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        watch.paints = 0;
+        return QApplication::activeWindow() == main.get();
+    }
+
+    // Runs events until the chart window has painted a finished drawing.
+    bool waitPainted() {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < kGiveUpMs) {
+            if (GrForm* form = main->graphWindow()) watch.attach(form);
+            if (watch.paints > 0) return true;
+            // One turn of the event loop, which also deletes what a drawing
+            // left for deletion.
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        return false;
+    }
+};
+
+using Clock = std::chrono::steady_clock;
+
+// The chart window already open: the student chooses the display again.
+void runOpen(benchmark::State& bs, std::int16_t mode) {
+    Bench b(mode);
+    b.choose();
+    b.main->ShowGraph();
+    if (!b.waitPainted()) bs.SkipWithError("the first drawing was not painted");
+    for (auto _ : bs) {
+        if (!b.settle()) {
+            bs.SkipWithError("the main window did not become active");
+            break;
+        }
+        b.choose();
+        const auto start = Clock::now();
+        b.main->ShowGraph();
+        const bool painted = b.waitPainted();
+        bs.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        if (!painted) {
+            bs.SkipWithError("no painted drawing");
+            break;
+        }
+    }
+    if (b.messages) bs.SkipWithError("the drawing failed");
+    bs.counters["values"] = static_cast<double>(b.main->graphWindow()->Graph1()->model().values.size());
+}
+
+// The chart window loaded anew, as after a coverage display or "Сброс".
+void runLoaded(benchmark::State& bs, std::int16_t mode) {
+    Bench b(mode);
+    for (auto _ : bs) {
+        b.main->unloadGraphWindow();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (!b.settle()) {
+            bs.SkipWithError("the main window did not become active");
+            break;
+        }
+        b.choose();
+        const auto start = Clock::now();
+        b.main->ShowGraph();
+        const bool painted = b.waitPainted();
+        bs.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        if (!painted) {
+            bs.SkipWithError("no painted drawing");
+            break;
+        }
+    }
+    if (b.messages) bs.SkipWithError("the drawing failed");
+}
+
+// DrawGraph alone on the open window, without the paint that follows.
+void BM_DrawGraphMean30720(benchmark::State& bs) {
+    Bench b(ModeMean);
+    b.choose();
+    b.main->ShowGraph();
+    if (!b.waitPainted()) bs.SkipWithError("the first drawing was not painted");
+    GrForm* form = b.main->graphWindow();
+    for (auto _ : bs) {
+        b.choose();
+        form->DrawGraph();
+        bs.PauseTiming();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        bs.ResumeTiming();
+    }
+    if (b.messages) bs.SkipWithError("the drawing failed");
+}
+
+void BM_ShowGraphOpenMean30720(benchmark::State& bs) { runOpen(bs, ModeMean); }
+void BM_ShowGraphLoadMean30720(benchmark::State& bs) { runLoaded(bs, ModeMean); }
+void BM_ShowGraphOpenSpectrum(benchmark::State& bs) { runOpen(bs, ModeSpectrum); }
+
+}  // namespace
+
+BENCHMARK(BM_DrawGraphMean30720)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShowGraphOpenMean30720)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShowGraphLoadMean30720)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShowGraphOpenSpectrum)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ApplyProgramStyle(app);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
