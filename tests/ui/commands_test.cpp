@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include "about.h"
+#include "chart.h"
 #include "gistogr.h"
 #include "grform.h"
 #include "numtext.h"
@@ -252,6 +253,28 @@ TEST_F(CommandsTest, CoverageChoiceClosesTheChartAndTitlesItsWindow) {
     QTest::mouseClick(ui().OptGisExp, Qt::LeftButton);
     EXPECT_TRUE(shown.empty());
     EXPECT_NE(window->coverageWindow(), nullptr);
+}
+
+// A choice ends with its picture drawn, before any event is handled.
+TEST_F(CommandsTest, ChoicesDrawBeforeTheyReturn) {
+    open();
+    average();
+    ui().OptSignal->click();
+    ASSERT_NE(window->graphWindow(), nullptr);
+    EXPECT_TRUE(window->graphWindow()->Graph1()->model().drawn);
+    EXPECT_EQ(ui().Label14->text(), QStringLiteral("512"));
+    EXPECT_EQ(window->graphWindow()->Graph1()->model().values.size(), 512u);
+
+    ui().OptSpectr->click();
+    EXPECT_EQ(window->graphWindow()->Graph1()->model().values.size(), 77u);
+    EXPECT_EQ(ui().Label14->text(), QStringLiteral("77"));
+    EXPECT_EQ(state->PointCount, 512);
+
+    ui().Option2->click();
+    EXPECT_EQ(window->graphWindow(), nullptr);
+    EXPECT_EQ(state->PointCount, 64);
+    EXPECT_EQ(ui().Label3->text().toStdString(), formatGeneral(state->TrueMean));
+    EXPECT_TRUE(shown.empty());
 }
 
 TEST_F(CommandsTest, TaskMenuWithdrawsNineDisplaysAndSetsTheTask) {

@@ -197,12 +197,11 @@ void MainWindow::onBtnSignalClick() {
     if (state_.DisplayMode == ModeSignal || state_.DisplayMode == ModeSpectrum) ShowGraph();
 }
 
+// Showing the chart window draws the chart for the current display before
+// this returns.
 void MainWindow::ShowGraph() {
     BusyPointer busy;
-    GrForm* window = loadGraphWindow();
-    window->show();
-    window->raise();
-    window->activateWindow();
+    loadGraphWindow()->showAndDraw();
 }
 
 GrForm* MainWindow::graphWindow() const { return graph_.data(); }
