@@ -1,0 +1,79 @@
+#include "targets.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+
+#include "errors.h"
+#include "generator.h"
+#include "numeric.h"
+#include "numtext.h"
+#include "signalfile.h"
+
+namespace estlab::fuzz {
+
+namespace {
+
+void require(bool ok, const char* rule) {
+    if (!ok) {
+        std::fprintf(stderr, "broken rule: %s\n", rule);
+        std::abort();
+    }
+}
+
+}  // namespace
+
+int NumberText(const std::uint8_t* data, std::size_t size) {
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    const auto value = parseNumber(text);
+    if (value) require(std::isfinite(*value), "a parsed number is finite");
+
+    try {
+        const std::int16_t v = textToInt16(text);
+        require(value.has_value(), "a 16-bit result comes from a number");
+        require(static_cast<double>(v) == roundHalfEven(*value), "16-bit conversion rounds halves to even");
+    } catch (const ProcError&) {
+        require(!value || roundHalfEven(*value) < -32768 || roundHalfEven(*value) > 32767,
+                "a number in the 16-bit range converts");
+    }
+    try {
+        const float f = textToFloat(text);
+        require(std::isfinite(f), "a converted float is finite");
+        // The general text form reads back to nearly the same value.
+        const auto back = parseNumber(formatGeneral(f));
+        require(back.has_value(), "the general form reads back");
+        require(std::fabs(*back - f) <= 1e-6 * std::fabs(f) + 1e-45, "the general form keeps 7 digits");
+        require(formatGeneral(f).find('.') == std::string::npos, "the general form has no decimal point");
+    } catch (const ProcError&) {
+    }
+    if (value) (void)formatFixed2(*value);
+    return 0;
+}
+
+int CoefficientFile(const std::uint8_t* data, std::size_t size) {
+    std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
+    try {
+        const Coefficients c = ReadCoefficients(in);
+        require(c.K <= 1001, "no more than 1001 coefficients are read");
+    } catch (const ProcError&) {
+    }
+    return 0;
+}
+
+int SignalFile(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) return 0;
+    const std::size_t count = data[0] % 16 + 1;
+    std::istringstream in(std::string(reinterpret_cast<const char*>(data + 1), size - 1));
+    try {
+        const std::vector<float> values = cli::ReadSignal(in, count);
+        require(values.size() == count, "a signal holds exactly the numbers asked for");
+        for (float v : values) require(std::isfinite(v), "every sample is finite");
+    } catch (const cli::SignalFileError& e) {
+        require(e.line() >= 1, "a refused file names a line");
+    }
+    return 0;
+}
+
+}  // namespace estlab::fuzz

@@ -1,0 +1,21 @@
+#pragma once
+// Inputs from outside the program, checked for what must hold whatever they
+// contain. Each function aborts when a rule is broken; the fuzzers call them
+// with generated inputs and an ordinary test replays the saved corpus.
+
+#include <cstddef>
+#include <cstdint>
+
+namespace estlab::fuzz {
+
+// A typed list text through every number conversion and back to text.
+int NumberText(const std::uint8_t* data, std::size_t size);
+
+// A coefficient file through the reader of the generator.
+int CoefficientFile(const std::uint8_t* data, std::size_t size);
+
+// A signal file through the reader of the command-line tool; the first byte
+// picks how many numbers the file must hold (1..16).
+int SignalFile(const std::uint8_t* data, std::size_t size);
+
+}  // namespace estlab::fuzz
