@@ -161,6 +161,7 @@ void ChartAdapter::draw() {
         if (set < model_.setNames.size()) line->setName(model_.setNames[set]);
         if (histogram) {
             auto* area = new QAreaSeries(line);
+            line->setParent(area);  // the area does not own its outline
             area->setPen(pen);
             QColor fill = colourOf(set);
             fill.setAlpha(110);
