@@ -63,19 +63,30 @@ class ChartAdapter::Impl {
 public:
     QChart* chart = nullptr;
     QChartView* view = nullptr;
+
+    // Puts a new, empty chart into the view and deletes the old one with all
+    // its items. Removing axes from a chart in place leaves their labels on
+    // screen, so every drawing starts from a chart of its own.
+    void fresh() {
+        auto* c = new QChart;
+        // Decimal comma, no digit grouping, whatever the system locale.
+        QLocale russian(QLocale::Russian, QLocale::Russia);
+        russian.setNumberOptions(QLocale::OmitGroupSeparator);
+        c->setLocalizeNumbers(true);
+        c->setLocale(russian);
+        c->legend()->hide();
+        c->setMargins(QMargins(4, 4, 8, 4));
+        c->setBackgroundRoundness(0);
+        QChart* old = view->chart();
+        view->setChart(c);
+        delete old;
+        chart = c;
+    }
 };
 
 ChartAdapter::ChartAdapter(QWidget* parent) : QWidget(parent), impl_(new Impl) {
-    impl_->chart = new QChart;
-    // Decimal comma, no digit grouping, whatever the system locale.
-    QLocale russian(QLocale::Russian, QLocale::Russia);
-    russian.setNumberOptions(QLocale::OmitGroupSeparator);
-    impl_->chart->setLocalizeNumbers(true);
-    impl_->chart->setLocale(russian);
-    impl_->chart->legend()->hide();
-    impl_->chart->setMargins(QMargins(4, 4, 8, 4));
-    impl_->chart->setBackgroundRoundness(0);
-    impl_->view = new QChartView(impl_->chart, this);
+    impl_->view = new QChartView(this);
+    impl_->fresh();
     impl_->view->setRenderHint(QPainter::Antialiasing);
     // A drawing replaces every item; repainting the whole view leaves no
     // pixels of the previous one behind.
@@ -89,12 +100,7 @@ ChartAdapter::~ChartAdapter() { delete impl_; }
 
 void ChartAdapter::begin() {
     model_ = ChartModel{};
-    impl_->chart->removeAllSeries();
-    for (QAbstractAxis* axis : impl_->chart->axes()) {
-        impl_->chart->removeAxis(axis);
-        delete axis;
-    }
-    impl_->chart->legend()->hide();
+    impl_->fresh();
 }
 
 void ChartAdapter::setSetCount(int sets) { model_.setCount = sets; }

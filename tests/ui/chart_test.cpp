@@ -90,6 +90,49 @@ TEST_F(ChartTest, ValuesFillTheSetsOneAfterAnother) {
     }
 }
 
+// A numbered chart followed by a labelled one leaves no axis of the first on
+// the screen, also while events are handled from inside a command (as during
+// the study against N), where deferred deletions do not run: the scene holds
+// exactly what the second drawing alone puts there.
+TEST_F(ChartTest, ANewDrawingLeavesNoAxisOfTheLastOneOnScreen) {
+    auto numbered = [](ChartAdapter& c) {
+        c.begin();
+        c.setAxisTitles("t", "x(t)");
+        c.setPointsPerSet(512);
+        c.setStep(50);
+        for (int i = 0; i < 512; ++i) c.addValue(static_cast<float>(i % 40));
+        c.draw();
+    };
+    auto labelled = [](ChartAdapter& c) {
+        c.begin();
+        c.setAxisTitles("f", "S(f)");
+        c.setPointsPerSet(77);
+        c.setStep(10);
+        for (int k = 1; k < 77; ++k) c.addLabel(QString::number(k));
+        for (int k = 0; k < 77; ++k) c.addValue(1000.0f / (k + 1));
+        c.draw();
+    };
+    // Events handled the way a command's own loop handles them.
+    auto handleEvents = [] {
+        for (int i = 0; i < 10; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    };
+    chart->show();
+    handleEvents();
+    numbered(*chart);
+    handleEvents();
+    labelled(*chart);
+    handleEvents();
+    ChartAdapter alone;
+    alone.resize(480, 320);
+    alone.show();
+    handleEvents();
+    labelled(alone);
+    handleEvents();
+    auto items = [](const ChartAdapter& c) { return c.findChild<QChartView*>()->scene()->items().size(); };
+    EXPECT_EQ(items(*chart), items(alone));
+    EXPECT_EQ(qchart()->axes().size(), 2);
+}
+
 TEST_F(ChartTest, BeginLeavesNothingOfThePreviousDrawing) {
     chart->setSetCount(2);
     chart->setPointsPerSet(3);

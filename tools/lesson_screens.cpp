@@ -1,0 +1,109 @@
+// Walks through one lesson on the bench and saves a screenshot after each
+// step, for looking at the program as a student sees it. Messages the
+// program shows are printed instead of waiting for OK.
+//
+// Usage (under an X server, e.g. xvfb-run): lesson_screens OUTPUT_DIR
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QPixmap>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QTextStream>
+
+#include <functional>
+#include <iostream>
+#include <memory>
+#include <vector>
+
+#include "gistogr.h"
+#include "mainwindow.h"
+#include "messages.h"
+#include "state.h"
+#include "style.h"
+
+namespace {
+
+void settle(int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    if (argc != 2) {
+        std::cerr << "usage: lesson_screens OUTPUT_DIR\n";
+        return 64;
+    }
+    estlab::ApplyProgramStyle(app);
+    const QString out = QString::fromLocal8Bit(argv[1]);
+    QDir().mkpath(out);
+    estlab::SetMessageHandler([](QWidget*, const QString& text) {
+        std::cout << "  message: " << text.toStdString() << "\n";
+    });
+
+    auto state = std::make_unique<estlab::ExperimentState>();
+    estlab::StartupOptions options{7, QDir(QCoreApplication::applicationDirPath()).filesystemAbsolutePath()};
+    estlab::MainWindow window(*state, options);
+    window.showMaximized();
+    const estlab::MainControls& ui = window.controls();
+
+    auto click = [](QAbstractButton* b) { b->click(); };
+    std::vector<std::pair<const char*, std::function<void()>>> steps = {
+        {"start", [] {}},
+        {"generate", [&] { click(ui.BtnSignal); }},
+        {"average", [&] { click(ui.StartCommand); }},
+        {"signal", [&] { click(ui.OptSignal); }},
+        {"spectrum", [&] { click(ui.OptSpectr); }},
+        {"averaged-signal", [&] { click(ui.OptSigYsr); }},
+        {"averaged-spectrum", [&] { click(ui.OptSpecSR); }},
+        {"distribution", [&] { click(ui.OptProbab); }},
+        {"variance", [&] { click(ui.OptDisper); }},
+        {"confidence", [&] { click(ui.OptTrust); }},
+        {"mean", [&] { click(ui.OptYsred); }},
+        {"coverage-confidence", [&] { click(ui.OptGistoGR); }},
+        {"coverage-1", [&] { click(ui.OptGisExp); }},
+        {"coverage-2", [&] { click(ui.Option1); }},
+        {"coverage-3-cursor",
+         [&] {
+             click(ui.Option2);
+             if (auto* c = window.coverageWindow()) {
+                 for (int i = 0; i < 6; ++i) c->StepCursor(39);
+             }
+         }},
+        {"task-step-three-curves",
+         [&] {
+             ui.menyC_K_O_time->trigger();
+             click(ui.Check1);
+             for (int i = 0; i < 3; ++i) click(ui.C_K_O_Command);
+             ui.OptS_K_O->click();
+         }},
+        {"task-n",
+         [&] {
+             click(ui.Check1);
+             ui.menyC_K_O_n->trigger();
+             ui.ComN->setEditText(QStringLiteral("64"));
+             click(ui.C_K_O_Command);
+             ui.OptS_K_O->click();
+         }},
+        {"reset", [&] { click(ui.SbrCommand); }},
+    };
+    int n = 0;
+    for (auto& [name, step] : steps) {
+        std::cout << name << "\n";
+        step();
+        settle(400);
+        const QString file = QStringLiteral("%1/%2-%3.png").arg(out).arg(++n, 2, 10, QLatin1Char('0')).arg(QLatin1String(name));
+        QGuiApplication::primaryScreen()->grabWindow(0).save(file);
+    }
+    click(ui.ExitCommand);
+    return 0;
+}
