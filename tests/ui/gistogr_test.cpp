@@ -551,12 +551,17 @@ TEST_F(GistoGRTest, PlacementButtonRefusesWhenMinimisedOrMaximised) {
 TEST_F(GistoGRTest, PlacementButtonLaysTheWindowOverTheScreen) {
     handMade({4.0f}, 1, 0, ModeCoverage1);
     GistoGR* w = open();
+
+    // It opens over the screen area; the student moves and sizes it.
+    const QRect place = ResultWindowPlace(*main);
+    EXPECT_EQ(w->frameGeometry().size(), place.size());
+    w->move(place.topLeft() + QPoint(90, 60));
+    w->resize(place.size() - QSize(80, 50));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->frameGeometry().size() != place.size(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return label3() == QStringLiteral("4"); }));  // the resize redrew it
     const QSize pictureBefore = w->Picture1()->size();
     press(w->Picture1(), Qt::Key_Left, 3);
     ASSERT_EQ(label3(), "2,5");
-
-    const QRect place = ResultWindowPlace(*main);
-    ASSERT_NE(place.size(), w->size());
     QTest::mouseClick(w->Command1(), Qt::LeftButton);
     EXPECT_TRUE(shown.isEmpty());
     // The rule gives the outer size, frame included.

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
+#include <QFont>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -264,7 +265,13 @@ QWidget* makeControl(const Control& c, QWidget* parent, bool topLevelPanel) {
             if (c.kind == Kind::ReadOut) {
                 label->setFrameStyle(QFrame::Box | QFrame::Plain);
                 label->setLineWidth(1);
+                label->setContentsMargins(1, 0, 0, 0);
                 setColours(label, kReadOut, kText);
+                // Seven significant digits must fit the narrow boxes.
+                QFont narrow = label->font();
+                narrow.setFamily(QStringLiteral("DejaVu Sans Condensed"));
+                narrow.setStretch(QFont::Condensed);
+                label->setFont(narrow);
             } else {
                 setColours(label, kPanel, kText);
             }

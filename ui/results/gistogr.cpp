@@ -229,8 +229,10 @@ GistoGR::GistoGR(MainWindow& main)
     background.setColor(QPalette::Window, background.color(QPalette::Base));
     setPalette(background);
     setAutoFillBackground(true);
-    move(twips(2070), twips(3390));
     resize(twips(6015), twips(3870));
+    // Like the chart window it lies over the main window's screen area, so
+    // both displays appear in one place.
+    PlaceOverScreen(*this, main_);
 
     picture_ = new CoveragePicture(*this);
     picture_->setGeometry(twipRect(0, 0, 6045, 3915));

@@ -25,7 +25,7 @@ class GistoGR : public QWidget {
     Q_OBJECT
 
 public:
-    // Loading the window keeps it on top, at its own place; it has no title
+    // Loading the window keeps it on top, over the main window's screen area; it has no title
     // until a display choice gives it one.
     explicit GistoGR(MainWindow& main);
     ~GistoGR() override;
