@@ -33,6 +33,9 @@ const QString kPlacementMessage = QStringLiteral(
 
 constexpr double kTwipsPerPixel = 15.0;
 
+// How long the activation asked for by showAndDraw may take to arrive.
+constexpr qint64 kActivationWaitMs = 2000;
+
 QColor paletteColour(PaletteColour c) {
     switch (c) {
         case PaletteColour::Black: return QColor(0, 0, 0);
@@ -319,9 +322,16 @@ void GistoGR::RestorePlacement() {
 }
 
 void GistoGR::showAndDraw() {
+    const bool wasActive = isActiveWindow();
     show();
     raise();
     activateWindow();
+    // The activation asked for here arrives after this drawing and has
+    // nothing new to draw.
+    if (!wasActive) {
+        activationDrawn_ = true;
+        activationAsked_.start();
+    }
     DrawCoverage();
 }
 
@@ -332,10 +342,14 @@ bool GistoGR::event(QEvent* event) {
         // no new visit to the window.
         const bool fromDialog = previousWasDialog_;
         previousWasDialog_ = false;
+        const bool alreadyDrawn = activationDrawn_ && activationAsked_.elapsed() < kActivationWaitMs;
+        activationDrawn_ = false;
         if (!fromDialog) {
             MakeTopmost(this);
-            DrawCoverage();
+            if (!alreadyDrawn) DrawCoverage();
         }
+    } else if (event->type() == QEvent::WindowDeactivate) {
+        activationDrawn_ = false;
     }
     return handled;
 }
@@ -356,6 +370,8 @@ void GistoGR::changeEvent(QEvent* event) {
 
 void GistoGR::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    // The size a window gets as it is first shown is drawn by the showing.
+    if (!isVisible()) return;
     DrawCoverage();
 }
 

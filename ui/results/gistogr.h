@@ -5,6 +5,7 @@
 // resize and the return from the minimised state draw it in full from the
 // experiment state; nothing is drawn while it is minimised.
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QWidget>
 
@@ -84,6 +85,8 @@ private:
 
     bool drawing_ = false;            // a drawing is running (its message box may spin events)
     bool previousWasDialog_ = false;  // the last other window with the focus was modal
+    bool activationDrawn_ = false;    // showAndDraw drew for the activation still on its way
+    QElapsedTimer activationAsked_;   // when showAndDraw asked for it
 };
 
 }  // namespace estlab
