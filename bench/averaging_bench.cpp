@@ -2,21 +2,15 @@
 // typed N that passes the size check.
 #include <benchmark/benchmark.h>
 
-#include <memory>
-
 #include "averaging.h"
-#include "generator.h"
-#include "state.h"
+#include "fixture.h"
 
 using namespace estlab;
 
 namespace {
 
 void average(benchmark::State& bs, int N, int M, int step) {
-    auto s = std::make_unique<ExperimentState>();
-    s->Random.reseed(1);
-    s->TrueMean = 4.5f;
-    GenerateSignal(*s, {"10", KindGaussianText, ESTLAB_DATA_DIR});
+    auto s = bench::startedExperiment();
     s->SampleCount = N;
     s->RealizationCount = M;
     s->SampleStep = static_cast<std::int16_t>(step);
@@ -24,6 +18,7 @@ void average(benchmark::State& bs, int N, int M, int step) {
         RunAveraging(*s);
         benchmark::DoNotOptimize(s->AveragedSignal.data());
     }
+    bench::reportSignal(bs, *s);
 }
 
 void BM_AveragingN256M120(benchmark::State& bs) { average(bs, 256, 120, 1); }

@@ -180,14 +180,3 @@ BENCHMARK(BM_DrawGraphMean30720)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ShowGraphOpenMean30720)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ShowGraphLoadMean30720)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ShowGraphOpenSpectrum)->UseManualTime()->Unit(benchmark::kMillisecond);
-
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ApplyProgramStyle(app);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

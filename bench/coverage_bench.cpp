@@ -73,14 +73,3 @@ void BM_StepCursorM2049(benchmark::State& bs) {
 
 BENCHMARK(BM_DrawCoverageM2049)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StepCursorM2049)->Unit(benchmark::kMillisecond);
-
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ApplyProgramStyle(app);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -5,10 +5,9 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 
+#include "fixture.h"
 #include "generator.h"
-#include "state.h"
 
 using namespace estlab;
 
@@ -24,9 +23,7 @@ std::filesystem::path longFilterDir() {
 }
 
 void generate(benchmark::State& bs, const char* kind, std::filesystem::path dir) {
-    auto s = std::make_unique<ExperimentState>();
-    s->Random.reseed(1);
-    s->TrueMean = 4.5f;
+    auto s = bench::startedExperiment();
     GeneratorInputs in{"10", kind, dir};
     for (auto _ : bs) {
         GenerateSignal(*s, in);

@@ -1,0 +1,36 @@
+// The one benchmark suite: the computations and the windows, on the offscreen
+// platform unless another is chosen. A benchmark that reports an error makes
+// the run fail, so a smoke run catches a drawing that never gets painted.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+
+#include <vector>
+
+#include "style.h"
+
+namespace {
+
+class ErrorWatch : public benchmark::ConsoleReporter {
+public:
+    bool failed = false;
+
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) failed = failed || run.error_occurred;
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    estlab::ApplyProgramStyle(app);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    ErrorWatch reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return reporter.failed ? 1 : 0;
+}

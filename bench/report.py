@@ -1,0 +1,166 @@
+#!/usr/bin/python3
+"""Turns the results of scripts/bench into its one table: each case, our
+median, the budget, ok or over, and where a peer exists its median and the
+ratio peer/ours. Exits with 1 when a budget is missed, a benchmark reported
+an error or is missing, or the peer's results disagree with the program's.
+"""
+
+import argparse
+import json
+import os
+import statistics
+import sys
+
+MS = 1e-3
+US = 1e-6
+MB = 1000 * 1000  # budgets in decimal megabytes; /proc reports kB = 1024 bytes
+
+# (benchmark, what it measures, budget in seconds)
+CASES = [
+    ("Signal generation", None, None),
+    ("BM_GenerateGaussian1001", "Gaussian, 1001 filter coefficients", 5 * MS),
+    ("BM_GenerateGaussianTau10", "Gaussian, tau 10 (file '10')", 5 * MS),
+    ("BM_GenerateFlicker", "flicker", 5 * MS),
+    ("BM_GenerateZeroDc", "zero power at zero frequency", 5 * MS),
+    ("BM_GenerateUniform", "uniform", 5 * MS),
+    ("Averaging", None, None),
+    ("BM_AveragingN256M120", "N 256, M 120, step 1", 2 * MS),
+    ("BM_AveragingN256M120Step12", "N 256, M 120, step 12", 2 * MS),
+    ("BM_AveragingN15360M2", "N 15360, M 2, step 1", 50 * MS),
+    ("Spread studies", None, None),
+    ("BM_StudySkoVsStepN256M512", "against the step, N 256, M 512", 15 * MS),
+    ("BM_StudySkoVsNN256M512", "against N, N 256, M 512", 40 * MS),
+    ("Spectrum", None, None),
+    ("BM_EstimateSpectrum", "12 segments of 512 samples", 0.5 * MS),
+    ("Chart window (offscreen)", None, None),
+    ("BM_ShowGraphOpenMean30720/manual_time", "mean estimates, 30720 values: ShowGraph to painted", 100 * MS),
+    ("BM_ShowGraphLoadMean30720/manual_time", "the same, window loaded anew", 100 * MS),
+    ("BM_DrawGraphMean30720", "the same, DrawGraph alone", 100 * MS),
+    ("BM_ShowGraphOpenSpectrum/manual_time", "spectrum: ShowGraph to painted", 100 * MS),
+    ("Coverage window (offscreen)", None, None),
+    ("BM_DrawCoverageM2049", "full drawing, M 2049", 100 * MS),
+    ("BM_StepCursorM2049", "one cursor step, M 2049", 100 * MS),
+    ("Start-up", None, None),
+    ("startup:process", "process start to first painted main window", 500 * MS),
+    ("BM_StartUpToFirstPaint/manual_time", "main window built to first paint, in process", 500 * MS),
+    ("Memory of the running program", None, None),
+    ("memory:start-up", "resident after start-up (VmRSS)", 100 * MB),
+    ("memory:peak", "peak resident over the lesson (VmHWM)", 100 * MB),
+]
+
+UNIT = {"ns": 1e-9, "us": US, "ms": MS, "s": 1.0}
+
+
+def suite_medians(path):
+    """Median real time in seconds per benchmark, the failures, and the sums
+    of the signal the benchmarks ran on."""
+    with open(path) as f:
+        data = json.load(f)
+    medians, failed, sums = {}, [], []
+    for b in data["benchmarks"]:
+        name = b.get("run_name", b["name"])
+        if b.get("error_occurred"):
+            failed.append("%s: %s" % (name, b.get("error_message", "error")))
+            continue
+        if b.get("aggregate_name") == "median":
+            medians[name] = b["real_time"] * UNIT[b["time_unit"]]
+            if "signal_sum" in b:
+                sums.append(b["signal_sum"])
+    return medians, failed, sums
+
+
+def duration(seconds):
+    if seconds >= 1:
+        return "%.2f s" % seconds
+    if seconds >= MS:
+        return "%.3g ms" % (seconds / MS)
+    return "%.3g µs" % (seconds / US)
+
+
+def size(nbytes):
+    return "%.1f MB" % (nbytes / MB)
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    ap.add_argument("--suite", required=True)
+    ap.add_argument("--startup", required=True)
+    ap.add_argument("--peer", required=True)
+    args = ap.parse_args()
+
+    medians, failed, sums = suite_medians(args.suite)
+    with open(args.startup) as f:
+        startup = json.load(f)
+    with open(args.peer) as f:
+        peer = json.load(f)
+
+    measured = dict(medians)
+    measured["startup:process"] = statistics.median(startup["starts"])
+    lesson = startup["lesson"]
+    measured["memory:start-up"] = lesson[0]["rss_kb"] * 1024
+    measured["memory:peak"] = max(step["hwm_kb"] for step in lesson) * 1024
+
+    rows = [("case", "ours (median)", "budget", "", "peer (median)", "peer/ours")]
+    over, missing, low_ratios = [], [], []
+    for key, what, budget in CASES:
+        if what is None:
+            rows.append((key, "", "", "", "", ""))
+            continue
+        value = measured.get(key)
+        if value is None:
+            missing.append(key)
+            rows.append(("  " + what, "missing", "", "", "", ""))
+            continue
+        show = size if key.startswith("memory:") else duration
+        verdict = "ok" if value < budget else "over"
+        if verdict == "over":
+            over.append(what)
+        peer_time = ratio = ""
+        case = peer["cases"].get(key)
+        if case:
+            peer_time = duration(case["peer_s"])
+            r = case["peer_s"] / value
+            ratio = "%.1f" % r if r < 100 else "%.0f" % r
+            if r < 10:
+                low_ratios.append("%s (%s)" % (what, ratio))
+        rows.append(("  " + what, show(value), "< " + show(budget), verdict, peer_time, ratio))
+
+    widths = [max(len(r[i]) for r in rows) for i in range(len(rows[0]))]
+    for i, r in enumerate(rows):
+        print("  ".join(c.ljust(w) if j == 0 else c.rjust(w) for j, (c, w) in enumerate(zip(r, widths))).rstrip())
+        if i == 0:
+            print("  ".join("-" * w for w in widths))
+
+    print()
+    starts = startup["starts"]
+    print("Start-up over %d process starts: median %s, fastest %s, slowest %s." % (
+        len(starts), duration(statistics.median(starts)), duration(min(starts)), duration(max(starts))))
+    print("Lesson run for the memory: " + ", ".join(
+        "%s %s" % (step["after"], size(step["rss_kb"] * 1024)) for step in lesson) + " (VmRSS).")
+    checks = [c for case in peer["cases"].values() for c in case["checks"]]
+    worst = max(c["max_diff_over_bound"] for c in checks)
+    print("Peer: numpy %s, scipy %s; its results %s ours on the same signal (%d checks, worst difference "
+          "%.2g of its float32 error bound)." % (peer["numpy"], peer["scipy"],
+                                                 "agree with" if peer["agree"] else "DISAGREE with",
+                                                 len(checks), worst))
+    same_signal = bool(sums) and all(abs(s - peer["signal_sum"]) <= 1e-9 * abs(peer["signal_sum"]) for s in sums)
+    if not same_signal:
+        print("The suite did NOT run on the peer's signal.")
+    for c in checks:
+        if not c["ok"]:
+            print("  disagreement: %s, largest difference %.3g" % (c["name"], c["max_diff"]))
+    print("Load average of this machine at the end (1, 5, 15 min): %.2f %.2f %.2f on %d processors." % (
+        *os.getloadavg(), os.cpu_count()))
+    if low_ratios:
+        print("Peer/ours below 10: " + "; ".join(low_ratios) + ".")
+    for f in failed:
+        print("Benchmark failed: " + f)
+    for m in missing:
+        print("No result: " + m)
+    if over:
+        print("Over budget: " + "; ".join(over) + ".")
+    return 1 if over or failed or missing or not peer["agree"] or not same_signal else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
