@@ -58,10 +58,11 @@ void generateGaussian(ExperimentState& s, const GeneratorInputs& in, Samples& x,
 void generateFlicker(ExperimentState& s, Samples& x, float& peak) {
     x[0] = 0;
     for (std::int32_t i = 1; i < SignalLength; ++i) {
-        std::int16_t c = 0;
+        // A 16-bit integer, kept as a double between the twelve conversions.
+        double c = 0;
         for (int k = 0; k < 12; ++k) {
             float d = static_cast<float>(64.0 * (s.Random.next() - 0.5));
-            c = toInt16(static_cast<double>(c) + d);
+            c = toInt16Value(c + d);
         }
         float a = static_cast<float>(c / 12.0);
         x[i] = static_cast<float>(a + 0.949 * x[i - 1]);

@@ -9,22 +9,34 @@
 
 namespace estlab {
 
-// Nearest integer, halves to the even neighbour.
-inline double roundHalfEven(double x) {
-    double r = std::round(x);  // halves away from zero
-    if (std::fabs(x - std::trunc(x)) == 0.5) r = 2.0 * std::round(x / 2.0);
-    return r;
-}
+// Nearest integer, halves to the even neighbour: rint in the default
+// rounding mode, which the program never changes (and which the compiler
+// expands inline, unlike round).
+inline double roundHalfEven(double x) { return std::rint(x); }
+
+// Kept out of line so the checks that call it stay small enough to inline
+// into the loops that convert every sample.
+[[noreturn, gnu::cold, gnu::noinline]] inline void failComputation(const char* what) { throw ProcError(what); }
 
 template <typename Int>
 Int toIntChecked(double x) {
-    if (std::isnan(x)) throw ProcError("not a number");
+    if (std::isnan(x)) failComputation("not a number");
     double r = roundHalfEven(x);
     if (r < static_cast<double>(std::numeric_limits<Int>::min()) ||
         r > static_cast<double>(std::numeric_limits<Int>::max())) {
-        throw ProcError("overflow");
+        failComputation("overflow");
     }
     return static_cast<Int>(r);
+}
+
+// toInt16 without leaving floating point: the rounded value, checked for the
+// 16-bit range, as the double it is exactly. For chains of conversions where
+// each result feeds the next sum.
+inline double toInt16Value(double x) {
+    if (std::isnan(x)) failComputation("not a number");
+    const double r = roundHalfEven(x);
+    if (r < -32768.0 || r > 32767.0) failComputation("overflow");
+    return r;
 }
 
 // A float rounded half to even into a 16-bit or 32-bit integer; an error

@@ -20,7 +20,11 @@ public:
     static std::uint64_t clockSeed();
 
 private:
-    std::mt19937 engine_;
+    // The std::mt19937 sequence, held in 32-bit words rather than the
+    // 64-bit words of uint_fast32_t, which makes refilling its state cheaper.
+    using Engine = std::mersenne_twister_engine<std::uint32_t, 32, 624, 397, 31, 0x9908b0dfU, 11, 0xffffffffU, 7,
+                                                0x9d2c5680U, 15, 0xefc60000U, 18, 1812433253U>;
+    Engine engine_;
     std::uint64_t seed_ = 0;
 };
 
