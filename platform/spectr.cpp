@@ -46,6 +46,17 @@ private:
     fftwf_plan plan_ = nullptr;
 };
 
+// |X_k| as hypot computes it for floats: the squares and their sum in double
+// precision, one square root. Vectorized, in the widest registers the
+// processor offers.
+__attribute__((target_clones("avx512f", "avx2", "default")))
+void magnitudes(const fftwf_complex* X, std::size_t bins, float* r) {
+    for (std::size_t k = 0; k < bins; ++k) {
+        const double re = X[k][0], im = X[k][1];
+        r[k] = static_cast<float>(std::sqrt(re * re + im * im));
+    }
+}
+
 }  // namespace
 
 void SPECTR(std::int32_t n, std::span<const float> x, std::span<float, SpectrOutputSize> r) {
@@ -54,7 +65,7 @@ void SPECTR(std::int32_t n, std::span<const float> x, std::span<float, SpectrOut
     if (bins > r.size()) throw std::out_of_range("SPECTR: more bins than outputs");
     static SegmentTransform transform;
     const fftwf_complex* X = transform.run(n, x.data());
-    for (std::size_t k = 0; k < bins; ++k) r[k] = std::hypot(X[k][0], X[k][1]);
+    magnitudes(X, bins, r.data());
 }
 
 }  // namespace estlab
