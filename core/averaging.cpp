@@ -1,7 +1,11 @@
 #include "averaging.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "errors.h"
 #include "numeric.h"
@@ -50,28 +54,94 @@ double checkedSqrt(double x) {
     return std::sqrt(x);
 }
 
-// The results of one run, kept aside until the run has succeeded.
+// The results of one run, kept aside until the run has succeeded. One is
+// kept per thread and reused, so a run does not clear half a megabyte first:
+// each run clears what it reads before writing (the histograms, the mean
+// estimates) and overwrites the rest in the ranges it commits.
 struct Run {
     CheckedBuffer<float, LongBuffer> AveragedSignal;
     CheckedBuffer<float, LongBuffer> RunningMeans;
     CheckedBuffer<float, ShortBuffer> ProcessHistogram;
     CheckedBuffer<float, ShortBuffer> MeanEstimates;
     CheckedBuffer<std::int16_t, 65> EstimateHistogram;
-    CheckedBuffer<float, LongBuffer> RunningVariances;
+    // Block variances in the order written; a later write to an entry wins.
+    std::vector<std::pair<std::int64_t, float>> RunningVariances;
     float EstimateSko = 0;
     float GrandMean = 0;
+    // Samples of the realizations in the order read, and each realization's
+    // final total (the fast path only).
+    CheckedBuffer<float, LongBuffer> Samples;
+    CheckedBuffer<std::int32_t, LongBuffer> Bins;
+    CheckedBuffer<float, ShortBuffer> Totals;
 };
 
+Run& freshRun() {
+    static thread_local auto run = std::make_unique<Run>();
+    run->ProcessHistogram.fill(0);
+    run->MeanEstimates.fill(0);  // the block variances can read one entry past M
+    run->EstimateHistogram.fill(0);
+    run->RunningVariances.clear();
+    run->EstimateSko = 0;
+    run->GrandMean = 0;
+    return *run;
+}
+
+// The next ring index after c (which is ringIndex(a)): ringIndex(a + step),
+// for 0 <= step, given stepInRing = step % 28672. Only a = 0 maps to 0.
+inline std::int64_t nextInRing(std::int64_t c, std::int64_t step, std::int64_t stepInRing) {
+    c += stepInRing;
+    if (c > RingLength) c -= RingLength;
+    if (c == 0 && step > 0) c = RingLength;
+    return c;
+}
+
+constexpr std::int32_t SumTile = 128;
+static_assert(AveragedLength % SumTile == 0);
+
+// Sliding sums of N samples s apart, for 0 <= s: sums[i] adds x[ring(i + j*s)]
+// for j = 0, 1, ... in that order, as 32-bit floats. 64 sums are held in
+// registers while j runs; a tile whose samples wrap round the ring end is
+// first gathered into a small array. x must hold entries 0..28672.
+__attribute__((target_clones("avx512f", "avx2", "default")))
+void slidingSums(const float* x, std::int32_t N, std::int64_t step, float* sums) {
+    const std::int64_t stepInRing = step % RingLength;
+    for (std::int32_t i0 = 0; i0 < AveragedLength; i0 += SumTile) {
+        float acc[SumTile] = {};
+        std::int64_t c = i0;
+        for (std::int32_t j = 0; j < N; ++j) {
+            const float* src = x + c;
+            float wrapped[SumTile];
+            if (c + SumTile - 1 > RingLength) {
+                for (int t = 0; t < SumTile; ++t) wrapped[t] = x[c + t <= RingLength ? c + t : c + t - RingLength];
+                src = wrapped;
+            }
+            for (int t = 0; t < SumTile; ++t) acc[t] += src[t];
+            c = nextInRing(c, step, stepInRing);
+        }
+        std::copy(acc, acc + SumTile, sums + i0);
+    }
+}
+
 // Sliding mean of N samples taken s apart: value i sums X[ring(i + j*s)].
-// The 7168 sums are independent chains, so they are advanced side by side,
-// one j at a time, over the stretches where the ring index runs on without
-// wrapping; each chain still adds its samples in the order j = 0, 1, ...
+// The 7168 sums are independent chains, so they are advanced side by side;
+// each chain still adds its samples in the order j = 0, 1, ...
 void averagedSignal(const ExperimentState& s, Run& run) {
     const std::int32_t N = s.SampleCount;
     const std::int64_t step = s.SampleStep;
     static thread_local float sums[AveragedLength];
-    std::fill(sums, sums + AveragedLength, 0.0f);
     const float* x = s.SignalBuffer.data();
+    if (N >= 1 && step >= 0) {
+        s.SignalBuffer.requireRange(0, RingLength + 1);
+        slidingSums(x, N, step, sums);
+        // N >= 1: no division by zero, and no quotient beyond its sum.
+        for (std::int32_t i = 0; i < AveragedLength; ++i) {
+            run.AveragedSignal.data()[i] = static_cast<float>(static_cast<double>(sums[i]) / N);
+        }
+        return;
+    }
+    // Negative steps and N < 1: the literal loop, which stops with the
+    // error the rule gives.
+    std::fill(sums, sums + AveragedLength, 0.0f);
     for (std::int32_t j = 0; j < N; ++j) {
         const std::int64_t base = static_cast<std::int64_t>(j) * step;
         std::int32_t i = 0;
@@ -88,6 +158,116 @@ void averagedSignal(const ExperimentState& s, Run& run) {
     }
     for (std::int32_t i = 0; i < AveragedLength; ++i) {
         run.AveragedSignal[i] = toFloat32(divide(sums[i], N));
+    }
+}
+
+// Whether every sample index of the realizations stays inside the ring and
+// every count inside its buffer, so that the loops below can run without a
+// check failing: 1 <= N, 1 <= M <= 2049, M*N <= 30721, 0 <= tau, 0 <= s and
+// first = p + tau >= 0, with the largest index p + M*tau + (M*N - 1)*s
+// inside 32 bits.
+bool realizationsInRange(std::int64_t p, std::int32_t M, std::int32_t N, std::int64_t step, std::int64_t tau) {
+    if (N < 1 || M < 1 || M > static_cast<std::int32_t>(ShortBuffer) || tau < 0 || step < 0) return false;
+    const std::int64_t samples = static_cast<std::int64_t>(M) * N;
+    if (samples > static_cast<std::int64_t>(LongBuffer) || p + tau < 0) return false;
+    return p + M * tau + (samples - 1) * step <= std::numeric_limits<std::int32_t>::max();
+}
+
+// RunningMeans[r*N + j] = total / (j + 1), divided as 64-bit floats.
+__attribute__((target_clones("avx512f", "avx2", "default")))
+void runningMeans(float* values, std::int32_t M, std::int32_t N) {
+    for (std::int32_t r = 0; r < M; ++r) {
+        float* v = values + static_cast<std::int64_t>(r) * N;
+        for (std::int32_t j = 0; j < N; ++j) v[j] = static_cast<float>(static_cast<double>(v[j]) / (j + 1));
+    }
+}
+
+// The bin of each sample in the distribution estimate, b <= x + 50 - T < b + 1
+// for b = 0..99, or 100 for a sample outside them.
+__attribute__((target_clones("avx512f", "avx2", "default")))
+void binsOf(const float* xs, std::int64_t count, double T, std::int32_t* bins) {
+    for (std::int64_t m = 0; m < count; ++m) {
+        const double b = std::floor(static_cast<double>(xs[m]) + 50.0 - T);
+        bins[m] = static_cast<std::int32_t>((b >= 0) & (b <= 99) ? b : 100.0);
+    }
+}
+
+// The realizations of a run whose indices are all in range
+// (realizationsInRange): their samples in order, each realization's running
+// totals as 32-bit sums, the running means and the distribution estimate.
+// Realization r starts at p + (r + 1) tau + r N s and takes N samples s apart.
+void sampleRealizations(const ExperimentState& s, std::int64_t p, std::int32_t M, std::int32_t N, double T, float w,
+                        Run& run) {
+    const std::int64_t step = s.SampleStep;
+    const std::int64_t tau = s.CorrelationTime;
+    s.SignalBuffer.requireRange(0, RingLength + 1);
+    const float* X = s.SignalBuffer.data();
+    float* xs = run.Samples.data();
+
+    for (std::int32_t r = 0; r < M; ++r) {
+        const std::int64_t first = static_cast<std::int64_t>(r) * N;
+        std::int64_t c = ringIndex(p + (r + 1) * tau + first * step);
+        float* out = xs + first;
+        if (step == 0) {
+            std::fill(out, out + N, X[c]);
+            continue;
+        }
+        // Stretches of indices c, c + s, ... up to the ring end, then one
+        // reduction of the next index.
+        std::int64_t left = N;
+        while (left > 0) {
+            const std::int64_t stretch = std::min(left, (RingLength - c) / step + 1);
+            const float* in = X + c;
+            if (step == 1) {
+                std::copy(in, in + stretch, out);
+            } else {
+                for (std::int64_t t = 0; t < stretch; ++t) out[t] = in[t * step];
+            }
+            out += stretch;
+            left -= stretch;
+            c = ringIndex(c + stretch * step);
+        }
+    }
+
+    // Running totals, eight realizations side by side; each adds its own
+    // samples in order, widened to 64 bits and rounded back as the rule says.
+    float* totals = run.RunningMeans.data();
+    constexpr int Width = 8;
+    for (std::int32_t r = 0; r < M; r += Width) {
+        const int width = std::min<std::int32_t>(Width, M - r);
+        float t[Width] = {};
+        const std::int64_t base = static_cast<std::int64_t>(r) * N;
+        for (std::int32_t j = 0; j < N; ++j) {
+            for (int l = 0; l < width; ++l) {
+                const std::int64_t m = base + static_cast<std::int64_t>(l) * N + j;
+                t[l] = static_cast<float>(t[l] + static_cast<double>(xs[m]));
+                totals[m] = t[l];
+            }
+        }
+        for (int l = 0; l < width; ++l) run.Totals.data()[r + l] = t[l];
+    }
+    runningMeans(totals, M, N);
+
+    // The distribution estimate: each bin adds w once per sample in it, so
+    // its value follows from its count; partial counts keep runs of samples
+    // in one bin from waiting on each other.
+    constexpr int Partial = 4;
+    const std::int64_t count = static_cast<std::int64_t>(M) * N;
+    std::int32_t* bins = run.Bins.data();
+    binsOf(xs, count, T, bins);
+    std::int32_t counts[Partial][101] = {};
+    for (std::int64_t m = 0; m < count; ++m) ++counts[m % Partial][bins[m]];
+    std::pair<std::int32_t, int> order[100];
+    for (int b = 0; b < 100; ++b) {
+        order[b] = {0, b};
+        for (int k = 0; k < Partial; ++k) order[b].first += counts[k][b];
+    }
+    std::sort(order, order + 100);
+    float value = 0;
+    std::int32_t added = 0;
+    for (const auto& [n, b] : order) {
+        for (; added < n; ++added) value = value + w;
+        run.ProcessHistogram.data()[b] = value;
     }
 }
 
@@ -130,58 +310,64 @@ void RunAveragingFrom(ExperimentState& s, float u) {
     const std::int32_t tau = s.CorrelationTime;
     const double T = s.TrueMean;
 
-    auto run = std::make_unique<Run>();
+    Run& run = freshRun();
     float sumOfSquares = 0;
 
     std::int32_t p = checkedInt32(static_cast<std::int64_t>(std::floor(20480.0 * u)) + 1 - tau);
 
-    averagedSignal(s, *run);
+    averagedSignal(s, run);
 
     const float w = toFloat32(divide(1.0, checkedInt32(static_cast<std::int64_t>(M) * N)));
     float g = 0;
+    const bool inRange = realizationsInRange(p, M, N, step, tau);
+    if (inRange) sampleRealizations(s, p, M, N, T, w, run);
     for (std::int32_t r = 0; r < M; ++r) {
-        p = checkedInt32(static_cast<std::int64_t>(p) + tau);
         float total = 0;
-        for (std::int32_t j = 0; j < N; ++j) {
-            const std::int32_t m = checkedInt32(static_cast<std::int64_t>(r) * N + j);
-            const std::int64_t k = ringIndex(checkedInt32(p + static_cast<std::int64_t>(m) * step));
-            const double x = s.SignalBuffer[k];
-            total = static_cast<float>(total + x);
-            run->RunningMeans[m] = static_cast<float>(static_cast<double>(total) / (j + 1));
-            const double b = std::floor(x + 50.0 - T);
-            if (b >= 0 && b <= 99) {
-                float& bin = run->ProcessHistogram[static_cast<std::int64_t>(b)];
-                bin = bin + w;
+        if (inRange) {
+            total = run.Totals[r];
+        } else {
+            p = checkedInt32(static_cast<std::int64_t>(p) + tau);
+            for (std::int32_t j = 0; j < N; ++j) {
+                const std::int32_t m = checkedInt32(static_cast<std::int64_t>(r) * N + j);
+                const std::int64_t k = ringIndex(checkedInt32(p + static_cast<std::int64_t>(m) * step));
+                const double x = s.SignalBuffer[k];
+                total = static_cast<float>(total + x);
+                run.RunningMeans[m] = static_cast<float>(static_cast<double>(total) / (j + 1));
+                const double b = std::floor(x + 50.0 - T);
+                if (b >= 0 && b <= 99) {
+                    float& bin = run.ProcessHistogram[static_cast<std::int64_t>(b)];
+                    bin = bin + w;
+                }
             }
         }
         const float estimate = toFloat32(divide(total, N));
-        run->MeanEstimates[r] = estimate;
+        run.MeanEstimates[r] = estimate;
         const double dev = static_cast<double>(estimate) - T;
         sumOfSquares = toFloat32(sumOfSquares + dev * dev);
         g = g + estimate;
         const float y = static_cast<float>(static_cast<double>(estimate) + 32.0 - T);
         const float lower = std::floor(y - 0.5f);
         if (lower >= 0.0f && lower <= 63.0f && lower + 0.5f <= y && y < lower + 1.5f) {
-            std::int16_t& bin = run->EstimateHistogram[static_cast<std::int64_t>(lower)];
+            std::int16_t& bin = run.EstimateHistogram[static_cast<std::int64_t>(lower)];
             bin = checkedInt16(bin + 1);
         }
     }
-    run->GrandMean = toFloat32(divide(g, M));
-    run->EstimateSko = toFloat32(checkedSqrt(divide(sumOfSquares, static_cast<double>(M) - 1)));
+    run.GrandMean = toFloat32(divide(g, M));
+    run.EstimateSko = toFloat32(checkedSqrt(divide(sumOfSquares, static_cast<double>(M) - 1)));
 
     // Entries no block writes keep what earlier runs left.
     const bool blocks = M > 100;
     if (blocks) {
-        run->RunningVariances = s.RunningVariances;
         const double L = M / 8.0;
         for (int q = 0; q < 8; ++q) {
             std::int32_t t = toInt32(q * L);
             float acc = 0;
             const std::int16_t K = toInt16(L - 1);
             for (std::int32_t k = 0; k <= K; ++k) {
-                const double dev = static_cast<double>(run->MeanEstimates[t]) - run->GrandMean;
+                const double dev = static_cast<double>(run.MeanEstimates[t]) - run.GrandMean;
                 acc = static_cast<float>(acc + dev * dev);
-                run->RunningVariances[t] = static_cast<float>(static_cast<double>(acc) / (k + 1));
+                s.RunningVariances.requireRange(t, 1);
+                run.RunningVariances.emplace_back(t, static_cast<float>(static_cast<double>(acc) / (k + 1)));
                 ++t;
             }
         }
@@ -191,14 +377,14 @@ void RunAveragingFrom(ExperimentState& s, float u) {
     auto copy = [](const auto& from, auto& to, std::int64_t count) {
         if (count > 0) std::copy(from.data(), from.data() + count, to.data());
     };
-    copy(run->AveragedSignal, s.AveragedSignal, AveragedLength);
-    copy(run->RunningMeans, s.RunningMeans, static_cast<std::int64_t>(M) * N);
-    copy(run->ProcessHistogram, s.ProcessHistogram, 100);
-    copy(run->MeanEstimates, s.MeanEstimates, M);
-    copy(run->EstimateHistogram, s.EstimateHistogram, 64);
-    if (blocks) s.RunningVariances = run->RunningVariances;
-    s.EstimateSko = run->EstimateSko;
-    s.GrandMean = run->GrandMean;
+    copy(run.AveragedSignal, s.AveragedSignal, AveragedLength);
+    copy(run.RunningMeans, s.RunningMeans, static_cast<std::int64_t>(M) * N);
+    copy(run.ProcessHistogram, s.ProcessHistogram, 100);
+    copy(run.MeanEstimates, s.MeanEstimates, M);
+    copy(run.EstimateHistogram, s.EstimateHistogram, 64);
+    for (const auto& [t, v] : run.RunningVariances) s.RunningVariances.data()[t] = v;
+    s.EstimateSko = run.EstimateSko;
+    s.GrandMean = run.GrandMean;
 }
 
 }  // namespace estlab
