@@ -7,8 +7,13 @@
 #include <QLegendMarker>
 #include <QLineSeries>
 #include <QLocale>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QRubberBand>
+#include <QToolTip>
 #include <QValueAxis>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -28,6 +33,8 @@ const QColor kSetColours[] = {
 
 QColor colourOf(int set) { return kSetColours[set % std::size(kSetColours)]; }
 
+const QColor kDashedColour(0, 0, 0);
+
 // A value axis over [lo, hi] widened to whole multiples of a 1-2-2.5-5 step,
 // with about five intervals, and the decimals its labels need.
 struct NiceAxis {
@@ -36,33 +43,226 @@ struct NiceAxis {
     QString format;
 };
 
-NiceAxis niceAxis(double lo, double hi) {
-    NiceAxis axis;
-    const double raw = (hi - lo) / 5;
+// A 1-2-2.5-5 interval of about `raw`, and its leading digits.
+struct NiceInterval {
+    double interval = 1;
+    double nice = 1;
+};
+
+NiceInterval niceInterval(double raw) {
     const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
     const double f = raw / magnitude;
     const double nice = f <= 1 ? 1 : f <= 2 ? 2 : f <= 2.5 ? 2.5 : f <= 5 ? 5 : 10;
-    const double interval = nice * magnitude;
+    return {nice * magnitude, nice};
+}
+
+// Labels with just the decimals the interval needs.
+QString labelFormat(const NiceInterval& step, double largest) {
+    if (step.interval < 1e-4 || largest >= 1e7) return QStringLiteral("%.3g");
+    int decimals = std::max(0, static_cast<int>(-std::floor(std::log10(step.interval) + 1e-9)));
+    if (step.nice == 2.5 && step.interval < 10) ++decimals;
+    return QStringLiteral("%.%1f").arg(decimals);
+}
+
+NiceAxis niceAxis(double lo, double hi) {
+    NiceAxis axis;
+    const NiceInterval step = niceInterval((hi - lo) / 5);
+    const double interval = step.interval;
     axis.lo = std::floor(lo / interval + 1e-9) * interval;
     axis.hi = std::ceil(hi / interval - 1e-9) * interval;
     axis.ticks = static_cast<int>(std::lround((axis.hi - axis.lo) / interval)) + 1;
-    const double largest = std::max(std::fabs(axis.lo), std::fabs(axis.hi));
-    if (interval < 1e-4 || largest >= 1e7) {
-        axis.format = QStringLiteral("%.3g");
-    } else {
-        int decimals = std::max(0, static_cast<int>(-std::floor(std::log10(interval) + 1e-9)));
-        if (nice == 2.5 && interval < 10) ++decimals;
-        axis.format = QStringLiteral("%.%1f").arg(decimals);
-    }
+    axis.format = labelFormat(step, std::max(std::fabs(axis.lo), std::fabs(axis.hi)));
     return axis;
 }
 
+// A zoomed value axis shows exactly [lo, hi], with ticks at round values.
+// Points lie at whole x, so the horizontal axis never ticks finer than 1.
+void showZoomed(QValueAxis* axis, double lo, double hi, bool wholeNumbers) {
+    NiceInterval step = niceInterval((hi - lo) / 5);
+    if (wholeNumbers && step.interval < 1) step = {1, 1};
+    axis->setTickType(QValueAxis::TicksDynamic);
+    axis->setTickAnchor(0);
+    axis->setTickInterval(step.interval);
+    axis->setMinorTickCount(0);
+    axis->setLabelFormat(labelFormat(step, std::max(std::fabs(lo), std::fabs(hi))));
+    axis->setRange(lo, hi);
+}
+
+// The narrowest part of an axis a zoom may show, against its full span.
+constexpr double kSmallestZoom = 1e-6;
+// How near (pixels) the pointer must be to a point for its read-out.
+constexpr double kReadoutReach = 12;
+
 }  // namespace
+
+// The view of the chart: turns mouse gestures into zooms and read-outs and
+// leaves the right button to whoever shows a context menu.
+class ChartView : public QChartView {
+public:
+    explicit ChartView(ChartAdapter& owner) : QChartView(&owner), owner_(owner) {
+        band_ = new QRubberBand(QRubberBand::Rectangle, viewport());
+        viewport()->setMouseTracking(true);
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override {
+        const QPoint at = event->position().toPoint();
+        if (event->button() == Qt::LeftButton && owner_.plotArea().contains(toOwner(at))) {
+            origin_ = at;
+            band_->setGeometry(QRect(origin_, QSize()));
+            band_->show();
+            QToolTip::hideText();
+            event->accept();
+            return;
+        }
+        QChartView::mousePressEvent(event);
+    }
+
+    void mouseMoveEvent(QMouseEvent* event) override {
+        const QPoint at = event->position().toPoint();
+        if (band_->isVisible()) {
+            band_->setGeometry(QRect(origin_, at).normalized());
+            event->accept();
+            return;
+        }
+        const QString text = owner_.readoutAt(toOwner(at));
+        if (text.isEmpty()) {
+            QToolTip::hideText();
+        } else {
+            QToolTip::showText(event->globalPosition().toPoint(), text, viewport());
+        }
+        QChartView::mouseMoveEvent(event);
+    }
+
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton && band_->isVisible()) {
+            band_->hide();
+            const QRect area = QRect(origin_, event->position().toPoint()).normalized();
+            owner_.zoomToArea(QRect(toOwner(area.topLeft()), area.size()));
+            event->accept();
+            return;
+        }
+        QChartView::mouseReleaseEvent(event);
+    }
+
+    void mouseDoubleClickEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton) {
+            band_->hide();
+            owner_.resetZoom();
+            event->accept();
+            return;
+        }
+        QChartView::mouseDoubleClickEvent(event);
+    }
+
+    void wheelEvent(QWheelEvent* event) override {
+        const int delta = event->angleDelta().y();
+        if (delta == 0) return QChartView::wheelEvent(event);
+        // One notch of the wheel: a quarter closer or farther.
+        owner_.zoomAt(toOwner(event->position().toPoint()), std::pow(1.25, delta / 120.0));
+        event->accept();
+    }
+
+    // Passed on to the owner, which decides what menu to show.
+    void contextMenuEvent(QContextMenuEvent* event) override { event->ignore(); }
+
+    void leaveEvent(QEvent* event) override {
+        QToolTip::hideText();
+        QChartView::leaveEvent(event);
+    }
+
+private:
+    QPoint toOwner(const QPoint& p) const { return viewport()->mapTo(&owner_, p); }
+
+    ChartAdapter& owner_;
+    QRubberBand* band_ = nullptr;
+    QPoint origin_;
+};
 
 class ChartAdapter::Impl {
 public:
     QChart* chart = nullptr;
     QChartView* view = nullptr;
+
+    // Of the drawing on screen: its axes, the series of each set (null for
+    // a set without values) and the view it starts from.
+    QValueAxis* xAxis = nullptr;  // a QCategoryAxis when the points are labelled
+    QValueAxis* yAxis = nullptr;
+    bool labelled = false;
+    std::vector<QAbstractSeries*> setSeries;
+    QAbstractSeries* anySeries = nullptr;
+    ChartAdapter::Range full;
+    int xStep = 1;
+    int xMinorTicks = 0;
+    int yTicks = 2;
+    QString yFormat;
+
+    // The labels of the points, and every how many points one is shown.
+    QStringList labels;
+    int labelStep = 1;
+
+    // Labels of points k = 0, step, 2 step, ... that lie in [lo, hi], each at
+    // its point; an axis shows [lo, hi].
+    void placeLabels(QCategoryAxis* axis, double lo, double hi, int step) const {
+        for (const QString& old : axis->categoriesLabels()) axis->remove(old);
+        for (int k = 0; k < labels.size(); k += step) {
+            if (k + 1 < lo || k + 1 > hi) continue;
+            // Category labels must be unique; a zero-width space keeps equal
+            // texts apart without changing what is read.
+            QString label = labels[k];
+            while (axis->categoriesLabels().contains(label)) label += QChar(0x200B);
+            axis->append(label, k + 1);
+        }
+        axis->setStartValue(lo);
+        axis->setRange(lo, hi);
+    }
+
+    void showFull() {
+        if (!xAxis || !yAxis) return;
+        if (labelled) placeLabels(static_cast<QCategoryAxis*>(xAxis), full.xMin, full.xMax, labelStep);
+        xAxis->setRange(full.xMin, full.xMax);
+        if (!labelled) {
+            xAxis->setTickType(QValueAxis::TicksDynamic);
+            xAxis->setTickAnchor(0);
+            xAxis->setTickInterval(xStep);
+            xAxis->setMinorTickCount(xMinorTicks);
+            xAxis->setLabelFormat(QStringLiteral("%.0f"));
+        }
+        yAxis->setTickType(QValueAxis::TicksFixed);
+        yAxis->setRange(full.yMin, full.yMax);
+        yAxis->setTickCount(yTicks);
+        yAxis->setLabelFormat(yFormat);
+    }
+
+    void showRange(const ChartAdapter::Range& r) {
+        if (!xAxis || !yAxis) return;
+        if (labelled) {
+            // Closer in, labels come closer together: every 1, 2 or 5 times
+            // a power of ten points, up to the drawing's own step.
+            int step = labelStep;
+            for (int candidate : {1, 2, 5, 10, 20, 50, 100, 200, 500, 1000}) {
+                if (candidate >= labelStep) break;
+                if ((r.xMax - r.xMin) / candidate <= 8 && labelStep % candidate == 0) {
+                    step = candidate;
+                    break;
+                }
+            }
+            placeLabels(static_cast<QCategoryAxis*>(xAxis), r.xMin, r.xMax, step);
+        } else {
+            showZoomed(xAxis, r.xMin, r.xMax, true);
+        }
+        showZoomed(yAxis, r.yMin, r.yMax, false);
+    }
+
+    // Chart coordinates of a point of this widget, and back.
+    QPointF toChart(const QWidget& owner, const QPoint& p) const {
+        const QPoint inViewport = view->viewport()->mapFrom(&owner, p);
+        return chart->mapFromScene(view->mapToScene(inViewport));
+    }
+    QPoint fromChart(const QWidget& owner, const QPointF& p) const {
+        const QPoint inViewport = view->mapFromScene(chart->mapToScene(p));
+        return view->viewport()->mapTo(&owner, inViewport);
+    }
 
     // Puts a new, empty chart into the view and deletes the old one with all
     // its items. Removing axes from a chart in place leaves their labels on
@@ -81,11 +281,14 @@ public:
         view->setChart(c);
         delete old;
         chart = c;
+        xAxis = yAxis = nullptr;
+        anySeries = nullptr;
+        setSeries.clear();
     }
 };
 
 ChartAdapter::ChartAdapter(QWidget* parent) : QWidget(parent), impl_(new Impl) {
-    impl_->view = new QChartView(this);
+    impl_->view = new ChartView(*this);
     impl_->fresh();
     impl_->view->setRenderHint(QPainter::Antialiasing);
     // A drawing replaces every item; repainting the whole view leaves no
@@ -142,6 +345,7 @@ void ChartAdapter::draw() {
     double lo = 0, hi = 0;
     bool any = false;
     QList<QAbstractSeries*> series;
+    impl_->setSeries.assign(static_cast<std::size_t>(std::max(model_.setCount, 0)), nullptr);
     for (int set = 0; set < model_.setCount; ++set) {
         const std::vector<float> v = setValues(set);
         if (v.empty()) continue;
@@ -161,9 +365,12 @@ void ChartAdapter::draw() {
         }
         auto* line = new QLineSeries;
         line->replace(points);
-        QPen pen(colourOf(set));
+        // A dashed last set stands for something other than the measured
+        // ones: black, without markers, whatever the number of sets.
+        const bool dashed = model_.dashedLast && set == model_.setCount - 1;
+        QPen pen(dashed ? kDashedColour : colourOf(set));
         pen.setWidthF(1.5);
-        if (model_.dashedLast && set == model_.setCount - 1) pen.setStyle(Qt::DashLine);
+        if (dashed) pen.setStyle(Qt::DashLine);
         if (set < model_.setNames.size()) line->setName(model_.setNames[set]);
         if (histogram) {
             auto* area = new QAreaSeries(line);
@@ -174,12 +381,14 @@ void ChartAdapter::draw() {
             area->setBrush(fill);
             if (set < model_.setNames.size()) area->setName(model_.setNames[set]);
             series << area;
+            impl_->setSeries[set] = area;
         } else {
             line->setPen(pen);
             // Points marked while they stay apart; dense sets as plain lines.
-            line->setPointsVisible(markers && P <= 50);
+            line->setPointsVisible(markers && P <= 50 && !dashed);
             line->setMarkerSize(5);
             series << line;
+            impl_->setSeries[set] = line;
         }
     }
     // Values that are all positive are read from zero up, unless they lie
@@ -212,15 +421,9 @@ void ChartAdapter::draw() {
         // Labelled points: every step-th label shown at its point.
         auto* axis = new QCategoryAxis;
         axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
-        for (int k = 0; k < model_.labels.size() && k < P; k += step) {
-            // Category labels must be unique; a zero-width space keeps equal
-            // texts apart without changing what is read.
-            QString label = model_.labels[k];
-            while (axis->categoriesLabels().contains(label)) label += QChar(0x200B);
-            axis->append(label, k + 1);
-        }
-        axis->setStartValue(xmin);
-        axis->setRange(xmin, xmax);
+        impl_->labels = model_.labels.mid(0, P);
+        impl_->labelStep = step;
+        impl_->placeLabels(axis, xmin, xmax, step);
         xAxis = axis;
     } else {
         auto* axis = new QValueAxis;
@@ -242,6 +445,13 @@ void ChartAdapter::draw() {
     yAxis->setTitleText(model_.yTitle.toHtmlEscaped());
     yAxis->setTitleFont(titleFont);
 
+    if (!gridVisible_) {
+        for (QAbstractAxis* axis : {xAxis, static_cast<QAbstractAxis*>(yAxis)}) {
+            axis->setGridLineVisible(false);
+            axis->setMinorGridLineVisible(false);
+        }
+    }
+
     chart->addAxis(xAxis, Qt::AlignBottom);
     chart->addAxis(yAxis, Qt::AlignLeft);
     for (QAbstractSeries* s : series) {
@@ -253,13 +463,196 @@ void ChartAdapter::draw() {
     chart->legend()->setVisible(legend);
     if (legend) {
         chart->legend()->setAlignment(Qt::AlignRight);
+        // A dashed set is told apart by its line, so the legend shows lines.
+        if (model_.dashedLast) chart->legend()->setMarkerShape(QLegend::MarkerShapeFromSeries);
         // Only named sets appear.
         const auto markersList = chart->legend()->markers();
         for (int i = 0; i < markersList.size(); ++i) {
             markersList[i]->setVisible(!markersList[i]->label().isEmpty());
         }
     }
+    impl_->xAxis = static_cast<QValueAxis*>(xAxis);
+    impl_->yAxis = yAxis;
+    impl_->labelled = !model_.labels.isEmpty();
+    impl_->anySeries = series.isEmpty() ? nullptr : series.front();
+    impl_->full = {xmin, xmax, yRange.lo, yRange.hi};
+    impl_->xStep = step;
+    impl_->xMinorTicks = model_.halfStep > 0 && step > 1 ? 1 : 0;
+    impl_->yTicks = yRange.ticks;
+    impl_->yFormat = yRange.format;
     model_.drawn = true;
+}
+
+ChartAdapter::Range ChartAdapter::visibleRange() const {
+    if (!impl_->xAxis || !impl_->yAxis) return {};
+    return {impl_->xAxis->min(), impl_->xAxis->max(), impl_->yAxis->min(), impl_->yAxis->max()};
+}
+
+ChartAdapter::Range ChartAdapter::fullRange() const { return impl_->xAxis ? impl_->full : Range{}; }
+
+bool ChartAdapter::isZoomed() const {
+    const Range v = visibleRange();
+    const Range f = fullRange();
+    return v.xMin != f.xMin || v.xMax != f.xMax || v.yMin != f.yMin || v.yMax != f.yMax;
+}
+
+namespace {
+
+// [lo, hi] kept inside [fullLo, fullHi] and no narrower than the smallest
+// zoom; a range as wide as the full one or wider becomes the full one.
+void keepInside(double& lo, double& hi, double fullLo, double fullHi) {
+    const double span = fullHi - fullLo;
+    if (!(hi - lo < span)) {
+        lo = fullLo;
+        hi = fullHi;
+        return;
+    }
+    if (hi - lo < span * kSmallestZoom) {
+        const double middle = (lo + hi) / 2;
+        lo = middle - span * kSmallestZoom / 2;
+        hi = middle + span * kSmallestZoom / 2;
+    }
+    if (lo < fullLo) {
+        hi += fullLo - lo;
+        lo = fullLo;
+    }
+    if (hi > fullHi) {
+        lo -= hi - fullHi;
+        hi = fullHi;
+    }
+}
+
+}  // namespace
+
+void ChartAdapter::zoomToArea(const QRect& area) {
+    if (!impl_->anySeries || area.width() < 4 || area.height() < 4) return;
+    const QRectF plot = impl_->chart->plotArea();
+    const QPointF a = impl_->toChart(*this, area.topLeft());
+    const QPointF b = impl_->toChart(*this, area.bottomRight());
+    const QRectF cut = QRectF(a, b).normalized().intersected(plot);
+    if (cut.isEmpty()) return;
+    const QPointF low = impl_->chart->mapToValue(cut.bottomLeft(), impl_->anySeries);
+    const QPointF high = impl_->chart->mapToValue(cut.topRight(), impl_->anySeries);
+    Range r{low.x(), high.x(), low.y(), high.y()};
+    const Range& f = impl_->full;
+    keepInside(r.xMin, r.xMax, f.xMin, f.xMax);
+    keepInside(r.yMin, r.yMax, f.yMin, f.yMax);
+    impl_->showRange(r);
+}
+
+void ChartAdapter::zoomAt(const QPoint& pos, double factor) {
+    if (!impl_->anySeries || !(factor > 0)) return;
+    const QPointF at = impl_->toChart(*this, pos);
+    if (!impl_->chart->plotArea().contains(at)) return;
+    const QPointF v = impl_->chart->mapToValue(at, impl_->anySeries);
+    Range r = visibleRange();
+    r.xMin = v.x() - (v.x() - r.xMin) / factor;
+    r.xMax = v.x() + (r.xMax - v.x()) / factor;
+    r.yMin = v.y() - (v.y() - r.yMin) / factor;
+    r.yMax = v.y() + (r.yMax - v.y()) / factor;
+    const Range& f = impl_->full;
+    keepInside(r.xMin, r.xMax, f.xMin, f.xMax);
+    keepInside(r.yMin, r.yMax, f.yMin, f.yMax);
+    if (r.xMin == f.xMin && r.xMax == f.xMax && r.yMin == f.yMin && r.yMax == f.yMax) {
+        impl_->showFull();
+    } else {
+        impl_->showRange(r);
+    }
+}
+
+void ChartAdapter::resetZoom() { impl_->showFull(); }
+
+void ChartAdapter::setGridVisible(bool visible) {
+    gridVisible_ = visible;
+    for (QAbstractAxis* axis : {static_cast<QAbstractAxis*>(impl_->xAxis), static_cast<QAbstractAxis*>(impl_->yAxis)}) {
+        if (!axis) continue;
+        axis->setGridLineVisible(visible);
+        axis->setMinorGridLineVisible(visible);
+    }
+}
+
+QRect ChartAdapter::plotArea() const {
+    if (!impl_->xAxis) return {};
+    const QRectF plot = impl_->chart->plotArea();
+    return QRect(impl_->fromChart(*this, plot.topLeft()), impl_->fromChart(*this, plot.bottomRight()));
+}
+
+QPoint ChartAdapter::positionOf(int set, int point) const {
+    const std::vector<float> v = setValues(set);
+    if (set < 0 || set >= static_cast<int>(impl_->setSeries.size()) || !impl_->setSeries[set] || point < 0 ||
+        point >= static_cast<int>(v.size())) {
+        return {-1, -1};
+    }
+    const QPointF at = impl_->chart->mapToPosition(QPointF(point + 1.0, v[point]), impl_->setSeries[set]);
+    return impl_->fromChart(*this, at);
+}
+
+void ChartAdapter::setNumberText(std::function<QString(float)> text) { numberText_ = std::move(text); }
+
+QString ChartAdapter::readoutAt(const QPoint& pos) const {
+    if (!impl_->anySeries) return {};
+    const QPointF at = impl_->toChart(*this, pos);
+    if (!impl_->chart->plotArea().contains(at)) return {};
+    const QPointF value = impl_->chart->mapToValue(at, impl_->anySeries);
+    const long long k = std::llround(value.x()) - 1;
+    if (k < 0 || k >= model_.pointsPerSet) return {};
+    const bool histogram = model_.kind == ChartKind::Histogram;
+
+    // The set whose point at k lies nearest the pointer; inside a bar of a
+    // histogram counts as on it.
+    int best = -1;
+    double bestDistance = kReadoutReach;
+    int drawnSets = 0;
+    for (int set = 0; set < static_cast<int>(impl_->setSeries.size()); ++set) {
+        if (!impl_->setSeries[set]) continue;
+        ++drawnSets;
+        const std::vector<float> v = setValues(set);
+        if (k >= static_cast<long long>(v.size())) continue;
+        const double y = impl_->chart->mapToPosition(QPointF(k + 1.0, v[k]), impl_->anySeries).y();
+        double distance = std::fabs(y - at.y());
+        if (histogram) {
+            const double base = impl_->chart->mapToPosition(QPointF(k + 1.0, 0), impl_->anySeries).y();
+            if (at.y() >= std::min(y, base) && at.y() <= std::max(y, base)) distance = 0;
+        }
+        if (distance <= bestDistance) {
+            best = set;
+            bestDistance = distance;
+        }
+    }
+    if (best < 0) return {};
+
+    const float v = setValues(best)[k];
+    QStringList lines;
+    if (drawnSets > 1 || !model_.setNames.isEmpty()) {
+        const QString name = best < model_.setNames.size() ? model_.setNames[best] : QString();
+        lines << (name.isEmpty() ? QStringLiteral("Кривая %1").arg(best + 1) : name);
+    }
+    QString x;
+    if (model_.labels.isEmpty()) {
+        x = QString::number(k + 1);
+    } else {
+        x = k < model_.labels.size() ? model_.labels[k] : QStringLiteral("—");
+    }
+    auto titled = [](const QString& title, const QString& text) {
+        return title.isEmpty() ? text : title + QStringLiteral(" = ") + text;
+    };
+    lines << titled(model_.xTitle, x);
+    QString number;
+    if (numberText_) {
+        number = numberText_(v);
+    } else {
+        QLocale russian(QLocale::Russian, QLocale::Russia);
+        russian.setNumberOptions(QLocale::OmitGroupSeparator);
+        number = russian.toString(static_cast<double>(v), 'g', 7);
+    }
+    lines << titled(model_.yTitle, number);
+    return lines.join(QLatin1Char('\n'));
+}
+
+QImage ChartAdapter::toImage() const { return impl_->view->grab().toImage(); }
+
+void ChartAdapter::render(QPainter& painter, const QRectF& target) const {
+    impl_->view->render(&painter, target, impl_->view->viewport()->rect(), Qt::IgnoreAspectRatio);
 }
 
 }  // namespace estlab

@@ -3,13 +3,23 @@
 // drawing begins empty, gets its sets, titles, kind, labels, steps and
 // values, and is drawn at the end. Values fill the sets one after another.
 // Qt Charts stays behind this class; tests read the drawing's model.
+//
+// On screen the reader may zoom into a drawing (a rectangle dragged with the
+// left button, the wheel about the pointer; a double click goes back) and
+// read the point under the pointer in a tooltip. Every drawing starts from
+// the full view.
 
+#include <QImage>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
 
+#include <functional>
 #include <map>
 #include <vector>
+
+class QPainter;
 
 namespace estlab {
 
@@ -59,10 +69,49 @@ public:
     // The point-by-point values of set `set` as drawn.
     std::vector<float> setValues(int set) const;
 
+    // The part of the chart in view, in chart units (point k lies at x = k + 1).
+    struct Range {
+        double xMin = 0, xMax = 0, yMin = 0, yMax = 0;
+    };
+    Range visibleRange() const;
+    // The view a drawing starts from.
+    Range fullRange() const;
+    bool isZoomed() const;
+    // Shows the part of the chart under `area` (pixels of this widget), cut
+    // to the full view. Areas narrower or lower than 4 pixels are ignored.
+    void zoomToArea(const QRect& area);
+    // Zooms about the point under `pos` by `factor` (above 1 closer, below 1
+    // farther, never beyond the full view).
+    void zoomAt(const QPoint& pos, double factor);
+    void resetZoom();
+
+    // Grid lines on (the default) or off, for this drawing and the next ones.
+    void setGridVisible(bool visible);
+    bool gridVisible() const { return gridVisible_; }
+
+    // The plot area and the place of a point, in pixels of this widget;
+    // an empty rectangle or (-1, -1) before a drawing.
+    QRect plotArea() const;
+    QPoint positionOf(int set, int point) const;
+
+    // The read-out of the point nearest to `pos` (pixels of this widget):
+    // its set when the chart has several, the x label and the value, one a
+    // line. Empty when no point lies within a few pixels.
+    QString readoutAt(const QPoint& pos) const;
+    // How the read-out writes a value.
+    void setNumberText(std::function<QString(float)> text);
+
+    // The chart as it is on screen, and drawn onto any painter (for vector
+    // pictures) into `target`.
+    QImage toImage() const;
+    void render(QPainter& painter, const QRectF& target) const;
+
 private:
     class Impl;
     Impl* impl_;
     ChartModel model_;
+    bool gridVisible_ = true;
+    std::function<QString(float)> numberText_;
 };
 
 }  // namespace estlab

@@ -179,6 +179,8 @@ void MainWindow::generateSignal() {
         GenerateSignal(state_, GeneratorInputs{ui_.ComTkorr->currentText().toStdString(),
                                                ui_.ComSignal->currentText().toStdString(),
                                                options_.coefficientDir});
+        const bool gaussian = ui_.ComSignal->currentText() == QString::fromUtf8(KindGaussianText);
+        signalCorrelationTime_ = gaussian ? state_.CorrelationTime : std::int16_t{0};
     } catch (const std::exception&) {
         ShowMessage(this, kGenerationMessage);
         busy.restore();

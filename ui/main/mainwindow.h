@@ -34,6 +34,12 @@ public:
 
     ExperimentState& state() { return state_; }
     const MainControls& controls() const { return ui_; }
+    // The folder the coefficient files are read from.
+    const std::filesystem::path& coefficientDir() const { return options_.coefficientDir; }
+    // The correlation time of the Gaussian signal now in SignalBuffer, as it
+    // was generated; 0 for any other kind. A study may have set
+    // CorrelationTime to another value since.
+    std::int16_t signalCorrelationTime() const { return signalCorrelationTime_; }
 
     // 1 once an averaging run has been accepted; never set back to 0.
     std::int16_t AveragingDone = 0;
@@ -87,6 +93,7 @@ private:
     QPointer<GistoGR> coverage_;
     QPointer<About> about_;
     bool closing_ = false;  // the window has been closed; a running study stops
+    std::int16_t signalCorrelationTime_ = 0;
 };
 
 }  // namespace estlab

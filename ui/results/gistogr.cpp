@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QPainter>
 #include <QPushButton>
 #include <QWindow>
@@ -14,6 +15,7 @@
 #include <exception>
 #include <optional>
 
+#include "chartmenu.h"
 #include "errors.h"
 #include "mainwindow.h"
 #include "messages.h"
@@ -210,6 +212,41 @@ private:
     std::optional<QPainter> painter_;
 };
 
+// Draws the picture with vector lines into any painter, one unit per twip,
+// and leaves the read-outs alone: for pictures saved as SVG.
+class PainterSurface final : public CoverageSurface {
+public:
+    PainterSurface(QPainter& painter, const QSizeF& twipSize, const QColor& background)
+        : painter_(painter), area_(QPointF(0, 0), twipSize), background_(background) {}
+
+    void clear() override { painter_.fillRect(area_, background_); }
+
+    void line(double x1, double y1, double x2, double y2, PaletteColour colour) override {
+        if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2)) return;
+        painter_.setPen(pen(colour));
+        painter_.drawLine(QPointF(x1, y1), QPointF(x2, y2));
+    }
+
+    void circle(double x, double y, double radius, PaletteColour colour) override {
+        if (!std::isfinite(x) || !std::isfinite(y)) return;
+        painter_.setPen(pen(colour));
+        painter_.setBrush(Qt::NoBrush);
+        painter_.drawEllipse(QPointF(x, y), radius, radius);
+    }
+
+    void showCoveredShare(double) override {}
+    void showCursorValue(float) override {}
+    void showBinCount(std::int16_t) override {}
+
+private:
+    // One pixel wide, as on screen.
+    static QPen pen(PaletteColour colour) { return QPen(paletteColour(colour), kTwipsPerPixel); }
+
+    QPainter& painter_;
+    QRectF area_;
+    QColor background_;
+};
+
 // Clears a flag when the scope ends, on every path.
 class FlagScope {
 public:
@@ -250,6 +287,10 @@ GistoGR::GistoGR(MainWindow& main)
 
     MakeTopmost(this);
 
+    buildMenu();
+    picture_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(picture_, &QWidget::customContextMenuRequested, this, &GistoGR::showContextMenu);
+
     // The picture takes the keyboard when the window opens.
     setTabOrder(picture_, command_);
     picture_->setFocus();
@@ -260,6 +301,95 @@ GistoGR::~GistoGR() = default;
 const QImage& GistoGR::picture() const { return picture_->image(); }
 
 QWidget* GistoGR::Picture1() const { return picture_; }
+
+void GistoGR::buildMenu() {
+    menu_ = new QMenu(this);
+    menu_->setObjectName(QStringLiteral("GistoGRMenu"));
+    auto picture = [this] {
+        return Picture{picture_->size(), [this] { return picture_->image(); },
+                       [this](QPainter& p) { paintPicture(p); }, windowTitle()};
+    };
+    // A file dialog takes the focus for a while; getting it back is no new
+    // visit to the window.
+    auto withDialog = [this](auto&& ask) {
+        dialogOpen_ = true;
+        ask();
+        dialogOpen_ = false;
+    };
+    menu_->addAction(kCopyPictureText, this, [picture] { CopyPicture(picture()); });
+    menu_->addAction(kSavePictureText, this, [this, picture, withDialog] {
+        withDialog([&] { SavePicture(this, picture(), QStringLiteral("гистограмма.png")); });
+    });
+    menu_->addAction(kExportDataText, this, [this, withDialog] {
+        const QString csv = pictureCsv();
+        withDialog([&] { SaveCsv(this, csv, QStringLiteral("гистограмма.csv")); });
+    });
+}
+
+void GistoGR::showContextMenu(const QPoint& pos) { menu_->popup(picture_->mapToGlobal(pos)); }
+
+void GistoGR::paintPicture(QPainter& painter) const {
+    // The cursor's redrawing, run on copies, draws exactly what is on screen.
+    auto state = std::make_unique<ExperimentState>(main_.state());
+    auto view = std::make_unique<CoverageView>(*view_);
+    const QSizeF size = QSizeF(picture_->size()) * kTwipsPerPixel;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.scale(1.0 / kTwipsPerPixel, 1.0 / kTwipsPerPixel);
+    painter.setClipRect(QRectF(QPointF(0, 0), size));
+    PainterSurface surface(painter, size, picture_->background());
+    try {
+        StepCoverageCursor(*state, *view, size.height(), 0, surface);
+    } catch (const std::exception&) {
+        // What is on screen stopped at the same place.
+    }
+    painter.restore();
+}
+
+QString GistoGR::pictureCsv() const {
+    const ExperimentState& s = main_.state();
+    const CoverageView& v = *view_;
+    const QString end = QStringLiteral("\r\n");
+    auto number = [](float x) { return QString::fromStdString(formatGeneral(x)); };
+
+    // Values in units of the signal: one bin is one unit wide.
+    const float half = v.BinWidth > 0 ? v.HalfWidth / v.BinWidth : 0.0f;
+    const float offset = v.BinWidth > 0 ? v.CursorX / v.BinWidth - 32.0f : 0.0f;
+    const float cursor = offset + s.TrueMean;
+    const std::int32_t M = std::clamp<std::int32_t>(s.RealizationCount, 0, static_cast<std::int32_t>(ShortBuffer));
+    int covering = 0;
+    std::vector<bool> covers(static_cast<std::size_t>(M));
+    for (std::int32_t i = 0; i < M; ++i) {
+        covers[i] = std::fabs(v.CursorX - v.EstimatePositions[i]) < v.HalfWidth;
+        covering += covers[i];
+    }
+
+    QStringList notes = ExperimentNotes(main_, windowTitle());
+    notes << QStringLiteral("Полуширина интервала: %1").arg(number(half))
+          << QStringLiteral("Курсор: %1; интервалов, накрывающих курсор: %2 из %3").arg(number(cursor)).arg(covering).arg(M);
+    QString out;
+    for (const QString& note : notes) out += QStringLiteral("# ") + note + end;
+    out += QStringLiteral("# Поля разделены знаком ';', десятичный знак ',', кодировка UTF-8") + end;
+
+    out += QStringLiteral("# Гистограмма оценок среднего") + end;
+    out += QStringLiteral("Интервал от;Интервал до;Число оценок") + end;
+    for (int j = 0; j < 64; ++j) {
+        // Bin j holds the estimates v with v - TrueMean + 32 in [j + 0.5, j + 1.5).
+        const double low = static_cast<double>(s.TrueMean) + j - 31.5;
+        out += number(static_cast<float>(low)) + QLatin1Char(';') + number(static_cast<float>(low + 1)) +
+               QLatin1Char(';') + number(v.BinValues[j]) + end;
+    }
+    out += end;
+    out += QStringLiteral("# Оценки среднего и их интервалы") + end;
+    out += QStringLiteral("Реализация;Оценка среднего;Начало интервала;Конец интервала;Накрывает курсор") + end;
+    for (std::int32_t i = 0; i < M; ++i) {
+        const float estimate = s.MeanEstimates[i];
+        out += QString::number(i + 1) + QLatin1Char(';') + number(estimate) + QLatin1Char(';') +
+               number(estimate - half) + QLatin1Char(';') + number(estimate + half) + QLatin1Char(';') +
+               (covers[i] ? QStringLiteral("да") : QStringLiteral("нет")) + end;
+    }
+    return out;
+}
 
 void GistoGR::layoutPicture() {
     // The picture follows the window's outer size; "too small" shows up as a
@@ -355,6 +485,11 @@ bool GistoGR::event(QEvent* event) {
 }
 
 void GistoGR::onFocusWindowChanged(QWindow* focus) {
+    // A file dialog of the menu counts as modal even when the system draws it.
+    if (dialogOpen_ && focus != windowHandle()) {
+        previousWasDialog_ = true;
+        return;
+    }
     if (focus && focus != windowHandle()) previousWasDialog_ = focus->modality() != Qt::NonModal;
 }
 

@@ -14,6 +14,8 @@
 
 #include "coverage.h"
 
+class QMenu;
+class QPainter;
 class QPushButton;
 class QWindow;
 
@@ -61,6 +63,20 @@ public:
     QWidget* Picture1() const;
     QPushButton* Command1() const { return command_; }
 
+    // The right-click menu of the picture: copy it, save it, export its data.
+    QMenu* contextMenu() const { return menu_; }
+    // Opens the menu at `pos` (pixels of Picture1) without waiting for it.
+    void showContextMenu(const QPoint& pos);
+
+    // Draws the picture as it stands (histogram, intervals and cursor from
+    // the stored view) with vector lines into a painter of the picture's
+    // size; the experiment state and the read-outs are left alone.
+    void paintPicture(QPainter& painter) const;
+
+    // The CSV text of the picture: the histogram bins with their counts and
+    // every realization's estimate, interval and whether it covers the cursor.
+    QString pictureCsv() const;
+
 signals:
     // The window is closing and will be deleted.
     void unloaded();
@@ -77,6 +93,7 @@ private:
     void layoutPicture();
     void showDrawingError();
     void onFocusWindowChanged(QWindow* focus);
+    void buildMenu();
 
     MainWindow& main_;
     CoveragePicture* picture_ = nullptr;
@@ -87,6 +104,9 @@ private:
     bool previousWasDialog_ = false;  // the last other window with the focus was modal
     bool activationDrawn_ = false;    // showAndDraw drew for the activation still on its way
     QElapsedTimer activationAsked_;   // when showAndDraw asked for it
+
+    QMenu* menu_ = nullptr;
+    bool dialogOpen_ = false;         // a file dialog of the menu is open
 };
 
 }  // namespace estlab

@@ -2,24 +2,33 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
 #include <QResizeEvent>
 
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <fstream>
 #include <string>
 
 #include "chart.h"
+#include "chartmenu.h"
+#include "errors.h"
+#include "generator.h"
 #include "mainwindow.h"
 #include "messages.h"
 #include "numeric.h"
 #include "numtext.h"
 #include "placement.h"
 #include "spectrum.h"
+#include "studies.h"
 #include "style.h"
+#include "theory.h"
 #include "topmost.h"
 
 namespace estlab {
@@ -44,6 +53,10 @@ constexpr std::int16_t kMaxNamedCurves = 8;
 
 // How long the activation asked for by showAndDraw may take to arrive.
 constexpr qint64 kActivationWaitMs = 2000;
+
+// Legend entries of the spread chart with the theory curve.
+const QString kMeasuredName = QStringLiteral("Измерение");
+const QString kTheoryName = QStringLiteral("Теория");
 
 float toTwips(int pixels) { return static_cast<float>(pixels) * kTwipsPerPixel; }
 int toPixels(float twips) { return static_cast<int>(std::lround(twips / kTwipsPerPixel)); }
@@ -86,8 +99,140 @@ GrForm::GrForm(MainWindow& main) : QWidget(&main, Qt::Window), main_(main) {
     command_->raise();
     connect(command_, &QPushButton::clicked, this, &GrForm::onCommand1Click);
 
+    graph_->setNumberText([](float v) { return qtext(formatGeneral(v)); });
+    buildMenu();
+    graph_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(graph_, &QWidget::customContextMenuRequested, this, &GrForm::showContextMenu);
+
     MakeTopmost(this);
     PlaceOverScreen(*this, main_);
+}
+
+void GrForm::buildMenu() {
+    menu_ = new QMenu(this);
+    menu_->setObjectName(QStringLiteral("GrFormMenu"));
+    auto picture = [this] {
+        ChartAdapter* g = graph_;
+        return Picture{g->size(), [g] { return g->toImage(); },
+                       [g](QPainter& p) { g->render(p, QRectF(QPointF(0, 0), QSizeF(g->size()))); }, windowTitle()};
+    };
+    // A file dialog takes the activation for a while; getting it back is no
+    // new look at the chart.
+    auto withDialog = [this](auto&& ask) {
+        dialogOpen_ = true;
+        ask();
+        dialogOpen_ = false;
+    };
+    menu_->addAction(kCopyPictureText, this, [picture] { CopyPicture(picture()); });
+    menu_->addAction(kSavePictureText, this,
+                     [this, picture, withDialog] { withDialog([&] { SavePicture(this, picture(), QStringLiteral("график.png")); }); });
+    menu_->addAction(kExportDataText, this, [this, withDialog] {
+        const QString csv = ChartCsv(graph_->model(), exportNotes());
+        withDialog([&] { SaveCsv(this, csv, QStringLiteral("график.csv")); });
+    });
+    menu_->addSeparator();
+    menu_->addAction(kResetZoomText, graph_, &ChartAdapter::resetZoom);
+    gridAction_ = menu_->addAction(kGridText);
+    gridAction_->setCheckable(true);
+    gridAction_->setChecked(graph_->gridVisible());
+    connect(gridAction_, &QAction::toggled, graph_, &ChartAdapter::setGridVisible);
+    theoryAction_ = menu_->addAction(kTheoryText);
+    theoryAction_->setCheckable(true);
+    theoryAction_->setChecked(false);
+    connect(theoryAction_, &QAction::toggled, this, &GrForm::onTheoryToggled);
+}
+
+void GrForm::showContextMenu(const QPoint& pos) {
+    const bool drawn = graph_->model().drawn;
+    for (QAction* a : menu_->actions()) {
+        if (a->text() == kCopyPictureText || a->text() == kSavePictureText || a->text() == kExportDataText) {
+            a->setEnabled(drawn);
+        }
+    }
+    theoryAction_->setVisible(drawnMode_ == ModeSko);
+    menu_->popup(graph_->mapToGlobal(pos));
+}
+
+void GrForm::onTheoryToggled(bool on) {
+    if (on) {
+        QString why;
+        if (!theoryCurve(graph_->model().pointsPerSet, why)) {
+            const QSignalBlocker quiet(theoryAction_);
+            theoryAction_->setChecked(false);
+            ShowMessage(this, why);
+            return;
+        }
+    }
+    DrawGraph();
+}
+
+std::optional<std::vector<float>> GrForm::theoryCurve(int points, QString& why) const {
+    const ExperimentState& s = main_.state();
+    if (s.TaskMode != TaskSkoVsN && s.TaskMode != TaskSkoVsStep) {
+        why = QStringLiteral("Теоретическая кривая строится в заданиях «Зависимость С.К.О. от N» и «Зависимость С.К.О. от _t».");
+        return std::nullopt;
+    }
+    // The signal's own correlation time: a study may have been run with
+    // another one typed in since the signal was made.
+    const std::int16_t tau = main_.signalCorrelationTime();
+    if (tau == 0) {
+        why = QStringLiteral("Теоретическая кривая строится для гауссова сигнала.");
+        return std::nullopt;
+    }
+    if (points < 1 || (s.TaskMode == TaskSkoVsStep && points != StudyStepPoints) ||
+        (s.TaskMode == TaskSkoVsStep && s.SampleCount < 1)) {
+        why = QStringLiteral("Для теоретической кривой нет точек: выполните вычисление с.к.о.");
+        return std::nullopt;
+    }
+    std::string name;
+    float factor = 0;
+    std::vector<double> rho;
+    try {
+        std::ifstream file;
+        if (CoefficientFileFor(tau, name, factor)) file.open(main_.coefficientDir() / name);
+        if (!file.is_open()) throw ProcError("no coefficient file");
+        rho = FilterAutocorrelation(ReadCoefficients(file));
+    } catch (const std::exception&) {
+        why = QStringLiteral("Теоретическая кривая недоступна: не удалось прочитать файл коэффициентов для времени корреляции %1.")
+                  .arg(tau);
+        return std::nullopt;
+    }
+    const double sigma = std::sqrt(SignalVariance(s));
+    const std::vector<double> curve = s.TaskMode == TaskSkoVsN ? SpreadVsN(sigma, rho, points, s.SampleStep)
+                                                               : SpreadVsStep(sigma, rho, s.SampleCount);
+    std::vector<float> out;
+    for (double v : curve) out.push_back(static_cast<float>(v));
+    return out;
+}
+
+void GrForm::addTheory(std::int16_t pointsPerSet) {
+    ChartAdapter& g = *graph_;
+    const ChartModel& m = g.model();
+    // The theory set follows complete measured sets, or it would not line
+    // up with their points.
+    if (static_cast<long long>(m.values.size()) != static_cast<long long>(m.setCount) * pointsPerSet) return;
+    QString why;
+    const auto curve = theoryCurve(pointsPerSet, why);
+    if (!curve) return;
+    QStringList names = m.setNames;
+    if (names.isEmpty() && m.setCount == 1) names << kMeasuredName;
+    while (names.size() < m.setCount) names << QString();
+    names << kTheoryName;
+    g.setSetCount(m.setCount + 1);
+    for (float v : *curve) g.addValue(v);
+    g.setSetNames(names, true);
+}
+
+QStringList GrForm::exportNotes() const {
+    QStringList notes = ExperimentNotes(main_, windowTitle());
+    const ChartModel& m = graph_->model();
+    if (theoryAction_->isChecked() && m.dashedLast && !m.setNames.isEmpty() && m.setNames.back() == kTheoryName) {
+        const ExperimentState& s = main_.state();
+        notes << QStringLiteral("Теория: σx = %1 (по сигналу), ρ(k) по файлу коэффициентов «%2»")
+                     .arg(qtext(formatGeneral(std::sqrt(SignalVariance(s)))))
+                     .arg(main_.signalCorrelationTime());
+    }
+    return notes;
 }
 
 void GrForm::showAndDraw() {
@@ -259,6 +404,8 @@ void GrForm::drawChart(std::int16_t& PointsPerSet) {
         g.setPresentation(20, 3);
     }
     for (std::int16_t k = 0; k < s.PointCount; ++k) g.addValue(s.PlotData[k]);
+    drawnMode_ = s.DisplayMode;
+    if (s.DisplayMode == ModeSko && theoryAction_->isChecked()) addTheory(PointsPerSet);
     g.draw();
 }
 
@@ -286,7 +433,7 @@ bool GrForm::event(QEvent* event) {
     }
     case QEvent::WindowDeactivate:
         activationDrawn_ = false;
-        backFromDialog_ = qobject_cast<QMessageBox*>(QApplication::activeWindow()) != nullptr;
+        backFromDialog_ = qobject_cast<QMessageBox*>(QApplication::activeWindow()) != nullptr || dialogOpen_;
         break;
     default:
         break;

@@ -8,7 +8,11 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <optional>
+#include <vector>
 
+class QAction;
+class QMenu;
 class QPushButton;
 
 namespace estlab {
@@ -39,6 +43,19 @@ public:
     ChartAdapter* Graph1() const { return graph_; }
     QPushButton* Command1() const { return command_; }
 
+    // The right-click menu of the chart: copy, save and export the chart,
+    // reset the zoom, grid on or off and, on the spread chart, the theory
+    // curve beside the measured ones (off when the window loads).
+    QMenu* contextMenu() const { return menu_; }
+    // Opens the menu at `pos` (pixels of Graph1) without waiting for it.
+    void showContextMenu(const QPoint& pos);
+
+    // The spread that theory predicts for the points of the spread chart on
+    // screen: against N for n = 1 .. points, against the step for steps
+    // 0 .. points - 1 (points must be 32). Nothing, with the reason in
+    // `why`, when it cannot be worked out for the current experiment.
+    std::optional<std::vector<float>> theoryCurve(int points, QString& why) const;
+
 signals:
     // The window is closing and will be deleted.
     void unloaded();
@@ -50,7 +67,11 @@ protected:
 
 private:
     void drawChart(std::int16_t& pointsPerSet);
+    void addTheory(std::int16_t pointsPerSet);
     void onCommand1Click();
+    void buildMenu();
+    void onTheoryToggled(bool on);
+    QStringList exportNotes() const;
 
     MainWindow& main_;
     ChartAdapter* graph_ = nullptr;
@@ -60,6 +81,12 @@ private:
     bool activationDrawn_ = false;    // showAndDraw drew for the activation still on its way
     QElapsedTimer activationAsked_;   // when showAndDraw asked for it
     bool backFromDialog_ = false;     // activation went to a message box of the program
+
+    QMenu* menu_ = nullptr;
+    QAction* gridAction_ = nullptr;
+    QAction* theoryAction_ = nullptr;
+    std::int16_t drawnMode_ = 0;      // the display of the chart on screen
+    bool dialogOpen_ = false;         // a file dialog of the menu is open
 };
 
 }  // namespace estlab

@@ -1,0 +1,199 @@
+#include "chartmenu.h"
+
+#include <QBuffer>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QSvgGenerator>
+
+#include <algorithm>
+
+#include "chart.h"
+#include "mainwindow.h"
+#include "messages.h"
+#include "numtext.h"
+#include "savedialog.h"
+
+namespace estlab {
+
+namespace {
+
+const QString kProgram = QStringLiteral("estlab " ESTLAB_VERSION);
+
+const QString kPictureFormatMessage = QStringLiteral(
+    "Изображение сохраняется в формате PNG или SVG: имя файла должно оканчиваться на .png или .svg.");
+
+QString cannotWriteMessage(const QString& path) {
+    return QStringLiteral("Не удалось сохранить файл\n%1\nПроверьте, что папка существует и в неё разрешена запись.")
+        .arg(QDir::toNativeSeparators(path));
+}
+
+QString qtext(const std::string& s) { return QString::fromStdString(s); }
+
+QString taskName(std::int16_t task) {
+    switch (task) {
+        case TaskAveraging: return QStringLiteral("Усреднение");
+        case TaskSkoVsN: return QStringLiteral("Зависимость С.К.О. от N");
+        case TaskSkoVsStep: return QStringLiteral("Зависимость С.К.О. от _t");
+        default: return QStringLiteral("нет");
+    }
+}
+
+// Writes the whole file or nothing; a failure is told to the user.
+bool writeFile(QWidget* parent, const QString& path, const QByteArray& bytes) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        ShowMessage(parent, cannotWriteMessage(path));
+        return false;
+    }
+    return true;
+}
+
+QByteArray pngOf(const Picture& picture) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.raster().save(&buffer, "PNG");
+    return bytes;
+}
+
+}  // namespace
+
+QStringList ExperimentNotes(MainWindow& main, const QString& title) {
+    const ExperimentState& s = main.state();
+    const MainControls& ui = main.controls();
+    QStringList notes;
+    notes << QStringLiteral("Программа: %1").arg(kProgram)
+          << QStringLiteral("Дата: %1").arg(QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy HH:mm")))
+          << QStringLiteral("Окно: %1").arg(title.trimmed())
+          << QStringLiteral("Задание: %1").arg(taskName(s.TaskMode))
+          << QStringLiteral("Вид сигнала: %1").arg(ui.ComSignal->currentText())
+          << QStringLiteral("Время корреляции: %1").arg(qtext(formatInt(s.CorrelationTime)))
+          << QStringLiteral("N (отсчетов в реализации): %1").arg(qtext(formatInt(s.SampleCount)))
+          << QStringLiteral("M (число реализаций): %1").arg(qtext(formatInt(s.RealizationCount)))
+          << QStringLiteral("Шаг между отсчетами: %1").arg(qtext(formatInt(s.SampleStep)))
+          << QStringLiteral("Доверительная вероятность: %1").arg(ui.ComBeta->currentText());
+    if (s.MultiCurve == 1) notes << QStringLiteral("Несколько графиков: кривых %1").arg(s.CurveCount);
+    return notes;
+}
+
+QString CsvField(const QString& text) {
+    if (!text.contains(QLatin1Char(';')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n')) &&
+        !text.contains(QLatin1Char('\r'))) {
+        return text;
+    }
+    QString quoted = text;
+    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+QString ChartCsv(const ChartModel& model, const QStringList& notes) {
+    const QString end = QStringLiteral("\r\n");
+    QString out;
+    for (const QString& note : notes) out += QStringLiteral("# ") + note + end;
+    out += QStringLiteral("# Поля разделены знаком ';', десятичный знак ',', кодировка UTF-8") + end;
+
+    // The sets as the chart draws them: P values each, one after another;
+    // a set without values is not drawn.
+    const long long P = std::max(model.pointsPerSet, 0);
+    const long long total = static_cast<long long>(model.values.size());
+    struct Column {
+        int set;
+        long long first, count;
+    };
+    std::vector<Column> columns;
+    for (int set = 0; set < model.setCount; ++set) {
+        const long long first = set * P;
+        if (first >= total || P == 0) continue;
+        columns.push_back({set, first, std::min(P, total - first)});
+    }
+
+    QStringList header{CsvField(model.xTitle)};
+    const bool named = columns.size() > 1 || !model.setNames.isEmpty();
+    for (const Column& c : columns) {
+        QString title = model.yTitle;
+        if (named) {
+            const QString name = c.set < model.setNames.size() ? model.setNames[c.set] : QString();
+            title += QStringLiteral(" (%1)").arg(name.isEmpty() ? QStringLiteral("кривая %1").arg(c.set + 1) : name);
+        }
+        header << CsvField(title);
+    }
+    out += header.join(QLatin1Char(';')) + end;
+
+    for (long long k = 0; k < P && !columns.empty(); ++k) {
+        QStringList row;
+        if (model.labels.isEmpty()) {
+            row << qtext(formatInt(k + 1));
+        } else {
+            row << CsvField(k < model.labels.size() ? model.labels[static_cast<int>(k)] : QString());
+        }
+        for (const Column& c : columns) {
+            row << (k < c.count ? qtext(formatGeneral(model.values[static_cast<std::size_t>(c.first + k)])) : QString());
+        }
+        out += row.join(QLatin1Char(';')) + end;
+    }
+    return out;
+}
+
+QByteArray CsvBytes(const QString& text) { return QByteArray("\xEF\xBB\xBF") + text.toUtf8(); }
+
+QByteArray SvgOf(const Picture& picture) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QSvgGenerator svg;
+    svg.setOutputDevice(&buffer);
+    svg.setSize(picture.size);
+    svg.setViewBox(QRect(QPoint(0, 0), picture.size));
+    svg.setTitle(picture.title.trimmed());
+    svg.setDescription(kProgram);
+    QPainter painter(&svg);
+    picture.paint(painter);
+    painter.end();
+    return bytes;
+}
+
+void CopyPicture(const Picture& picture) { QGuiApplication::clipboard()->setImage(picture.raster()); }
+
+QString StartFolder(bool pictures) {
+    const QString folder = QStandardPaths::writableLocation(pictures ? QStandardPaths::PicturesLocation
+                                                                     : QStandardPaths::DocumentsLocation);
+    return !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QDir::homePath();
+}
+
+QString SavePicture(QWidget* parent, const Picture& picture, const QString& defaultName) {
+    const QString chosen =
+        AskSaveFileName(parent, QStringLiteral("Сохранить изображение"), StartFolder(true) + QLatin1Char('/') + defaultName,
+                        QStringLiteral("Рисунок PNG (*.png);;Рисунок SVG (*.svg)"));
+    if (chosen.isEmpty()) return {};
+    QString path = chosen;
+    QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix.isEmpty()) {
+        path += QStringLiteral(".png");
+        suffix = QStringLiteral("png");
+    }
+    if (suffix != QStringLiteral("png") && suffix != QStringLiteral("svg")) {
+        ShowMessage(parent, kPictureFormatMessage);
+        return {};
+    }
+    const QByteArray bytes = suffix == QStringLiteral("svg") ? SvgOf(picture) : pngOf(picture);
+    return writeFile(parent, path, bytes) ? path : QString();
+}
+
+QString SaveCsv(QWidget* parent, const QString& csv, const QString& defaultName) {
+    const QString chosen =
+        AskSaveFileName(parent, QStringLiteral("Экспорт данных"), StartFolder(false) + QLatin1Char('/') + defaultName,
+                        QStringLiteral("Данные CSV (*.csv);;Все файлы (*)"));
+    if (chosen.isEmpty()) return {};
+    QString path = chosen;
+    if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".csv");
+    return writeFile(parent, path, CsvBytes(csv)) ? path : QString();
+}
+
+}  // namespace estlab

@@ -1,0 +1,83 @@
+#pragma once
+// What the right-click menus of the result windows do with a picture and its
+// data: copy the picture, save it as PNG or SVG, and export the data as a
+// CSV file that describes the experiment it came from.
+//
+// The CSV files are written for spreadsheets in a Russian locale: fields
+// separated by ';', numbers with a decimal comma in the program's general
+// form, UTF-8 with a byte-order mark, lines ending in CR LF. Lines that begin
+// with '#' describe the experiment and the format.
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QPainter;
+class QWidget;
+
+namespace estlab {
+
+class MainWindow;
+struct ChartModel;
+
+// The texts of the menu items.
+inline const QString kCopyPictureText = QStringLiteral("Копировать изображение");
+inline const QString kSavePictureText = QStringLiteral("Сохранить изображение…");
+inline const QString kExportDataText = QStringLiteral("Экспорт данных (CSV)…");
+inline const QString kResetZoomText = QStringLiteral("Сбросить масштаб");
+inline const QString kGridText = QStringLiteral("Сетка");
+inline const QString kTheoryText = QStringLiteral("Теоретическая кривая");
+
+// A picture of a result window, as pixels and as drawing commands.
+struct Picture {
+    QSize size;                             // pixels
+    std::function<QImage()> raster;         // the picture as on screen
+    std::function<void(QPainter&)> paint;   // draws it into a painter of `size`
+    QString title;                          // the window's title
+};
+
+// The lines that describe the experiment a window shows, without the '#':
+// the program and its version, the date, the window's title, the task, the
+// signal kind, the correlation time, N, M, the step, the confidence
+// probability and, with several curves, their number.
+QStringList ExperimentNotes(MainWindow& main, const QString& title);
+
+// One CSV field: quoted when it holds the separator, a quote or a line break.
+QString CsvField(const QString& text);
+
+// The whole CSV text of a chart as drawn: the notes as '#' lines, a line
+// that names the format, a header line (the horizontal axis title, then one
+// column per drawn set titled with the vertical axis title and the set) and
+// one row per point: its label (or its number when the points carry no
+// labels) and the value of each set there. Cells a set does not reach stay
+// empty.
+QString ChartCsv(const ChartModel& model, const QStringList& notes);
+
+// The CSV text begun with the byte-order mark, as bytes.
+QByteArray CsvBytes(const QString& text);
+
+// The picture as an SVG document of its size.
+QByteArray SvgOf(const Picture& picture);
+
+// The picture on the clipboard.
+void CopyPicture(const Picture& picture);
+
+// Asks for a file name in the pictures folder and writes the picture there,
+// as SVG for a name ending in ".svg", as PNG for ".png" or no ending. Any
+// other ending, or a file that cannot be written, gets a message and nothing
+// is written. Returns the path written, or an empty text.
+QString SavePicture(QWidget* parent, const Picture& picture, const QString& defaultName);
+
+// Asks for a file name in the documents folder and writes the CSV text
+// there (".csv" added when the name has no ending). A file that cannot be
+// written gets a message. Returns the path written, or an empty text.
+QString SaveCsv(QWidget* parent, const QString& csv, const QString& defaultName);
+
+// The folder a save dialog starts in: the standard one when it exists,
+// otherwise the home folder.
+QString StartFolder(bool pictures);
+
+}  // namespace estlab
