@@ -1,5 +1,6 @@
 #include "studies.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -8,11 +9,118 @@
 #include "numeric.h"
 #include "numtext.h"
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define ESTLAB_TRANSPOSED_SUMS 1
+#endif
+
 namespace estlab {
 
 namespace {
 
 using Means = CheckedBuffer<float, ShortBuffer>;
+
+#ifdef ESTLAB_TRANSPOSED_SUMS
+// GCC 12's own AVX-512 headers trip this warning (its bug 105593).
+#if !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+// Transposes 16 rows of 16 floats in registers; the columns come out in the
+// registers kRowOfColumn names.
+__attribute__((target("avx512f"), always_inline)) inline void transpose16(__m512* r) {
+    __m512 a[16], b[16];
+    for (int k = 0; k < 8; ++k) {
+        a[2 * k] = _mm512_unpacklo_ps(r[2 * k], r[2 * k + 1]);
+        a[2 * k + 1] = _mm512_unpackhi_ps(r[2 * k], r[2 * k + 1]);
+    }
+    for (int k = 0; k < 4; ++k) {
+        for (int h = 0; h < 2; ++h) {
+            const __m512d lo = _mm512_castps_pd(a[4 * k + h]), hi = _mm512_castps_pd(a[4 * k + 2 + h]);
+            b[4 * k + h] = _mm512_castpd_ps(_mm512_unpacklo_pd(lo, hi));
+            b[4 * k + 2 + h] = _mm512_castpd_ps(_mm512_unpackhi_pd(lo, hi));
+        }
+    }
+    for (int k = 0; k < 2; ++k) {
+        for (int h = 0; h < 4; ++h) {
+            a[8 * k + h] = _mm512_shuffle_f32x4(b[8 * k + h], b[8 * k + 4 + h], 0x88);
+            a[8 * k + 4 + h] = _mm512_shuffle_f32x4(b[8 * k + h], b[8 * k + 4 + h], 0xdd);
+        }
+    }
+    for (int h = 0; h < 8; ++h) {
+        r[h] = _mm512_shuffle_f32x4(a[h], a[8 + h], 0x88);
+        r[8 + h] = _mm512_shuffle_f32x4(a[h], a[8 + h], 0xdd);
+    }
+}
+
+// The register that holds column c (sample c of each row) after transpose16.
+constexpr int kRowOfColumn[16] = {0, 2, 1, 3, 4, 6, 5, 7, 8, 10, 9, 11, 12, 14, 13, 15};
+
+// Sixteen realizations of n consecutive ring samples, summed side by side:
+// each block of 16 samples of the 16 realizations is loaded row by row,
+// transposed, and its columns added in sample order, so every total still
+// adds its own samples one at a time, in order, as 32-bit floats. next[l] is
+// the ring index (1..28672) of realization l's first sample; a row that runs
+// past the ring end is gathered first.
+__attribute__((target("avx512f"))) void transposedTotals(const float* X, const std::int64_t* next, std::int32_t n,
+                                                         float* total) {
+    std::int64_t c[16];
+    std::copy(next, next + 16, c);
+    __m512 sum = _mm512_setzero_ps();
+    alignas(64) float wrapped[16][16];
+    std::int32_t i = 0;
+    while (i + 16 <= n) {
+        // Whole blocks every row can take before one of them reaches the
+        // ring end: those are plain loads.
+        std::int64_t blocks = (n - i) / 16;
+        for (int l = 0; l < 16; ++l) {
+            blocks = std::min<std::int64_t>(blocks, c[l] + 15 <= RingLength ? (RingLength - 15 - c[l]) / 16 + 1 : 0);
+        }
+        const float* row[16];
+        for (int l = 0; l < 16; ++l) row[l] = X + c[l];
+        for (std::int64_t b = 0; b < blocks; ++b) {
+            __m512 r[16];
+            for (int l = 0; l < 16; ++l) r[l] = _mm512_loadu_ps(row[l] + 16 * b);
+            transpose16(r);
+            for (int col = 0; col < 16; ++col) sum = _mm512_add_ps(sum, r[kRowOfColumn[col]]);
+        }
+        i += static_cast<std::int32_t>(16 * blocks);
+        for (int l = 0; l < 16; ++l) {
+            c[l] += 16 * blocks;
+            if (c[l] > RingLength) c[l] -= RingLength;
+        }
+        if (blocks > 0 || i + 16 > n) continue;
+        // A block in which some row wraps round the ring end.
+        __m512 r[16];
+        for (int l = 0; l < 16; ++l) {
+            for (int t = 0; t < 16; ++t) wrapped[l][t] = X[c[l] + t <= RingLength ? c[l] + t : c[l] + t - RingLength];
+            r[l] = _mm512_load_ps(wrapped[l]);
+            c[l] += 16;
+            if (c[l] > RingLength) c[l] -= RingLength;
+        }
+        transpose16(r);
+        for (int col = 0; col < 16; ++col) sum = _mm512_add_ps(sum, r[kRowOfColumn[col]]);
+        i += 16;
+    }
+    _mm512_storeu_ps(total, sum);
+    for (int l = 0; l < 16; ++l) {
+        for (std::int32_t k = i; k < n; ++k) {
+            total[l] = total[l] + X[c[l]];
+            c[l] = c[l] + 1 > RingLength ? c[l] + 1 - RingLength : c[l] + 1;
+        }
+    }
+}
+
+bool transposedTotalsAvailable() {
+    static const bool available = __builtin_cpu_supports("avx512f");
+    return available;
+}
+
+#if !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+#endif
 
 // Sums M realizations of n samples: realization r first advances p by tau,
 // then n times p += s, wrapped by one subtraction of 28672 when above it,
@@ -31,6 +139,26 @@ float realizationMeans(const ExperimentState& st, std::int32_t p, std::int32_t M
         constexpr int Width = 8;
         std::int64_t start = p;  // p before realization r advances by tau
         std::int32_t r = 0;
+#ifdef ESTLAB_TRANSPOSED_SUMS
+        // Consecutive samples (s = 1) of sixteen realizations at a time.
+        if (s == 1 && n >= 16 && transposedTotalsAvailable()) {
+            X.requireRange(0, RingLength + 1);
+            for (; M - r >= 16; r += 16) {
+                std::int64_t next[16];
+                float total[16];
+                for (int l = 0; l < 16; ++l) {
+                    const std::int64_t q = start + tau;
+                    next[l] = q + 1 > RingLength ? q + 1 - RingLength : q + 1;
+                    start = ringIndex(q + n);
+                }
+                transposedTotals(X.data(), next, n, total);
+                for (int l = 0; l < 16; ++l) {
+                    means[r + l] = toFloat32(divide(total[l], n));
+                    sum = sum + means[r + l];
+                }
+            }
+        }
+#endif
         while (r < M) {
             const int width = std::min<std::int32_t>(Width, M - r);
             std::int64_t q[Width];

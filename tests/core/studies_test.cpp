@@ -74,8 +74,12 @@ TEST(StudySkoVsN, MatchesTheLiteralRuleAtEveryPoint) {
     struct Case {
         const char *tau, *n, *m, *step;
     };
+    // Step 1 is summed sixteen realizations at a time where the processor
+    // allows: passes of every length round 16, realizations left over, rows
+    // running past the ring end, the largest gap.
     for (Case c : {Case{"10", "16", "256", "1"}, Case{"30", "64", "100", "12"}, Case{"0", "5", "3", "0"},
-                   Case{"20000", "9", "11", "4000"}, Case{"28000", "3", "4", "1000"}}) {
+                   Case{"20000", "9", "11", "4000"}, Case{"28000", "3", "4", "1000"}, Case{"10", "256", "512", "1"},
+                   Case{"0", "300", "100", "1"}, Case{"28671", "40", "37", "1"}, Case{"7", "49", "2049", "1"}}) {
         SCOPED_TRACE(std::string("tau ") + c.tau + " N " + c.n + " M " + c.m + " step " + c.step);
         auto s = gaussianState();
         UniformRandom replay = s->Random;
