@@ -59,13 +59,18 @@ std::string firstNonFinite(const char* name, const Buffer& b) {
 
 // The results of the last averaging run and their read-outs.
 struct AveragingSnapshot {
-    explicit AveragingSnapshot(MainWindow& w)
-        : kept(std::make_unique<ExperimentState>(w.state())),
-          readOuts{w.controls().FRM1Label4->text(), w.controls().FRM1Label7->text(),
-                   w.controls().FRM1Label6->text(), w.controls().Label16->text()} {}
+    explicit AveragingSnapshot(MainWindow& w) : kept(std::make_unique<ExperimentState>()) { take(w); }
 
-    // Empty when `now` holds the same averaging results, else what differs.
-    std::string differenceFrom(MainWindow& w) const {
+    // Takes the window's results anew, in the place of the last ones.
+    void take(MainWindow& w) {
+        *kept = w.state();
+        readOuts = {w.controls().FRM1Label4->text(), w.controls().FRM1Label7->text(),
+                    w.controls().FRM1Label6->text(), w.controls().Label16->text()};
+    }
+
+    // Empty when the window holds the same averaging results, else what
+    // differs. The half-width read-out may follow a new confidence factor.
+    std::string differenceFrom(MainWindow& w, bool halfWidthMayChange = false) const {
         const ExperimentState& n = w.state();
         const ExperimentState& s = *kept;
         if (!(n.AveragedSignal == s.AveragedSignal)) return "AveragedSignal changed";
@@ -77,7 +82,8 @@ struct AveragingSnapshot {
         if (n.EstimateSko != s.EstimateSko) return "EstimateSko changed";
         if (n.GrandMean != s.GrandMean) return "GrandMean changed";
         const QStringList now{w.controls().FRM1Label4->text(), w.controls().FRM1Label7->text(),
-                              w.controls().FRM1Label6->text(), w.controls().Label16->text()};
+                              w.controls().FRM1Label6->text(),
+                              halfWidthMayChange ? readOuts.back() : w.controls().Label16->text()};
         if (now != readOuts) return "a read-out of the averaging changed";
         return {};
     }
