@@ -5,6 +5,7 @@
 // pointer, and nothing but the program's fixed messages.
 
 #include <QApplication>
+#include <QLabel>
 #include <QString>
 #include <QStringList>
 
