@@ -188,7 +188,7 @@ __attribute__((target_clones("avx512f", "avx2", "default")))
 void binsOf(const float* xs, std::int64_t count, double T, std::int32_t* bins) {
     for (std::int64_t m = 0; m < count; ++m) {
         const double b = std::floor(static_cast<double>(xs[m]) + 50.0 - T);
-        bins[m] = static_cast<std::int32_t>((b >= 0) & (b <= 99) ? b : 100.0);
+        bins[m] = static_cast<std::int32_t>(((b >= 0) & (b <= 99)) ? b : 100.0);
     }
 }
 

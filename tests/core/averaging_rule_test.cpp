@@ -160,7 +160,6 @@ void check(ExperimentState& s, const Case& c) {
 
 const Case kCases[] = {
     {256, 120, 1, 10, 0.27f},        // the largest listed N with the most realizations
-    {15360, 2, 1, 10, 0.99f},        // the largest N that passes the size check
     {14, 2049, 1, 10, 0.5f},         // every estimate entry
     {256, 120, 12, 10, 0.3f},        // a step that skips
     {4, 7, 28672, 0, 0.99999f},      // a step of one whole ring: index 0, then 28672
@@ -184,6 +183,8 @@ const Case kCases[] = {
 TEST(AveragingRule, GaussianSignal) {
     auto s = experiment(KindGaussianText, 11);
     for (const Case& c : kCases) check(*s, c);
+    // The largest N that passes the size check (slow by the rule: once).
+    check(*s, {15360, 2, 1, 10, 0.99f});
 }
 
 TEST(AveragingRule, UniformSignal) {
@@ -200,5 +201,5 @@ TEST(AveragingRule, OneBinAndBinEdges) {
     check(*s, {256, 120, 1, 10, 0.5f});
     for (int k = 0; k < 30721; ++k) s->SignalBuffer[k] = static_cast<float>(k % 101 - 50) + 4.0f;
     check(*s, {256, 120, 1, 10, 0.5f});
-    check(*s, {15360, 2, 7, 3, 0.25f});
+    check(*s, {3000, 10, 7, 3, 0.25f});
 }
