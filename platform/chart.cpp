@@ -137,8 +137,11 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override {
         if (event->button() == Qt::LeftButton && band_->isVisible()) {
             band_->hide();
-            const QRect area = QRect(origin_, event->position().toPoint()).normalized();
-            owner_.zoomToArea(QRect(toOwner(area.topLeft()), area.size()));
+            // The area spans the distance dragged.
+            const QPoint end = event->position().toPoint();
+            const QPoint corner(std::min(origin_.x(), end.x()), std::min(origin_.y(), end.y()));
+            const QSize size(std::abs(end.x() - origin_.x()), std::abs(end.y() - origin_.y()));
+            owner_.zoomToArea(QRect(toOwner(corner), size));
             event->accept();
             return;
         }
@@ -196,6 +199,7 @@ public:
     int xMinorTicks = 0;
     int yTicks = 2;
     QString yFormat;
+    double yAnchor = 0, yInterval = 0;
 
     // The labels of the points, and every how many points one is shown.
     QStringList labels;
@@ -228,7 +232,10 @@ public:
             xAxis->setMinorTickCount(xMinorTicks);
             xAxis->setLabelFormat(QStringLiteral("%.0f"));
         }
+        // As a new axis has them, so the full view looks as first drawn.
         yAxis->setTickType(QValueAxis::TicksFixed);
+        yAxis->setTickAnchor(yAnchor);
+        yAxis->setTickInterval(yInterval);
         yAxis->setRange(full.yMin, full.yMax);
         yAxis->setTickCount(yTicks);
         yAxis->setLabelFormat(yFormat);
@@ -480,6 +487,8 @@ void ChartAdapter::draw() {
     impl_->xMinorTicks = model_.halfStep > 0 && step > 1 ? 1 : 0;
     impl_->yTicks = yRange.ticks;
     impl_->yFormat = yRange.format;
+    impl_->yAnchor = yAxis->tickAnchor();
+    impl_->yInterval = yAxis->tickInterval();
     model_.drawn = true;
 }
 

@@ -78,7 +78,8 @@ public:
     Range fullRange() const;
     bool isZoomed() const;
     // Shows the part of the chart under `area` (pixels of this widget), cut
-    // to the full view. Areas narrower or lower than 4 pixels are ignored.
+    // to the full view. Areas narrower or lower than 4 pixels are ignored, so
+    // a click is no zoom.
     void zoomToArea(const QRect& area);
     // Zooms about the point under `pos` by `factor` (above 1 closer, below 1
     // farther, never beyond the full view).

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QSvgGenerator>
@@ -156,6 +157,15 @@ QByteArray SvgOf(const Picture& picture) {
     QPainter painter(&svg);
     picture.paint(painter);
     painter.end();
+    // The generator gives the size in millimetres, which viewers turn back
+    // into pixels at differing resolutions; plain numbers are pixels in all.
+    const qsizetype header = bytes.indexOf("viewBox");
+    if (header > 0) {
+        QString head = QString::fromUtf8(bytes.left(header));
+        static const QRegularExpression size(QStringLiteral("width=\"[^\"]*\" height=\"[^\"]*\""));
+        head.replace(size, QStringLiteral("width=\"%1\" height=\"%2\"").arg(picture.size.width()).arg(picture.size.height()));
+        bytes = head.toUtf8() + bytes.mid(header);
+    }
     return bytes;
 }
 

@@ -239,8 +239,11 @@ public:
     void showBinCount(std::int16_t) override {}
 
 private:
-    // One pixel wide, as on screen.
-    static QPen pen(PaletteColour colour) { return QPen(paletteColour(colour), kTwipsPerPixel); }
+    // One pixel wide, as on screen; flat ends, so that the steps of the
+    // histogram do not overlap where they meet.
+    static QPen pen(PaletteColour colour) {
+        return QPen(paletteColour(colour), kTwipsPerPixel, Qt::SolidLine, Qt::FlatCap);
+    }
 
     QPainter& painter_;
     QRectF area_;
