@@ -39,7 +39,7 @@ SEGMENT = 512
 SHOWN_BINS = 77
 U32 = 2.0 ** -24  # unit roundoff of a 32-bit float
 MIN_CALLS = 11
-MIN_SECONDS = 1.0
+MIN_SECONDS = 0.5
 
 
 def ring(k):
