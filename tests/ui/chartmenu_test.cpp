@@ -203,6 +203,42 @@ protected:
     std::vector<AskedFor> asked;
 };
 
+// The CSV text of a chart made by hand: sets that run short or are empty,
+// texts that need quoting, points without a label.
+TEST(ChartCsvText, ShowsWhatTheChartDrawsAndQuotesWhatNeedsIt) {
+    ChartModel m;
+    m.setCount = 4;
+    m.pointsPerSet = 3;
+    m.xTitle = "f; Гц";
+    m.yTitle = "S \"(f)\"";
+    m.labels = {"0,00", "0,01"};  // the third point has none
+    // Set 1 full, set 2 full, set 3 one value short, set 4 nothing.
+    m.values = {1.5f, -2.25f, 1e-8f, 4, 5, 6, 7.125f, 8};
+    m.setNames = {"", "Теория"};
+    const QString csv = ChartCsv(m, {"Окно: проба", "N: 3"});
+    const QStringList expected = {
+        "# Окно: проба",
+        "# N: 3",
+        "# Поля разделены знаком ';', десятичный знак ',', кодировка UTF-8",
+        "\"f; Гц\";\"S \"\"(f)\"\" (кривая 1)\";\"S \"\"(f)\"\" (Теория)\";\"S \"\"(f)\"\" (кривая 3)\"",
+        "0,00;1,5;4;7,125",
+        "0,01;-2,25;5;8",
+        ";1E-08;6;",
+        "",
+    };
+    EXPECT_EQ(csv.split("\r\n"), expected);
+    EXPECT_TRUE(CsvBytes(csv).startsWith("\xEF\xBB\xBF# Окно"));
+
+    // One unnamed set: the vertical title alone; points numbered from 1.
+    ChartModel one;
+    one.pointsPerSet = 2;
+    one.xTitle = "t";
+    one.yTitle = "x(t)";
+    one.values = {0.5f, 123456789.0f};
+    EXPECT_EQ(ChartCsv(one, {}).split("\r\n").mid(1),
+              (QStringList{"t;x(t)", "1;0,5", "2;1,234568E+08", ""}));
+}
+
 TEST_F(ChartMenuTest, ChartMenuHasItsItemsAndTheTheoryOnlyOnTheSpreadChart) {
     ui().StartCommand->click();
     GrForm* g = show(ui().OptSignal);
@@ -505,6 +541,15 @@ TEST_F(ChartMenuTest, TheoryFollowsTheSignalNotTheCorrelationTimeTypedSince) {
     const double sigma = signalSigma(*state);
     EXPECT_NEAR(theory[31], MeanSpread(sigma, rhoOf(10), 32, 1), 1e-5 * sigma);
     EXPECT_GT(std::fabs(theory[31] - MeanSpread(sigma, rhoOf(30), 32, 1)), 0.05 * sigma);
+
+    // The exported notes name both correlation times and the theory's inputs.
+    answer = path("mismatch.csv");
+    chooseOn(g, kExportDataText);
+    const Csv csv = readCsv(answer);
+    EXPECT_TRUE(csv.notes.contains("Время корреляции: 30"));
+    EXPECT_TRUE(csv.notes.contains("Время корреляции, с которым получен сигнал: 10"));
+    EXPECT_TRUE(csv.notes.contains(QString("Теория: σx = %1 (по сигналу), ρ(k) по файлу коэффициентов «10»")
+                                       .arg(qtext(formatGeneral(static_cast<float>(sigma))))));
 }
 
 TEST_F(ChartMenuTest, TheoryIsRefusedWithAReasonWhereItHasNone) {

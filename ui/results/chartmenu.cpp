@@ -75,8 +75,13 @@ QStringList ExperimentNotes(MainWindow& main, const QString& title) {
           << QStringLiteral("Окно: %1").arg(title.trimmed())
           << QStringLiteral("Задание: %1").arg(taskName(s.TaskMode))
           << QStringLiteral("Вид сигнала: %1").arg(ui.ComSignal->currentText())
-          << QStringLiteral("Время корреляции: %1").arg(qtext(formatInt(s.CorrelationTime)))
-          << QStringLiteral("N (отсчетов в реализации): %1").arg(qtext(formatInt(s.SampleCount)))
+          << QStringLiteral("Время корреляции: %1").arg(qtext(formatInt(s.CorrelationTime)));
+    // A study may have read another correlation time than the signal's own.
+    const std::int16_t signalTau = main.signalCorrelationTime();
+    if (signalTau != 0 && signalTau != s.CorrelationTime) {
+        notes << QStringLiteral("Время корреляции, с которым получен сигнал: %1").arg(qtext(formatInt(signalTau)));
+    }
+    notes << QStringLiteral("N (отсчетов в реализации): %1").arg(qtext(formatInt(s.SampleCount)))
           << QStringLiteral("M (число реализаций): %1").arg(qtext(formatInt(s.RealizationCount)))
           << QStringLiteral("Шаг между отсчетами: %1").arg(qtext(formatInt(s.SampleStep)))
           << QStringLiteral("Доверительная вероятность: %1").arg(ui.ComBeta->currentText());

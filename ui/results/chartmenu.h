@@ -41,8 +41,9 @@ struct Picture {
 
 // The lines that describe the experiment a window shows, without the '#':
 // the program and its version, the date, the window's title, the task, the
-// signal kind, the correlation time, N, M, the step, the confidence
-// probability and, with several curves, their number.
+// signal kind, the correlation time (and the signal's own when a study read
+// another), N, M, the step, the confidence probability and, with several
+// curves, their number.
 QStringList ExperimentNotes(MainWindow& main, const QString& title);
 
 // One CSV field: quoted when it holds the separator, a quote or a line break.

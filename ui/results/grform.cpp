@@ -229,7 +229,7 @@ QStringList GrForm::exportNotes() const {
     if (theoryAction_->isChecked() && m.dashedLast && !m.setNames.isEmpty() && m.setNames.back() == kTheoryName) {
         const ExperimentState& s = main_.state();
         notes << QStringLiteral("Теория: σx = %1 (по сигналу), ρ(k) по файлу коэффициентов «%2»")
-                     .arg(qtext(formatGeneral(std::sqrt(SignalVariance(s)))))
+                     .arg(qtext(formatGeneral(static_cast<float>(std::sqrt(SignalVariance(s))))))
                      .arg(main_.signalCorrelationTime());
     }
     return notes;
