@@ -14,7 +14,6 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
-#include <sstream>
 
 #include "invariants.h"
 #include "numtext.h"
@@ -246,10 +245,13 @@ protected:
     // the choice refuses or its drawing fails with one message.
     QStringList allDisplays(const std::string& label) {
         QStringList failures;
+        std::int16_t code = 0;  // the options come in the order of their display codes, 1 to 13
         for (QRadioButton* option : ui().options()) {
+            ++code;
             option->setEnabled(true);
             const QStringList m = step("a display choice", [&] { click(option); });
             const std::string where = label + " " + option->objectName().toStdString();
+            EXPECT_EQ(state->DisplayMode, code) << where << ": a choice stores its code, refused or not";
             EXPECT_LE(m.size(), 1) << where << ": " << m.join(u'|').toStdString();
             if (m.isEmpty()) {
                 if (isCoverage(state->DisplayMode)) {
