@@ -6,14 +6,16 @@ them, run on the very signal the program works on.
 estlab-cli (started with the suite's seed) hands over the signal, the random
 starts it drew and the program's own results. For each case this script
 checks that its results agree with the program's within the error a 32-bit
-float computation can make, then times itself: a warm-up call, then calls
-until at least MIN_CALLS calls and MIN_SECONDS have passed, and the median
-call time, measured with time.perf_counter.
+float computation can make, then times itself as Google Benchmark times the
+program: after a warm-up call, batches of calls (one call if it takes longer
+than BATCH_SECONDS) until at least MIN_SAMPLES batches and MIN_SECONDS have
+passed; the median over the batches of the wall time per call
+(time.perf_counter) and of the processor time per call (time.process_time).
 
 Prints one JSON document: the sum of the signal (so the report can tell the
-suite ran on the same one) and per benchmark case the peer's median time, the
-number of calls timed, the method and the agreement found. Exits with status
-1 when a result does not agree.
+suite ran on the same one) and per benchmark case the peer's median wall and
+processor times, the number of calls timed, the method and the agreement
+found. Exits with status 1 when a result does not agree.
 """
 
 import argparse
@@ -38,8 +40,9 @@ SEGMENTS = 12
 SEGMENT = 512
 SHOWN_BINS = 77
 U32 = 2.0 ** -24  # unit roundoff of a 32-bit float
-MIN_CALLS = 11
+MIN_SAMPLES = 11
 MIN_SECONDS = 0.5
+BATCH_SECONDS = 0.002
 
 
 def ring(k):
@@ -231,14 +234,22 @@ def compare(name, ours, peer, bound):
 
 
 def timed(fn):
+    """Median wall time and median processor time of one call, in seconds,
+    and the number of calls timed. Short calls are timed in batches of about
+    BATCH_SECONDS, so the clocks' own cost stays out of the result."""
+    t0 = time.perf_counter()
     fn()
-    times = []
+    batch = max(1, int(BATCH_SECONDS / max(time.perf_counter() - t0, 1e-9)))
+    wall, cpu = [], []
     start = time.perf_counter()
-    while len(times) < MIN_CALLS or time.perf_counter() - start < MIN_SECONDS:
-        t0 = time.perf_counter()
-        fn()
-        times.append(time.perf_counter() - t0)
-    return statistics.median(times), len(times)
+    while len(wall) < MIN_SAMPLES or time.perf_counter() - start < MIN_SECONDS:
+        t0, c0 = time.perf_counter(), time.process_time()
+        for _ in range(batch):
+            fn()
+        c1, t1 = time.process_time(), time.perf_counter()
+        wall.append((t1 - t0) / batch)
+        cpu.append((c1 - c0) / batch)
+    return statistics.median(wall), statistics.median(cpu), len(wall) * batch
 
 
 def averaging_case(cli, x, n, m, s, dumps):
@@ -251,9 +262,9 @@ def averaging_case(cli, x, n, m, s, dumps):
     checks = [compare(name, d[name], peer[name], bounds[name]) for name in dumps]
     checks.append(compare("sko", d["readouts"]["sko"], peer["sko"], bounds["sko"]))
     checks.append(compare("grand_mean", d["readouts"]["grand_mean"], peer["grand_mean"], bounds["grand_mean"]))
-    seconds, calls = timed(lambda: averaging(x, T, n, m, s, tau, u))
-    return {"peer_s": seconds, "calls": calls, "method": "numpy cumsum, fancy indexing, numpy.histogram",
-            "checks": checks}
+    seconds, cpu, calls = timed(lambda: averaging(x, T, n, m, s, tau, u))
+    return {"peer_s": seconds, "peer_cpu_s": cpu, "calls": calls,
+            "method": "numpy cumulative sums, strided views, numpy.histogram", "checks": checks}
 
 
 def study_case(cli, x, action, n, m):
@@ -273,9 +284,9 @@ def study_case(cli, x, action, n, m):
     bounds = [study_bound(x, nn, m, tau, step, math.floor(STUDY_START_RANGE * u), sigma)
               for (nn, step, u), sigma in zip(points, peer)]
     checks = [compare("study", d["study"], peer, bounds)]
-    seconds, calls = timed(fn)
-    return {"peer_s": seconds, "calls": calls, "method": "numpy fancy indexing, one pass per point",
-            "checks": checks}
+    seconds, cpu, calls = timed(fn)
+    return {"peer_s": seconds, "peer_cpu_s": cpu, "calls": calls,
+            "method": "numpy strided views, one pass per point", "checks": checks}
 
 
 def spectrum_case(cli, x):
@@ -285,13 +296,13 @@ def spectrum_case(cli, x):
         fn = spectrum_with(rfft)
         psd = fn(x)
         check = compare("spectrum (" + label + ")", d["spectrum"], psd, spectrum_bounds(x, psd))
-        seconds, calls = timed(lambda: fn(x))
-        results[label] = (seconds, calls, check)
+        results[label] = (timed(lambda: fn(x)), check)
     # The peer is credited with the faster of the two transforms.
-    best = min(results, key=lambda k: results[k][0])
-    return {"peer_s": results[best][0], "calls": results[best][1],
+    best = min(results, key=lambda k: results[k][0][1])
+    (seconds, cpu, calls), _ = results[best]
+    return {"peer_s": seconds, "peer_cpu_s": cpu, "calls": calls,
             "method": best + " over 12 segments at once (fastest of numpy.fft, scipy.fft)",
-            "checks": [r[2] for r in results.values()]}
+            "checks": [r[1] for r in results.values()]}
 
 
 def main():

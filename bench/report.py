@@ -1,8 +1,11 @@
 #!/usr/bin/python3
 """Turns the results of scripts/bench into its one table: each case, our
-median, the budget, ok or over, and where a peer exists its median and the
-ratio peer/ours. Exits with 1 when a budget is missed, a benchmark reported
-an error or is missing, or the peer's results disagree with the program's.
+median wall time against the budget, ok or over, and where a peer exists our
+and the peer's median processor time and their ratio peer/ours. Processor
+time, not wall time, makes the ratio: the two sides run one after the other,
+and on a shared machine other programs slow each side by a different amount.
+Exits with 1 when a budget is missed, a benchmark reported an error or is
+missing, or the peer's results disagree with the program's.
 """
 
 import argparse
@@ -52,11 +55,11 @@ UNIT = {"ns": 1e-9, "us": US, "ms": MS, "s": 1.0}
 
 
 def suite_medians(path):
-    """Median real time in seconds per benchmark, the failures, and the sums
-    of the signal the benchmarks ran on."""
+    """Median real and processor times in seconds per benchmark, the
+    failures, and the sums of the signal the benchmarks ran on."""
     with open(path) as f:
         data = json.load(f)
-    medians, failed, sums = {}, [], []
+    medians, cpu, failed, sums = {}, {}, [], []
     for b in data["benchmarks"]:
         name = b.get("run_name", b["name"])
         if b.get("error_occurred"):
@@ -64,9 +67,10 @@ def suite_medians(path):
             continue
         if b.get("aggregate_name") == "median":
             medians[name] = b["real_time"] * UNIT[b["time_unit"]]
+            cpu[name] = b["cpu_time"] * UNIT[b["time_unit"]]
             if "signal_sum" in b:
                 sums.append(b["signal_sum"])
-    return medians, failed, sums
+    return medians, cpu, failed, sums
 
 
 def duration(seconds):
@@ -88,7 +92,7 @@ def main():
     ap.add_argument("--peer", required=True)
     args = ap.parse_args()
 
-    medians, failed, sums = suite_medians(args.suite)
+    medians, cpu, failed, sums = suite_medians(args.suite)
     with open(args.startup) as f:
         startup = json.load(f)
     with open(args.peer) as f:
@@ -100,30 +104,31 @@ def main():
     measured["memory:start-up"] = lesson[0]["rss_kb"] * 1024
     measured["memory:peak"] = max(step["hwm_kb"] for step in lesson) * 1024
 
-    rows = [("case", "ours (median)", "budget", "", "peer (median)", "peer/ours")]
+    rows = [("case", "ours (median)", "budget", "", "ours (CPU)", "peer (CPU)", "peer/ours")]
     over, missing, low_ratios = [], [], []
     for key, what, budget in CASES:
         if what is None:
-            rows.append((key, "", "", "", "", ""))
+            rows.append((key, "", "", "", "", "", ""))
             continue
         value = measured.get(key)
         if value is None:
             missing.append(key)
-            rows.append(("  " + what, "missing", "", "", "", ""))
+            rows.append(("  " + what, "missing", "", "", "", "", ""))
             continue
         show = size if key.startswith("memory:") else duration
         verdict = "ok" if value < budget else "over"
         if verdict == "over":
             over.append(what)
-        peer_time = ratio = ""
+        our_cpu = peer_cpu = ratio = ""
         case = peer["cases"].get(key)
         if case:
-            peer_time = duration(case["peer_s"])
-            r = case["peer_s"] / value
+            our_cpu = duration(cpu[key])
+            peer_cpu = duration(case["peer_cpu_s"])
+            r = case["peer_cpu_s"] / cpu[key]
             ratio = "%.1f" % r if r < 100 else "%.0f" % r
             if r < 10:
                 low_ratios.append("%s (%s)" % (what, ratio))
-        rows.append(("  " + what, show(value), "< " + show(budget), verdict, peer_time, ratio))
+        rows.append(("  " + what, show(value), "< " + show(budget), verdict, our_cpu, peer_cpu, ratio))
 
     widths = [max(len(r[i]) for r in rows) for i in range(len(rows[0]))]
     for i, r in enumerate(rows):
