@@ -609,15 +609,18 @@ QString ChartAdapter::readoutAt(const QPoint& pos) const {
 
     // The set whose point at k lies nearest the pointer; inside a bar of a
     // histogram counts as on it.
+    // Value of point k of a set, as setValues lays the sets out.
+    const long long P = model_.pointsPerSet;
+    const long long total = static_cast<long long>(model_.values.size());
+    auto valueAt = [&](int set) { return model_.values[static_cast<std::size_t>(set * P + k)]; };
     int best = -1;
     double bestDistance = kReadoutReach;
     int drawnSets = 0;
     for (int set = 0; set < static_cast<int>(impl_->setSeries.size()); ++set) {
         if (!impl_->setSeries[set]) continue;
         ++drawnSets;
-        const std::vector<float> v = setValues(set);
-        if (k >= static_cast<long long>(v.size())) continue;
-        const double y = impl_->chart->mapToPosition(QPointF(k + 1.0, v[k]), impl_->anySeries).y();
+        if (set * P + k >= total) continue;
+        const double y = impl_->chart->mapToPosition(QPointF(k + 1.0, valueAt(set)), impl_->anySeries).y();
         double distance = std::fabs(y - at.y());
         if (histogram) {
             const double base = impl_->chart->mapToPosition(QPointF(k + 1.0, 0), impl_->anySeries).y();
@@ -630,7 +633,7 @@ QString ChartAdapter::readoutAt(const QPoint& pos) const {
     }
     if (best < 0) return {};
 
-    const float v = setValues(best)[k];
+    const float v = valueAt(best);
     QStringList lines;
     if (drawnSets > 1 || !model_.setNames.isEmpty()) {
         const QString name = best < model_.setNames.size() ? model_.setNames[best] : QString();

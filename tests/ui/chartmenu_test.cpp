@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QValueAxis>
 #include <QWheelEvent>
+#include <QWindow>
 
 #include <fstream>
 
@@ -152,6 +153,15 @@ protected:
     }
     QMenu* menuOf(GistoGR* w) { return rightClick(w->Picture1(), QPoint(40, 40), w->contextMenu()); }
 
+    // A right click through the window system's own path, as a mouse makes it.
+    static bool opensOnRightClick(QWidget* target, QPoint at, QMenu* menu) {
+        QWindow* handle = target->window()->windowHandle();
+        QTest::mouseClick(handle, Qt::RightButton, {}, target->mapTo(target->window(), at));
+        const bool opened = QTest::qWaitFor([menu] { return menu->isVisible(); });
+        menu->close();
+        return opened;
+    }
+
     static QStringList shownItems(QMenu* menu) {
         QStringList out;
         for (QAction* a : menu->actions()) {
@@ -242,6 +252,8 @@ TEST(ChartCsvText, ShowsWhatTheChartDrawsAndQuotesWhatNeedsIt) {
 TEST_F(ChartMenuTest, ChartMenuHasItsItemsAndTheTheoryOnlyOnTheSpreadChart) {
     ui().StartCommand->click();
     GrForm* g = show(ui().OptSignal);
+    EXPECT_TRUE(opensOnRightClick(viewportOf(g), viewportOf(g)->rect().center(), g->contextMenu()));
+    EXPECT_FALSE(g->Graph1()->isZoomed());
     QMenu* menu = menuOf(g);
     EXPECT_EQ(shownItems(menu), (QStringList{"Копировать изображение", "Сохранить изображение…",
                                              "Экспорт данных (CSV)…", "-", "Сбросить масштаб", "Сетка"}));
@@ -598,6 +610,8 @@ TEST_F(CoverageMenuTest, PictureIsCopiedAndSavedAsShownAndNothingElseMoves) {
     const Seen before = seen(w);
     const QImage picture = w->picture().convertToFormat(QImage::Format_RGB32);
 
+    EXPECT_TRUE(opensOnRightClick(w->Picture1(), QPoint(60, 50), w->contextMenu()));
+    EXPECT_EQ(seen(w), before);
     EXPECT_EQ(shownItems(menuOf(w)), (QStringList{"Копировать изображение", "Сохранить изображение…",
                                                   "Экспорт данных (CSV)…"}));
     w->contextMenu()->close();

@@ -123,13 +123,18 @@ void GrForm::buildMenu() {
         ask();
         dialogOpen_ = false;
     };
-    menu_->addAction(kCopyPictureText, this, [picture] { CopyPicture(picture()); });
-    menu_->addAction(kSavePictureText, this,
-                     [this, picture, withDialog] { withDialog([&] { SavePicture(this, picture(), QStringLiteral("график.png")); }); });
-    menu_->addAction(kExportDataText, this, [this, withDialog] {
-        const QString csv = ChartCsv(graph_->model(), exportNotes());
-        withDialog([&] { SaveCsv(this, csv, QStringLiteral("график.csv")); });
-    });
+    pictureActions_ = {
+        menu_->addAction(kCopyPictureText, this, [picture] { CopyPicture(picture()); }),
+        menu_->addAction(kSavePictureText, this,
+                         [this, picture, withDialog] {
+                             withDialog([&] { SavePicture(this, picture(), QStringLiteral("график.png")); });
+                         }),
+        menu_->addAction(kExportDataText, this,
+                         [this, withDialog] {
+                             const QString csv = ChartCsv(graph_->model(), exportNotes());
+                             withDialog([&] { SaveCsv(this, csv, QStringLiteral("график.csv")); });
+                         }),
+    };
     menu_->addSeparator();
     menu_->addAction(kResetZoomText, graph_, &ChartAdapter::resetZoom);
     gridAction_ = menu_->addAction(kGridText);
@@ -143,12 +148,8 @@ void GrForm::buildMenu() {
 }
 
 void GrForm::showContextMenu(const QPoint& pos) {
-    const bool drawn = graph_->model().drawn;
-    for (QAction* a : menu_->actions()) {
-        if (a->text() == kCopyPictureText || a->text() == kSavePictureText || a->text() == kExportDataText) {
-            a->setEnabled(drawn);
-        }
-    }
+    // Before a drawing there is nothing to copy, save or export.
+    for (QAction* a : pictureActions_) a->setEnabled(graph_->model().drawn);
     theoryAction_->setVisible(drawnMode_ == ModeSko);
     menu_->popup(graph_->mapToGlobal(pos));
 }

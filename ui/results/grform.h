@@ -83,6 +83,7 @@ private:
     bool backFromDialog_ = false;     // activation went to a message box of the program
 
     QMenu* menu_ = nullptr;
+    std::vector<QAction*> pictureActions_;  // copy, save, export
     QAction* gridAction_ = nullptr;
     QAction* theoryAction_ = nullptr;
     std::int16_t drawnMode_ = 0;      // the display of the chart on screen
