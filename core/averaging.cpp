@@ -78,7 +78,7 @@ struct Run {
 Run& freshRun() {
     static thread_local auto run = std::make_unique<Run>();
     run->ProcessHistogram.fill(0);
-    run->MeanEstimates.fill(0);  // the block variances can read one entry past M
+    run->MeanEstimates.fill(0);
     run->EstimateHistogram.fill(0);
     run->RunningVariances.clear();
     run->EstimateSko = 0;
@@ -364,7 +364,10 @@ void RunAveragingFrom(ExperimentState& s, float u) {
             float acc = 0;
             const std::int16_t K = toInt16(L - 1);
             for (std::int32_t k = 0; k <= K; ++k) {
-                const double dev = static_cast<double>(run.MeanEstimates[t]) - run.GrandMean;
+                // For M not a multiple of 8 the last block can read the entry
+                // just past M, which holds what an earlier run left there.
+                const float estimate = t < M ? run.MeanEstimates[t] : s.MeanEstimates[t];
+                const double dev = static_cast<double>(estimate) - run.GrandMean;
                 acc = static_cast<float>(acc + dev * dev);
                 s.RunningVariances.requireRange(t, 1);
                 run.RunningVariances.emplace_back(t, static_cast<float>(static_cast<double>(acc) / (k + 1)));

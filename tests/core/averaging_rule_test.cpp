@@ -39,9 +39,8 @@ std::int64_t reduced(std::int64_t k) {
     return k;
 }
 
-// The rule, literally. Block variances start from the state's entries, and
-// read estimates of this run only (the parameters below keep every block
-// inside 0..M-1).
+// The rule, literally. Block variances start from the state's entries; an
+// estimate index at or past M reads what the state held before the run.
 Expected byTheRule(const ExperimentState& s, float u) {
     const std::int64_t N = s.SampleCount, M = s.RealizationCount, step = s.SampleStep, tau = s.CorrelationTime;
     const double T = s.TrueMean;
@@ -85,7 +84,7 @@ Expected byTheRule(const ExperimentState& s, float u) {
     e.grandMean = static_cast<float>(static_cast<double>(g) / M);
     if (M == 1) throw ProcError("division by zero");
     e.sko = static_cast<float>(std::sqrt(static_cast<double>(sumOfSquares) / (M - 1)));
-    e.variances.assign(s.RunningVariances.data(), s.RunningVariances.data() + M);
+    e.variances.assign(s.RunningVariances.data(), s.RunningVariances.data() + M + 1);  // the last block can write entry M
     if (M > 100) {
         const double L = M / 8.0;
         for (int q = 0; q < 8; ++q) {
@@ -93,7 +92,8 @@ Expected byTheRule(const ExperimentState& s, float u) {
             float acc = 0;
             const std::int64_t K = static_cast<std::int64_t>(std::nearbyint(L - 1));
             for (std::int64_t k = 0; k <= K; ++k, ++t) {
-                acc = static_cast<float>(acc + std::pow(static_cast<double>(e.estimates.at(t)) - e.grandMean, 2));
+                const float estimate = t < M ? e.estimates.at(t) : s.MeanEstimates[t];
+                acc = static_cast<float>(acc + std::pow(static_cast<double>(estimate) - e.grandMean, 2));
                 e.variances.at(t) = static_cast<float>(static_cast<double>(acc) / (k + 1));
             }
         }
@@ -171,6 +171,8 @@ const Case kCases[] = {
     {7, 130, 4096, 37, 0.4f},        // blocks of unequal rounding
     {1, 2049, 1, 0, 0.99999994f},    // the last possible start
     {120, 256, 3, 50, 0.123f},       // more realizations than samples
+    {50, 116, 2, 10, 0.6f},          // the last block reads entry M, left by the run before
+    {30, 132, 5, 20, 0.45f},         // likewise entry 132
     {30720, 1, 1, 10, 0.2f},         // M = 1 fails at the spread
     {0, 5, 1, 10, 0.2f},             // N = 0 fails at the first division
     {8, 8, -3, 10, 0.2f},            // a negative step reaches below index 0
