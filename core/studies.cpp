@@ -112,9 +112,11 @@ __attribute__((target("avx512f"))) void transposedTotals(const float* X, const s
     }
 }
 
+bool wideSumsAllowed = true;
+
 bool transposedTotalsAvailable() {
     static const bool available = __builtin_cpu_supports("avx512f");
-    return available;
+    return available && wideSumsAllowed;
 }
 
 #if !defined(__clang__)
@@ -268,6 +270,14 @@ std::vector<float> StudySkoVsN(ExperimentState& s, const StudyInputs& in, const 
         s.StudyResults[index] = sigma;
     }
     return draws;
+}
+
+void AllowWideRegisterSums(bool allowed) {
+#ifdef ESTLAB_TRANSPOSED_SUMS
+    wideSumsAllowed = allowed;
+#else
+    (void)allowed;
+#endif
 }
 
 }  // namespace estlab

@@ -40,4 +40,9 @@ using BetweenPasses = std::function<bool()>;
 // them. Returns the uniform numbers drawn, one per pass.
 std::vector<float> StudySkoVsN(ExperimentState& s, const StudyInputs& in, const BetweenPasses& between = {});
 
+// Whether the study against N may sum sixteen realizations at once in
+// AVX-512 registers where the processor has them (the default). Tests turn
+// it off to run the portable loops every other processor takes.
+void AllowWideRegisterSums(bool allowed);
+
 }  // namespace estlab

@@ -70,7 +70,18 @@ TEST(StudySkoVsStep, MatchesTheLiteralRuleAtEveryPoint) {
     }
 }
 
-TEST(StudySkoVsN, MatchesTheLiteralRuleAtEveryPoint) {
+// Run once with the AVX-512 sums where the processor has them, once with the
+// portable loops every other processor takes.
+class StudySkoVsNPaths : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override { AllowWideRegisterSums(GetParam()); }
+    void TearDown() override { AllowWideRegisterSums(true); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Sums, StudySkoVsNPaths, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "Widest" : "Portable"; });
+
+TEST_P(StudySkoVsNPaths, MatchesTheLiteralRuleAtEveryPoint) {
     struct Case {
         const char *tau, *n, *m, *step;
     };
