@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QMenu>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QPixmap>
@@ -21,7 +22,9 @@
 #include <memory>
 #include <vector>
 
+#include "chart.h"
 #include "gistogr.h"
+#include "grform.h"
 #include "mainwindow.h"
 #include "messages.h"
 #include "state.h"
@@ -33,6 +36,20 @@ void settle(int ms) {
     QElapsedTimer t;
     t.start();
     while (t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+estlab::GrForm* chartWindow() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* form = qobject_cast<estlab::GrForm*>(w); form && form->isVisible()) return form;
+    }
+    return nullptr;
+}
+
+QAction* menuItem(estlab::GrForm* form, const char* text) {
+    for (QAction* a : form->contextMenu()->actions()) {
+        if (a->text() == QString::fromUtf8(text)) return a;
+    }
+    return nullptr;
 }
 
 }  // namespace
@@ -93,6 +110,25 @@ int main(int argc, char* argv[]) {
              ui.ComN->setEditText(QStringLiteral("64"));
              click(ui.C_K_O_Command);
              ui.OptS_K_O->click();
+         }},
+        {"task-n-theory",
+         [&] {
+             if (auto* form = chartWindow()) {
+                 if (QAction* a = menuItem(form, "Теоретическая кривая")) a->trigger();
+             }
+         }},
+        {"task-n-menu",
+         [&] {
+             if (auto* form = chartWindow()) form->showContextMenu(QPoint(200, 150));
+         }},
+        {"task-n-zoom-grid",
+         [&] {
+             if (auto* form = chartWindow()) {
+                 form->contextMenu()->hide();
+                 if (QAction* a = menuItem(form, "Сетка")) a->trigger();
+                 const QRect r = form->Graph1()->rect();
+                 form->Graph1()->zoomToArea(QRect(r.width() / 8, r.height() / 5, r.width() / 3, r.height() / 2));
+             }
          }},
         {"reset", [&] { click(ui.SbrCommand); }},
     };
