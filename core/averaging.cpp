@@ -173,12 +173,15 @@ bool realizationsInRange(std::int64_t p, std::int32_t M, std::int32_t N, std::in
     return p + M * tau + (samples - 1) * step <= std::numeric_limits<std::int32_t>::max();
 }
 
-// RunningMeans[r*N + j] = total / (j + 1), divided as 64-bit floats.
+// RunningMeans[r*N + j] = total / (j + 1). The rule divides as 64-bit floats
+// and rounds to 32 bits; j + 1 <= 30721 is exact as a 32-bit float, and a
+// quotient of two 32-bit floats rounded through 64 bits is the one a 32-bit
+// division gives (as for the sums above), at twice the width per register.
 __attribute__((target_clones("avx512f", "avx2", "default")))
 void runningMeans(float* values, std::int32_t M, std::int32_t N) {
     for (std::int32_t r = 0; r < M; ++r) {
         float* v = values + static_cast<std::int64_t>(r) * N;
-        for (std::int32_t j = 0; j < N; ++j) v[j] = static_cast<float>(static_cast<double>(v[j]) / (j + 1));
+        for (std::int32_t j = 0; j < N; ++j) v[j] = v[j] / static_cast<float>(j + 1);
     }
 }
 
@@ -230,7 +233,10 @@ void sampleRealizations(const ExperimentState& s, std::int64_t p, std::int32_t M
     }
 
     // Running totals, eight realizations side by side; each adds its own
-    // samples in order, widened to 64 bits and rounded back as the rule says.
+    // samples in order. The rule adds in 64 bits and rounds back to 32; for
+    // a sum of two 32-bit floats that is the very float a 32-bit addition
+    // gives (53 >= 2 * 24 + 2 bits, so the double rounding is harmless), and
+    // the 32-bit addition is a third of the latency.
     float* totals = run.RunningMeans.data();
     constexpr int Width = 8;
     for (std::int32_t r = 0; r < M; r += Width) {
@@ -240,7 +246,7 @@ void sampleRealizations(const ExperimentState& s, std::int64_t p, std::int32_t M
         for (std::int32_t j = 0; j < N; ++j) {
             for (int l = 0; l < width; ++l) {
                 const std::int64_t m = base + static_cast<std::int64_t>(l) * N + j;
-                t[l] = static_cast<float>(t[l] + static_cast<double>(xs[m]));
+                t[l] = t[l] + xs[m];
                 totals[m] = t[l];
             }
         }
@@ -251,12 +257,16 @@ void sampleRealizations(const ExperimentState& s, std::int64_t p, std::int32_t M
     // The distribution estimate: each bin adds w once per sample in it, so
     // its value follows from its count; partial counts keep runs of samples
     // in one bin from waiting on each other.
-    constexpr int Partial = 4;
+    constexpr int Partial = 8;
     const std::int64_t count = static_cast<std::int64_t>(M) * N;
     std::int32_t* bins = run.Bins.data();
     binsOf(xs, count, T, bins);
     std::int32_t counts[Partial][101] = {};
-    for (std::int64_t m = 0; m < count; ++m) ++counts[m % Partial][bins[m]];
+    std::int64_t m = 0;
+    for (; m + Partial <= count; m += Partial) {
+        for (int k = 0; k < Partial; ++k) ++counts[k][bins[m + k]];
+    }
+    for (; m < count; ++m) ++counts[0][bins[m]];
     std::pair<std::int32_t, int> order[100];
     for (int b = 0; b < 100; ++b) {
         order[b] = {0, b};
