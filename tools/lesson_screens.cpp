@@ -8,7 +8,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QAbstractScrollArea>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QPixmap>
@@ -96,8 +98,13 @@ int main(int argc, char* argv[]) {
                  for (int i = 0; i < 6; ++i) c->StepCursor(39);
              }
          }},
+        {"coverage-menu",
+         [&] {
+             if (auto* c = window.coverageWindow()) c->showContextMenu(QPoint(120, 120));
+         }},
         {"task-step-three-curves",
          [&] {
+             if (auto* c = window.coverageWindow()) c->contextMenu()->hide();
              ui.menyC_K_O_time->trigger();
              click(ui.Check1);
              for (int i = 0; i < 3; ++i) click(ui.C_K_O_Command);
@@ -129,6 +136,16 @@ int main(int argc, char* argv[]) {
                  const QRect r = form->Graph1()->rect();
                  form->Graph1()->zoomToArea(QRect(r.width() / 8, r.height() / 5, r.width() / 3, r.height() / 2));
              }
+         }},
+        {"task-n-readout",
+         [&] {
+             auto* form = chartWindow();
+             auto* view = form ? form->Graph1()->findChild<QAbstractScrollArea*>() : nullptr;
+             if (!view) return;
+             const QPoint at = view->viewport()->mapFrom(form->Graph1(), form->Graph1()->positionOf(0, 20));
+             QMouseEvent move(QEvent::MouseMove, at, view->viewport()->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                              Qt::NoModifier);
+             QApplication::sendEvent(view->viewport(), &move);
          }},
         {"reset", [&] { click(ui.SbrCommand); }},
     };
