@@ -9,11 +9,15 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 
+#include <sys/fsuid.h>
+#include <unistd.h>
+
 #include <cctype>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <optional>
 
 #include "invariants.h"
 #include "numtext.h"
@@ -436,13 +440,24 @@ protected:
         write(whole);
     }
 
-    // "Запуск" with the damaged file, then with the file repaired.
-    void expectGenerationFailsAndRecovers(const std::string& label) {
+    // "Запуск" with the damaged file, then with the file repaired. With
+    // `readAs`, the damaged run opens files as that user id.
+    void expectGenerationFailsAndRecovers(const std::string& label, std::optional<uid_t> readAs = {}) {
         click(ui().StartCommand);
         ASSERT_TRUE(shown.empty());
         const AveragingSnapshot averaging(*window);
         const auto before = std::make_unique<CheckedBuffer<float, LongBuffer>>(state->SignalBuffer);
-        const QStringList m = step("Запуск", [&] { click(ui().BtnSignal); });
+        const QStringList m = step("Запуск", [&] {
+            // setfsuid/setfsgid change whose permissions this thread's file
+            // opens are checked against, nothing else.
+            const int previousGroup = readAs ? setfsgid(*readAs) : -1;
+            const int previous = readAs ? setfsuid(*readAs) : -1;
+            click(ui().BtnSignal);
+            if (readAs) {
+                setfsuid(static_cast<uid_t>(previous));
+                setfsgid(static_cast<gid_t>(previousGroup));
+            }
+        });
         EXPECT_EQ(m, QStringList{kGeneration}) << label;
         EXPECT_TRUE(shown.front().busy) << label << ": the pointer comes back after the message";
         EXPECT_TRUE(state->SignalBuffer == *before) << label << ": the previous signal was lost";
@@ -510,12 +525,15 @@ TEST_F(CoefficientFileTest, UnreadableWhileTheProgramRuns) {
     open(dir);
     rules = std::make_unique<Invariants>(*window);
     fs::permissions(file, fs::perms::none);
-    if (std::ifstream(file).is_open()) {
-        repair();
-        GTEST_SKIP() << "The tests run with a user (such as root) who reads files without read permission, "
-                        "so a file that cannot be read cannot be made here.";
+    if (!std::ifstream(file).is_open()) {
+        expectGenerationFailsAndRecovers("no read permission");
+        return;
     }
-    expectGenerationFailsAndRecovers("no read permission");
+    // Root reads any file; the damaged run then opens files as an ordinary
+    // user, who may enter the folder but not read the file.
+    fs::permissions(dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                             fs::perms::others_read | fs::perms::others_exec);
+    expectGenerationFailsAndRecovers("no read permission, read as an ordinary user", 65534);
 }
 
 }  // namespace
