@@ -531,6 +531,13 @@ TEST_F(CoefficientFileTest, UnreadableWhileTheProgramRuns) {
     }
     // Root reads any file; the damaged run then opens files as an ordinary
     // user, who may enter the folder but not read the file.
+    const int own = setfsuid(65534);
+    const bool switched = setfsuid(static_cast<uid_t>(-1)) == 65534;  // -1 changes nothing and tells the current id
+    setfsuid(static_cast<uid_t>(own));
+    if (!switched) {
+        repair();
+        GTEST_SKIP() << "This user reads files without read permission and may not open files as another user.";
+    }
     fs::permissions(dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                              fs::perms::others_read | fs::perms::others_exec);
     expectGenerationFailsAndRecovers("no read permission, read as an ordinary user", 65534);
