@@ -10,6 +10,7 @@
 #include "errors.h"
 #include "numeric.h"
 #include "numtext.h"
+#include "vectorclones.h"
 
 namespace estlab {
 
@@ -102,7 +103,7 @@ static_assert(AveragedLength % SumTile == 0);
 // for j = 0, 1, ... in that order, as 32-bit floats. 64 sums are held in
 // registers while j runs; a tile whose samples wrap round the ring end is
 // first gathered into a small array. x must hold entries 0..28672.
-__attribute__((target_clones("avx512f", "avx2", "default")))
+ESTLAB_VECTOR_CLONES
 void slidingSums(const float* x, std::int32_t N, std::int64_t step, float* sums) {
     const std::int64_t stepInRing = step % RingLength;
     for (std::int32_t i0 = 0; i0 < AveragedLength; i0 += SumTile) {
@@ -177,7 +178,7 @@ bool realizationsInRange(std::int64_t p, std::int32_t M, std::int32_t N, std::in
 // and rounds to 32 bits; j + 1 <= 30721 is exact as a 32-bit float, and a
 // quotient of two 32-bit floats rounded through 64 bits is the one a 32-bit
 // division gives (as for the sums above), at twice the width per register.
-__attribute__((target_clones("avx512f", "avx2", "default")))
+ESTLAB_VECTOR_CLONES
 void runningMeans(float* values, std::int32_t M, std::int32_t N) {
     for (std::int32_t r = 0; r < M; ++r) {
         float* v = values + static_cast<std::int64_t>(r) * N;
@@ -187,7 +188,7 @@ void runningMeans(float* values, std::int32_t M, std::int32_t N) {
 
 // The bin of each sample in the distribution estimate, b <= x + 50 - T < b + 1
 // for b = 0..99, or 100 for a sample outside them.
-__attribute__((target_clones("avx512f", "avx2", "default")))
+ESTLAB_VECTOR_CLONES
 void binsOf(const float* xs, std::int64_t count, double T, std::int32_t* bins) {
     for (std::int64_t m = 0; m < count; ++m) {
         const double b = std::floor(static_cast<double>(xs[m]) + 50.0 - T);

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "vectorclones.h"
+
 namespace estlab {
 
 namespace {
@@ -49,7 +51,7 @@ private:
 // |X_k| as hypot computes it for floats: the squares and their sum in double
 // precision, one square root. Vectorized, in the widest registers the
 // processor offers.
-__attribute__((target_clones("avx512f", "avx2", "default")))
+ESTLAB_VECTOR_CLONES
 void magnitudes(const fftwf_complex* X, std::size_t bins, float* r) {
     for (std::size_t k = 0; k < bins; ++k) {
         const double re = X[k][0], im = X[k][1];
