@@ -13,6 +13,7 @@
 
 #include "about.h"
 #include "chart.h"
+#include "fixed_messages.h"
 #include "gistogr.h"
 #include "grform.h"
 #include "numtext.h"
@@ -20,14 +21,6 @@
 
 namespace estlab {
 namespace {
-
-const QString kAveragingMessage = QStringLiteral("Произошла ошибка при усреднении,измените параметры");
-const QString kTooLargeMessage = QStringLiteral(
-    "Слишком большое количество усреднений, измените параметры (произведение M*N не должно превышать 30720");
-const QString kComputeFirst = QStringLiteral("Произведите вычисления");
-const QString kTooFewPoints =
-    QStringLiteral("Недостаточно точек для постройки графика доверительного интервала");
-const QString kStudyMessage = QStringLiteral("Произошла ошибка при вычислении СКО,измените параметры");
 
 class CommandsTest : public MainWindowTest {
 protected:
@@ -82,13 +75,13 @@ TEST_F(CommandsTest, RefusedAndFailedRunsKeepEveryResult) {
         QString message;
     };
     const Case cases[] = {
-        {"256", "128", "1", kTooLargeMessage},  // 32768 > 30720
-        {"1", "30721", "1", kTooLargeMessage},
-        {"16", "1", "1", kAveragingMessage},    // divisor M - 1 = 0
-        {"0", "16", "1", kAveragingMessage},
-        {"1", "2050", "1", kAveragingMessage},  // more estimates than places
-        {"abc", "16", "1", kAveragingMessage},
-        {"16", "16", "40000", kAveragingMessage},
+        {"256", "128", "1", kTooLarge},  // 32768 > 30720
+        {"1", "30721", "1", kTooLarge},
+        {"16", "1", "1", kAveraging},    // divisor M - 1 = 0
+        {"0", "16", "1", kAveraging},
+        {"1", "2050", "1", kAveraging},  // more estimates than places
+        {"abc", "16", "1", kAveraging},
+        {"16", "16", "40000", kAveraging},
     };
     // Before any accepted run, failures do not count as one.
     for (const Case& c : cases) {
@@ -248,7 +241,7 @@ TEST_F(CommandsTest, CoverageChoiceClosesTheChartAndTitlesItsWindow) {
     // M N beyond 16 bits (a refused run after a good one) opens it all the same.
     setTexts(QStringLiteral("256"), QStringLiteral("256"));
     average();
-    ASSERT_EQ(texts().value(1), kTooLargeMessage);
+    ASSERT_EQ(texts().value(1), kTooLarge);
     shown.clear();
     QTest::mouseClick(ui().OptGisExp, Qt::LeftButton);
     EXPECT_TRUE(shown.empty());
@@ -314,7 +307,7 @@ TEST_F(CommandsTest, HelpAndAbout) {
     open();
     QTest::keyClick(window.get(), Qt::Key_F1);
     ui().menyHelp->trigger();
-    EXPECT_EQ(texts(), (QStringList{QStringLiteral("Нету"), QStringLiteral("Нету")}));
+    EXPECT_EQ(texts(), (QStringList{kNoHelp, kNoHelp}));
 
     ui().menyAbout->trigger();
     QPointer<About> about = window->aboutWindow();
@@ -392,7 +385,7 @@ TEST_F(CommandsTest, StudyCommandInEachTask) {
     // Task 1: only the message, but the curve count still grows.
     QTest::mouseClick(ui().Check1, Qt::LeftButton);
     QTest::mouseClick(ui().C_K_O_Command, Qt::LeftButton);
-    EXPECT_EQ(texts(), QStringList{QStringLiteral("Выберите соответствующее задание.")});
+    EXPECT_EQ(texts(), QStringList{kChooseTask});
     EXPECT_EQ(state->CurveCount, 1);
     EXPECT_FALSE(ui().OptS_K_O->isEnabled());
     QTest::mouseClick(ui().Check1, Qt::LeftButton);
@@ -413,7 +406,7 @@ TEST_F(CommandsTest, StudyCommandInEachTask) {
     state->DisplayMode = ModeSko;
     ui().ComN->setEditText(QStringLiteral("1"));
     QTest::mouseClick(ui().C_K_O_Command, Qt::LeftButton);
-    EXPECT_EQ(texts(), QStringList{QStringLiteral("Выберите большее количество выбоорк")});
+    EXPECT_EQ(texts(), QStringList{kMorePoints});
     EXPECT_EQ(state->PointCount, 1);
     EXPECT_EQ(window->graphWindow(), nullptr);
 
@@ -422,7 +415,7 @@ TEST_F(CommandsTest, StudyCommandInEachTask) {
     state->StudyReady = 0;
     ui().ComM->setEditText(QStringLiteral("0"));
     QTest::mouseClick(ui().C_K_O_Command, Qt::LeftButton);
-    EXPECT_EQ(texts().value(0), kStudyMessage);
+    EXPECT_EQ(texts().value(0), kStudy);
     EXPECT_EQ(state->StudyReady, 1);
     expectNormalPointer();
 }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "averaging.h"
+#include "fixed_messages.h"
 #include "gistogr.h"
 #include "mainwindow.h"
 #include "messages.h"
@@ -29,11 +30,6 @@ inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdS
 
 namespace estlab {
 namespace {
-
-const QString kDrawingMessage =
-    QStringLiteral("Произошла ошибка при построении графика,измените параметры");
-const QString kPlacementMessage = QStringLiteral(
-    "Невозможно свернуть окно в этом режиме,воспользуйтесь кнопками в верхнем правом углу");
 
 const QColor kBlack(0, 0, 0);
 const QColor kBlue(0, 0, 128);
@@ -235,7 +231,7 @@ TEST_F(GistoGRTest, ArrowKeysStepTheCursorHalfABin) {
         if (c.fails) {
             const QString before = label18();
             press(w->Picture1(), c.key, 1);
-            EXPECT_EQ(shown, QStringList{kDrawingMessage});
+            EXPECT_EQ(shown, QStringList{kDrawing});
             EXPECT_EQ(label18(), before);
         }
         const int direction = c.key == Qt::Key_Right ? 1 : -1;
@@ -533,7 +529,7 @@ TEST_F(GistoGRTest, PlacementButtonRefusesWhenMinimisedOrMaximised) {
     const QRect maximised = w->geometry();
     press(w->Picture1(), Qt::Key_Right, 1);
     QTest::mouseClick(w->Command1(), Qt::LeftButton);
-    EXPECT_EQ(shown, QStringList{kPlacementMessage});
+    EXPECT_EQ(shown, QStringList{kCannotPlace});
     QCoreApplication::processEvents();
     EXPECT_EQ(w->geometry(), maximised);
     EXPECT_TRUE(w->isMaximized());
@@ -543,7 +539,7 @@ TEST_F(GistoGRTest, PlacementButtonRefusesWhenMinimisedOrMaximised) {
     w->showMinimized();
     EXPECT_TRUE(QTest::qWaitFor([&] { return w->isMinimized(); }));
     w->RestorePlacement();
-    EXPECT_EQ(shown, QStringList{kPlacementMessage});
+    EXPECT_EQ(shown, QStringList{kCannotPlace});
     EXPECT_TRUE(w->isMinimized());
     EXPECT_NE(w->geometry().size(), ResultWindowPlace(*main).size());
 }
@@ -640,7 +636,7 @@ TEST_F(GistoGRTest, DrawingFailuresShowTheMessageAndKeepWhatWasDone) {
         state->PointCount = 5;
         shown.clear();
         w->DrawCoverage();
-        EXPECT_EQ(shown, QStringList{kDrawingMessage});
+        EXPECT_EQ(shown, QStringList{kDrawing});
         EXPECT_EQ(state->PointCount, 64);
         EXPECT_EQ(countColour(w->picture(), kBlack) > 0, c.stepsDrawn);
         if (c.readOutsKept) {
@@ -670,7 +666,7 @@ TEST_F(GistoGRTest, AWindowTooSmallForThePictureIsAFailure) {
     shown.clear();
     w->resize(w->width(), 20);  // 300 twips, less than the 404 kept off the picture
     EXPECT_TRUE(QTest::qWaitFor([&] { return !shown.isEmpty(); }));
-    EXPECT_EQ(shown, QStringList{kDrawingMessage});
+    EXPECT_EQ(shown, QStringList{kDrawing});
     EXPECT_EQ(w->Picture1()->height(), 0);
     EXPECT_EQ(label3(), "4");
 
@@ -700,7 +696,7 @@ TEST_F(GistoGRTest, ClosingTheFailureMessageDoesNotDrawAgain) {
     QTimer closer;
     QObject::connect(&closer, &QTimer::timeout, [&] {
         if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            EXPECT_EQ(box->text(), kDrawingMessage);
+            EXPECT_EQ(box->text(), kDrawing);
             ++boxes;
             box->accept();
             // As the window system does: the window that had the activation

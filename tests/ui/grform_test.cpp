@@ -15,6 +15,7 @@
 
 #include "averaging.h"
 #include "chart.h"
+#include "fixed_messages.h"
 #include "gistogr.h"
 #include "grform.h"
 #include "spectrum.h"
@@ -22,10 +23,6 @@
 
 namespace estlab {
 namespace {
-
-const QString kDrawingFailed = QStringLiteral("Произошла ошибка при построении графика,измените параметры");
-const QString kCannotPlace =
-    QStringLiteral("Невозможно свернуть окно в этом режиме,воспользуйтесь кнопками в верхнем правом углу");
 
 using Presentation = std::map<int, int>;
 const Presentation kPlain = {{20, 0}, {50, 1}};
@@ -545,7 +542,7 @@ TEST_F(GrFormTest, FailureStopsTheDrawingWhereItIs) {
 
         form->DrawGraph();
 
-        EXPECT_EQ(texts(), QStringList{kDrawingFailed});
+        EXPECT_EQ(texts(), QStringList{kDrawing});
         EXPECT_EQ(label14(), QStringLiteral("?"));
         EXPECT_EQ(state->PointCount, c.pointCountAfter);
         EXPECT_FALSE(chart().drawn);

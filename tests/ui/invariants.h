@@ -14,32 +14,13 @@
 #include <sstream>
 #include <string>
 
+#include "fixed_messages.h"
 #include "gistogr.h"
 #include "grform.h"
 #include "mainwindow.h"
 #include "state.h"
 
 namespace estlab {
-
-// Every message the program can show.
-inline const QStringList& FixedMessages() {
-    static const QStringList all = {
-        QStringLiteral("Ошибка ввода, данный элемент нельзя вводить с клавиатуры."),
-        QStringLiteral("Произошла ошибка при генерации сигнала, измените параметры"),
-        QStringLiteral("Произошла ошибка при усреднении,измените параметры"),
-        QStringLiteral("Слишком большое количество усреднений, измените параметры (произведение M*N не "
-                       "должно превышать 30720"),
-        QStringLiteral("Произведите вычисления"),
-        QStringLiteral("Недостаточно точек для постройки графика доверительного интервала"),
-        QStringLiteral("Выберите соответствующее задание."),
-        QStringLiteral("Произошла ошибка при вычислении СКО,измените параметры"),
-        QStringLiteral("Выберите большее количество выбоорк"),
-        QStringLiteral("Нету"),
-        QStringLiteral("Произошла ошибка при построении графика,измените параметры"),
-        QStringLiteral("Невозможно свернуть окно в этом режиме,воспользуйтесь кнопками в верхнем правом углу"),
-    };
-    return all;
-}
 
 namespace rules {
 

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "gistogr.h"
+#include "fixed_messages.h"
 #include "grform.h"
 #include "mainwindow.h"
 #include "messages.h"
@@ -33,14 +34,8 @@
 #include "style.h"
 #include "window_fixture.h"
 
-
 namespace estlab {
 namespace {
-
-const QString kKeyboardMessage =
-    QStringLiteral("Ошибка ввода, данный элемент нельзя вводить с клавиатуры.");
-const QString kGenerationMessage =
-    QStringLiteral("Произошла ошибка при генерации сигнала, измените параметры");
 
 TEST_F(MainWindowTest, OpensMaximisedWithTheStartUpState) {
     open();
@@ -282,7 +277,7 @@ TEST_F(MainWindowTest, TypingIntoAListShowsTheGuardOncePerKey) {
         state->StudyReady = 1;
         QTest::keyClicks(c.box, c.keys);
         EXPECT_EQ(c.box->currentText(), c.textAfter);
-        EXPECT_EQ(texts(), QStringList(QList<QString>(c.keys.size(), kKeyboardMessage)));
+        EXPECT_EQ(texts(), QStringList(QList<QString>(c.keys.size(), kKeyboard)));
         EXPECT_EQ(state->StudyReady, c.studyReadyAfter);
 
         // A key that changes nothing, and the program's own change of the
@@ -299,7 +294,7 @@ TEST_F(MainWindowTest, DeletingAndReplacingTextCountAsTyping) {
     ui().ComN->setFocus(Qt::OtherFocusReason);
     QTest::keyClick(ui().ComN, Qt::Key_Backspace);
     EXPECT_EQ(ui().ComN->currentText(), QStringLiteral(" 1"));
-    EXPECT_EQ(texts(), QStringList{kKeyboardMessage});
+    EXPECT_EQ(texts(), QStringList{kKeyboard});
 
     // Selecting changes nothing; typing over the selection is one change.
     QTest::keyClick(ui().ComN, Qt::Key_A, Qt::ControlModifier);
@@ -467,7 +462,7 @@ TEST_F(MainWindowTest, TypedCorrelationTimeMakesStartFailAndKeepsTheSignal) {
     ASSERT_EQ(ui().ComTkorr->currentText(), QStringLiteral("1"));
     QTest::mouseClick(ui().BtnSignal, Qt::LeftButton);
 
-    EXPECT_EQ(texts(), (QStringList{kKeyboardMessage, kGenerationMessage}));
+    EXPECT_EQ(texts(), (QStringList{kKeyboard, kGeneration}));
     // The failure is shown under the busy pointer, which is gone afterwards.
     EXPECT_TRUE(shown.back().busy);
     expectNormalPointer();
@@ -481,7 +476,7 @@ TEST_F(MainWindowTest, TypedCorrelationTimeMakesStartFailAndKeepsTheSignal) {
 
 TEST_F(MainWindowTest, StartUpGoesOnWhenTheFirstSignalFails) {
     open("/nonexistent-coefficients");
-    EXPECT_EQ(texts(), QStringList{kGenerationMessage});
+    EXPECT_EQ(texts(), QStringList{kGeneration});
     EXPECT_TRUE(shown.front().busy);
     expectNormalPointer();
     EXPECT_TRUE(allZero(*state));

@@ -19,6 +19,7 @@
 #include <iostream>
 #include <optional>
 
+#include "fixed_messages.h"
 #include "invariants.h"
 #include "numtext.h"
 #include "window_fixture.h"
@@ -27,16 +28,6 @@ namespace estlab {
 namespace {
 
 namespace fs = std::filesystem;
-
-const QString kGeneration = QStringLiteral("Произошла ошибка при генерации сигнала, измените параметры");
-const QString kAveraging = QStringLiteral("Произошла ошибка при усреднении,измените параметры");
-const QString kTooLarge = QStringLiteral(
-    "Слишком большое количество усреднений, измените параметры (произведение M*N не должно превышать 30720");
-const QString kStudy = QStringLiteral("Произошла ошибка при вычислении СКО,измените параметры");
-const QString kTooFewPoints =
-    QStringLiteral("Недостаточно точек для постройки графика доверительного интервала");
-const QString kDrawing = QStringLiteral("Произошла ошибка при построении графика,измените параметры");
-const QString kKeyboard = QStringLiteral("Ошибка ввода, данный элемент нельзя вводить с клавиатуры.");
 
 // What a command may end with: its own result, one of its messages, or
 // (where the random start decides) either.

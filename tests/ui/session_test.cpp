@@ -27,6 +27,7 @@
 #include <unistd.h>
 
 #include "about.h"
+#include "fixed_messages.h"
 #include "invariants.h"
 #include "numtext.h"
 #include "window_fixture.h"
@@ -45,12 +46,6 @@ constexpr long kMemoryMark = 1000;  // resident memory is compared with its size
 // the study against N with N = 32767 would take minutes. The bad-input
 // table runs that case once.
 constexpr double kMaxStudyWork = 3e7;
-
-const QString kGeneration = QStringLiteral("Произошла ошибка при генерации сигнала, измените параметры");
-const QString kAveraging = QStringLiteral("Произошла ошибка при усреднении,измените параметры");
-const QString kTooLarge = QStringLiteral(
-    "Слишком большое количество усреднений, измените параметры (произведение M*N не должно превышать 30720");
-const QString kKeyboard = QStringLiteral("Ошибка ввода, данный элемент нельзя вводить с клавиатуры.");
 
 // Resident memory of this process from /proc/self/statm, in bytes, once the
 // allocator has given back the pages it holds free.
