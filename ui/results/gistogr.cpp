@@ -35,9 +35,6 @@ const QString kPlacementMessage = QStringLiteral(
 
 constexpr double kTwipsPerPixel = 15.0;
 
-// How long the activation asked for by showAndDraw may take to arrive.
-constexpr qint64 kActivationWaitMs = 2000;
-
 QColor paletteColour(PaletteColour c) {
     switch (c) {
         case PaletteColour::Black: return QColor(0, 0, 0);
@@ -455,16 +452,7 @@ void GistoGR::RestorePlacement() {
 }
 
 void GistoGR::showAndDraw() {
-    const bool wasActive = isActiveWindow();
-    show();
-    raise();
-    activateWindow();
-    // The activation asked for here arrives after this drawing and has
-    // nothing new to draw.
-    if (!wasActive) {
-        activationDrawn_ = true;
-        activationAsked_.start();
-    }
+    activation_.show(*this);
     DrawCoverage();
 }
 
@@ -475,14 +463,13 @@ bool GistoGR::event(QEvent* event) {
         // no new visit to the window.
         const bool fromDialog = previousWasDialog_;
         previousWasDialog_ = false;
-        const bool alreadyDrawn = activationDrawn_ && activationAsked_.elapsed() < kActivationWaitMs;
-        activationDrawn_ = false;
+        const bool alreadyDrawn = activation_.arrived();
         if (!fromDialog) {
             MakeTopmost(this);
             if (!alreadyDrawn) DrawCoverage();
         }
     } else if (event->type() == QEvent::WindowDeactivate) {
-        activationDrawn_ = false;
+        activation_.forget();
     }
     return handled;
 }

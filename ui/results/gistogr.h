@@ -5,13 +5,13 @@
 // resize and the return from the minimised state draw it in full from the
 // experiment state; nothing is drawn while it is minimised.
 
-#include <QElapsedTimer>
 #include <QImage>
 #include <QWidget>
 
 #include <cstdint>
 #include <memory>
 
+#include "activation.h"
 #include "coverage.h"
 
 class QMenu;
@@ -102,8 +102,7 @@ private:
 
     bool drawing_ = false;            // a drawing is running (its message box may spin events)
     bool previousWasDialog_ = false;  // the last other window with the focus was modal
-    bool activationDrawn_ = false;    // showAndDraw drew for the activation still on its way
-    QElapsedTimer activationAsked_;   // when showAndDraw asked for it
+    AskedActivation activation_;     // the activation showAndDraw asked for
 
     QMenu* menu_ = nullptr;
     bool dialogOpen_ = false;         // a file dialog of the menu is open

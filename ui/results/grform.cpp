@@ -51,9 +51,6 @@ constexpr std::int32_t kMaxMeanSets = 16;
 // Study curves up to this count get a legend; more would crowd the chart.
 constexpr std::int16_t kMaxNamedCurves = 8;
 
-// How long the activation asked for by showAndDraw may take to arrive.
-constexpr qint64 kActivationWaitMs = 2000;
-
 // Legend entries of the spread chart with the theory curve.
 const QString kMeasuredName = QStringLiteral("Измерение");
 const QString kTheoryName = QStringLiteral("Теория");
@@ -237,14 +234,7 @@ QStringList GrForm::exportNotes() const {
 }
 
 void GrForm::showAndDraw() {
-    const bool wasActive = isActiveWindow();
-    show();
-    raise();
-    activateWindow();
-    if (!wasActive) {
-        activationDrawn_ = true;
-        activationAsked_.start();
-    }
+    activation_.show(*this);
     DrawGraph();
 }
 
@@ -425,15 +415,14 @@ bool GrForm::event(QEvent* event) {
         MakeTopmost(this);
         // Coming back from a message box, or the activation showAndDraw has
         // already drawn for, is no new look at the chart.
-        const bool alreadyDrawn = activationDrawn_ && activationAsked_.elapsed() < kActivationWaitMs;
+        const bool alreadyDrawn = activation_.arrived();
         const bool skip = alreadyDrawn || backFromDialog_;
-        activationDrawn_ = false;
         backFromDialog_ = false;
         if (!skip) DrawGraph();
         break;
     }
     case QEvent::WindowDeactivate:
-        activationDrawn_ = false;
+        activation_.forget();
         backFromDialog_ = qobject_cast<QMessageBox*>(QApplication::activeWindow()) != nullptr || dialogOpen_;
         break;
     default:

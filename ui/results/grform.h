@@ -4,12 +4,13 @@
 // every resize that leaves it not minimised draws the chart again from the
 // experiment state.
 
-#include <QElapsedTimer>
 #include <QWidget>
 
 #include <cstdint>
 #include <optional>
 #include <vector>
+
+#include "activation.h"
 
 class QAction;
 class QMenu;
@@ -78,8 +79,7 @@ private:
     QPushButton* command_ = nullptr;
 
     bool drawing_ = false;            // a drawing is running (its message may spin events)
-    bool activationDrawn_ = false;    // showAndDraw drew for the activation still on its way
-    QElapsedTimer activationAsked_;   // when showAndDraw asked for it
+    AskedActivation activation_;     // the activation showAndDraw asked for
     bool backFromDialog_ = false;     // activation went to a message box of the program
 
     QMenu* menu_ = nullptr;
