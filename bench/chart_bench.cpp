@@ -105,6 +105,22 @@ struct Bench {
 
 using Clock = std::chrono::steady_clock;
 
+// One measured display choice: from the main window active again to the
+// chart painted. False (with the reason given to the benchmark) ends the run.
+bool timeShowGraph(benchmark::State& bs, Bench& b) {
+    if (!b.settle()) {
+        bs.SkipWithError("the main window did not become active");
+        return false;
+    }
+    b.choose();
+    const auto start = Clock::now();
+    b.main->ShowGraph();
+    const bool painted = b.waitPainted();
+    bs.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    if (!painted) bs.SkipWithError("no painted drawing");
+    return painted;
+}
+
 // The chart window already open: the student chooses the display again.
 void runOpen(benchmark::State& bs, std::int16_t mode) {
     Bench b(mode);
@@ -112,19 +128,7 @@ void runOpen(benchmark::State& bs, std::int16_t mode) {
     b.main->ShowGraph();
     if (!b.waitPainted()) bs.SkipWithError("the first drawing was not painted");
     for (auto _ : bs) {
-        if (!b.settle()) {
-            bs.SkipWithError("the main window did not become active");
-            break;
-        }
-        b.choose();
-        const auto start = Clock::now();
-        b.main->ShowGraph();
-        const bool painted = b.waitPainted();
-        bs.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
-        if (!painted) {
-            bs.SkipWithError("no painted drawing");
-            break;
-        }
+        if (!timeShowGraph(bs, b)) break;
     }
     if (b.messages) bs.SkipWithError("the drawing failed");
     bs.counters["values"] = static_cast<double>(b.main->graphWindow()->Graph1()->model().values.size());
@@ -136,19 +140,7 @@ void runLoaded(benchmark::State& bs, std::int16_t mode) {
     for (auto _ : bs) {
         b.main->unloadGraphWindow();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        if (!b.settle()) {
-            bs.SkipWithError("the main window did not become active");
-            break;
-        }
-        b.choose();
-        const auto start = Clock::now();
-        b.main->ShowGraph();
-        const bool painted = b.waitPainted();
-        bs.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
-        if (!painted) {
-            bs.SkipWithError("no painted drawing");
-            break;
-        }
+        if (!timeShowGraph(bs, b)) break;
     }
     if (b.messages) bs.SkipWithError("the drawing failed");
 }
