@@ -13,6 +13,7 @@
 #include "averaging.h"
 #include "generator.h"
 #include "json.h"
+#include "literal_spread.h"
 #include "options.h"
 #include "process.h"
 #include "spectrum.h"
@@ -236,31 +237,9 @@ TEST(CliAveraging, RecomputedFromTheDumpedSignalAndTheDrawnStart) {
     }
 }
 
-// The spread of M realization means of n samples, `step` apart, the
-// realizations tau apart, from the random start u: written out from the
-// program's definition of the studies.
+// The spread of one study point by the literal rule, on the dumped signal.
 double spreadFrom(const std::vector<float>& X, float u, int M, int n, int tau, int step) {
-    long p = static_cast<long>(std::floor(26624.0 * u));
-    std::vector<float> means(M);
-    float sum = 0;
-    for (int r = 0; r < M; ++r) {
-        p += tau;
-        float total = 0;
-        for (int i = 0; i < n; ++i) {
-            p += step;
-            if (p > 28672) p -= 28672;
-            total = total + X.at(p);
-        }
-        means[r] = static_cast<float>(static_cast<double>(total) / n);
-        sum = sum + means[r];
-    }
-    const float mu = static_cast<float>(static_cast<double>(sum) / M);
-    float q = 0;
-    for (int r = 0; r < M; ++r) {
-        const double dev = static_cast<double>(means[r]) - mu;
-        q = static_cast<float>(q + dev * dev);
-    }
-    return std::sqrt(static_cast<double>(q) / M);
+    return reference::LiteralSpread([&](std::int64_t p) { return X.at(p); }, u, M, n, tau, step);
 }
 
 TEST(CliStudies, CurvesRecomputedFromTheDumpedSignalAndDraws) {

@@ -5,6 +5,7 @@
 
 #include "errors.h"
 #include "generator.h"
+#include "literal_spread.h"
 #include "state.h"
 #include "studies.h"
 
@@ -26,27 +27,9 @@ std::unique_ptr<ExperimentState> rampState() {
     return s;
 }
 
-// The spread of one point, by the literal rule: p advances by tau, then by
-// the step before each sample, losing 28672 once when above it.
+// The spread of one point by the literal rule, on the state's signal.
 double naiveSpread(const ExperimentState& s, float u, int M, int n, int tau, int step) {
-    std::int64_t p = static_cast<std::int64_t>(std::floor(26624.0 * u));
-    std::vector<float> means(M);
-    float sum = 0;
-    for (int r = 0; r < M; ++r) {
-        p += tau;
-        float total = 0;
-        for (int i = 0; i < n; ++i) {
-            p += step;
-            if (p > 28672) p -= 28672;
-            total = total + s.SignalBuffer[p];
-        }
-        means[r] = static_cast<float>(static_cast<double>(total) / n);
-        sum = sum + means[r];
-    }
-    const float mu = static_cast<float>(static_cast<double>(sum) / M);
-    float q = 0;
-    for (int r = 0; r < M; ++r) q = static_cast<float>(q + (double(means[r]) - mu) * (double(means[r]) - mu));
-    return std::sqrt(static_cast<double>(q) / M);
+    return reference::LiteralSpread([&](std::int64_t p) { return s.SignalBuffer[p]; }, u, M, n, tau, step);
 }
 
 TEST(StudySkoVsStep, MatchesTheLiteralRuleAtEveryPoint) {
