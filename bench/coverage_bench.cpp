@@ -36,7 +36,6 @@ struct Bench {
         RunAveraging(*state);
         state->DisplayMode = ModeCoverageConfidence;
         window = main->loadCoverageWindow();
-        PlaceOverScreen(*window, *main);
         window->showAndDraw();
         QCoreApplication::processEvents();
     }

@@ -14,6 +14,8 @@ MessageHandler& handler() {
 
 void SetMessageHandler(MessageHandler h) { handler() = std::move(h); }
 
+void KeepAboveResultWindows(QWidget& window) { window.setWindowFlag(Qt::WindowStaysOnTopHint, true); }
+
 void ShowMessage(QWidget* parent, const QString& text) {
     if (handler()) {
         handler()(parent, text);
@@ -21,6 +23,9 @@ void ShowMessage(QWidget* parent, const QString& text) {
     }
     QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Лабораторная работа"), text, QMessageBox::Ok,
                     parent);
+    // The result windows stay on top; a modal box under one of them would
+    // look like a frozen program.
+    KeepAboveResultWindows(box);
     box.exec();
 }
 

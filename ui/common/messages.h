@@ -12,6 +12,10 @@ namespace estlab {
 // Shows a modal message box with the text and an OK button and waits for it.
 void ShowMessage(QWidget* parent, const QString& text);
 
+// Puts a window that is not yet shown (a message box, a dialog) above the
+// result windows, which stay on top of the others.
+void KeepAboveResultWindows(QWidget& window);
+
 // While a handler is installed, ShowMessage calls it instead of opening a box.
 using MessageHandler = std::function<void(QWidget* parent, const QString& text)>;
 void SetMessageHandler(MessageHandler handler);

@@ -23,7 +23,9 @@ QLabel* label(QWidget* parent, const char* name, const QString& text, QRect plac
 
 About::About(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint) {
+                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
+                          // Above the result windows, which stay on top.
+                          Qt::WindowStaysOnTopHint) {
     setObjectName(QStringLiteral("About"));
     setWindowTitle(QStringLiteral("О лабораторной установке"));
     setAttribute(Qt::WA_DeleteOnClose);

@@ -16,7 +16,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QShortcut>
 #include <qdrawutil.h>
 
 #include <algorithm>
@@ -194,13 +193,18 @@ const Container kContainers[] = {
 };
 
 // Sets only the given roles, so that the others still come from the parent.
+// The text colour is that of an enabled control: a disabled one keeps the
+// toolkit's own disabled colour, so that it looks disabled.
 void setColours(QWidget* w, std::optional<QColor> background, std::optional<QColor> text) {
     QPalette p;
     if (background) {
         p.setColor(QPalette::Window, *background);
         w->setAutoFillBackground(true);
     }
-    if (text) p.setColor(QPalette::WindowText, *text);
+    if (text) {
+        p.setColor(QPalette::Active, QPalette::WindowText, *text);
+        p.setColor(QPalette::Inactive, QPalette::WindowText, *text);
+    }
     w->setPalette(p);
 }
 
@@ -265,7 +269,10 @@ QWidget* makeControl(const Control& c, QWidget* parent, bool topLevelPanel) {
             if (c.kind == Kind::ReadOut) {
                 label->setFrameStyle(QFrame::Box | QFrame::Plain);
                 label->setLineWidth(1);
-                label->setContentsMargins(1, 0, 0, 0);
+                // A margin of the text inside the frame; contents margins
+                // would take the place of the frame's own and hide three of
+                // its sides.
+                label->setIndent(1);
                 setColours(label, kReadOut, kText);
                 // Seven significant digits must fit the narrow boxes.
                 QFont narrow = label->font();
@@ -431,10 +438,6 @@ MainControls BuildMainLayout(QMainWindow& window) {
     c.displayGroup->setObjectName(QStringLiteral("displayGroup"));
     c.displayGroup->setExclusive(true);
     for (QRadioButton* option : c.options()) c.displayGroup->addButton(option);
-
-    // "Выход" is the window's cancel button: Esc presses it.
-    auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), &window);
-    QObject::connect(esc, &QShortcut::activated, c.ExitCommand, &QPushButton::click);
 
     buildMenus(window, c);
     // Bounds of the normal state. The height is that of the client area

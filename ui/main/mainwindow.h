@@ -61,6 +61,9 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Esc presses "Выход". It reaches the window only when no control and
+    // no open drop-down list or menu took it first.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void fillLists();

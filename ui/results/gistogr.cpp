@@ -23,6 +23,7 @@
 #include "placement.h"
 #include "style.h"
 #include "topmost.h"
+#include "windowtitle.h"
 
 namespace estlab {
 
@@ -32,8 +33,6 @@ const QString kDrawingMessage =
     QStringLiteral("Произошла ошибка при построении графика,измените параметры");
 const QString kPlacementMessage = QStringLiteral(
     "Невозможно свернуть окно в этом режиме,воспользуйтесь кнопками в верхнем правом углу");
-
-constexpr double kTwipsPerPixel = 15.0;
 
 QColor paletteColour(PaletteColour c) {
     switch (c) {
@@ -130,7 +129,7 @@ class PictureSurface final : public CoverageSurface {
 public:
     PictureSurface(CoveragePicture& picture, const MainControls& ui)
         : picture_(picture), ui_(ui) {
-        const QSizeF size = QSizeF(picture.size()) * kTwipsPerPixel;
+        const QSizeF size = QSizeF(picture.size()) * TwipsPerPixel();
         // Lines far outside the picture are cut to a margin around it, so that
         // a cursor moved far away never reaches the rasteriser's limits.
         constexpr double margin = 1500;
@@ -140,7 +139,7 @@ public:
         painter_->setRenderHint(QPainter::Antialiasing, false);
         painter_->setCompositionMode(QPainter::CompositionMode_Source);
         painter_->setBrush(Qt::NoBrush);
-        painter_->scale(1.0 / kTwipsPerPixel, 1.0 / kTwipsPerPixel);
+        painter_->scale(1.0 / TwipsPerPixel(), 1.0 / TwipsPerPixel());
     }
 
     void clear() override { picture_.clearImage(); }
@@ -239,7 +238,7 @@ private:
     // One pixel wide, as on screen; flat ends, so that the steps of the
     // histogram do not overlap where they meet.
     static QPen pen(PaletteColour colour) {
-        return QPen(paletteColour(colour), kTwipsPerPixel, Qt::SolidLine, Qt::FlatCap);
+        return QPen(paletteColour(colour), TwipsPerPixel(), Qt::SolidLine, Qt::FlatCap);
     }
 
     QPainter& painter_;
@@ -272,7 +271,8 @@ GistoGR::GistoGR(MainWindow& main)
     resize(twips(6015), twips(3870));
     // Like the chart window it lies over the main window's screen area, so
     // both displays appear in one place.
-    PlaceOverScreen(*this, main_);
+    placement_ = new ScreenPlacement(*this, main_);
+    placement_->place();
 
     picture_ = new CoveragePicture(*this);
     picture_->setGeometry(twipRect(0, 0, 6045, 3915));
@@ -332,10 +332,10 @@ void GistoGR::paintPicture(QPainter& painter) const {
     // The cursor's redrawing, run on copies, draws exactly what is on screen.
     auto state = std::make_unique<ExperimentState>(main_.state());
     auto view = std::make_unique<CoverageView>(*view_);
-    const QSizeF size = QSizeF(picture_->size()) * kTwipsPerPixel;
+    const QSizeF size = QSizeF(picture_->size()) * TwipsPerPixel();
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.scale(1.0 / kTwipsPerPixel, 1.0 / kTwipsPerPixel);
+    painter.scale(1.0 / TwipsPerPixel(), 1.0 / TwipsPerPixel());
     painter.setClipRect(QRectF(QPointF(0, 0), size));
     PainterSurface surface(painter, size, picture_->background());
     try {
@@ -392,20 +392,18 @@ QString GistoGR::pictureCsv() const {
 }
 
 void GistoGR::layoutPicture() {
-    // The picture follows the window's outer size; "too small" shows up as a
-    // picture with no width or no height.
-    const QRect outer = frameGeometry();
-    const int width = twips(static_cast<int>(outer.width() * kTwipsPerPixel) - 95);
-    const int height = twips(static_cast<int>(outer.height() * kTwipsPerPixel) - 404);
-    picture_->resize(std::max(width, 0), std::max(height, 0));
+    // The picture fills the client area as it is now, whatever frame and
+    // title the window system puts around the window; "too small" shows up
+    // as a picture with no width or no height.
+    picture_->resize(std::max(width(), 0), std::max(height(), 0));
     picture_->resetImage();
     if (picture_->width() <= 0 || picture_->height() <= 0) {
         throw ProcError("window too small for the picture");
     }
 
-    const int W = static_cast<int>(picture_->width() * kTwipsPerPixel);
-    const int buttonWidth = static_cast<int>(command_->width() * kTwipsPerPixel);
-    command_->move(twips(W - buttonWidth - 30), twips(10));
+    const double W = toTwips(picture_->width());
+    const double buttonWidth = toTwips(command_->width());
+    command_->move(toPixels(W - buttonWidth - 30), twips(10));
 }
 
 void GistoGR::DrawCoverage() {
@@ -414,8 +412,8 @@ void GistoGR::DrawCoverage() {
     try {
         picture_->clearImage();
         layoutPicture();
-        const double W = picture_->width() * kTwipsPerPixel;
-        const double H = picture_->height() * kTwipsPerPixel;
+        const double W = picture_->width() * TwipsPerPixel();
+        const double H = picture_->height() * TwipsPerPixel();
         PictureSurface surface(*picture_, main_.controls());
         DrawCoveragePicture(main_.state(), *view_, W, H, surface);
     } catch (const std::exception&) {
@@ -428,7 +426,7 @@ void GistoGR::StepCursor(std::int16_t keyCode) {
     if (drawing_) return;
     FlagScope running(drawing_);
     try {
-        const double H = picture_->height() * kTwipsPerPixel;
+        const double H = picture_->height() * TwipsPerPixel();
         PictureSurface surface(*picture_, main_.controls());
         StepCoverageCursor(main_.state(), *view_, H, keyCode, surface);
     } catch (const std::exception&) {
@@ -448,7 +446,7 @@ void GistoGR::RestorePlacement() {
         return;
     }
     // A change of size brings a resize, and so a full drawing.
-    PlaceOverScreen(*this, main_);
+    placement_->place();
 }
 
 void GistoGR::showAndDraw() {
@@ -458,7 +456,10 @@ void GistoGR::showAndDraw() {
 
 bool GistoGR::event(QEvent* event) {
     const bool handled = QWidget::event(event);
-    if (event->type() == QEvent::WindowActivate) {
+    if (event->type() == QEvent::Show || event->type() == QEvent::WindowTitleChange) {
+        // Loaded afresh by the averaging command, the window has no title.
+        ShowBlankTitle(*this);
+    } else if (event->type() == QEvent::WindowActivate) {
         // Getting the activation back from a message box of the program is
         // no new visit to the window.
         const bool fromDialog = previousWasDialog_;

@@ -23,6 +23,7 @@ namespace estlab {
 
 class MainWindow;
 class CoveragePicture;
+class ScreenPlacement;
 
 class GistoGR : public QWidget {
     Q_OBJECT
@@ -98,6 +99,7 @@ private:
     MainWindow& main_;
     CoveragePicture* picture_ = nullptr;
     QPushButton* command_ = nullptr;
+    ScreenPlacement* placement_ = nullptr;
     std::unique_ptr<CoverageView> view_;
 
     bool drawing_ = false;            // a drawing is running (its message box may spin events)

@@ -39,8 +39,6 @@ const QString kDrawingFailed = QStringLiteral("Произошла ошибка �
 const QString kCannotPlace =
     QStringLiteral("Невозможно свернуть окно в этом режиме,воспользуйтесь кнопками в верхнем правом углу");
 
-constexpr float kTwipsPerPixel = 15.0f;
-
 // Spectra are always estimated over segments of this length: the frequency
 // labels are worked out for it.
 constexpr std::int16_t kSpectrumSegment = 512;
@@ -54,9 +52,6 @@ constexpr std::int16_t kMaxNamedCurves = 8;
 // Legend entries of the spread chart with the theory curve.
 const QString kMeasuredName = QStringLiteral("Измерение");
 const QString kTheoryName = QStringLiteral("Теория");
-
-float toTwips(int pixels) { return static_cast<float>(pixels) * kTwipsPerPixel; }
-int toPixels(float twips) { return static_cast<int>(std::lround(twips / kTwipsPerPixel)); }
 
 QString qtext(const std::string& s) { return QString::fromStdString(s); }
 
@@ -84,6 +79,11 @@ GrForm::GrForm(MainWindow& main) : QWidget(&main, Qt::Window), main_(main) {
     setObjectName(QStringLiteral("GrForm"));
     setWindowTitle(QStringLiteral("   ГРАФИКИ"));
     setAttribute(Qt::WA_DeleteOnClose);
+    // The system's window colour, as behind a text, not the grey of dialogs.
+    QPalette background = palette();
+    background.setColor(QPalette::Window, background.color(QPalette::Base));
+    setPalette(background);
+    setAutoFillBackground(true);
     resize(twips(5790), twips(3375));
 
     graph_ = new ChartAdapter(this);
@@ -102,7 +102,8 @@ GrForm::GrForm(MainWindow& main) : QWidget(&main, Qt::Window), main_(main) {
     connect(graph_, &QWidget::customContextMenuRequested, this, &GrForm::showContextMenu);
 
     MakeTopmost(this);
-    PlaceOverScreen(*this, main_);
+    placement_ = new ScreenPlacement(*this, main_);
+    placement_->place();
 }
 
 void GrForm::buildMenu() {
@@ -263,17 +264,13 @@ void GrForm::drawChart(std::int16_t& PointsPerSet) {
     ExperimentState& s = main_.state();
     ChartAdapter& g = *graph_;
 
-    // The chart takes the window's outer size less 400 twips in height and
-    // 100 in width, and never more than the client area.
-    const QSize outer = frameGeometry().size();
-    const float chartHeight = toTwips(outer.height()) - 400.0f;
-    const float chartWidth = toTwips(outer.width()) - 100.0f;
-    g.setGeometry(0, 0, std::clamp(toPixels(chartWidth), 0, width()),
-                  std::clamp(toPixels(chartHeight), 0, height()));
+    // The chart fills the client area as it is now, whatever frame and
+    // title the window system puts around the window.
+    g.setGeometry(0, 0, width(), height());
 
     // ">" in the chart's top-right corner.
-    const float buttonTop = toTwips(g.y()) + 10.0f;
-    const float buttonLeft = toTwips(g.x()) + toTwips(g.width()) - toTwips(command_->width()) - 30.0f;
+    const double buttonTop = toTwips(g.y()) + 10.0;
+    const double buttonLeft = toTwips(g.x()) + toTwips(g.width()) - toTwips(command_->width()) - 30.0;
     command_->move(toPixels(buttonLeft), toPixels(buttonTop));
 
     // Only one result window is open after a drawing.
@@ -405,7 +402,7 @@ void GrForm::onCommand1Click() {
         ShowMessage(this, kCannotPlace);
         return;
     }
-    PlaceOverScreen(*this, main_);
+    placement_->place();
 }
 
 bool GrForm::event(QEvent* event) {

@@ -20,6 +20,7 @@ namespace estlab {
 
 class ChartAdapter;
 class MainWindow;
+class ScreenPlacement;
 
 class GrForm : public QWidget {
     Q_OBJECT
@@ -77,6 +78,7 @@ private:
     MainWindow& main_;
     ChartAdapter* graph_ = nullptr;
     QPushButton* command_ = nullptr;
+    ScreenPlacement* placement_ = nullptr;
 
     bool drawing_ = false;            // a drawing is running (its message may spin events)
     AskedActivation activation_;     // the activation showAndDraw asked for

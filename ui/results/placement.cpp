@@ -1,39 +1,59 @@
 #include "placement.h"
 
+#include <QEvent>
 #include <QFrame>
 #include <QWidget>
-
-#include <cmath>
+#include <QWindow>
 
 #include "mainwindow.h"
+#include "style.h"
 
 namespace estlab {
 
-namespace {
-constexpr float kTwipsPerPixel = 15.0f;
-
-int toPixels(float twips) { return static_cast<int>(std::lround(twips / kTwipsPerPixel)); }
-}  // namespace
-
 QRect ResultWindowPlace(const MainWindow& main) {
-    const QPoint origin = main.frameGeometry().topLeft();
-    const QRect pic = main.controls().FRM1Pic->geometry();
-    const float top = origin.y() * kTwipsPerPixel + pic.top() * kTwipsPerPixel + 600.0f;
-    const float left = origin.x() * kTwipsPerPixel + pic.left() * kTwipsPerPixel;
-    const float height = pic.height() * kTwipsPerPixel + 45.0f;
-    const float width = pic.width() * kTwipsPerPixel + 65.0f;
-    return QRect(toPixels(left), toPixels(top), toPixels(width), toPixels(height));
+    const QFrame& pic = *main.controls().FRM1Pic;
+    const QPoint onScreen = pic.mapToGlobal(QPoint(0, 0));
+    const int left = main.frameGeometry().left() + pic.mapTo(&main, QPoint(0, 0)).x();
+    const double width = toTwips(pic.width()) + 65.0;
+    const double height = toTwips(pic.height()) + 45.0;
+    return QRect(left, onScreen.y(), toPixels(width), toPixels(height));
 }
 
-void PlaceOverScreen(QWidget& window, const MainWindow& main) {
-    const QRect place = ResultWindowPlace(main);
-    window.move(place.topLeft());
-    // The rule gives the outer size; resize() sets the inner one. A window not
-    // shown yet has no frame of its own: it will get one like the main
-    // window's.
-    const QWidget& framed = window.isVisible() ? window : static_cast<const QWidget&>(main);
-    const QSize frame = framed.frameGeometry().size() - framed.geometry().size();
-    window.resize(place.size() - frame);
+QMargins FrameMarginsOf(const QWidget& window, const QWidget& shownWindow) {
+    const QWidget& framed = window.isVisible() ? window : shownWindow;
+    const QRect outer = framed.frameGeometry();
+    const QRect inner = framed.geometry();
+    return QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                    outer.bottom() - inner.bottom());
+}
+
+ScreenPlacement::ScreenPlacement(QWidget& window, const MainWindow& main)
+    : QObject(&window), window_(window), main_(main) {
+    window_.installEventFilter(this);
+}
+
+void ScreenPlacement::place() {
+    const QRect outer = ResultWindowPlace(main_);
+    used_ = FrameMarginsOf(window_, main_);
+    // The client area inside the frame: its place does not depend on how
+    // the window system keeps the frame's corner.
+    window_.setGeometry(outer.marginsRemoved(used_));
+    pending_ = !window_.isVisible();
+}
+
+bool ScreenPlacement::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == &window_ && event->type() == QEvent::Show && pending_) {
+        QWindow* handle = window_.windowHandle();
+        if (handle && handle != handle_) {
+            handle_ = handle;
+            handle->installEventFilter(this);
+        }
+    } else if (watched == handle_ && event->type() == QEvent::Expose && pending_ && handle_->isExposed()) {
+        // By its first expose the window system has framed the window.
+        pending_ = false;
+        if (FrameMarginsOf(window_, main_) != used_) place();
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 }  // namespace estlab
