@@ -230,13 +230,14 @@ std::int32_t randomStart(float u) { return static_cast<std::int32_t>(std::floor(
 
 }  // namespace
 
-std::vector<float> StudySkoVsStep(ExperimentState& s, const StudyInputs& in) {
+std::vector<float> StudySkoVsStep(ExperimentState& s, const StudyInputs& in, const BetweenPasses& between) {
     readCommon(s, in);
     std::vector<float> draws;
     auto means = std::make_unique<Means>();
     const std::int32_t N = s.SampleCount;
     const std::int32_t M = s.RealizationCount;
     for (std::int32_t d = 0; d < StudyStepPoints; ++d) {
+        if (between && !between()) break;
         const float u = s.Random.next();
         draws.push_back(u);
         means->requireRange(0, std::max<std::int32_t>(M, 0));

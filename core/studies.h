@@ -26,12 +26,13 @@ struct StudyInputs {
 // deviation of the M realization means about their own mean (divisor M), at
 // entry d, or (CurveCount - 1) * 32 + d in several-curves mode. Returns the
 // uniform numbers drawn, one per point. Throws ProcError on failure; the
-// points stored before it stay.
-std::vector<float> StudySkoVsStep(ExperimentState& s, const StudyInputs& in);
+// points stored before it stay. `between`, when given, is called before
+// every step and may end the study there.
+using BetweenPasses = std::function<bool()>;
+std::vector<float> StudySkoVsStep(ExperimentState& s, const StudyInputs& in, const BetweenPasses& between = {});
 
 // Called before every pass of the study against N; returns false to end the
-// study there (the program is closing).
-using BetweenPasses = std::function<bool()>;
+// study there (the program is closing, or the study was stopped).
 
 // For n = 1..N (N as read): the same spread with n samples s apart, stored at
 // entry n - 1, or (CurveCount - 1) * N + n - 1 with the current N in

@@ -1,6 +1,10 @@
 #include "chart.h"
 
 #include <QAreaSeries>
+#include <QFontMetricsF>
+#include <QGraphicsScene>
+#include <QGraphicsSimpleTextItem>
+#include <QGraphicsTextItem>
 #include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
@@ -204,6 +208,73 @@ public:
     // The labels of the points, and every how many points one is shown.
     QStringList labels;
     int labelStep = 1;
+    // Every how many steps a tick label is shown in the full view, and the
+    // width the labels need.
+    int labelEvery = 1;
+    double labelWidth = 0;
+    bool relabelling = false;
+    QString title;
+    QFont font;
+
+    // The smallest of 1, 2, 4, 5, 10, 20, 40, 50, ... steps at which labels
+    // `labelWidth` wide and a gap apart fit a plot `plotWidth` pixels wide.
+    int spacingFor(double plotWidth, int step) const {
+        const double span = full.xMax - full.xMin;
+        if (!(plotWidth > 0) || !(span > 0) || step < 1) return 1;
+        const double perStep = plotWidth * step / span;
+        const double needed = labelWidth + QFontMetricsF(font).horizontalAdvance(QStringLiteral("00"));
+        for (long long scale = 1;; scale *= 10) {
+            for (long long k : {1, 2, 4, 5}) {
+                const long long every = k * scale;
+                if (perStep * static_cast<double>(every) >= needed || every * step >= span) {
+                    return static_cast<int>(every);
+                }
+            }
+        }
+    }
+
+    // The full view's tick labels every `labelEvery` steps; the grid keeps
+    // a line at every step.
+    void applyLabelSpacing() {
+        if (!xAxis) return;
+        if (labelled) {
+            placeLabels(static_cast<QCategoryAxis*>(xAxis), full.xMin, full.xMax, labelStep * labelEvery);
+        } else {
+            xAxis->setTickType(QValueAxis::TicksDynamic);
+            xAxis->setTickAnchor(0);
+            xAxis->setTickInterval(static_cast<double>(xStep) * labelEvery);
+            xAxis->setMinorTickCount(xMinorTicks > 0 ? 2 * labelEvery - 1 : labelEvery - 1);
+        }
+    }
+
+    // Spaces the labels for the plot's width as laid out now.
+    void relabel() {
+        if (relabelling || !xAxis || !chart) return;
+        relabelling = true;
+        const int every = spacingFor(chart->plotArea().width(), labelled ? labelStep : xStep);
+        if (every != labelEvery && isFullView()) {
+            labelEvery = every;
+            applyLabelSpacing();
+        }
+        relabelling = false;
+    }
+
+    bool isFullView() const {
+        return xAxis && xAxis->min() == full.xMin && xAxis->max() == full.xMax;
+    }
+
+    // The title in the chart's font, made smaller until it fits the width.
+    void fitTitle(double width) {
+        if (!chart) return;
+        QFont f = font;
+        f.setBold(true);
+        const double room = width - 8;
+        while (f.pointSizeF() > 4.5 && QFontMetricsF(f).horizontalAdvance(title) > room) {
+            f.setPointSizeF(f.pointSizeF() - 0.25);
+        }
+        chart->setTitleFont(f);
+        chart->setTitle(title.toHtmlEscaped());
+    }
 
     // Labels of points k = 0, step, 2 step, ... that lie in [lo, hi], each at
     // its point; an axis shows [lo, hi].
@@ -223,15 +294,9 @@ public:
 
     void showFull() {
         if (!xAxis || !yAxis) return;
-        if (labelled) placeLabels(static_cast<QCategoryAxis*>(xAxis), full.xMin, full.xMax, labelStep);
         xAxis->setRange(full.xMin, full.xMax);
-        if (!labelled) {
-            xAxis->setTickType(QValueAxis::TicksDynamic);
-            xAxis->setTickAnchor(0);
-            xAxis->setTickInterval(xStep);
-            xAxis->setMinorTickCount(xMinorTicks);
-            xAxis->setLabelFormat(QStringLiteral("%.0f"));
-        }
+        if (!labelled) xAxis->setLabelFormat(QStringLiteral("%.0f"));
+        applyLabelSpacing();
         // As a new axis has them, so the full view looks as first drawn.
         yAxis->setTickType(QValueAxis::TicksFixed);
         yAxis->setTickAnchor(yAnchor);
@@ -291,6 +356,12 @@ public:
         xAxis = yAxis = nullptr;
         anySeries = nullptr;
         setSeries.clear();
+        labelEvery = 1;
+        // Labels are spaced, and the title fitted, for the plot as laid out.
+        QObject::connect(c, &QChart::plotAreaChanged, c, [this] {
+            relabel();
+            if (!title.isEmpty()) fitTitle(chart->size().width());
+        });
     }
 };
 
@@ -310,8 +381,11 @@ ChartAdapter::~ChartAdapter() { delete impl_; }
 
 void ChartAdapter::begin() {
     model_ = ChartModel{};
+    impl_->title.clear();
     impl_->fresh();
 }
+
+void ChartAdapter::setTitle(const QString& title) { model_.title = title; }
 
 void ChartAdapter::setSetCount(int sets) { model_.setCount = sets; }
 void ChartAdapter::setPointsPerSet(int points) { model_.pointsPerSet = points; }
@@ -417,6 +491,7 @@ void ChartAdapter::draw() {
     }
     const NiceAxis yRange = niceAxis(lo, hi);
 
+    impl_->font = font();
     QFont titleFont = font();
     titleFont.setBold(true);
 
@@ -445,12 +520,14 @@ void ChartAdapter::draw() {
     // Titles are rich text to the chart: "<x>" must stay visible.
     xAxis->setTitleText(model_.xTitle.toHtmlEscaped());
     xAxis->setTitleFont(titleFont);
+    xAxis->setLabelsFont(font());
     auto* yAxis = new QValueAxis;
     yAxis->setRange(yRange.lo, yRange.hi);
     yAxis->setTickCount(yRange.ticks);
     yAxis->setLabelFormat(yRange.format);
     yAxis->setTitleText(model_.yTitle.toHtmlEscaped());
     yAxis->setTitleFont(titleFont);
+    yAxis->setLabelsFont(font());
 
     if (!gridVisible_) {
         for (QAbstractAxis* axis : {xAxis, static_cast<QAbstractAxis*>(yAxis)}) {
@@ -489,8 +566,46 @@ void ChartAdapter::draw() {
     impl_->yFormat = yRange.format;
     impl_->yAnchor = yAxis->tickAnchor();
     impl_->yInterval = yAxis->tickInterval();
+
+    // The widest tick label, for spacing them; until the chart is laid out,
+    // the plot is taken as wide as the chart less the vertical axis.
+    const QFontMetricsF metrics(font());
+    double widest = 0;
+    if (impl_->labelled) {
+        for (const QString& label : std::as_const(impl_->labels)) widest = std::max(widest, metrics.horizontalAdvance(label));
+    } else {
+        for (double x : {xmin, xmax}) {
+            widest = std::max(widest, metrics.horizontalAdvance(QString::number(std::lround(x))));
+        }
+    }
+    impl_->labelWidth = widest;
+    impl_->labelEvery = impl_->spacingFor(std::max(1.0, width() - 70.0), impl_->labelled ? step : impl_->xStep);
+    impl_->applyLabelSpacing();
+    impl_->title = model_.title;
+    if (!model_.title.isEmpty()) impl_->fitTitle(width());
     model_.drawn = true;
 }
+
+QStringList ChartAdapter::shownTickLabels() const {
+    QStringList out;
+    if (!impl_->xAxis || !impl_->chart->scene()) return out;
+    // The axis draws its labels as text items below the plot.
+    const QRectF plot = impl_->chart->plotArea();
+    for (QGraphicsItem* item : impl_->chart->scene()->items()) {
+        if (!item->isVisible()) continue;
+        QString text;
+        if (auto* t = dynamic_cast<QGraphicsTextItem*>(item)) text = t->toPlainText();
+        else if (auto* t2 = dynamic_cast<QGraphicsSimpleTextItem*>(item)) text = t2->text();
+        else continue;
+        const QRectF at = item->sceneBoundingRect();
+        if (text.isEmpty() || at.top() < plot.bottom() || at.bottom() > plot.bottom() + 3 * QFontMetricsF(font()).height()) continue;
+        if (text == model_.xTitle) continue;
+        out << text;
+    }
+    return out;
+}
+
+int ChartAdapter::labelEvery() const { return impl_->labelEvery; }
 
 ChartAdapter::Range ChartAdapter::visibleRange() const {
     if (!impl_->xAxis || !impl_->yAxis) return {};

@@ -37,6 +37,7 @@ struct ChartModel {
     std::vector<float> values;
     std::map<int, int> presentation;  // the remaining numbered look settings
     QStringList setNames;             // legend entries; none means no legend
+    QString title;
     bool dashedLast = false;          // the last set drawn dashed
     bool drawn = false;
 };
@@ -62,6 +63,9 @@ public:
     // finite).
     void addValue(float value);
     void setSetNames(const QStringList& names, bool dashedLast = false);
+    // The chart's title, shown above the plot in a font small enough to be
+    // read whole.
+    void setTitle(const QString& title);
     // Builds the series from the model and shows them.
     void draw();
 
@@ -101,6 +105,13 @@ public:
     QString readoutAt(const QPoint& pos) const;
     // How the read-out writes a value.
     void setNumberText(std::function<QString(float)> text);
+
+    // The texts of the horizontal axis's tick labels as they are on screen,
+    // elided ones included.
+    QStringList shownTickLabels() const;
+    // Every how many steps of the drawing a tick label is shown, so that
+    // labels never crowd (1 when every step has room).
+    int labelEvery() const;
 
     // The chart as it is on screen, and drawn onto any painter (for vector
     // pictures) into `target`.

@@ -155,12 +155,10 @@ TEST_F(GistoGRTest, OpensWithTheCursorOnTheTrueMean) {
     EXPECT_EQ(w->Command1()->text(), ">");
     EXPECT_EQ(w->Command1()->parentWidget(), w->Picture1());
 
-    // The picture follows the outer size, and ">" sits 10 below its top and
+    // The picture fills the client area, and ">" sits 10 below its top and
     // 30 in from its right edge.
-    const QRect outer = w->frameGeometry();
     EXPECT_EQ(w->Picture1()->pos(), QPoint(0, 0));
-    EXPECT_EQ(w->Picture1()->width(), twips(outer.width() * 15 - 95));
-    EXPECT_EQ(w->Picture1()->height(), twips(outer.height() * 15 - 404));
+    EXPECT_EQ(w->Picture1()->size(), w->size());
     EXPECT_EQ(w->Command1()->geometry(),
               QRect(twips(static_cast<int>(W(w)) - 255 - 30), twips(10), twips(255), twips(255)));
 
@@ -516,7 +514,7 @@ TEST_F(GistoGRTest, NothingIsDrawnWhileMinimised) {
     w->showNormal();
     EXPECT_TRUE(QTest::qWaitFor([&] { return label3() == QStringLiteral("5"); })) << label3().toStdString();
     EXPECT_EQ(w->view().CursorX, static_cast<float>((W(w) - 30) / 2));
-    EXPECT_EQ(w->Picture1()->width(), twips(w->frameGeometry().width() * 15 - 95));
+    EXPECT_EQ(w->Picture1()->size(), w->size());
     EXPECT_TRUE(shown.isEmpty());
 }
 
@@ -566,10 +564,8 @@ TEST_F(GistoGRTest, PlacementButtonLaysTheWindowOverTheScreen) {
 
     // The resize drew it in full: a new layout and the cursor in the middle.
     EXPECT_TRUE(QTest::qWaitFor([&] { return label3() == QStringLiteral("4"); })) << label3().toStdString();
-    const QRect outer = w->frameGeometry();
     EXPECT_NE(w->Picture1()->size(), pictureBefore);
-    EXPECT_EQ(w->Picture1()->width(), twips(outer.width() * 15 - 95));
-    EXPECT_EQ(w->Picture1()->height(), twips(outer.height() * 15 - 404));
+    EXPECT_EQ(w->Picture1()->size(), w->size());
     EXPECT_EQ(w->picture().size(), w->Picture1()->size());
 }
 
@@ -660,25 +656,24 @@ TEST_F(GistoGRTest, DrawingFailuresShowTheMessageAndKeepWhatWasDone) {
     EXPECT_EQ(label10(), text(formatGeneral(1.0 / 2049 * 100)));
 }
 
-TEST_F(GistoGRTest, AWindowTooSmallForThePictureIsAFailure) {
+TEST_F(GistoGRTest, ALowWindowStillDrawsThePictureOverItsWholeClientArea) {
     handMade({4.0f}, 1, 0, ModeCoverage1);
     GistoGR* w = open();
     shown.clear();
-    w->resize(w->width(), 20);  // 300 twips, less than the 404 kept off the picture
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !shown.isEmpty(); }));
-    EXPECT_EQ(shown, QStringList{kDrawing});
-    EXPECT_EQ(w->Picture1()->height(), 0);
+    w->resize(w->width(), 20);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w->Picture1()->height() == 20; }));
+    EXPECT_TRUE(shown.isEmpty());
+    EXPECT_EQ(w->Picture1()->size(), w->size());
     EXPECT_EQ(label3(), "4");
 
-    shown.clear();
-    press(w, Qt::Key_Right, 1);  // no picture to draw on; the read-outs still follow
+    press(w, Qt::Key_Right, 1);
     EXPECT_TRUE(shown.isEmpty());
     EXPECT_EQ(label3(), "4,5");
 
     w->resize(w->width(), 300);
     EXPECT_TRUE(QTest::qWaitFor([&] { return label3() == QStringLiteral("4"); })) << label3().toStdString();
     EXPECT_TRUE(shown.isEmpty());
-    EXPECT_GT(w->Picture1()->height(), 0);
+    EXPECT_EQ(w->Picture1()->height(), 300);
 }
 
 // A failure shown in a real message box: closing the box gives the window

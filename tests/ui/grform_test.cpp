@@ -409,30 +409,27 @@ TEST_F(GrFormTest, MinimisedWindowDrawsNothing) {
 
 TEST_F(GrFormTest, ChartAndButtonFollowTheWindowSize) {
     struct Case {
-        QSize outer;  // the window with its frame
-        QRect chart;
+        QSize client;  // the window inside its frame
         QPoint button;
     };
-    // Chart: the outer size less 100 twips across and 400 down, at 15 twips
-    // a pixel, never beyond the client area; ">" 10 twips down and 30 in
-    // from the chart's right edge.
+    // Chart: the whole client area, whatever frame the window has; ">" 10
+    // twips down and 30 in from the chart's right edge, at 15 twips a pixel.
     const std::vector<Case> cases = {
-        {{600, 400}, {0, 0, 593, 373}, {574, 1}},
-        {{406, 283}, {0, 0, 399, 256}, {380, 1}},
-        {{60, 20}, {0, 0, 53, 0}, {34, 1}},
+        {{600, 400}, {581, 1}},
+        {{406, 283}, {387, 1}},
+        {{60, 20}, {41, 1}},
     };
     fillBuffers(*state);
     prepare(ModeSignal, 64);
-    const QSize frame = form->frameGeometry().size() - form->size();
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.outer.width());
+        SCOPED_TRACE(c.client.width());
         ui().Label14->setText(QStringLiteral("?"));
-        state->PointCount = static_cast<std::int16_t>(c.outer.width() / 10);
-        form->resize(c.outer - frame);
-        ASSERT_EQ(form->frameGeometry().size(), c.outer);
+        state->PointCount = static_cast<std::int16_t>(c.client.width() / 10);
+        form->resize(c.client);
+        ASSERT_EQ(form->size(), c.client);
         // Each resize draws.
-        EXPECT_EQ(label14(), QString::number(c.outer.width() / 10));
-        EXPECT_EQ(form->Graph1()->geometry(), c.chart);
+        EXPECT_EQ(label14(), QString::number(c.client.width() / 10));
+        EXPECT_EQ(form->Graph1()->geometry(), QRect(QPoint(0, 0), c.client));
         EXPECT_EQ(form->Command1()->pos(), c.button);
         EXPECT_EQ(form->Command1()->size(), QSize(17, 19));
     }
@@ -440,10 +437,10 @@ TEST_F(GrFormTest, ChartAndButtonFollowTheWindowSize) {
 
 TEST_F(GrFormTest, ButtonPutsANormalWindowBackOverTheScreenArea) {
     // FRM1Pic lies at 2040, 2520 and measures 6030 × 4200 twips: the window
-    // goes 2040 right and 2520 + 600 down from the main window's corner and
-    // is (6030 + 65) × (4200 + 45) twips large.
+    // goes 2040 right of the main window's corner, down to FRM1Pic's top as
+    // it lies on the screen, and is (6030 + 65) × (4200 + 45) twips large.
     const QPoint corner = window->frameGeometry().topLeft();
-    const QPoint home = corner + QPoint(136, 208);
+    const QPoint home(corner.x() + 136, ui().FRM1Pic->mapToGlobal(QPoint(0, 0)).y());
     const QSize homeSize(406, 283);
     ASSERT_EQ(form->pos(), home);
     ASSERT_EQ(form->frameGeometry().size(), homeSize);  // outer size, frame included

@@ -498,10 +498,10 @@ TEST_F(MainWindowTest, ChartWindowLoadsOverTheScreenAreaAndUnloadsWhenClosed) {
     EXPECT_TRUE(chart->isVisible());
     EXPECT_TRUE(chart->windowFlags() & Qt::WindowStaysOnTopHint);
     // FRM1Pic lies at 2040, 2520 and measures 6030 × 4200 twips: the window
-    // goes 2040 right and 2520 + 600 down from the main window's corner and
-    // is (6030 + 65) × (4200 + 45) twips large.
+    // goes 2040 right of the main window's corner, down to FRM1Pic's top as
+    // it lies on the screen, and is (6030 + 65) × (4200 + 45) twips large.
     const QPoint corner = window->frameGeometry().topLeft();
-    EXPECT_EQ(chart->pos(), corner + QPoint(136, 208));
+    EXPECT_EQ(chart->pos(), QPoint(corner.x() + 136, ui().FRM1Pic->mapToGlobal(QPoint(0, 0)).y()));
     EXPECT_EQ(chart->frameGeometry().size(), QSize(406, 283));  // outer size
 
     window->ShowGraph();

@@ -2,8 +2,11 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QProxyStyle>
+#include <QStyleOptionComboBox>
 #include <QScreen>
 #include <QTranslator>
 
@@ -22,6 +25,8 @@ BenchScale& scaleStore() {
 // The program's design: 15 twips a pixel, a 7-point font.
 constexpr double kDesignTwipsPerPixel = 15.0;
 constexpr double kDesignPointSize = 7.0;
+// Below this a text is no longer read whole, only guessed.
+constexpr double kSmallestPointSize = 4.0;
 
 // The bench as designed: the main window's client area in its normal
 // state, and what the window system and the menu bar add around it, in
@@ -30,6 +35,26 @@ constexpr int kBenchWidthTwips = 11925;
 constexpr int kBenchHeightTwips = 8295;
 constexpr double kFrameWidth = 10;
 constexpr double kTitleAndMenuHeight = 50;
+
+// The lists of the bench are narrow: a slimmer drop-down arrow leaves their
+// texts room to show whole ("0,98", not ",98").
+class BenchStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+
+    QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl sub,
+                         const QWidget* widget) const override {
+        const QRect base = QProxyStyle::subControlRect(control, option, sub, widget);
+        if (control != CC_ComboBox) return base;
+        const QRect arrow = QProxyStyle::subControlRect(control, option, SC_ComboBoxArrow, widget);
+        const int slim = std::min(arrow.width(), option->fontMetrics.height() + 1);
+        const int saved = arrow.width() - slim;
+        if (saved <= 0) return base;
+        if (sub == SC_ComboBoxArrow) return base.adjusted(saved, 0, 0, 0);
+        if (sub == SC_ComboBoxEditField) return base.adjusted(0, 0, saved, 0);
+        return base;
+    }
+};
 
 }  // namespace
 
@@ -45,6 +70,14 @@ int twips(int t) { return static_cast<int>(std::lround(static_cast<double>(t) / 
 
 int toPixels(double t) { return static_cast<int>(std::lround(t / TwipsPerPixel())); }
 
+QFont FontToFit(const QFont& font, const QString& text, double width) {
+    QFont fitted = font;
+    while (fitted.pointSizeF() > kSmallestPointSize && QFontMetricsF(fitted).horizontalAdvance(text) > width) {
+        fitted.setPointSizeF(std::max(kSmallestPointSize, fitted.pointSizeF() - 0.25));
+    }
+    return fitted;
+}
+
 BenchScale BenchScaleFor(const QScreen& screen) {
     const double dpi = std::max(1.0, screen.logicalDotsPerInch() / 96.0);
     const QSize available = screen.availableGeometry().size();
@@ -56,6 +89,7 @@ BenchScale BenchScaleFor(const QScreen& screen) {
 
 void ApplyProgramStyle(QApplication& app) {
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    if (!dynamic_cast<BenchStyle*>(app.style())) QApplication::setStyle(new BenchStyle(app.style()->name()));
 
     // The toolkit's translations ship with it; without them its standard
     // menus and dialogs speak English.

@@ -1,8 +1,10 @@
 #pragma once
 // Program-wide look and units.
 
+#include <QFont>
 #include <QRect>
 #include <QSize>
+#include <QString>
 
 class QApplication;
 class QScreen;
@@ -38,6 +40,10 @@ int toPixels(double twips);
 // screen's available area. Half steps keep one-pixel lines and rounded
 // twips even, and leave a 1024 x 768 screen at the designed size.
 BenchScale BenchScaleFor(const QScreen& screen);
+
+// The font, made smaller in quarter points (down to 4 points), in which
+// `text` fits `width` pixels.
+QFont FontToFit(const QFont& font, const QString& text, double width);
 
 // The Russian number format whatever the system locale, the toolkit's own
 // texts (standard menus and dialogs) in Russian, and the fonts at the

@@ -177,6 +177,23 @@ protected:
     }
 };
 
+// A read-out: a white label with a single border whose number is always
+// shown whole, in a smaller font when the box is too narrow for it.
+class ReadOut : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        drawFrame(&painter);
+        const QRect room = contentsRect().adjusted(indent(), 0, -1, 0);
+        painter.setFont(FontToFit(font(), text(), room.width()));
+        painter.setPen(palette().color(QPalette::WindowText));
+        painter.drawText(room, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text());
+    }
+};
+
 struct Container {
     const char* name;  // nullptr: the client area of the window
     std::span<const Control> controls;
@@ -263,7 +280,7 @@ QWidget* makeControl(const Control& c, QWidget* parent, bool topLevelPanel) {
             break;
         case Kind::Label:
         case Kind::ReadOut: {
-            auto* label = new QLabel(text, parent);
+            auto* label = c.kind == Kind::ReadOut ? new ReadOut(text, parent) : new QLabel(text, parent);
             label->setTextFormat(Qt::PlainText);
             label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
             if (c.kind == Kind::ReadOut) {

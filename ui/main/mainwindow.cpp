@@ -26,6 +26,7 @@
 #include "messages.h"
 #include "numeric.h"
 #include "numtext.h"
+#include "progress.h"
 #include "studies.h"
 
 namespace estlab {
@@ -491,6 +492,7 @@ void MainWindow::onCheck1Click() {
 
 // "Вычисление с.к.о.": the study of the current task.
 void MainWindow::onCkoCommandClick() {
+    const std::int16_t curvesBefore = state_.CurveCount;
     if (state_.MultiCurve == 1) {
         // The count stops at the 16-bit limit; long before it every study
         // fails at the end of the results buffer.
@@ -502,7 +504,12 @@ void MainWindow::onCkoCommandClick() {
         ShowMessage(this, kChooseTask);
         return;
     }
-    runStudy();
+    if (!runStudy()) {
+        // Stopped: the curves, the display choices and the chart stay as
+        // the earlier studies left them.
+        state_.CurveCount = curvesBefore;
+        return;
+    }
     ui_.OptS_K_O->setEnabled(true);
     if (closing_) return;
     if (state_.DisplayMode == ModeSko) {
@@ -514,30 +521,54 @@ void MainWindow::onCkoCommandClick() {
     }
 }
 
-void MainWindow::runStudy() {
+bool MainWindow::runStudy() {
     const StudyInputs inputs{textOf(ui_.ComTkorr), textOf(ui_.ComN), textOf(ui_.ComM), textOf(ui_.ComTysred)};
     const std::int16_t task = state_.TaskMode;
+    // A stopped study leaves the results of the earlier ones as they were.
+    const auto earlierResults = std::make_unique<decltype(state_.StudyResults)>(state_.StudyResults);
+    const float earlierGrandMean = state_.GrandMean;
+    bool stopped = false;
     {
         BusyPointer busy;
+        // A long study shows its passes and can be stopped. The study
+        // against the step lets nothing else run meanwhile; the one against
+        // N handles waiting events once per pass, so the window stays usable.
+        CommandProgress progress(this, QStringLiteral("Вычисление с.к.о."), task == TaskSkoVsStep);
+        int pass = 0;
+        QPointer<MainWindow> self(this);
+        auto between = [&, self](std::int32_t passes) {
+            return [&, self, passes] {
+                if (!progress.next(++pass, passes)) stopped = true;
+                return self && !self->closing_ && !stopped;
+            };
+        };
         try {
             if (task == TaskSkoVsStep) {
-                StudySkoVsStep(state_, inputs);
+                StudySkoVsStep(state_, inputs, between(StudyStepPoints));
             } else {
-                // Waiting events are handled once per pass, so the window
-                // stays responsive; closing it ends the study.
-                QPointer<MainWindow> self(this);
-                StudySkoVsN(state_, inputs, [self] {
-                    QCoreApplication::processEvents(QEventLoop::AllEvents);
-                    return self && !self->closing_;
-                });
+                // The number of passes is N as the study reads it.
+                const std::int32_t passes = [&] {
+                    try {
+                        return static_cast<std::int32_t>(textToInt16(inputs.NText));
+                    } catch (const std::exception&) {
+                        return std::int32_t{0};
+                    }
+                }();
+                StudySkoVsN(state_, inputs, between(passes));
             }
         } catch (const std::exception&) {
             ShowMessage(this, kStudyMessage);
             busy.restore();
         }
     }
+    if (stopped) {
+        state_.StudyResults = *earlierResults;
+        state_.GrandMean = earlierGrandMean;
+        return false;
+    }
     state_.PointCount = task == TaskSkoVsStep ? StudyStepPoints : saturated16(state_.SampleCount);
     state_.StudyReady = 1;
+    return true;
 }
 
 }  // namespace estlab

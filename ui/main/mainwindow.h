@@ -87,7 +87,9 @@ private:
     void onSbrCommandClick();
     void onCheck1Click();
     void onCkoCommandClick();
-    void runStudy();
+    // Runs the study of the current task; false when the user stopped it,
+    // which leaves the earlier study results as they were.
+    bool runStudy();
 
     ExperimentState& state_;
     StartupOptions options_;

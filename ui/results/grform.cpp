@@ -382,6 +382,8 @@ void GrForm::drawChart(std::int16_t& PointsPerSet) {
         break;
     }
 
+    // The title bar may cut a long title; the chart shows it whole.
+    g.setTitle(windowTitle().trimmed());
     g.setPointsPerSet(PointsPerSet);
     const std::int16_t AxisStep = AxisStepFor(PointsPerSet);
     g.setStep(AxisStep);

@@ -1,0 +1,55 @@
+#include "progress.h"
+
+#include <QCoreApplication>
+#include <QProgressDialog>
+
+#include "messages.h"
+
+namespace estlab {
+
+namespace {
+int& delayMs() {
+    static int ms = 500;
+    return ms;
+}
+}  // namespace
+
+void CommandProgress::setDelayMs(int ms) { delayMs() = ms; }
+
+CommandProgress::CommandProgress(QWidget* parent, const QString& what, bool exclusive)
+    : parent_(parent), what_(what), exclusive_(exclusive) {
+    clock_.start();
+}
+
+CommandProgress::~CommandProgress() { delete dialog_.data(); }
+
+bool CommandProgress::next(int pass, int passes) {
+    if (!dialog_ && clock_.elapsed() >= delayMs()) {
+        auto* dialog = new QProgressDialog(parent_);
+        dialog->setObjectName(QStringLiteral("CommandProgress"));
+        dialog->setWindowTitle(QStringLiteral("Лабораторная работа"));
+        dialog->setCancelButtonText(QStringLiteral("Остановить"));
+        dialog->setWindowModality(exclusive_ ? Qt::ApplicationModal : Qt::NonModal);
+        dialog->setAutoClose(false);
+        dialog->setAutoReset(false);
+        dialog->setMinimumDuration(0);
+        dialog->setMinimumWidth(dialog->fontMetrics().horizontalAdvance(what_) + 80);
+        // The result windows stay on top; the dialog must not hide under them.
+        KeepAboveResultWindows(*dialog);
+        QObject::connect(dialog, &QProgressDialog::canceled, dialog, [this] { stopped_ = true; });
+        dialog_ = dialog;
+        dialog->show();
+    }
+    if (dialog_) {
+        dialog_->setMaximum(passes);
+        dialog_->setValue(pass - 1);
+        dialog_->setLabelText(QStringLiteral("%1: проход %2 из %3").arg(what_).arg(pass).arg(passes));
+    }
+    // An exclusive command lets no input through until its dialog, which
+    // takes all input while it is up, is there to receive it.
+    QCoreApplication::processEvents(exclusive_ && !dialog_ ? QEventLoop::ExcludeUserInputEvents
+                                                           : QEventLoop::AllEvents);
+    return !stopped_;
+}
+
+}  // namespace estlab
