@@ -586,21 +586,26 @@ void ChartAdapter::draw() {
     model_.drawn = true;
 }
 
-QStringList ChartAdapter::shownTickLabels() const {
-    QStringList out;
+std::vector<ChartAdapter::TickLabel> ChartAdapter::shownTickLabels() const {
+    std::vector<TickLabel> out;
     if (!impl_->xAxis || !impl_->chart->scene()) return out;
-    // The axis draws its labels as text items below the plot.
+    // The axis draws its labels as text items just below the plot.
     const QRectF plot = impl_->chart->plotArea();
+    const double band = 2.5 * QFontMetricsF(font()).height();
     for (QGraphicsItem* item : impl_->chart->scene()->items()) {
         if (!item->isVisible()) continue;
         QString text;
-        if (auto* t = dynamic_cast<QGraphicsTextItem*>(item)) text = t->toPlainText();
-        else if (auto* t2 = dynamic_cast<QGraphicsSimpleTextItem*>(item)) text = t2->text();
-        else continue;
+        if (auto* rich = dynamic_cast<QGraphicsTextItem*>(item)) {
+            text = rich->toPlainText();
+        } else if (auto* plain = dynamic_cast<QGraphicsSimpleTextItem*>(item)) {
+            text = plain->text();
+        } else {
+            continue;
+        }
         const QRectF at = item->sceneBoundingRect();
-        if (text.isEmpty() || at.top() < plot.bottom() || at.bottom() > plot.bottom() + 3 * QFontMetricsF(font()).height()) continue;
+        if (text.isEmpty() || at.top() < plot.bottom() || at.top() > plot.bottom() + band) continue;
         if (text == model_.xTitle) continue;
-        out << text;
+        out.push_back({text, at});
     }
     return out;
 }

@@ -106,9 +106,13 @@ public:
     // How the read-out writes a value.
     void setNumberText(std::function<QString(float)> text);
 
-    // The texts of the horizontal axis's tick labels as they are on screen,
-    // elided ones included.
-    QStringList shownTickLabels() const;
+    // The horizontal axis's tick labels as they are on screen (elided ones
+    // included), with where they lie in the scene of the chart.
+    struct TickLabel {
+        QString text;
+        QRectF place;
+    };
+    std::vector<TickLabel> shownTickLabels() const;
     // Every how many steps of the drawing a tick label is shown, so that
     // labels never crowd (1 when every step has room).
     int labelEvery() const;

@@ -78,13 +78,16 @@ QFont FontToFit(const QFont& font, const QString& text, double width) {
     return fitted;
 }
 
-BenchScale BenchScaleFor(const QScreen& screen) {
-    const double dpi = std::max(1.0, screen.logicalDotsPerInch() / 96.0);
-    const QSize available = screen.availableGeometry().size();
+BenchScale BenchScaleFor(QSize available, double logicalDpi) {
+    const double dpi = std::max(1.0, logicalDpi / 96.0);
     const double width = kBenchWidthTwips / kDesignTwipsPerPixel + kFrameWidth;
     const double height = kBenchHeightTwips / kDesignTwipsPerPixel + kTitleAndMenuHeight;
     const double fit = std::min(available.width() / (width * dpi), available.height() / (height * dpi));
     return BenchScale{dpi, std::max(1.0, std::floor(fit * 2) / 2)};
+}
+
+BenchScale BenchScaleFor(const QScreen& screen) {
+    return BenchScaleFor(screen.availableGeometry().size(), screen.logicalDotsPerInch());
 }
 
 void ApplyProgramStyle(QApplication& app) {

@@ -40,6 +40,9 @@ int toPixels(double twips);
 // screen's available area. Half steps keep one-pixel lines and rounded
 // twips even, and leave a 1024 x 768 screen at the designed size.
 BenchScale BenchScaleFor(const QScreen& screen);
+// The same for a screen whose available area is `available` logical pixels
+// at `logicalDpi` dots per inch.
+BenchScale BenchScaleFor(QSize available, double logicalDpi);
 
 // The font, made smaller in quarter points (down to 4 points), in which
 // `text` fits `width` pixels.

@@ -1,0 +1,246 @@
+// The bench on a real X desktop with a window manager: what offscreen
+// rendering cannot show, namely stacking, frames, focus, popups and the
+// titles the window manager draws. Run by scripts/desktop.
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QFrame>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+#include <QtGui/qguiapplication_platform.h>
+
+#include <gtest/gtest.h>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "about.h"
+#include "chart.h"
+#include "gistogr.h"
+#include "grform.h"
+#include "mainwindow.h"
+#include "messages.h"
+#include "placement.h"
+#include "state.h"
+#include "style.h"
+
+namespace estlab {
+namespace {
+
+xcb_connection_t* connection() {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
+xcb_atom_t atom(const char* name) {
+    xcb_connection_t* c = connection();
+    auto* reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name),
+                                        nullptr);
+    const xcb_atom_t a = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+    std::free(reply);
+    return a;
+}
+
+// A property of a window as the X server holds it.
+QByteArray property(xcb_window_t window, const char* name, xcb_atom_t type) {
+    xcb_connection_t* c = connection();
+    auto* reply = xcb_get_property_reply(c, xcb_get_property(c, 0, window, atom(name), type, 0, 1 << 16), nullptr);
+    QByteArray out;
+    if (reply) {
+        out = QByteArray(static_cast<const char*>(xcb_get_property_value(reply)),
+                         xcb_get_property_value_length(reply));
+    }
+    std::free(reply);
+    return out;
+}
+
+// The window manager's stacking of the mapped top-level windows, bottom to top.
+std::vector<xcb_window_t> stacking() {
+    xcb_connection_t* c = connection();
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    const QByteArray ids = property(root, "_NET_CLIENT_LIST_STACKING", XCB_ATOM_WINDOW);
+    std::vector<xcb_window_t> out(static_cast<std::size_t>(ids.size()) / sizeof(xcb_window_t));
+    std::memcpy(out.data(), ids.constData(), out.size() * sizeof(xcb_window_t));
+    return out;
+}
+
+// Place of a window in the stacking, -1 when it is not there.
+int level(const QWidget* w) {
+    const std::vector<xcb_window_t> order = stacking();
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        if (order[i] == static_cast<xcb_window_t>(w->winId())) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+// A key pressed on the real keyboard of the desktop.
+void pressKey(const char* key) {
+    ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QString::fromLatin1(key)}), 0);
+}
+
+// The window manager has framed the window (it shows a title bar).
+bool framed(const QWidget* w) { return w->frameGeometry().top() < w->geometry().top(); }
+
+class DesktopTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NE(connection(), nullptr) << "these tests need an X desktop (scripts/desktop)";
+        SetMessageHandler([this](QWidget*, const QString& text) { shown << text; });
+        state = std::make_unique<ExperimentState>();
+        window = std::make_unique<MainWindow>(*state, StartupOptions{20241214, ESTLAB_DATA_DIR});
+        window->showMaximized();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return framed(window.get()) || window->isMaximized(); }));
+    }
+
+    void TearDown() override {
+        if (about()) about()->close();
+        window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        SetMessageHandler(nullptr);
+    }
+
+    const MainControls& ui() const { return window->controls(); }
+    About* about() const { return window ? window->aboutWindow() : nullptr; }
+
+    void average() {
+        QTest::mouseClick(ui().StartCommand, Qt::LeftButton);
+        ASSERT_TRUE(shown.isEmpty()) << shown.join(QLatin1Char('|')).toStdString();
+    }
+
+    // Waits until a result window is shown, framed and placed for good.
+    void settle(QWidget* w) {
+        ASSERT_NE(w, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return framed(w); }));
+        QTest::qWait(300);
+    }
+
+    std::unique_ptr<ExperimentState> state;
+    std::unique_ptr<MainWindow> window;
+    QStringList shown;
+};
+
+TEST_F(DesktopTest, EscInAnOpenDropDownListClosesOnlyTheList) {
+    for (QComboBox* box : {ui().ComN, ui().ComTkorr}) {
+        SCOPED_TRACE(box->objectName().toStdString());
+        box->setFocus(Qt::MouseFocusReason);
+        pressKey("alt+Down");
+        QWidget* list = box->view()->window();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return list->isVisible(); }));
+        pressKey("Escape");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !list->isVisible(); }));
+        // The fault closed the program about a second after the list.
+        QTest::qWait(1500);
+        EXPECT_TRUE(window->isVisible());
+    }
+    // With no list open, Esc still presses "Выход".
+    pressKey("Escape");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }));
+}
+
+TEST_F(DesktopTest, MessageBoxesAndTheAboutWindowStandAboveTheResultWindows) {
+    QTest::mouseClick(ui().OptSignal, Qt::LeftButton);
+    GrForm* chart = window->graphWindow();
+    settle(chart);
+
+    // A real box, looked at while it waits for its OK.
+    SetMessageHandler(nullptr);
+    int boxAbove = -1;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible() || level(box) < 0) return;
+        boxAbove = level(box) > level(chart) ? 1 : 0;
+        box->accept();
+    });
+    look.start(100);
+    window->activateWindow();
+    ui().menyHelp->trigger();  // F1: "Нету"
+    look.stop();
+    EXPECT_EQ(boxAbove, 1);
+
+    ui().menyAbout->trigger();
+    ASSERT_NE(about(), nullptr);
+    settle(about());
+    EXPECT_GT(level(about()), level(chart));
+    // Back to the chart, which comes up over it; "О программе" brings it
+    // forward again.
+    chart->raise();
+    chart->activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return level(chart) > level(about()); }));
+    ui().menyAbout->trigger();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return level(about()) > level(chart); }));
+}
+
+TEST_F(DesktopTest, ResultWindowsLieOverTheScreenAreaAndFillTheirClientArea) {
+    const QRect pic(ui().FRM1Pic->mapToGlobal(QPoint(0, 0)), ui().FRM1Pic->size());
+    const QRect reset(ui().SbrCommand->mapToGlobal(QPoint(0, 0)), ui().SbrCommand->size());
+    auto checkPlace = [&](QWidget* w) {
+        const QRect place = ResultWindowPlace(*window);
+        EXPECT_EQ(place.top(), pic.top());
+        EXPECT_EQ(w->frameGeometry(), place);
+        EXPECT_FALSE(w->frameGeometry().intersects(reset));
+    };
+
+    QTest::mouseClick(ui().OptSignal, Qt::LeftButton);
+    GrForm* chart = window->graphWindow();
+    settle(chart);
+    checkPlace(chart);
+    // The first drawing already fills the client area.
+    EXPECT_EQ(chart->Graph1()->geometry(), chart->rect());
+
+    average();
+    QTest::mouseClick(ui().OptGistoGR, Qt::LeftButton);
+    GistoGR* coverage = window->coverageWindow();
+    settle(coverage);
+    checkPlace(coverage);
+    EXPECT_EQ(coverage->Picture1()->geometry(), coverage->rect());
+    EXPECT_EQ(coverage->picture().size(), coverage->size());
+}
+
+TEST_F(DesktopTest, ACoverageWindowReopenedByTheAveragingShowsNoTitle) {
+    average();
+    QTest::mouseClick(ui().OptGisExp, Qt::LeftButton);
+    settle(window->coverageWindow());
+    EXPECT_EQ(property(window->coverageWindow()->winId(), "_NET_WM_NAME", XCB_ATOM_ANY),
+              QStringLiteral("ГИСТОГРАММА ОЦЕНОК СРЕДНЕГО (С.К.О.)").toUtf8());
+
+    window->coverageWindow()->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->coverageWindow() == nullptr; }));
+    window->activateWindow();
+    average();
+    GistoGR* reopened = window->coverageWindow();
+    settle(reopened);
+    EXPECT_TRUE(reopened->windowTitle().isEmpty());
+    // Neither the program's name nor the window manager's "Unnamed Window".
+    EXPECT_EQ(property(reopened->winId(), "_NET_WM_NAME", XCB_ATOM_ANY), QByteArray(" "));
+}
+
+}  // namespace
+}  // namespace estlab
+
+int main(int argc, char** argv) {
+    bool listing = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--gtest_list_tests") == 0) listing = true;
+    }
+    std::unique_ptr<QApplication> app;
+    if (!listing) {
+        app = std::make_unique<QApplication>(argc, argv);
+        estlab::ApplyProgramStyle(*app);
+    }
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
