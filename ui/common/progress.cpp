@@ -40,7 +40,8 @@ bool CommandProgress::next(int pass, int passes) {
         dialog_ = dialog;
         dialog->show();
     }
-    if (dialog_) {
+    if (dialog_ && dialog_->wasCanceled()) stopped_ = true;
+    if (dialog_ && !stopped_) {
         dialog_->setMaximum(passes);
         dialog_->setValue(pass - 1);
         dialog_->setLabelText(QStringLiteral("%1: проход %2 из %3").arg(what_).arg(pass).arg(passes));
@@ -49,6 +50,7 @@ bool CommandProgress::next(int pass, int passes) {
     // takes all input while it is up, is there to receive it.
     QCoreApplication::processEvents(exclusive_ && !dialog_ ? QEventLoop::ExcludeUserInputEvents
                                                            : QEventLoop::AllEvents);
+    if (dialog_ && dialog_->wasCanceled()) stopped_ = true;
     return !stopped_;
 }
 
