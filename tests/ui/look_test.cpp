@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "chart.h"
+#include "gistogr.h"
 #include "grform.h"
 #include "style.h"
 #include "window_fixture.h"
@@ -145,6 +146,33 @@ TEST_F(LookTest, ChartTitlesShowWhole) {
     QChart* chart = form->Graph1()->findChild<QChartView*>()->chart();
     EXPECT_EQ(chart->title(), QStringLiteral("ПЛОТНОСТЬ СПЕКТРА МОЩНОСТИ РЕАЛИЗАЦИИ СИГНАЛА"));
     EXPECT_LE(QFontMetricsF(chart->titleFont()).horizontalAdvance(chart->title()), chart->size().width() - 8);
+}
+
+TEST_F(LookTest, TheCoverageWindowShowsItsTitleWhole) {
+    open();
+    click(ui().StartCommand);
+    click(ui().OptGistoGR);
+    GistoGR* coverage = window->coverageWindow();
+    ASSERT_NE(coverage, nullptr);
+    const QString title = QStringLiteral("ГИСТОГРАММА ОЦЕНОК СРЕДНЕГО (ДОВЕР. ИНТЕРВ.)");
+    ASSERT_EQ(coverage->windowTitle(), title);
+    const QRect area = coverage->titleArea();
+    ASSERT_FALSE(area.isEmpty());
+    // Left of ">", and dark text all along it.
+    EXPECT_LT(area.right(), coverage->Command1()->x());
+    const QImage shot = coverage->Picture1()->grab().toImage();
+    int firstText = -1, lastText = -1;
+    for (int x = area.left(); x <= area.right(); ++x) {
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            if (qGray(shot.pixel(x, y)) < 100) {
+                if (firstText < 0) firstText = x;
+                lastText = x;
+            }
+        }
+    }
+    EXPECT_GE(firstText, 0);
+    EXPECT_LT(firstText - area.left(), 10);
+    EXPECT_GT(lastText - firstText, area.width() * 3 / 4);
 }
 
 TEST_F(LookTest, ChartWindowLiesOnTheWindowColour) {

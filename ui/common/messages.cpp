@@ -1,7 +1,9 @@
 #include "messages.h"
 
 #include <QApplication>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QSpacerItem>
 
 namespace estlab {
 
@@ -26,6 +28,12 @@ void ShowMessage(QWidget* parent, const QString& text) {
     // The result windows stay on top; a modal box under one of them would
     // look like a frozen program.
     KeepAboveResultWindows(box);
+    // Wide enough for its title beside the window manager's buttons.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+        const int titleWidth = box.fontMetrics().horizontalAdvance(box.windowTitle()) * 3 / 2 + 100;
+        grid->addItem(new QSpacerItem(titleWidth, 0, QSizePolicy::Minimum, QSizePolicy::Expanding), grid->rowCount(),
+                      0, 1, grid->columnCount());
+    }
     box.exec();
 }
 

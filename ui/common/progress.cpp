@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QProgressDialog>
 
+#include <algorithm>
+
 #include "messages.h"
 
 namespace estlab {
@@ -33,11 +35,22 @@ bool CommandProgress::next(int pass, int passes) {
         dialog->setAutoClose(false);
         dialog->setAutoReset(false);
         dialog->setMinimumDuration(0);
-        dialog->setMinimumWidth(dialog->fontMetrics().horizontalAdvance(what_) + 80);
+        // Room for the longest label and for the title beside the window
+        // manager's buttons.
+        const QFontMetrics metrics = dialog->fontMetrics();
+        dialog->setMinimumWidth(std::max(metrics.horizontalAdvance(what_ + QStringLiteral(": проход 00000 из 00000")),
+                                         metrics.horizontalAdvance(dialog->windowTitle()) * 3 / 2 + 100) +
+                                40);
         // The result windows stay on top; the dialog must not hide under them.
         KeepAboveResultWindows(*dialog);
         QObject::connect(dialog, &QProgressDialog::canceled, dialog, [this] { stopped_ = true; });
         dialog_ = dialog;
+        // In the middle of the window it works for, framed like any dialog.
+        dialog->adjustSize();
+        if (parent_) {
+            const QRect over = parent_->window()->geometry();
+            dialog->move(over.center() - QPoint(dialog->width() / 2, dialog->height() / 2));
+        }
         dialog->show();
     }
     if (dialog_ && dialog_->wasCanceled()) stopped_ = true;

@@ -1,6 +1,7 @@
 #include "gistogr.h"
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -109,7 +110,44 @@ protected:
         QPainter painter(this);
         painter.fillRect(rect(), background());
         painter.drawImage(QPointF(0, 0), image_);
+        paintTitle(painter);
     }
+
+public:
+    // Where the window's title is shown whole over the picture: its top
+    // left corner, up to the ">" button. Empty while there is no title.
+    QRect titleArea() const {
+        const QString title = window()->windowTitle().trimmed();
+        const QWidget* button = findChild<QWidget*>(QStringLiteral("Command1"));
+        if (title.isEmpty() || !button) return {};
+        const QFont font = titleFont();
+        const int width = static_cast<int>(std::ceil(QFontMetricsF(font).horizontalAdvance(title))) + 6;
+        return QRect(2, 2, std::min(width, button->x() - 6), QFontMetrics(font).height() + 2);
+    }
+
+    QFont titleFont() const {
+        const QWidget* button = findChild<QWidget*>(QStringLiteral("Command1"));
+        QFont bold = font();
+        bold.setBold(true);
+        return FontToFit(bold, window()->windowTitle().trimmed(), (button ? button->x() : width()) - 12);
+    }
+
+private:
+    // The title bar may cut a long title; the picture shows it whole, on a
+    // light band so that the histogram under it stays visible.
+    void paintTitle(QPainter& painter) const {
+        const QRect area = titleArea();
+        if (area.isEmpty()) return;
+        QColor band = background();
+        band.setAlpha(210);
+        painter.fillRect(area, band);
+        painter.setFont(titleFont());
+        painter.setPen(palette().color(QPalette::WindowText));
+        painter.drawText(area.adjusted(3, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                         window()->windowTitle().trimmed());
+    }
+
+protected:
 
     void keyPressEvent(QKeyEvent* event) override {
         event->accept();
@@ -301,6 +339,8 @@ GistoGR::~GistoGR() = default;
 const QImage& GistoGR::picture() const { return picture_->image(); }
 
 QWidget* GistoGR::Picture1() const { return picture_; }
+
+QRect GistoGR::titleArea() const { return picture_->titleArea(); }
 
 void GistoGR::buildMenu() {
     menu_ = new QMenu(this);

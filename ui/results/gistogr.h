@@ -62,6 +62,9 @@ public:
     const QImage& picture() const;
 
     QWidget* Picture1() const;
+    // Where the picture shows the window's title whole (pixels of Picture1):
+    // the title bar may cut a long one. Empty while there is no title.
+    QRect titleArea() const;
     QPushButton* Command1() const { return command_; }
 
     // The right-click menu of the picture: copy it, save it, export its data.
