@@ -59,7 +59,9 @@ protected:
         const auto labels = form->Graph1()->shownTickLabels();
         EXPECT_GE(labels.size(), fewest);
         for (std::size_t i = 0; i < labels.size(); ++i) {
-            EXPECT_FALSE(labels[i].text.contains(QChar(0x2026))) << labels[i].text.toStdString();
+            // The chart elides with three dots.
+            EXPECT_FALSE(labels[i].text.contains(QStringLiteral("...")) || labels[i].text.contains(QChar(0x2026)))
+                << labels[i].text.toStdString();
             for (std::size_t j = i + 1; j < labels.size(); ++j) {
                 EXPECT_FALSE(labels[i].place.intersects(labels[j].place))
                     << labels[i].text.toStdString() << " / " << labels[j].text.toStdString();
