@@ -230,17 +230,3 @@ TEST_F(DesktopTest, ACoverageWindowReopenedByTheAveragingShowsNoTitle) {
 
 }  // namespace
 }  // namespace estlab
-
-int main(int argc, char** argv) {
-    bool listing = false;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--gtest_list_tests") == 0) listing = true;
-    }
-    std::unique_ptr<QApplication> app;
-    if (!listing) {
-        app = std::make_unique<QApplication>(argc, argv);
-        estlab::ApplyProgramStyle(*app);
-    }
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

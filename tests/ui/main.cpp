@@ -1,4 +1,5 @@
-// Window tests run inside one QApplication on the offscreen platform.
+// Window tests run inside one QApplication: on the offscreen platform unless
+// the desktop they run on names another.
 
 #include <QApplication>
 
