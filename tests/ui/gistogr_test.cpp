@@ -105,6 +105,7 @@ protected:
     void handMade(const std::vector<float>& estimates, float sko, float factor, std::int16_t mode) {
         state->TrueMean = 4;
         state->RealizationCount = static_cast<std::int32_t>(estimates.size());
+        state->AveragedRealizationCount = state->RealizationCount;
         for (std::size_t i = 0; i < estimates.size(); ++i) state->MeanEstimates[i] = estimates[i];
         for (int b = 0; b < 64; ++b) state->EstimateHistogram[b] = static_cast<std::int16_t>(b + 1);
         state->EstimateHistogram[64] = 99;
@@ -273,7 +274,7 @@ TEST_F(GistoGRTest, ArrowKeysReachTheCursorFromTheWindowAndFromTheButton) {
 }
 
 // Any other key clears the picture and draws it again from the stored view
-// with the current M, and counts the green intervals afresh.
+// with the M of the averaging shown, and counts the green intervals afresh.
 TEST_F(GistoGRTest, OtherKeysRedrawAndRecountWithoutMoving) {
     handMade({4.0f, 6.0f, 2.0f}, 1.0f, 0, ModeCoverage1);
     GistoGR* w = open();
@@ -285,13 +286,13 @@ TEST_F(GistoGRTest, OtherKeysRedrawAndRecountWithoutMoving) {
     for (Qt::Key key : {Qt::Key_Up, Qt::Key_Down, Qt::Key_A, Qt::Key_Home, Qt::Key_Return,
                         Qt::Key_F5, Qt::Key_Delete}) {
         SCOPED_TRACE(key);
-        state->RealizationCount = 3;
+        state->AveragedRealizationCount = 3;
         w->DrawCoverage();
         ASSERT_EQ(label10(), "33,3333333333333");
         ASSERT_TRUE(colourNear(shownPicture(*w), 34.5 * bw, secondRow, kLightCyan));
 
         // The view keeps three estimates; only one realization is counted now.
-        state->RealizationCount = 1;
+        state->AveragedRealizationCount = 1;
         state->CoveredCount = 1234;
         press(w->Picture1(), key, 1);
         EXPECT_EQ(w->view().CursorX, middle);
@@ -503,7 +504,7 @@ TEST_F(GistoGRTest, NothingIsDrawnWhileMinimised) {
     w->showMinimized();
     EXPECT_TRUE(QTest::qWaitFor([&] { return w->isMinimized(); }));
     state->TrueMean = 5;
-    state->RealizationCount = 1;
+    state->AveragedRealizationCount = 1;
     w->DrawCoverage();
     w->resize(w->width() + 40, w->height() + 30);
     QCoreApplication::processEvents();
@@ -631,7 +632,7 @@ TEST_F(GistoGRTest, DrawingFailuresShowTheMessageAndKeepWhatWasDone) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        state->RealizationCount = c.M;
+        state->AveragedRealizationCount = c.M;
         state->EstimateSko = c.sko;
         state->PointCount = 5;
         shown.clear();
@@ -649,7 +650,7 @@ TEST_F(GistoGRTest, DrawingFailuresShowTheMessageAndKeepWhatWasDone) {
         EXPECT_LE(shown.size(), 1);
     }
     // The 2049 estimates the buffers hold still draw.
-    state->RealizationCount = 2049;
+    state->AveragedRealizationCount = 2049;
     state->EstimateSko = 1;
     shown.clear();
     w->DrawCoverage();
@@ -689,7 +690,7 @@ TEST_F(GistoGRTest, ClosingTheFailureMessageDoesNotDrawAgain) {
     GistoGR* w = open();
     main->activateWindow();
     ASSERT_TRUE(QTest::qWaitFor([&] { return main->isActiveWindow(); }));
-    state->RealizationCount = 0;
+    state->AveragedRealizationCount = 0;
 
     SetMessageHandler(nullptr);
     int boxes = 0;
@@ -710,7 +711,7 @@ TEST_F(GistoGRTest, ClosingTheFailureMessageDoesNotDrawAgain) {
     EXPECT_EQ(boxes, 1);
     EXPECT_TRUE(w->isActiveWindow());
 
-    state->RealizationCount = 1;
+    state->AveragedRealizationCount = 1;
     main->activateWindow();
     ASSERT_TRUE(QTest::qWaitFor([&] { return main->isActiveWindow(); }));
     w->activateWindow();

@@ -287,6 +287,7 @@ void MainWindow::onStartCommandClick() {
     if (state_.RealizationCount > 100) ui_.OptDisper->setEnabled(true);
 
     ui_.Label16->setText(text(formatGeneral(state_.EstimateSko * state_.ConfidenceFactor)));
+    ui_.Label12->setText(text(formatGeneral(state_.VarianceEstimate)));
     ui_.FRM1Label6->setText(text(formatGeneral(state_.VarianceOfVariance)));
     ui_.FRM1Label4->setText(text(formatGeneral(state_.GrandMean)));
     ui_.FRM1Label7->setText(text(formatGeneral(state_.EstimateSko)));
@@ -295,15 +296,17 @@ void MainWindow::onStartCommandClick() {
 }
 
 void MainWindow::refreshAfterAveraging() {
-    const std::int32_t N = state_.SampleCount;
-    const std::int32_t M = state_.RealizationCount;
+    const std::int32_t N = state_.AveragedSampleCount;
+    const std::int32_t M = state_.AveragedRealizationCount;
     switch (state_.DisplayMode) {
         case ModeDistribution:
             state_.PointCount = 100;
             ShowGraph();
             break;
         case ModeEstimateVariance:
-            state_.PointCount = saturated16(M);
+            // A run of M <= 100 writes no block variances: the chart keeps
+            // showing those of the run that wrote them.
+            state_.PointCount = saturated16(state_.VarianceRealizationCount);
             ShowGraph();
             break;
         case ModeCoverageConfidence:
@@ -342,11 +345,12 @@ void MainWindow::onComBetaClick() {
 }
 
 // A display choice stores its code and point count first, so a refused
-// choice still changes both.
+// choice still changes both. The counts follow the sizes of the run whose
+// results the display shows, not the values typed since.
 void MainWindow::onDisplayChosen(QRadioButton* option) {
     ExperimentState& s = state_;
-    const std::int32_t N = s.SampleCount;
-    const std::int32_t M = s.RealizationCount;
+    const std::int32_t N = s.AveragedSampleCount;
+    const std::int32_t M = s.AveragedRealizationCount;
     const std::int64_t product = static_cast<std::int64_t>(M) * N;
     const bool productFits = product >= std::numeric_limits<std::int16_t>::min() &&
                              product <= std::numeric_limits<std::int16_t>::max();
@@ -387,7 +391,7 @@ void MainWindow::onDisplayChosen(QRadioButton* option) {
         if (averaged()) ShowGraph();
     } else if (option == ui_.OptDisper) {
         s.DisplayMode = ModeEstimateVariance;
-        s.PointCount = saturated16(M);
+        s.PointCount = saturated16(s.VarianceRealizationCount);
         ShowGraph();
     } else if (option == ui_.OptTrust || option == ui_.OptYsred) {
         s.DisplayMode = option == ui_.OptTrust ? ModeConfidence : ModeMean;
@@ -397,7 +401,7 @@ void MainWindow::onDisplayChosen(QRadioButton* option) {
         coverage(ModeCoverageConfidence, kTitleConfidence);
     } else if (option == ui_.OptS_K_O) {
         s.DisplayMode = ModeSko;
-        if (s.TaskMode == TaskSkoVsN) s.PointCount = saturated16(N);
+        if (s.TaskMode == TaskSkoVsN) s.PointCount = saturated16(s.StudySampleCount);
         if (s.TaskMode == TaskSkoVsStep) s.PointCount = StudyStepPoints;
         if (s.StudyReady != 1) {
             ShowMessage(this, kComputeFirst);
@@ -526,7 +530,9 @@ void MainWindow::runStudy() {
             busy.restore();
         }
     }
-    state_.PointCount = task == TaskSkoVsStep ? StudyStepPoints : saturated16(state_.SampleCount);
+    // The points of the study whose results the state holds: a refused study
+    // leaves those of the one before.
+    state_.PointCount = task == TaskSkoVsStep ? StudyStepPoints : saturated16(state_.StudySampleCount);
     state_.StudyReady = 1;
 }
 

@@ -36,7 +36,8 @@ void drawSteps(const CoverageView& v, CoverageSurface& out) {
 // The last part of both the full drawing and the cursor step.
 void drawIntervalsAndReadOuts(ExperimentState& s, const CoverageView& v, double H,
                               CoverageSurface& out) {
-    const std::int32_t M = s.RealizationCount;
+    // The realizations of the averaging shown, whatever M was typed since.
+    const std::int32_t M = s.AveragedRealizationCount;
     const double half = v.HalfWidth;
     const double cursor = v.CursorX;
 
@@ -95,7 +96,7 @@ void DrawCoveragePicture(ExperimentState& s, CoverageView& v, double W, double H
     // One standard deviation of the estimate, in twips.
     const float sko = toFloat32((W - 30) * static_cast<double>(s.EstimateSko) / kBins);
 
-    for (std::int32_t i = 0; i < s.RealizationCount; ++i) {
+    for (std::int32_t i = 0; i < s.AveragedRealizationCount; ++i) {
         v.EstimatePositions[i] =
             toFloat32((static_cast<double>(s.MeanEstimates[i]) + kHalfBins - s.TrueMean) * v.BinWidth);
     }
