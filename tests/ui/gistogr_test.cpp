@@ -186,7 +186,8 @@ TEST_F(GistoGRTest, OpensWithTheCursorOnTheTrueMean) {
     EXPECT_EQ(state->CoveredCount, covering);
     EXPECT_EQ(label10(), text(formatGeneral(covering / 256.0 * 100)));
     EXPECT_EQ(label3(), text(formatGeneral(state->TrueMean)));
-    EXPECT_EQ(label18(), text(formatInt(state->EstimateHistogram[32])));
+    // The cursor at 32 bin widths lies over bin 31, drawn from 31.5 to 32.5.
+    EXPECT_EQ(label18(), text(formatInt(state->EstimateHistogram[31])));
     EXPECT_TRUE(shown.isEmpty());
 
     // Tab goes from the picture to ">".
@@ -212,16 +213,19 @@ TEST_F(GistoGRTest, ArrowKeysStepTheCursorHalfABin) {
         const char* share;        // Label10
         bool fails;               // the last press shows the drawing message
     };
+    // The cursor at x bin widths lies over the bin drawn there, bin
+    // floor(x - 0.5); on a boundary it counts for the bin above.
     const std::vector<Case> cases = {
-        {Qt::Key_Right, 0, "4", "33", "33,3333333333333", false},      // bin 32
-        {Qt::Key_Right, 1, "4,5", "33", "0", false},                   // 32.5 -> 32
-        {Qt::Key_Right, 2, "5", "34", "0", false},                     // 33
-        {Qt::Key_Right, 3, "5,5", "35", "0", false},                   // 33.5 -> 34
-        {Qt::Key_Left, 1, "3,5", "33", "0", false},                    // 31.5 -> 32
-        {Qt::Key_Right, 65, "36,5", "99", "0", false},                 // 64.5 -> 64
-        {Qt::Key_Left, 65, "-28,5", "1", "0", false},                  // -0.5 -> 0
-        {Qt::Key_Right, 66, "37", "99", "33,3333333333333", true},     // 65: kept
-        {Qt::Key_Left, 66, "-29", "1", "33,3333333333333", true},      // -1: kept
+        {Qt::Key_Right, 0, "4", "32", "33,3333333333333", false},      // 32 -> bin 31
+        {Qt::Key_Right, 1, "4,5", "33", "0", false},                   // 32.5: boundary -> 32
+        {Qt::Key_Right, 2, "5", "33", "0", false},                     // 33 -> 32
+        {Qt::Key_Right, 3, "5,5", "34", "0", false},                   // 33.5: boundary -> 33
+        {Qt::Key_Left, 1, "3,5", "32", "0", false},                    // 31.5: boundary -> 31
+        {Qt::Key_Left, 2, "3", "31", "0", false},                      // 31 -> 30
+        {Qt::Key_Right, 66, "37", "99", "33,3333333333333", false},    // 65 -> 64
+        {Qt::Key_Left, 63, "-27,5", "1", "0", false},                  // 0.5: boundary -> 0
+        {Qt::Key_Right, 67, "37,5", "99", "0", true},                  // 65.5 -> 65: kept
+        {Qt::Key_Left, 64, "-28", "1", "0", true},                     // 0 -> -1: kept
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << (c.key == Qt::Key_Right ? "right " : "left ") << c.presses);
@@ -299,7 +303,7 @@ TEST_F(GistoGRTest, OtherKeysRedrawAndRecountWithoutMoving) {
         EXPECT_EQ(state->CoveredCount, 1);
         EXPECT_EQ(label10(), "100");
         EXPECT_EQ(label3(), "4");
-        EXPECT_EQ(label18(), "33");
+        EXPECT_EQ(label18(), "32");
         const QImage picture = shownPicture(*w);
         EXPECT_FALSE(rowHolds(picture, secondRow, kLightCyan));
         EXPECT_TRUE(colourNear(picture, 32.5 * bw, h / 2, kGreen));

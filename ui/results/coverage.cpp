@@ -68,7 +68,10 @@ void drawIntervalsAndReadOuts(ExperimentState& s, const CoverageView& v, double 
     const float o = finite(finite(v.CursorX / v.BinWidth) - static_cast<float>(kHalfBins));
     out.showCursorValue(finite(o + s.TrueMean));
 
-    const std::int16_t k = toInt16(finite(o + static_cast<float>(kHalfBins)));
+    // The bin whose step is drawn under the cursor: bin j spans
+    // [j + 0.5, j + 1.5) bin widths, so a cursor on a boundary counts for
+    // the bin above it.
+    const std::int16_t k = toInt16(std::floor(static_cast<double>(o) + kHalfBins - 0.5));
     out.showBinCount(s.EstimateHistogram[k]);
 }
 
