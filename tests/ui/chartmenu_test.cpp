@@ -371,7 +371,7 @@ TEST_F(ChartMenuTest, ExportedDataReadsBackAsTheChart) {
              ui().Check1->click();
              return study(ui().menyC_K_O_time, "16", "64", "1", 3);
          },
-         false},
+         true},  // the steps 0..31
     };
     int file = 0;
     for (const Case& c : cases) {

@@ -170,19 +170,19 @@ TEST_F(GrFormTest, EveryDisplayHandsItsBlockToTheChart) {
          16, 256, 25, 12.5f, 0, kMeanLook, 30720, {}},
         {"spread against the step, one curve", sko(TaskSkoVsStep, 0, 0, 32, 256),
          [](const ExperimentState& s) { return first(s.StudyResults, 32); }, spread, "_t", skoTitle,
-         ChartKind::Curves, 1, 32, 4, 2, 0, kSkoLook, 32, {}},
+         ChartKind::Curves, 1, 32, 4, 2, 32, kSkoLook, 32, {}},
         {"spread against N, one curve", sko(TaskSkoVsN, 0, 0, 100, 100),
          [](const ExperimentState& s) { return first(s.StudyResults, 100); }, spread, "n", skoTitle,
          ChartKind::Curves, 1, 100, 10, 5, 0, kSkoLook, 100, {}},
         {"spread against the step, three curves", sko(TaskSkoVsStep, 1, 3, 32, 256),
          [](const ExperimentState& s) { return first(s.StudyResults, 96); }, spread, "_t", skoTitle,
-         ChartKind::Curves, 3, 32, 4, 2, 0, kSkoLook, 96, {"1", "2", "3"}},
+         ChartKind::Curves, 3, 32, 4, 2, 32, kSkoLook, 96, {"1", "2", "3"}},
         {"spread against N, two curves", sko(TaskSkoVsN, 1, 2, 64, 64),
          [](const ExperimentState& s) { return first(s.StudyResults, 128); }, spread, "n", skoTitle,
          ChartKind::Curves, 2, 64, 10, 5, 0, kSkoLook, 128, {"1", "2"}},
         {"spread, twelve curves have no legend", sko(TaskSkoVsStep, 1, 12, 32, 256),
          [](const ExperimentState& s) { return first(s.StudyResults, 384); }, spread, "_t", skoTitle,
-         ChartKind::Curves, 12, 32, 4, 2, 0, kSkoLook, 384, {}},
+         ChartKind::Curves, 12, 32, 4, 2, 32, kSkoLook, 384, {}},
         {"several curves under the averaging task: one curve", sko(TaskAveraging, 1, 3, 20, 256),
          [](const ExperimentState& s) { return first(s.StudyResults, 20); }, spread, "n", skoTitle,
          ChartKind::Curves, 1, 20, 4, 2, 0, kSkoLook, 20, {}},
@@ -269,6 +269,42 @@ TEST_F(GrFormTest, BlockVariancesShowOnlyWhatTheirRunWrote) {
     const QStringList rows = ChartCsv(m, {}).split(QStringLiteral("\r\n"));
     EXPECT_EQ(rows.at(2 + 37).split(QLatin1Char(';')).at(1), QString());
     EXPECT_EQ(rows.at(2 + 36).split(QLatin1Char(';')).at(1).toStdString(), formatGeneral(m.values[36]));
+}
+
+// The spread against the step is drawn over the steps 0..31 themselves,
+// labelled every fourth; against N the points keep their numbers.
+TEST_F(GrFormTest, TheStepAxisIsLabelledWithTheStepsThemselves) {
+    fillBuffers(*state);
+    QStringList steps;
+    for (int d = 0; d < 32; ++d) steps << QString::number(d);
+    for (std::int16_t multi : {0, 1}) {
+        SCOPED_TRACE(multi);
+        prepare(ModeSko, 32, 16);
+        state->TaskMode = TaskSkoVsStep;
+        state->MultiCurve = multi;
+        state->CurveCount = 2;
+        form->DrawGraph();
+        ASSERT_TRUE(shown.empty());
+        EXPECT_EQ(chart().labels, steps);
+        QCategoryAxis* axis = nullptr;
+        for (QAbstractAxis* a : qchart()->axes(Qt::Horizontal)) axis = qobject_cast<QCategoryAxis*>(a);
+        ASSERT_NE(axis, nullptr);
+        QStringList shownLabels;
+        for (QString label : axis->categoriesLabels()) {
+            const double at = axis->endValue(label);
+            shownLabels << label.remove(QChar(0x200B));
+            EXPECT_EQ(at, shownLabels.back().toDouble() + 1) << "step " << shownLabels.back().toStdString();
+        }
+        EXPECT_EQ(shownLabels, (QStringList{"0", "4", "8", "12", "16", "20", "24", "28"}));
+        const QStringList rows = ChartCsv(chart(), {}).split(QStringLiteral("\r\n"));
+        EXPECT_TRUE(rows.at(2).startsWith(QStringLiteral("0;")));
+        EXPECT_TRUE(rows.at(33).startsWith(QStringLiteral("31;")));
+    }
+    state->MultiCurve = 0;
+    prepare(ModeSko, 32, 32);
+    state->TaskMode = TaskSkoVsN;
+    form->DrawGraph();
+    EXPECT_TRUE(chart().labels.isEmpty());
 }
 
 TEST_F(GrFormTest, ADisplayWithoutABlockFeedsPlotDataAsItIs) {

@@ -366,6 +366,10 @@ void GrForm::drawChart(std::int16_t& PointsPerSet) {
         setWindowTitle(QStringLiteral("СРЕДНЕ-КВАДРАТИЧЕСКОЕ ОТКЛОНЕНИЕ"));
         g.setAxisTitles(s.TaskMode == TaskSkoVsStep ? QStringLiteral("_t") : QStringLiteral("n"),
                         QStringLiteral("C.K.O. оценки"));
+        // Against the step the points are the steps 0..31 themselves.
+        if (s.TaskMode == TaskSkoVsStep) {
+            for (std::int32_t d = 0; d < StudyStepPoints; ++d) g.addLabel(qtext(formatInt(d)));
+        }
         const std::int32_t studyN = s.StudySampleCount;
         g.setKind(ChartKind::Curves);
         g.setPresentation(20, 3);
