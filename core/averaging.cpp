@@ -65,6 +65,8 @@ struct Run {
     CheckedBuffer<float, ShortBuffer> ProcessHistogram;
     CheckedBuffer<float, ShortBuffer> MeanEstimates;
     CheckedBuffer<std::int16_t, 65> EstimateHistogram;
+    // Each realization's variance estimate about the true mean.
+    CheckedBuffer<double, ShortBuffer> SampleVariances;
     // Block variances in the order written; a later write to an entry wins.
     std::vector<std::pair<std::int64_t, float>> RunningVariances;
     float EstimateSko = 0;
@@ -282,7 +284,29 @@ void sampleRealizations(const ExperimentState& s, std::int64_t p, std::int32_t M
     }
 }
 
+// The averaging needs at least one realization of at least one sample;
+// fewer would give figures of nothing.
+void requireSizes(const ExperimentState& s) {
+    if (s.SampleCount < 1 || s.RealizationCount < 1) throw ProcError("N and M must be at least 1");
+}
+
 }  // namespace
+
+VarianceBlock VarianceBlockOf(std::int32_t M, int q) {
+    const double L = M / 8.0;
+    return {toInt32(q * L), static_cast<std::int32_t>(toInt16(L - 1)) + 1};
+}
+
+std::vector<bool> BlockVarianceWritten(std::int32_t M) {
+    std::vector<bool> written(static_cast<std::size_t>(std::max<std::int32_t>(M, 0)), false);
+    if (M <= 100) return written;
+    for (int q = 0; q < 8; ++q) {
+        const VarianceBlock b = VarianceBlockOf(M, q);
+        // The last block may reach entry M, which lies past the run's own.
+        for (std::int32_t t = b.first; t < b.first + b.count && t < M; ++t) written[static_cast<std::size_t>(t)] = true;
+    }
+    return written;
+}
 
 float ConfidenceFactorFor(float beta) {
     if (beta == 0.8f) return 1.282f;
@@ -301,6 +325,7 @@ AveragingOutcome AverageFromTexts(ExperimentState& s, const AveragingInputs& in,
     s.RealizationCount = textToInt16(in.MText);
     s.SampleStep = textToInt16(in.StepText);
     SetConfidenceFactor(s, in.BetaText);
+    requireSizes(s);
     const std::int64_t product = static_cast<std::int64_t>(s.RealizationCount) * s.SampleCount;
     if (product > MaxProduct) return AveragingOutcome::TooLarge;
     const float u = RunAveraging(s);
@@ -309,6 +334,7 @@ AveragingOutcome AverageFromTexts(ExperimentState& s, const AveragingInputs& in,
 }
 
 float RunAveraging(ExperimentState& s) {
+    requireSizes(s);
     const float u = s.Random.next();
     RunAveragingFrom(s, u);
     return u;
@@ -320,6 +346,7 @@ void RunAveragingFrom(ExperimentState& s, float u) {
     const std::int64_t step = s.SampleStep;
     const std::int32_t tau = s.CorrelationTime;
     const double T = s.TrueMean;
+    requireSizes(s);
 
     Run& run = freshRun();
     float sumOfSquares = 0;
@@ -334,8 +361,16 @@ void RunAveragingFrom(ExperimentState& s, float u) {
     if (inRange) sampleRealizations(s, p, M, N, T, w, run);
     for (std::int32_t r = 0; r < M; ++r) {
         float total = 0;
+        // The squared deviations of the realization's samples from the
+        // true mean, in 64 bits.
+        double squares = 0;
         if (inRange) {
             total = run.Totals[r];
+            const float* x = run.Samples.data() + static_cast<std::int64_t>(r) * N;
+            for (std::int32_t j = 0; j < N; ++j) {
+                const double dev = static_cast<double>(x[j]) - T;
+                squares += dev * dev;
+            }
         } else {
             p = checkedInt32(static_cast<std::int64_t>(p) + tau);
             for (std::int32_t j = 0; j < N; ++j) {
@@ -344,6 +379,7 @@ void RunAveragingFrom(ExperimentState& s, float u) {
                 const double x = s.SignalBuffer[k];
                 total = static_cast<float>(total + x);
                 run.RunningMeans[m] = static_cast<float>(static_cast<double>(total) / (j + 1));
+                squares += (x - T) * (x - T);
                 const double b = std::floor(x + 50.0 - T);
                 if (b >= 0 && b <= 99) {
                     float& bin = run.ProcessHistogram[static_cast<std::int64_t>(b)];
@@ -351,6 +387,7 @@ void RunAveragingFrom(ExperimentState& s, float u) {
                 }
             }
         }
+        run.SampleVariances[r] = squares / N;
         const float estimate = toFloat32(divide(total, N));
         run.MeanEstimates[r] = estimate;
         const double dev = static_cast<double>(estimate) - T;
@@ -366,15 +403,26 @@ void RunAveragingFrom(ExperimentState& s, float u) {
     run.GrandMean = toFloat32(divide(g, M));
     run.EstimateSko = toFloat32(checkedSqrt(divide(sumOfSquares, static_cast<double>(M) - 1)));
 
+    // The variance estimate D and the spread of the realizations' own
+    // estimates about it; M >= 2 here, or the spread above has failed.
+    double varianceSum = 0;
+    for (std::int32_t r = 0; r < M; ++r) varianceSum += run.SampleVariances[r];
+    const double varianceEstimate = varianceSum / M;
+    double spreadSum = 0;
+    for (std::int32_t r = 0; r < M; ++r) {
+        const double dev = run.SampleVariances[r] - varianceEstimate;
+        spreadSum += dev * dev;
+    }
+    const double varianceOfVariance = divide(spreadSum, static_cast<double>(M) - 1);
+
     // Entries no block writes keep what earlier runs left.
     const bool blocks = M > 100;
     if (blocks) {
-        const double L = M / 8.0;
         for (int q = 0; q < 8; ++q) {
-            std::int32_t t = toInt32(q * L);
+            const VarianceBlock block = VarianceBlockOf(M, q);
+            std::int32_t t = block.first;
             float acc = 0;
-            const std::int16_t K = toInt16(L - 1);
-            for (std::int32_t k = 0; k <= K; ++k) {
+            for (std::int32_t k = 0; k < block.count; ++k) {
                 // For M not a multiple of 8 the last block can read the entry
                 // just past M, which holds what an earlier run left there.
                 const float estimate = t < M ? run.MeanEstimates[t] : s.MeanEstimates[t];
@@ -399,6 +447,12 @@ void RunAveragingFrom(ExperimentState& s, float u) {
     for (const auto& [t, v] : run.RunningVariances) s.RunningVariances.data()[t] = v;
     s.EstimateSko = run.EstimateSko;
     s.GrandMean = run.GrandMean;
+    s.VarianceEstimate = varianceEstimate;
+    s.VarianceOfVariance = varianceOfVariance;
+    s.AveragedSampleCount = N;
+    s.AveragedRealizationCount = M;
+    s.AveragedStep = static_cast<std::int16_t>(step);
+    if (blocks) s.VarianceRealizationCount = M;
 }
 
 }  // namespace estlab

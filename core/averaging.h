@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "state.h"
 
@@ -39,14 +40,33 @@ enum class AveragingOutcome { Done, TooLarge };
 // a bad text or a failed run.
 AveragingOutcome AverageFromTexts(ExperimentState& s, const AveragingInputs& in, float* drawn = nullptr);
 
-// Draws the random start u and runs the averaging from it; returns u.
+// Draws the random start u and runs the averaging from it; returns u. N or
+// M below 1 fail before anything is drawn.
 float RunAveraging(ExperimentState& s);
 
 // The averaging with a given random start u in [0, 1). Works on
 // SampleCount, RealizationCount, SampleStep, CorrelationTime, TrueMean and
 // SignalBuffer. Everything is computed aside and stored only when the whole
-// run succeeds; on failure it throws ProcError and the previous results stay.
+// run succeeds, together with the sizes it ran with (AveragedSampleCount,
+// and VarianceRealizationCount when it wrote block variances); on failure,
+// and at once for N or M below 1, it throws ProcError and the previous
+// results stay.
 void RunAveragingFrom(ExperimentState& s, float u);
+
+// The block rule of the block variances, for runs of M > 100 realizations:
+// block q = 0..7 starts at entry round(q M / 8) and has round(M / 8 - 1) + 1
+// entries (halves to even), each the mean squared deviation of the
+// estimates from the block's start up to it.
+struct VarianceBlock {
+    std::int32_t first;
+    std::int32_t count;
+};
+VarianceBlock VarianceBlockOf(std::int32_t M, int q);
+
+// Which of the entries 0..M-1 of RunningVariances a run of M realizations
+// writes: none for M <= 100, and for M not a multiple of 8 the rounding of
+// the block starts skips a few (M = 300: 37, 149, 187 and 299).
+std::vector<bool> BlockVarianceWritten(std::int32_t M);
 
 // Brings a sample index back into the ring 1..28672 (28672 itself stays;
 // 0 and negative indices are left for the buffer check to refuse).

@@ -67,13 +67,27 @@ struct ExperimentState {
     std::int32_t SampleCount = 0;       // N
     std::int32_t RealizationCount = 0;  // M
     float GrandMean = 0;
-    double VarianceOfVariance = 0;  // nothing assigns it: its read-out shows 0
+    // The mean over the realizations of each one's variance estimate about
+    // the true mean, and the spread of those estimates (divisor M - 1).
+    double VarianceEstimate = 0;
+    double VarianceOfVariance = 0;
     float ConfidenceFactor = 0;
     std::int16_t CorrelationTime = 0;
     std::int16_t SampleStep = 0;
     std::int16_t CoveredCount = 0;
     float TrueMean = 0;
     std::int16_t CurveCount = 0;
+
+    // The sizes of the runs whose results the buffers hold, which the typed
+    // N, M and step above need not match after a refused or failed run.
+    // Zero until such a run has succeeded.
+    std::int32_t AveragedSampleCount = 0;       // N of the last successful averaging
+    std::int32_t AveragedRealizationCount = 0;  // its M
+    std::int16_t AveragedStep = 0;              // its step
+    std::int32_t VarianceRealizationCount = 0;  // M of the averaging that last wrote RunningVariances
+    std::int32_t StudySampleCount = 0;          // N of the last study against N: its points per curve
+    std::int16_t StudyStep = 0;                 // the step of that study
+    std::int32_t StepStudySampleCount = 0;      // N of the last study against the step
 
     // Buffers.
     CheckedBuffer<float, LongBuffer> PlotData;

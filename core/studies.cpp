@@ -226,6 +226,12 @@ void readCommon(ExperimentState& s, const StudyInputs& in) {
     s.RealizationCount = textToInt16(in.MText);
 }
 
+// A study needs at least one realization of at least one sample; it stops
+// before its first draw otherwise, and no point of it is stored.
+void requireSizes(std::int32_t N, std::int32_t M) {
+    if (N < 1 || M < 1) throw ProcError("N and M must be at least 1");
+}
+
 std::int32_t randomStart(float u) { return static_cast<std::int32_t>(std::floor(26624.0 * u)); }
 
 }  // namespace
@@ -236,6 +242,7 @@ std::vector<float> StudySkoVsStep(ExperimentState& s, const StudyInputs& in, con
     auto means = std::make_unique<Means>();
     const std::int32_t N = s.SampleCount;
     const std::int32_t M = s.RealizationCount;
+    requireSizes(N, M);
     for (std::int32_t d = 0; d < StudyStepPoints; ++d) {
         if (between && !between()) break;
         const float u = s.Random.next();
@@ -247,6 +254,7 @@ std::vector<float> StudySkoVsStep(ExperimentState& s, const StudyInputs& in, con
             s.MultiCurve == 1 ? checkedInt16((static_cast<std::int64_t>(s.CurveCount) - 1) * 32 + d) : d;
         s.StudyResults[index] = sigma;
     }
+    s.StepStudySampleCount = N;
     return draws;
 }
 
@@ -256,9 +264,13 @@ std::vector<float> StudySkoVsN(ExperimentState& s, const StudyInputs& in, const 
     std::vector<float> draws;
     auto means = std::make_unique<Means>();
     const std::int32_t passes = s.SampleCount;
+    requireSizes(passes, s.RealizationCount);
+    const std::int16_t step = s.SampleStep;
     for (std::int32_t n = 1; n <= passes; ++n) {
         if (between && !between()) break;
+        // A refused averaging run between the passes may have left any M.
         const std::int32_t M = s.RealizationCount;
+        requireSizes(n, M);
         const float u = s.Random.next();
         draws.push_back(u);
         means->requireRange(0, std::max<std::int32_t>(M, 0));
@@ -270,6 +282,8 @@ std::vector<float> StudySkoVsN(ExperimentState& s, const StudyInputs& in, const 
                 : n - 1;
         s.StudyResults[index] = sigma;
     }
+    s.StudySampleCount = passes;
+    s.StudyStep = step;
     return draws;
 }
 

@@ -26,8 +26,10 @@ struct StudyInputs {
 // deviation of the M realization means about their own mean (divisor M), at
 // entry d, or (CurveCount - 1) * 32 + d in several-curves mode. Returns the
 // uniform numbers drawn, one per point. Throws ProcError on failure; the
-// points stored before it stay. `between`, when given, is called before
-// every step and may end the study there.
+// points stored before it stay. N or M below 1 fail before the first draw
+// with nothing stored. A study that ends without failing stores its N in
+// StepStudySampleCount. `between`, when given, is called before every step
+// and may end the study there.
 using BetweenPasses = std::function<bool()>;
 std::vector<float> StudySkoVsStep(ExperimentState& s, const StudyInputs& in, const BetweenPasses& between = {});
 
@@ -38,7 +40,10 @@ std::vector<float> StudySkoVsStep(ExperimentState& s, const StudyInputs& in, con
 // entry n - 1, or (CurveCount - 1) * N + n - 1 with the current N in
 // several-curves mode. M, tau, s, MultiCurve, CurveCount and N are read from
 // the state at each pass, since handlers run between the passes may change
-// them. Returns the uniform numbers drawn, one per pass.
+// them. Returns the uniform numbers drawn, one per pass. N or M below 1 fail
+// before the first draw with nothing stored, and so does a pass that finds M
+// below 1. A study that ends without failing stores N and the step as read
+// in StudySampleCount and StudyStep.
 std::vector<float> StudySkoVsN(ExperimentState& s, const StudyInputs& in, const BetweenPasses& between = {});
 
 // Whether the study against N may sum sixteen realizations at once in

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 
 namespace estlab {
@@ -408,6 +409,8 @@ void ChartAdapter::addValue(float value) {
     model_.values.push_back(value);
 }
 
+void ChartAdapter::addMissing() { model_.values.push_back(std::numeric_limits<float>::quiet_NaN()); }
+
 std::vector<float> ChartAdapter::setValues(int set) const {
     const long long P = std::max(model_.pointsPerSet, 0);
     const long long first = set * P;
@@ -430,28 +433,51 @@ void ChartAdapter::draw() {
     for (int set = 0; set < model_.setCount; ++set) {
         const std::vector<float> v = setValues(set);
         if (v.empty()) continue;
-        QList<QPointF> points;
-        points.reserve(histogram ? 4 * static_cast<int>(v.size()) : static_cast<int>(v.size()));
+        // A curve is drawn as one line per run of points with values; a
+        // histogram leaves out the bars of points without one.
+        std::vector<QList<QPointF>> pieces(1);
         for (std::size_t k = 0; k < v.size(); ++k) {
+            if (isMissing(v[k])) {
+                if (!histogram && !pieces.back().isEmpty()) pieces.emplace_back();
+                continue;
+            }
             const double x = static_cast<double>(k) + 1;
             if (histogram) {
-                points << QPointF(x - 0.5, 0) << QPointF(x - 0.5, v[k]) << QPointF(x + 0.5, v[k])
-                       << QPointF(x + 0.5, 0);
+                pieces.back() << QPointF(x - 0.5, 0) << QPointF(x - 0.5, v[k]) << QPointF(x + 0.5, v[k])
+                              << QPointF(x + 0.5, 0);
             } else {
-                points << QPointF(x, v[k]);
+                pieces.back() << QPointF(x, v[k]);
             }
             lo = any ? std::min<double>(lo, v[k]) : v[k];
             hi = any ? std::max<double>(hi, v[k]) : v[k];
             any = true;
         }
-        auto* line = new QLineSeries;
-        line->replace(points);
+        if (pieces.back().isEmpty()) pieces.pop_back();
+        if (pieces.empty()) continue;
         // A dashed last set stands for something other than the measured
         // ones: black, without markers, whatever the number of sets.
         const bool dashed = model_.dashedLast && set == model_.setCount - 1;
         QPen pen(dashed ? kDashedColour : colourOf(set));
         pen.setWidthF(1.5);
         if (dashed) pen.setStyle(Qt::DashLine);
+        if (!histogram && pieces.size() > 1) {
+            // The runs after the first carry no name, so the legend shows
+            // the set once; a lone point between two gaps gets its marker.
+            for (std::size_t i = 0; i < pieces.size(); ++i) {
+                auto* line = new QLineSeries;
+                line->replace(pieces[i]);
+                line->setPen(pen);
+                if (i == 0 && set < model_.setNames.size()) line->setName(model_.setNames[set]);
+                line->setPointsVisible((markers && P <= 50 && !dashed) || pieces[i].size() == 1);
+                line->setMarkerSize(5);
+                series << line;
+                if (i == 0) impl_->setSeries[set] = line;
+            }
+            continue;
+        }
+        const QList<QPointF>& points = pieces.front();
+        auto* line = new QLineSeries;
+        line->replace(points);
         if (set < model_.setNames.size()) line->setName(model_.setNames[set]);
         if (histogram) {
             auto* area = new QAreaSeries(line);
@@ -709,7 +735,7 @@ QRect ChartAdapter::plotArea() const {
 QPoint ChartAdapter::positionOf(int set, int point) const {
     const std::vector<float> v = setValues(set);
     if (set < 0 || set >= static_cast<int>(impl_->setSeries.size()) || !impl_->setSeries[set] || point < 0 ||
-        point >= static_cast<int>(v.size())) {
+        point >= static_cast<int>(v.size()) || isMissing(v[point])) {
         return {-1, -1};
     }
     const QPointF at = impl_->chart->mapToPosition(QPointF(point + 1.0, v[point]), impl_->setSeries[set]);
@@ -739,7 +765,7 @@ QString ChartAdapter::readoutAt(const QPoint& pos) const {
     for (int set = 0; set < static_cast<int>(impl_->setSeries.size()); ++set) {
         if (!impl_->setSeries[set]) continue;
         ++drawnSets;
-        if (set * P + k >= total) continue;
+        if (set * P + k >= total || isMissing(valueAt(set))) continue;
         const double y = impl_->chart->mapToPosition(QPointF(k + 1.0, valueAt(set)), impl_->anySeries).y();
         double distance = std::fabs(y - at.y());
         if (histogram) {

@@ -15,6 +15,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <cmath>
 #include <functional>
 #include <map>
 #include <vector>
@@ -34,7 +35,7 @@ struct ChartModel {
     QStringList labels;  // labels of points 0, 1, ... in order
     int step = 0;        // labelled points and grid lines every `step` points
     float halfStep = 0;  // minor ticks
-    std::vector<float> values;
+    std::vector<float> values;        // NaN for a point without a value (addMissing)
     std::map<int, int> presentation;  // the remaining numbered look settings
     QStringList setNames;             // legend entries; none means no legend
     QString title;
@@ -62,6 +63,11 @@ public:
     // Throws std::invalid_argument for a value the chart cannot show (not
     // finite).
     void addValue(float value);
+    // The next point has no value: nothing is drawn there, a curve's line
+    // breaks at it, a histogram has no bar there, and neither the read-out
+    // nor the exported data gives a number for it.
+    void addMissing();
+    static bool isMissing(float value) { return std::isnan(value); }
     void setSetNames(const QStringList& names, bool dashedLast = false);
     // The chart's title, shown above the plot in a font small enough to be
     // read whole.

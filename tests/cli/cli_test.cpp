@@ -124,7 +124,8 @@ TEST(CliStartUp, AverageRightAfterStartIsTheStudentsFirstAveraging) {
     EXPECT_EQ(r["grand_mean"].as<float>(), s->GrandMean);
     EXPECT_EQ(r["sko"].as<float>(), s->EstimateSko);
     EXPECT_EQ(r["half_width"].as<float>(), s->EstimateSko * s->ConfidenceFactor);
-    EXPECT_EQ(r["variance_of_variance"].as<double>(), 0.0);
+    EXPECT_EQ(r["variance_estimate"].as<double>(), s->VarianceEstimate);
+    EXPECT_EQ(r["variance_of_variance"].as<double>(), s->VarianceOfVariance);
     const Json& p = j["parameters"];
     EXPECT_EQ(p["N"].as<int>(), 16);
     EXPECT_EQ(p["M"].as<int>(), 256);
@@ -325,6 +326,52 @@ TEST(CliCsv, ColumnsHoldTheJsonValuesAndShortOnesEndBlank) {
     }
 }
 
+// A loaded signal repeating 1, 3, 0, 2, 5, 1 about the true mean 1, read as
+// three realizations of two neighbouring samples: whatever the start, they
+// cover one period, so D = (0 + 4 + 1 + 1 + 16 + 0) / 6 = 11/3. A start on an
+// even index pairs (1, 3), (0, 2), (5, 1), with D_r = 2, 1, 8 and a spread
+// of 43/3; an odd one pairs (3, 0), (2, 5), (1, 1), with D_r = 2.5, 8.5, 0
+// and a spread of 229/12.
+TEST(CliAveraging, VarianceReadOutsOfAHandMadeSignal) {
+    const float pattern[] = {1, 3, 0, 2, 5, 1};
+    std::string lines;
+    for (int k = 0; k < SignalLength; ++k) lines += std::to_string(static_cast<int>(pattern[k % 6])) + "\n";
+    const std::string file = writeFile("pattern", lines).string();
+    for (const char* seed : {"1", "2", "3", "4"}) {
+        SCOPED_TRACE(seed);
+        const Json j = runOk({"--seed", seed, "--signal", file, "--true-mean", "1", "--tau", "0", "--n", "2",
+                              "--m", "3", "--step", "1", "average"});
+        const float u = j["random"][0]["draws"][0].as<float>();
+        const int start = static_cast<int>(std::floor(20480.0 * u)) + 1;
+        const Json& r = j["readouts"];
+        EXPECT_DOUBLE_EQ(r["variance_estimate"].as<double>(), 11.0 / 3);
+        EXPECT_DOUBLE_EQ(r["variance_of_variance"].as<double>(), start % 2 == 0 ? 43.0 / 3 : 229.0 / 12) << start;
+    }
+}
+
+// Block variances exist for the entries the block rule writes; with M = 300
+// it skips 37, 149, 187 and 299, which the dump gives as null (empty in CSV).
+TEST(CliAveraging, SkippedBlockVariancesAreNull) {
+    const Json j = runOk({"--seed", "6", "--n", "8", "--m", "300", "average", "--dump", "running-variances"});
+    const Json& v = j["running-variances"];
+    ASSERT_EQ(v.size(), 300u);
+    for (std::size_t t = 0; t < 300; ++t) {
+        const bool skipped = t == 37 || t == 149 || t == 187 || t == 299;
+        EXPECT_EQ(v[t].isNull(), skipped) << t;
+        if (!skipped) {
+            EXPECT_GT(v[t].as<float>(), 0.0f) << t;
+        }
+    }
+    const Outcome csv =
+        runCli({"--seed", "6", "--n", "8", "--m", "300", "average", "--dump", "running-variances", "--format", "csv"});
+    ASSERT_EQ(csv.status, 0) << csv.err;
+    // Two comment lines and the header come before entry 0.
+    std::vector<std::string> rows = split(csv.out, '\n');
+    ASSERT_GE(rows.size(), 303u);
+    EXPECT_EQ(rows[3 + 37], "");
+    EXPECT_EQ(rows[3 + 36], v[36].text);
+}
+
 // ---- failures ----
 
 struct Failure {
@@ -384,6 +431,16 @@ TEST(CliFailures, EachEndsWithItsStatusAndMessage) {
         {"loaded signal with a bad correlation time", {"--signal", goodFile, "--tau", "x"}, 2, generation},
         {"study with M not a number", {"--m", "x", "study-n"}, 2, study},
         {"study with a 16-bit overflow", {"--n", "40000", "study-step"}, 2, study},
+        {"negative N", {"--n", "-4", "average"}, 2, averaging},
+        {"negative M", {"--m", "-3", "average"}, 2, averaging},
+        {"negative N and M within the size limit", {"--n", "-4", "--m", "-3", "average"}, 2, averaging, tooLarge},
+        {"negative N and M beyond it", {"--n", "-200", "--m", "-200", "average"}, 2, averaging, tooLarge},
+        {"N = 0", {"--n", "0", "average"}, 2, averaging},
+        {"study against the step, negative N", {"--n", "-4", "study-step"}, 2, study},
+        {"study against the step, negative M", {"--m", "-3", "study-step"}, 2, study},
+        {"study against N, negative N", {"--n", "-4", "study-n"}, 2, study},
+        {"study against N, N = 0", {"--n", "0", "study-n"}, 2, study},
+        {"study against N, M = 0", {"--m", "0", "study-n"}, 2, study},
         {"averaged spectrum before an averaging", {"averaged-spectrum"}, 2, computeFirst},
         {"averaged spectrum of a new signal", {"--n", "4", "--m", "4", "average", "generate", "averaged-spectrum"},
          2, computeFirst},

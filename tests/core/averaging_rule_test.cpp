@@ -27,6 +27,7 @@ struct Expected {
     std::vector<float> averaged, running, process, estimates, variances;
     std::vector<std::int16_t> estimateHistogram;
     float sko = 0, grandMean = 0;
+    double varianceEstimate = 0, varianceOfVariance = 0;
 };
 
 float at(const ExperimentState& s, std::int64_t k) {
@@ -45,6 +46,7 @@ Expected byTheRule(const ExperimentState& s, float u) {
     const std::int64_t N = s.SampleCount, M = s.RealizationCount, step = s.SampleStep, tau = s.CorrelationTime;
     const double T = s.TrueMean;
     Expected e;
+    if (N < 1 || M < 1) throw ProcError("no samples or no realizations");
     e.averaged.resize(7168);
     for (std::int64_t i = 0; i < 7168; ++i) {
         float sum = 0;
@@ -59,18 +61,22 @@ Expected byTheRule(const ExperimentState& s, float u) {
     e.estimateHistogram.assign(64, 0);
     std::int64_t p = static_cast<std::int64_t>(std::floor(20480.0 * u)) + 1 - tau;
     float sumOfSquares = 0, g = 0;
+    std::vector<double> variances;  // each realization's, about T
     for (std::int64_t r = 0; r < M; ++r) {
         p = p + tau;
         float total = 0;
+        double squares = 0;
         for (std::int64_t j = 0; j < N; ++j) {
             const std::int64_t m = r * N + j;
             if (m > 30720) throw ProcError("running means");
             const double x = at(s, reduced(p + m * step));
             total = static_cast<float>(total + x);
+            squares += (x - T) * (x - T);
             e.running[m] = static_cast<float>(static_cast<double>(total) / (j + 1));
             const double b = std::floor(x + 50.0 - T);
             if (b >= 0 && b <= 99) e.process[static_cast<int>(b)] = e.process[static_cast<int>(b)] + w;
         }
+        variances.push_back(squares / N);
         const float estimate = static_cast<float>(static_cast<double>(total) / N);
         if (r > 2048) throw ProcError("estimates");
         e.estimates.push_back(estimate);
@@ -84,6 +90,10 @@ Expected byTheRule(const ExperimentState& s, float u) {
     e.grandMean = static_cast<float>(static_cast<double>(g) / M);
     if (M == 1) throw ProcError("division by zero");
     e.sko = static_cast<float>(std::sqrt(static_cast<double>(sumOfSquares) / (M - 1)));
+    for (double d : variances) e.varianceEstimate += d;
+    e.varianceEstimate /= M;
+    for (double d : variances) e.varianceOfVariance += (d - e.varianceEstimate) * (d - e.varianceEstimate);
+    e.varianceOfVariance /= M - 1;
     e.variances.assign(s.RunningVariances.data(), s.RunningVariances.data() + M + 1);  // the last block can write entry M
     if (M > 100) {
         const double L = M / 8.0;
@@ -156,6 +166,8 @@ void check(ExperimentState& s, const Case& c) {
     expectSame(s.RunningVariances, want->variances, "block variance");
     EXPECT_EQ(s.EstimateSko, want->sko);
     EXPECT_EQ(s.GrandMean, want->grandMean);
+    EXPECT_DOUBLE_EQ(s.VarianceEstimate, want->varianceEstimate);
+    EXPECT_DOUBLE_EQ(s.VarianceOfVariance, want->varianceOfVariance);
 }
 
 const Case kCases[] = {
@@ -178,6 +190,10 @@ const Case kCases[] = {
     {8, 8, -3, 10, 0.2f},            // a negative step reaches below index 0
     {5, 2050, 1, 10, 0.2f},          // one estimate more than the buffer holds
     {4, 4, 1, 10, -0.5f},            // a start before the signal
+    {-4, 256, 1, 10, 0.2f},          // no samples: nothing to estimate
+    {16, -3, 1, 10, 0.2f},           // no realizations
+    {-200, -200, 1, 10, 0.2f},       // both
+    {16, 120, 1, -1, 0.3f},          // a negative gap: the realizations read one at a time
 };
 
 }  // namespace

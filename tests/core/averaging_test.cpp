@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "averaging.h"
@@ -186,6 +188,86 @@ TEST(RunAveraging, BlockRoundingCanLeaveEntriesUnwritten) {
     EXPECT_EQ(s->RunningVariances[97], -1.0f);
 }
 
+// Which entries the block rule writes, worked by hand: M = 300 gives
+// L = 37.5 and blocks of 37 from 0, 38, 75, 112, 150, 188, 225, 262, which
+// pass over 37, 149, 187 and 299; M = 116 gives blocks of 15 that meet and
+// reach entry 116, past the run's own; M = 2049 gives blocks of 256 from
+// 0, 256, 512, 768, 1024, 1281, 1537, 1793, which pass over 1280.
+TEST(BlockVarianceWritten, EntriesTheBlocksSkip) {
+    struct Case {
+        int M;
+        std::vector<int> skipped;
+    };
+    const std::vector<Case> cases = {
+        {128, {}}, {300, {37, 149, 187, 299}}, {130, {48, 97}}, {116, {}}, {2049, {1280}}, {101, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("M " + std::to_string(c.M));
+        const std::vector<bool> written = BlockVarianceWritten(c.M);
+        ASSERT_EQ(written.size(), static_cast<std::size_t>(c.M));
+        std::vector<int> skipped;
+        for (int t = 0; t < c.M; ++t) {
+            if (!written[t]) skipped.push_back(t);
+        }
+        EXPECT_EQ(skipped, c.skipped);
+    }
+    for (int M : {100, 64, 1}) {
+        const std::vector<bool> written = BlockVarianceWritten(M);
+        EXPECT_EQ(std::count(written.begin(), written.end(), true), 0) << "M " << M;
+    }
+}
+
+// The entries a run leaves alone are exactly those the rule says it skips,
+// for every M the averaging accepts.
+TEST(BlockVarianceWritten, AgreesWithWhatTheRunWrites) {
+    auto s = rampState(0);
+    for (int M = 95; M <= 2049; ++M) {
+        for (int t = 0; t <= M; ++t) s->RunningVariances[t] = -1;
+        setParameters(*s, 1, M, 1, 0);
+        RunAveragingFrom(*s, startAt(100));
+        const std::vector<bool> written = BlockVarianceWritten(M);
+        for (int t = 0; t < M; ++t) {
+            ASSERT_EQ(written[t], s->RunningVariances[t] != -1.0f) << "M " << M << " entry " << t;
+        }
+    }
+}
+
+// The state keeps the sizes of the run whose results it holds: a refused or
+// failed run changes the typed N and M only, and a run of M <= 100 leaves
+// the block variances, and their M, to the run that wrote them.
+TEST(AverageFromTexts, ResultsKeepTheSizesOfTheirRun) {
+    auto s = rampState(4);
+    s->CorrelationTime = 10;
+    ASSERT_EQ(AverageFromTexts(*s, {"16", "512", "4", "0,8"}), AveragingOutcome::Done);
+    struct Step {
+        const char *n, *m, *step;
+        bool done;
+        int N, M, stepDone, varianceM;
+    };
+    const Step steps[] = {
+        {"32", "64", "1", true, 32, 64, 1, 512},
+        {"16", "3000", "1", false, 32, 64, 1, 512},   // M N above 30720
+        {"8", "300", "-3", false, 32, 64, 1, 512},    // a negative step fails
+        {"-4", "300", "1", false, 32, 64, 1, 512},    // no samples
+        {"8", "300", "2", true, 8, 300, 2, 300},
+    };
+    for (const Step& c : steps) {
+        SCOPED_TRACE(std::string(c.n) + " / " + c.m + " / " + c.step);
+        if (c.done) {
+            EXPECT_EQ(AverageFromTexts(*s, {c.n, c.m, c.step, "0,8"}), AveragingOutcome::Done);
+        } else {
+            try {
+                EXPECT_EQ(AverageFromTexts(*s, {c.n, c.m, c.step, "0,8"}), AveragingOutcome::TooLarge);
+            } catch (const ProcError&) {
+            }
+        }
+        EXPECT_EQ(s->AveragedSampleCount, c.N);
+        EXPECT_EQ(s->AveragedRealizationCount, c.M);
+        EXPECT_EQ(s->AveragedStep, c.stepDone);
+        EXPECT_EQ(s->VarianceRealizationCount, c.varianceM);
+    }
+}
+
 TEST(RunAveraging, AtMost100RealizationsLeaveBlockVariancesAlone) {
     auto s = cyclingEstimates(100);
     RunAveragingFrom(*s, startAt(100));
@@ -272,6 +354,91 @@ TEST(AverageFromTexts, FailuresKeepThePreviousResults) {
         EXPECT_TRUE(s->RunningMeans == good->RunningMeans);
         EXPECT_TRUE(s->AveragedSignal == good->AveragedSignal);
         EXPECT_TRUE(s->RunningVariances == good->RunningVariances);
+    }
+}
+
+// N or M below 1 fail before the random start is drawn, keep every result
+// and read-out value, and store only the values read.
+TEST(AverageFromTexts, NoSamplesOrNoRealizationsFailBeforeTheDraw) {
+    struct Case {
+        const char *n, *m;
+    };
+    for (const Case& c : {Case{"-4", "256"}, Case{"16", "-3"}, Case{"0", "16"}, Case{"16", "0"},
+                          Case{"-200", "-200"}, Case{"-1", "30721"}}) {
+        SCOPED_TRACE(std::string(c.n) + " / " + c.m);
+        auto s = std::make_unique<ExperimentState>();
+        s->TrueMean = 4.5f;
+        GenerateSignal(*s, {"10", KindUniformText, {}});
+        ASSERT_EQ(AverageFromTexts(*s, {"16", "256", "1", "0,8"}), AveragingOutcome::Done);
+        auto good = std::make_unique<ExperimentState>(*s);
+        UniformRandom replay = s->Random;
+
+        EXPECT_THROW(AverageFromTexts(*s, {c.n, c.m, "1", "0,8"}), ProcError);
+        EXPECT_EQ(s->Random.next(), replay.next()) << "nothing drawn";
+        EXPECT_EQ(s->SampleCount, std::stoi(c.n));
+        EXPECT_EQ(s->RealizationCount, std::stoi(c.m));
+        EXPECT_EQ(s->GrandMean, good->GrandMean);
+        EXPECT_EQ(s->EstimateSko, good->EstimateSko);
+        EXPECT_EQ(s->VarianceEstimate, good->VarianceEstimate);
+        EXPECT_EQ(s->VarianceOfVariance, good->VarianceOfVariance);
+        EXPECT_TRUE(s->MeanEstimates == good->MeanEstimates);
+        EXPECT_TRUE(s->RunningMeans == good->RunningMeans);
+        EXPECT_EQ(s->AveragedSampleCount, 16);
+        EXPECT_EQ(s->AveragedRealizationCount, 256);
+    }
+}
+
+// Three realizations of two samples about T = 1, worked by hand:
+// x = (1, 3), (0, 2), (5, 1) give D_r = 2, 1, 8, so D = 11/3, and the
+// spread of the D_r is (25 + 64 + 169) / 9 / (3 - 1) = 43/3. The same
+// samples are placed where each way of reading them finds them.
+TEST(VarianceReadOuts, WorkedByHand) {
+    const float x[3][2] = {{1, 3}, {0, 2}, {5, 1}};
+    struct Case {
+        int step, tau;
+        const char* how;
+    };
+    for (const Case& c : {Case{1, 0, "side by side"}, Case{5, 3, "apart"},
+                          Case{2, -1, "a negative gap: one sample at a time"}}) {
+        SCOPED_TRACE(c.how);
+        auto s = rampState(1.0f);
+        const int first = 1000;
+        // Realization r, sample j lies at first + r tau + (r N + j) step.
+        for (int r = 0; r < 3; ++r) {
+            for (int j = 0; j < 2; ++j) s->SignalBuffer[first + r * c.tau + (r * 2 + j) * c.step] = x[r][j];
+        }
+        setParameters(*s, 2, 3, c.step, c.tau);
+        RunAveragingFrom(*s, startAt(first));
+        ASSERT_EQ(s->MeanEstimates[0], 2.0f);
+        ASSERT_EQ(s->MeanEstimates[1], 1.0f);
+        ASSERT_EQ(s->MeanEstimates[2], 3.0f);
+        EXPECT_DOUBLE_EQ(s->VarianceEstimate, 11.0 / 3);
+        EXPECT_DOUBLE_EQ(s->VarianceOfVariance, 43.0 / 3);
+    }
+}
+
+// For the generated Gaussian signal D estimates the signal's variance about
+// the true mean: 4096 correlated samples (tau = 10) put it within a few
+// tenths of it. The spread of the realizations' own estimates is positive.
+TEST(VarianceReadOuts, DEstimatesTheGaussianSignalsVariance) {
+    for (std::uint64_t seed : {1u, 2u, 3u, 4u}) {
+        SCOPED_TRACE(seed);
+        auto s = std::make_unique<ExperimentState>();
+        s->Random.reseed(seed);
+        s->TrueMean = 4.5f;
+        GenerateSignal(*s, {"10", KindGaussianText, ESTLAB_DATA_DIR});
+        double variance = 0;
+        for (int k = 1; k <= RingLength; ++k) variance += std::pow(s->SignalBuffer[k] - 4.5, 2);
+        variance /= RingLength;
+        ASSERT_GT(variance, 1.0);
+
+        setParameters(*s, 16, 256, 1, 10);
+        RunAveraging(*s);
+        EXPECT_NEAR(s->VarianceEstimate, variance, 0.25 * variance);
+        EXPECT_GT(s->VarianceOfVariance, 0.0);
+        setParameters(*s, 120, 256, 1, 10);
+        RunAveraging(*s);
+        EXPECT_NEAR(s->VarianceEstimate, variance, 0.15 * variance);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
 
 #include "errors.h"
 #include "generator.h"
@@ -119,9 +120,39 @@ TEST(Studies, BadParametersFailOrDoNothing) {
     EXPECT_THROW(StudySkoVsN(*s, {"abc", "16", "16", "1"}), ProcError);
     EXPECT_THROW(StudySkoVsN(*s, {"10", "16", "16", "40000"}), ProcError);
     for (int i = 0; i < 64; ++i) ASSERT_EQ(s->StudyResults[i], 7.0);
-    // N = 0 against N makes no pass at all.
-    EXPECT_TRUE(StudySkoVsN(*s, {"10", "0", "16", "1"}).empty());
-    EXPECT_EQ(s->SampleCount, 0);
+    // Failed studies leave the sizes of the last ones that ended.
+    StudySkoVsN(*s, {"10", "8", "16", "1"});
+    StudySkoVsStep(*s, {"10", "4", "16", "1"});
+    EXPECT_THROW(StudySkoVsN(*s, {"10", "16", "2050", "1"}), ProcError);
+    EXPECT_THROW(StudySkoVsStep(*s, {"10", "16", "2050", "1"}), ProcError);
+    EXPECT_EQ(s->StudySampleCount, 8);
+    EXPECT_EQ(s->StepStudySampleCount, 4);
+}
+
+// N or M below 1 fail both studies before their first draw: no point is
+// stored and the sizes of the last study stay; the values read are kept.
+TEST(Studies, NoSamplesOrNoRealizationsFailBeforeAnyDraw) {
+    struct Case {
+        const char *n, *m;
+    };
+    for (bool againstStep : {true, false}) {
+        for (const Case& c : {Case{"-4", "16"}, Case{"0", "16"}, Case{"16", "-3"}, Case{"16", "0"}, Case{"-2", "-2"}}) {
+            SCOPED_TRACE(std::string(againstStep ? "against the step" : "against N") + ", N " + c.n + ", M " + c.m);
+            auto s = gaussianState();
+            StudySkoVsN(*s, {"10", "8", "16", "3"});
+            auto before = std::make_unique<ExperimentState>(*s);
+            UniformRandom replay = s->Random;
+            const StudyInputs in{"10", c.n, c.m, "1"};
+            EXPECT_THROW(againstStep ? StudySkoVsStep(*s, in) : StudySkoVsN(*s, in), ProcError);
+            EXPECT_EQ(s->Random.next(), replay.next()) << "nothing drawn";
+            EXPECT_TRUE(s->StudyResults == before->StudyResults);
+            EXPECT_EQ(s->SampleCount, std::stoi(c.n));
+            EXPECT_EQ(s->RealizationCount, std::stoi(c.m));
+            EXPECT_EQ(s->StudySampleCount, 8);
+            EXPECT_EQ(s->StudyStep, 3);
+            EXPECT_EQ(s->StepStudySampleCount, 0);
+        }
+    }
 }
 
 TEST(Studies, SeveralCurvesLieSideBySide) {

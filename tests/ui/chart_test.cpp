@@ -9,6 +9,7 @@
 #include <QGraphicsScene>
 #include <QImage>
 #include <QLineSeries>
+#include <QTest>
 #include <QTextDocument>
 #include <QValueAxis>
 
@@ -203,6 +204,67 @@ TEST_F(ChartTest, AValueThatIsNotFiniteIsRejected) {
     chart->addValue(-std::numeric_limits<float>::max());
     EXPECT_EQ(chart->model().values,
               (std::vector<float>{1.0f, std::numeric_limits<float>::max(), -std::numeric_limits<float>::max()}));
+}
+
+// A point without a value is a gap: a curve breaks there (a lone point
+// between two gaps keeps a marker), a histogram has no bar there, and the
+// read-out finds nothing at it.
+TEST_F(ChartTest, MissingPointsAreGaps) {
+    const float gap = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        ChartKind kind;
+        std::vector<std::vector<float>> drawn;  // y of every series, in order
+    };
+    // Read-outs need the chart on screen.
+    chart->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(chart.get()));
+    const std::vector<Case> cases = {
+        {ChartKind::Curves, {{1}, {3, 4}, {6}, {7, 8, 9}}},
+        {ChartKind::Histogram, {{0, 1, 1, 0, 0, 3, 3, 0, 0, 4, 4, 0, 0, 6, 6, 0},
+                                {0, 7, 7, 0, 0, 8, 8, 0, 0, 9, 9, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind == ChartKind::Curves ? "curves" : "histogram");
+        chart->begin();
+        chart->setKind(c.kind);
+        chart->setSetCount(2);
+        chart->setPointsPerSet(6);
+        for (float v : {1.0f, gap, 3.0f, 4.0f, gap, 6.0f, 7.0f, 8.0f, 9.0f}) {
+            if (ChartAdapter::isMissing(v)) {
+                chart->addMissing();
+            } else {
+                chart->addValue(v);
+            }
+        }
+        chart->draw();
+        EXPECT_EQ(drawnSets(), c.drawn);
+        EXPECT_TRUE(ChartAdapter::isMissing(chart->setValues(0)[1]));
+        EXPECT_EQ(chart->positionOf(0, 1), QPoint(-1, -1));
+
+        // Where point 1 of set 0 would lie, between its points 0 and 2 (far
+        // from set 1's point there, whose bar would count as under it).
+        const QPoint before = chart->positionOf(0, 0), after = chart->positionOf(0, 2);
+        ASSERT_NE(before, QPoint(-1, -1));
+        if (c.kind == ChartKind::Curves) {
+            EXPECT_TRUE(chart->readoutAt(QPoint((before.x() + after.x()) / 2, (before.y() + after.y()) / 2)).isEmpty());
+        }
+        EXPECT_FALSE(chart->readoutAt(after).isEmpty());
+    }
+    // The lone points keep their markers; the runs of several do not.
+    chart->begin();
+    chart->setPointsPerSet(5);
+    for (float v : {1.0f, gap, 3.0f, 4.0f, gap}) {
+        if (ChartAdapter::isMissing(v)) {
+            chart->addMissing();
+        } else {
+            chart->addValue(v);
+        }
+    }
+    chart->draw();
+    const auto series = qchart()->series();
+    ASSERT_EQ(series.size(), 2);
+    EXPECT_TRUE(qobject_cast<QLineSeries*>(series[0])->pointsVisible());
+    EXPECT_FALSE(qobject_cast<QLineSeries*>(series[1])->pointsVisible());
 }
 
 TEST_F(ChartTest, LabelledPointsShowEveryStepthLabelAtItsPoint) {

@@ -23,6 +23,7 @@
 #include <QWindow>
 
 #include <fstream>
+#include <limits>
 
 #include "chart.h"
 #include "chartmenu.h"
@@ -239,6 +240,16 @@ TEST(ChartCsvText, ShowsWhatTheChartDrawsAndQuotesWhatNeedsIt) {
     EXPECT_EQ(csv.split("\r\n"), expected);
     EXPECT_TRUE(CsvBytes(csv).startsWith("\xEF\xBB\xBF# Окно"));
 
+    // A point the chart leaves empty has an empty cell.
+    ChartModel gaps;
+    gaps.setCount = 2;
+    gaps.pointsPerSet = 2;
+    gaps.xTitle = "m";
+    gaps.yTitle = "D";
+    gaps.values = {std::numeric_limits<float>::quiet_NaN(), 2, 3, std::numeric_limits<float>::quiet_NaN()};
+    EXPECT_EQ(ChartCsv(gaps, {}).split("\r\n").mid(1),
+              (QStringList{"m;D (кривая 1);D (кривая 2)", "1;;3", "2;2;", ""}));
+
     // One unnamed set: the vertical title alone; points numbered from 1.
     ChartModel one;
     one.pointsPerSet = 2;
@@ -360,7 +371,7 @@ TEST_F(ChartMenuTest, ExportedDataReadsBackAsTheChart) {
              ui().Check1->click();
              return study(ui().menyC_K_O_time, "16", "64", "1", 3);
          },
-         false},
+         true},  // the steps 0..31
     };
     int file = 0;
     for (const Case& c : cases) {

@@ -11,6 +11,10 @@
 #include <QRadioButton>
 #include <QTimer>
 
+#include <cmath>
+#include <memory>
+#include <string>
+
 #include "about.h"
 #include "chart.h"
 #include "fixed_messages.h"
@@ -49,7 +53,8 @@ TEST_F(CommandsTest, AveragingFillsTheReadOutsAndOpensTheDisplays) {
     EXPECT_EQ(state->ConfidenceFactor, 1.282f);
     EXPECT_GT(state->EstimateSko, 0.0f);
 
-    EXPECT_EQ(readOut(ui().FRM1Label6), QStringLiteral("0"));
+    EXPECT_EQ(readOut(ui().Label12).toStdString(), formatGeneral(state->VarianceEstimate));
+    EXPECT_EQ(readOut(ui().FRM1Label6).toStdString(), formatGeneral(state->VarianceOfVariance));
     EXPECT_EQ(readOut(ui().FRM1Label4).toStdString(), formatGeneral(state->GrandMean));
     EXPECT_EQ(readOut(ui().FRM1Label7).toStdString(), formatGeneral(state->EstimateSko));
     EXPECT_EQ(readOut(ui().Label16).toStdString(), formatGeneral(state->EstimateSko * 1.282f));
@@ -82,6 +87,9 @@ TEST_F(CommandsTest, RefusedAndFailedRunsKeepEveryResult) {
         {"1", "2050", "1", kAveraging},  // more estimates than places
         {"abc", "16", "1", kAveraging},
         {"16", "16", "40000", kAveraging},
+        {"-4", "256", "1", kAveraging},    // no samples
+        {"16", "-3", "1", kAveraging},     // no realizations
+        {"-200", "-200", "1", kAveraging}, // both, the product above 30720
     };
     // Before any accepted run, failures do not count as one.
     for (const Case& c : cases) {
@@ -131,6 +139,115 @@ TEST_F(CommandsTest, ChoosingAConfidenceProbabilityUpdatesTheHalfWidth) {
     EXPECT_TRUE(shown.empty());
 }
 
+// The two variance read-outs after each run: the mean of the realizations'
+// own variance estimates about the true mean, which for the Gaussian signal
+// lies near the variance of the signal itself, and their spread.
+TEST_F(CommandsTest, VarianceReadOutsFollowEachRun) {
+    open();
+    double variance = 0;
+    for (int k = 1; k <= RingLength; ++k) variance += std::pow(state->SignalBuffer[k] - state->TrueMean, 2);
+    variance /= RingLength;
+    QString lastD;
+    for (const char* n : {"16", "64"}) {
+        SCOPED_TRACE(n);
+        setTexts(QString::fromUtf8(n), QStringLiteral("256"));
+        average();
+        ASSERT_TRUE(shown.empty());
+        EXPECT_NEAR(state->VarianceEstimate, variance, 0.3 * variance);
+        EXPECT_GT(state->VarianceOfVariance, 0.0);
+        EXPECT_EQ(readOut(ui().Label12).toStdString(), formatGeneral(state->VarianceEstimate));
+        EXPECT_EQ(readOut(ui().FRM1Label6).toStdString(), formatGeneral(state->VarianceOfVariance));
+        EXPECT_TRUE(readOut(ui().Label12).contains(QLatin1Char(',')));
+        EXPECT_NE(readOut(ui().Label12), lastD);
+        lastD = readOut(ui().Label12);
+    }
+}
+
+// After a refused or failed run the typed N and M stand, but every display
+// shows the results of the last good run with that run's sizes.
+TEST_F(CommandsTest, DisplaysKeepTheSizesOfTheRunTheyShow) {
+    open();
+    struct Case {
+        const char *n, *m, *step;
+        QString message;
+    };
+    for (const Case& c : {Case{"32", "3000", "1", kTooLarge}, Case{"32", "64", "-3", kAveraging}}) {
+        SCOPED_TRACE(std::string(c.n) + " / " + c.m + " / " + c.step);
+        setTexts(QStringLiteral("16"), QStringLiteral("256"));
+        average();
+        ASSERT_TRUE(shown.empty());
+        setTexts(QString::fromUtf8(c.n), QString::fromUtf8(c.m), QString::fromUtf8(c.step));
+        average();
+        ASSERT_EQ(texts(), QStringList{c.message});
+        EXPECT_EQ(state->SampleCount, std::stoi(c.n));
+        EXPECT_EQ(state->RealizationCount, std::stoi(c.m));
+        shown.clear();
+
+        // The running means: 16 curves of 16 points out of 256 realizations.
+        QTest::mouseClick(ui().OptYsred, Qt::LeftButton);
+        ASSERT_TRUE(shown.empty()) << texts().join(u'|').toStdString();
+        const ChartModel& m = window->graphWindow()->Graph1()->model();
+        EXPECT_EQ(m.pointsPerSet, 16);
+        EXPECT_EQ(m.setCount, 16);
+        ASSERT_EQ(m.values.size(), 4096u);
+        for (int i = 0; i < 4096; ++i) ASSERT_EQ(m.values[i], state->RunningMeans[i]) << i;
+
+        // The block variances: 8 curves of 32 points.
+        QTest::mouseClick(ui().OptDisper, Qt::LeftButton);
+        EXPECT_TRUE(shown.empty());
+        EXPECT_EQ(window->graphWindow()->Graph1()->model().pointsPerSet, 32);
+        EXPECT_EQ(window->graphWindow()->Graph1()->model().values.size(), 256u);
+
+        // The coverage picture: one interval of one SKO per realization of 256.
+        QTest::mouseClick(ui().OptGisExp, Qt::LeftButton);
+        EXPECT_TRUE(shown.empty()) << texts().join(u'|').toStdString();
+        int covering = 0;
+        for (int i = 0; i < 256; ++i) covering += std::fabs(state->MeanEstimates[i] - state->TrueMean) < state->EstimateSko;
+        EXPECT_EQ(state->CoveredCount, covering);
+        EXPECT_EQ(readOut(ui().Label10).toStdString(), formatGeneral(covering / 256.0 * 100));
+        window->unloadCoverageWindow();
+        shown.clear();
+    }
+}
+
+// The spread chart against N has the points of the study that made it, not
+// the N typed since.
+TEST_F(CommandsTest, SpreadChartKeepsThePointsOfItsStudy) {
+    open();
+    ui().menyC_K_O_n->trigger();
+    setTexts(QStringLiteral("8"), QStringLiteral("16"));
+    QTest::mouseClick(ui().C_K_O_Command, Qt::LeftButton);
+    ASSERT_TRUE(shown.empty());
+    ui().ComN->setEditText(QStringLiteral("64"));
+    QTest::mouseClick(ui().OptS_K_O, Qt::LeftButton);
+    EXPECT_TRUE(shown.empty());
+    EXPECT_EQ(state->PointCount, 8);
+    const ChartModel& m = window->graphWindow()->Graph1()->model();
+    EXPECT_EQ(m.pointsPerSet, 8);
+    ASSERT_EQ(m.values.size(), 8u);
+    for (int n = 0; n < 8; ++n) EXPECT_EQ(m.values[n], static_cast<float>(state->StudyResults[n])) << n;
+
+    // A refused study keeps the chart of the last one.
+    for (const char* n : {"-4", "0"}) {
+        SCOPED_TRACE(n);
+        shown.clear();
+        const auto before = std::make_unique<CheckedBuffer<double, LongBuffer>>(state->StudyResults);
+        ui().ComN->setEditText(QString::fromUtf8(n));
+        QTest::mouseClick(ui().C_K_O_Command, Qt::LeftButton);
+        EXPECT_EQ(texts().value(0), kStudy);
+        EXPECT_TRUE(state->StudyResults == *before);
+        EXPECT_EQ(state->PointCount, 8);
+    }
+    ui().menyC_K_O_time->trigger();
+    shown.clear();
+    ui().ComN->setEditText(QStringLiteral("16"));
+    ui().ComM->setEditText(QStringLiteral("-3"));
+    const auto before = std::make_unique<CheckedBuffer<double, LongBuffer>>(state->StudyResults);
+    QTest::mouseClick(ui().C_K_O_Command, Qt::LeftButton);
+    EXPECT_EQ(texts().value(0), kStudy);
+    EXPECT_TRUE(state->StudyResults == *before);
+}
+
 // Every display choice stores its code and count before its test.
 TEST_F(CommandsTest, DisplayChoicesBeforeAnyAveraging) {
     open();
@@ -148,16 +265,18 @@ TEST_F(CommandsTest, DisplayChoicesBeforeAnyAveraging) {
         {c.OptSignal, ModeSignal, 512, {}},
         {c.OptSpectr, ModeSpectrum, 512, {}},
         {c.OptProbab, ModeDistribution, 100, kComputeFirst},
-        {c.OptDisper, ModeEstimateVariance, 256, {}},
-        {c.OptTrust, ModeConfidence, 16, kComputeFirst},
-        {c.OptGistoGR, ModeCoverageConfidence, 4096, {}},
+        // The counts come from the sizes of the runs shown: none yet. A
+        // coverage picture of no realizations fails in its drawing.
+        {c.OptDisper, ModeEstimateVariance, 0, {}},
+        {c.OptTrust, ModeConfidence, 0, kComputeFirst},
+        {c.OptGistoGR, ModeCoverageConfidence, 0, kDrawing},
         {c.OptS_K_O, ModeSko, 4096, kComputeFirst},  // task 1 leaves the count
-        {c.OptYsred, ModeMean, 16, kComputeFirst},
-        {c.OptGisExp, ModeCoverage1, 4096, {}},
+        {c.OptYsred, ModeMean, 0, kComputeFirst},
+        {c.OptGisExp, ModeCoverage1, 0, kDrawing},
         {c.OptSpecSR, ModeAveragedSpectrum, 512, {}},
         {c.OptSigYsr, ModeAveragedSignal, 512, {}},
-        {c.Option1, ModeCoverage2, 4096, {}},
-        {c.Option2, ModeCoverage3, 4096, {}},
+        {c.Option1, ModeCoverage2, 0, kDrawing},
+        {c.Option2, ModeCoverage3, 0, kDrawing},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.option->objectName().toStdString());

@@ -105,6 +105,7 @@ protected:
     void handMade(const std::vector<float>& estimates, float sko, float factor, std::int16_t mode) {
         state->TrueMean = 4;
         state->RealizationCount = static_cast<std::int32_t>(estimates.size());
+        state->AveragedRealizationCount = state->RealizationCount;
         for (std::size_t i = 0; i < estimates.size(); ++i) state->MeanEstimates[i] = estimates[i];
         for (int b = 0; b < 64; ++b) state->EstimateHistogram[b] = static_cast<std::int16_t>(b + 1);
         state->EstimateHistogram[64] = 99;
@@ -183,7 +184,8 @@ TEST_F(GistoGRTest, OpensWithTheCursorOnTheTrueMean) {
     EXPECT_EQ(state->CoveredCount, covering);
     EXPECT_EQ(label10(), text(formatGeneral(covering / 256.0 * 100)));
     EXPECT_EQ(label3(), text(formatGeneral(state->TrueMean)));
-    EXPECT_EQ(label18(), text(formatInt(state->EstimateHistogram[32])));
+    // The cursor at 32 bin widths lies over bin 31, drawn from 31.5 to 32.5.
+    EXPECT_EQ(label18(), text(formatInt(state->EstimateHistogram[31])));
     EXPECT_TRUE(shown.isEmpty());
 
     // Tab goes from the picture to ">".
@@ -209,16 +211,19 @@ TEST_F(GistoGRTest, ArrowKeysStepTheCursorHalfABin) {
         const char* share;        // Label10
         bool fails;               // the last press shows the drawing message
     };
+    // The cursor at x bin widths lies over the bin drawn there, bin
+    // floor(x - 0.5); on a boundary it counts for the bin above.
     const std::vector<Case> cases = {
-        {Qt::Key_Right, 0, "4", "33", "33,3333333333333", false},      // bin 32
-        {Qt::Key_Right, 1, "4,5", "33", "0", false},                   // 32.5 -> 32
-        {Qt::Key_Right, 2, "5", "34", "0", false},                     // 33
-        {Qt::Key_Right, 3, "5,5", "35", "0", false},                   // 33.5 -> 34
-        {Qt::Key_Left, 1, "3,5", "33", "0", false},                    // 31.5 -> 32
-        {Qt::Key_Right, 65, "36,5", "99", "0", false},                 // 64.5 -> 64
-        {Qt::Key_Left, 65, "-28,5", "1", "0", false},                  // -0.5 -> 0
-        {Qt::Key_Right, 66, "37", "99", "33,3333333333333", true},     // 65: kept
-        {Qt::Key_Left, 66, "-29", "1", "33,3333333333333", true},      // -1: kept
+        {Qt::Key_Right, 0, "4", "32", "33,3333333333333", false},      // 32 -> bin 31
+        {Qt::Key_Right, 1, "4,5", "33", "0", false},                   // 32.5: boundary -> 32
+        {Qt::Key_Right, 2, "5", "33", "0", false},                     // 33 -> 32
+        {Qt::Key_Right, 3, "5,5", "34", "0", false},                   // 33.5: boundary -> 33
+        {Qt::Key_Left, 1, "3,5", "32", "0", false},                    // 31.5: boundary -> 31
+        {Qt::Key_Left, 2, "3", "31", "0", false},                      // 31 -> 30
+        {Qt::Key_Right, 66, "37", "99", "33,3333333333333", false},    // 65 -> 64
+        {Qt::Key_Left, 63, "-27,5", "1", "0", false},                  // 0.5: boundary -> 0
+        {Qt::Key_Right, 67, "37,5", "99", "0", true},                  // 65.5 -> 65: kept
+        {Qt::Key_Left, 64, "-28", "1", "0", true},                     // 0 -> -1: kept
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << (c.key == Qt::Key_Right ? "right " : "left ") << c.presses);
@@ -271,7 +276,7 @@ TEST_F(GistoGRTest, ArrowKeysReachTheCursorFromTheWindowAndFromTheButton) {
 }
 
 // Any other key clears the picture and draws it again from the stored view
-// with the current M, and counts the green intervals afresh.
+// with the M of the averaging shown, and counts the green intervals afresh.
 TEST_F(GistoGRTest, OtherKeysRedrawAndRecountWithoutMoving) {
     handMade({4.0f, 6.0f, 2.0f}, 1.0f, 0, ModeCoverage1);
     GistoGR* w = open();
@@ -283,20 +288,20 @@ TEST_F(GistoGRTest, OtherKeysRedrawAndRecountWithoutMoving) {
     for (Qt::Key key : {Qt::Key_Up, Qt::Key_Down, Qt::Key_A, Qt::Key_Home, Qt::Key_Return,
                         Qt::Key_F5, Qt::Key_Delete}) {
         SCOPED_TRACE(key);
-        state->RealizationCount = 3;
+        state->AveragedRealizationCount = 3;
         w->DrawCoverage();
         ASSERT_EQ(label10(), "33,3333333333333");
         ASSERT_TRUE(colourNear(shownPicture(*w), 34.5 * bw, secondRow, kLightCyan));
 
         // The view keeps three estimates; only one realization is counted now.
-        state->RealizationCount = 1;
+        state->AveragedRealizationCount = 1;
         state->CoveredCount = 1234;
         press(w->Picture1(), key, 1);
         EXPECT_EQ(w->view().CursorX, middle);
         EXPECT_EQ(state->CoveredCount, 1);
         EXPECT_EQ(label10(), "100");
         EXPECT_EQ(label3(), "4");
-        EXPECT_EQ(label18(), "33");
+        EXPECT_EQ(label18(), "32");
         const QImage picture = shownPicture(*w);
         EXPECT_FALSE(rowHolds(picture, secondRow, kLightCyan));
         EXPECT_TRUE(colourNear(picture, 32.5 * bw, h / 2, kGreen));
@@ -501,7 +506,7 @@ TEST_F(GistoGRTest, NothingIsDrawnWhileMinimised) {
     w->showMinimized();
     EXPECT_TRUE(QTest::qWaitFor([&] { return w->isMinimized(); }));
     state->TrueMean = 5;
-    state->RealizationCount = 1;
+    state->AveragedRealizationCount = 1;
     w->DrawCoverage();
     w->resize(w->width() + 40, w->height() + 30);
     QCoreApplication::processEvents();
@@ -627,7 +632,7 @@ TEST_F(GistoGRTest, DrawingFailuresShowTheMessageAndKeepWhatWasDone) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        state->RealizationCount = c.M;
+        state->AveragedRealizationCount = c.M;
         state->EstimateSko = c.sko;
         state->PointCount = 5;
         shown.clear();
@@ -645,7 +650,7 @@ TEST_F(GistoGRTest, DrawingFailuresShowTheMessageAndKeepWhatWasDone) {
         EXPECT_LE(shown.size(), 1);
     }
     // The 2049 estimates the buffers hold still draw.
-    state->RealizationCount = 2049;
+    state->AveragedRealizationCount = 2049;
     state->EstimateSko = 1;
     shown.clear();
     w->DrawCoverage();
@@ -684,7 +689,7 @@ TEST_F(GistoGRTest, ClosingTheFailureMessageDoesNotDrawAgain) {
     GistoGR* w = open();
     main->activateWindow();
     ASSERT_TRUE(QTest::qWaitFor([&] { return main->isActiveWindow(); }));
-    state->RealizationCount = 0;
+    state->AveragedRealizationCount = 0;
 
     SetMessageHandler(nullptr);
     int boxes = 0;
@@ -705,7 +710,7 @@ TEST_F(GistoGRTest, ClosingTheFailureMessageDoesNotDrawAgain) {
     EXPECT_EQ(boxes, 1);
     EXPECT_TRUE(w->isActiveWindow());
 
-    state->RealizationCount = 1;
+    state->AveragedRealizationCount = 1;
     main->activateWindow();
     ASSERT_TRUE(QTest::qWaitFor([&] { return main->isActiveWindow(); }));
     w->activateWindow();

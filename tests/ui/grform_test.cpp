@@ -1,6 +1,7 @@
 // The chart window: what each display hands to the chart, the counts it
 // shows in Label14, its layout, its events and its failures.
 
+#include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
 #include <QLabel>
@@ -15,9 +16,11 @@
 
 #include "averaging.h"
 #include "chart.h"
+#include "chartmenu.h"
 #include "fixed_messages.h"
 #include "gistogr.h"
 #include "grform.h"
+#include "numtext.h"
 #include "spectrum.h"
 #include "window_fixture.h"
 
@@ -79,6 +82,12 @@ protected:
         state->PointCount = pointCount;
         state->SampleCount = n;
         state->RealizationCount = m;
+        // The sizes stand for those of the run shown, too.
+        state->AveragedSampleCount = n;
+        state->AveragedRealizationCount = m;
+        state->VarianceRealizationCount = m;
+        state->StudySampleCount = n;
+        state->StepStudySampleCount = n;
     }
 
     // Waits until the widget is the application's active window. (A window
@@ -118,7 +127,7 @@ TEST_F(GrFormTest, EveryDisplayHandsItsBlockToTheChart) {
             s.MultiCurve = multi;
             s.CurveCount = curves;
             s.PointCount = entry;
-            s.SampleCount = n;
+            s.StudySampleCount = n;
         };
     };
     const QString sampled = QStringLiteral("РЕАЛИЗАЦИЯ СИГНАЛА");
@@ -148,32 +157,32 @@ TEST_F(GrFormTest, EveryDisplayHandsItsBlockToTheChart) {
              return v;
          },
          distribution, "x", "W(x)", ChartKind::Histogram, 1, 100, 10, 5, 100, kPlain, 100, {}},
-        {"variance of the estimate", [](ExperimentState& s) { s.DisplayMode = ModeEstimateVariance; s.RealizationCount = 512; },
+        {"variance of the estimate", [](ExperimentState& s) { s.DisplayMode = ModeEstimateVariance; s.VarianceRealizationCount = 512; },
          [](const ExperimentState& s) { return first(s.RunningVariances, 512); }, variance, "m", "D",
          ChartKind::Curves, 8, 64, 10, 5, 0, kPlain, 512, {}},
         {"confidence, 8 realizations of 32",
-         [](ExperimentState& s) { s.DisplayMode = ModeConfidence; s.PointCount = 32; s.SampleCount = 32; s.RealizationCount = 8; },
+         [](ExperimentState& s) { s.DisplayMode = ModeConfidence; s.PointCount = 32; s.AveragedSampleCount = 32; s.AveragedRealizationCount = 8; },
          [](const ExperimentState& s) { return first(s.RunningMeans, 256); }, mean, "n", "<x>", ChartKind::Curves,
          8, 32, 4, 2, 0, kMeanLook, 256, {}},
         {"mean, 120 realizations of 256",
-         [](ExperimentState& s) { s.DisplayMode = ModeMean; s.PointCount = 256; s.SampleCount = 256; s.RealizationCount = 120; },
+         [](ExperimentState& s) { s.DisplayMode = ModeMean; s.PointCount = 256; s.AveragedSampleCount = 256; s.AveragedRealizationCount = 120; },
          [](const ExperimentState& s) { return first(s.RunningMeans, 30720); }, mean, "n", "<x>", ChartKind::Curves,
          16, 256, 25, 12.5f, 0, kMeanLook, 30720, {}},
         {"spread against the step, one curve", sko(TaskSkoVsStep, 0, 0, 32, 256),
          [](const ExperimentState& s) { return first(s.StudyResults, 32); }, spread, "_t", skoTitle,
-         ChartKind::Curves, 1, 32, 4, 2, 0, kSkoLook, 32, {}},
+         ChartKind::Curves, 1, 32, 4, 2, 32, kSkoLook, 32, {}},
         {"spread against N, one curve", sko(TaskSkoVsN, 0, 0, 100, 100),
          [](const ExperimentState& s) { return first(s.StudyResults, 100); }, spread, "n", skoTitle,
          ChartKind::Curves, 1, 100, 10, 5, 0, kSkoLook, 100, {}},
         {"spread against the step, three curves", sko(TaskSkoVsStep, 1, 3, 32, 256),
          [](const ExperimentState& s) { return first(s.StudyResults, 96); }, spread, "_t", skoTitle,
-         ChartKind::Curves, 3, 32, 4, 2, 0, kSkoLook, 96, {"1", "2", "3"}},
+         ChartKind::Curves, 3, 32, 4, 2, 32, kSkoLook, 96, {"1", "2", "3"}},
         {"spread against N, two curves", sko(TaskSkoVsN, 1, 2, 64, 64),
          [](const ExperimentState& s) { return first(s.StudyResults, 128); }, spread, "n", skoTitle,
          ChartKind::Curves, 2, 64, 10, 5, 0, kSkoLook, 128, {"1", "2"}},
         {"spread, twelve curves have no legend", sko(TaskSkoVsStep, 1, 12, 32, 256),
          [](const ExperimentState& s) { return first(s.StudyResults, 384); }, spread, "_t", skoTitle,
-         ChartKind::Curves, 12, 32, 4, 2, 0, kSkoLook, 384, {}},
+         ChartKind::Curves, 12, 32, 4, 2, 32, kSkoLook, 384, {}},
         {"several curves under the averaging task: one curve", sko(TaskAveraging, 1, 3, 20, 256),
          [](const ExperimentState& s) { return first(s.StudyResults, 20); }, spread, "n", skoTitle,
          ChartKind::Curves, 1, 20, 4, 2, 0, kSkoLook, 20, {}},
@@ -215,6 +224,87 @@ TEST_F(GrFormTest, EveryDisplayHandsItsBlockToTheChart) {
         EXPECT_EQ(state->PointCount, c.pointCountAfter);
         EXPECT_EQ(window->coverageWindow(), nullptr);
     }
+}
+
+// The block variances are charted from the run that wrote them, with its
+// own M; the entries its block rule skipped are gaps, never the values an
+// older run left there.
+TEST_F(GrFormTest, BlockVariancesShowOnlyWhatTheirRunWrote) {
+    auto average = [this](const char* m) {
+        ui().ComN->setEditText(QStringLiteral("16"));
+        ui().ComM->setEditText(QString::fromUtf8(m));
+        QTest::mouseClick(ui().StartCommand, Qt::LeftButton);
+        ASSERT_TRUE(shown.empty()) << texts().join(u'|').toStdString();
+    };
+    average("512");
+    const std::vector<float> of512 = first(state->RunningVariances, 512);
+    state->DisplayMode = ModeEstimateVariance;
+
+    // A run of M <= 100 writes none: the chart keeps the last ones, all 512.
+    average("64");
+    form = window->graphWindow();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(chart().setCount, 8);
+    EXPECT_EQ(chart().pointsPerSet, 64);
+    EXPECT_EQ(chart().values, of512);
+    EXPECT_EQ(label14(), QStringLiteral("64"));
+
+    // M = 300 skips entries 37, 149, 187 and 299, which still hold values
+    // of the run of 512.
+    average("300");
+    const ChartModel& m = chart();
+    EXPECT_EQ(m.pointsPerSet, 38);
+    ASSERT_EQ(m.values.size(), 300u);
+    for (int t = 0; t < 300; ++t) {
+        const bool skipped = t == 37 || t == 149 || t == 187 || t == 299;
+        if (skipped) {
+            EXPECT_TRUE(ChartAdapter::isMissing(m.values[t])) << t;
+            EXPECT_EQ(state->RunningVariances[t], of512[t]) << t;
+        } else {
+            EXPECT_EQ(m.values[t], state->RunningVariances[t]) << t;
+        }
+    }
+    // The exported data: after a comment line and the header, one row per
+    // point; entry 37 is set 0's last point, entry 36 the one before.
+    const QStringList rows = ChartCsv(m, {}).split(QStringLiteral("\r\n"));
+    EXPECT_EQ(rows.at(2 + 37).split(QLatin1Char(';')).at(1), QString());
+    EXPECT_EQ(rows.at(2 + 36).split(QLatin1Char(';')).at(1).toStdString(), formatGeneral(m.values[36]));
+}
+
+// The spread against the step is drawn over the steps 0..31 themselves,
+// labelled every fourth; against N the points keep their numbers.
+TEST_F(GrFormTest, TheStepAxisIsLabelledWithTheStepsThemselves) {
+    fillBuffers(*state);
+    QStringList steps;
+    for (int d = 0; d < 32; ++d) steps << QString::number(d);
+    for (std::int16_t multi : {0, 1}) {
+        SCOPED_TRACE(multi);
+        prepare(ModeSko, 32, 16);
+        state->TaskMode = TaskSkoVsStep;
+        state->MultiCurve = multi;
+        state->CurveCount = 2;
+        form->DrawGraph();
+        ASSERT_TRUE(shown.empty());
+        EXPECT_EQ(chart().labels, steps);
+        QCategoryAxis* axis = nullptr;
+        for (QAbstractAxis* a : qchart()->axes(Qt::Horizontal)) axis = qobject_cast<QCategoryAxis*>(a);
+        ASSERT_NE(axis, nullptr);
+        QStringList shownLabels;
+        for (QString label : axis->categoriesLabels()) {
+            const double at = axis->endValue(label);
+            shownLabels << label.remove(QChar(0x200B));
+            EXPECT_EQ(at, shownLabels.back().toDouble() + 1) << "step " << shownLabels.back().toStdString();
+        }
+        EXPECT_EQ(shownLabels, (QStringList{"0", "4", "8", "12", "16", "20", "24", "28"}));
+        const QStringList rows = ChartCsv(chart(), {}).split(QStringLiteral("\r\n"));
+        EXPECT_TRUE(rows.at(2).startsWith(QStringLiteral("0;")));
+        EXPECT_TRUE(rows.at(33).startsWith(QStringLiteral("31;")));
+    }
+    state->MultiCurve = 0;
+    prepare(ModeSko, 32, 32);
+    state->TaskMode = TaskSkoVsN;
+    form->DrawGraph();
+    EXPECT_TRUE(chart().labels.isEmpty());
 }
 
 TEST_F(GrFormTest, ADisplayWithoutABlockFeedsPlotDataAsItIs) {
@@ -333,7 +423,13 @@ TEST_F(GrFormTest, VarianceDisplayHasEightSetsOfAnEighthOfM) {
         form->DrawGraph();
         EXPECT_EQ(chart().setCount, 8);
         EXPECT_EQ(chart().pointsPerSet, c.pointsPerSet);
-        EXPECT_EQ(chart().values, first(state->RunningVariances, c.m));
+        ASSERT_EQ(chart().values.size(), static_cast<std::size_t>(c.m));
+        if (c.m > 100) {
+            EXPECT_EQ(chart().values, first(state->RunningVariances, c.m));
+        } else {
+            // A run of M <= 100 writes no block variance: every point is a gap.
+            for (float v : chart().values) EXPECT_TRUE(ChartAdapter::isMissing(v));
+        }
         EXPECT_EQ(state->PointCount, c.m);
         EXPECT_EQ(label14(), QString::number(c.pointsPerSet));
     }
@@ -480,7 +576,7 @@ TEST_F(GrFormTest, FailureStopsTheDrawingWhereItIs) {
         {"several curves times N beyond 16 bits",
          [](ExperimentState& s) {
              s.DisplayMode = ModeSko; s.MultiCurve = 1; s.TaskMode = TaskSkoVsN; s.CurveCount = 200;
-             s.SampleCount = 256; s.PointCount = 256;
+             s.StudySampleCount = 256; s.PointCount = 256;
          },
          256, 0, nothing},
         {"several curves times 32 beyond 16 bits",
@@ -491,11 +587,11 @@ TEST_F(GrFormTest, FailureStopsTheDrawingWhereItIs) {
          32, 0, nothing},
         {"M times N beyond 16 bits",
          [](ExperimentState& s) {
-             s.DisplayMode = ModeMean; s.SampleCount = 256; s.RealizationCount = 200; s.PointCount = 256;
+             s.DisplayMode = ModeMean; s.AveragedSampleCount = 256; s.AveragedRealizationCount = 200; s.PointCount = 256;
          },
          256, 0, nothing},
         {"M beyond 16 bits",
-         [](ExperimentState& s) { s.DisplayMode = ModeEstimateVariance; s.RealizationCount = 40000; s.PointCount = 9; },
+         [](ExperimentState& s) { s.DisplayMode = ModeEstimateVariance; s.VarianceRealizationCount = 40000; s.PointCount = 9; },
          9, 0, nothing},
         {"a sample that is not a number",
          [](ExperimentState& s) {

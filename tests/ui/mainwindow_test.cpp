@@ -169,6 +169,28 @@ TEST_F(MainWindowTest, MenuBarHoldsTheTaskAndHelpMenus) {
     EXPECT_EQ(ui().menyZad->actions().indexOf(ui().menyC_K_O_time), 1);
 }
 
+// The row "Гистограмма Y :" lies inside the panel of estimates, just under
+// "Гистограмма Х :", and the panel ends where the row of the exit button
+// begins.
+TEST_F(MainWindowTest, HistogramCountRowLiesInsideTheEstimatesPanel) {
+    open();
+    auto* panel = window->findChild<QWidget*>(QStringLiteral("SSPanValue"));
+    ASSERT_NE(panel, nullptr);
+    QWidget* client = ui().client;
+    const QRect inClient(panel->mapTo(client, QPoint(0, 0)), panel->size());
+    for (const char* name : {"Label20", "Label18"}) {
+        auto* w = window->findChild<QWidget*>(QString::fromLatin1(name));
+        ASSERT_NE(w, nullptr) << name;
+        EXPECT_EQ(w->parentWidget(), panel) << name;
+        EXPECT_TRUE(panel->rect().contains(w->geometry())) << name;
+        EXPECT_EQ(w->y(), twips(3330)) << name;
+    }
+    EXPECT_EQ(panel->height(), twips(3645));
+    const QRect exit(ui().ExitCommand->mapTo(client, QPoint(0, 0)), ui().ExitCommand->size());
+    EXPECT_EQ(inClient.bottom() + 1, exit.top());
+    EXPECT_FALSE(inClient.intersects(exit));
+}
+
 // What the student sees: the screen covers four controls of the analyzer,
 // every other control shows on top of the panels behind it.
 TEST_F(MainWindowTest, ScreenAreaHidesOnlyItsFourControls) {
@@ -180,7 +202,7 @@ TEST_F(MainWindowTest, ScreenAreaHidesOnlyItsFourControls) {
                              "OptYsred",  "OptS_K_O",   "Check1",    "SbrCommand", "StartCommand",
                              "C_K_O_Command", "ExitCommand", "FRM1Label4", "Label12", "Label16",
                              "FRM1Label7", "FRM1Label6", "Label10",  "Label14",    "Label3",
-                             "Label5",    "Label19"};
+                             "Label5",    "Label19",    "Label20",   "Label18"};
     QWidget* client = ui().client;
     auto topmostAt = [&](const char* name) {
         auto* w = window->findChild<QWidget*>(QString::fromLatin1(name));

@@ -121,14 +121,11 @@ Expected expectedFor(const QString& list, const Text& t) {
     }
     const bool zero = x == QLatin1String("0"), minusOne = x == QLatin1String("-1"),
                large = x == QLatin1String("32767");
-    if (list == QLatin1String("ComN")) {
-        if (zero) return {Ok, Avg, Ok, Sko};  // no pass against N; a division by N = 0 against the step
+    if (list == QLatin1String("ComN") || list == QLatin1String("ComM")) {
+        // Fewer than one sample or realization is refused by every command.
+        if (zero || minusOne) return {Ok, Avg, Sko, Sko};
         // N = 32767: M*N too large; the study against N runs past the end of its results.
-        if (large) return {Ok, Large, Sko, Ok};
-        return {Ok, Ok, Ok, Ok};  // N = -1 sums nothing and divides by -1
-    }
-    if (list == QLatin1String("ComM")) {
-        if (zero) return {Ok, Avg, Sko, Sko};
+        if (large && list == QLatin1String("ComN")) return {Ok, Large, Sko, Ok};
         if (large) return {Ok, Large, Sko, Sko};  // more realizations than the study keeps
         return {Ok, Ok, Ok, Ok};
     }
@@ -144,22 +141,13 @@ Expected expectedFor(const QString& list, const Text& t) {
 }
 
 // The display choices whose drawing fails (with its message) after the
-// commands of a case; every other choice shows its window. They are the
-// counts beyond 16 bits or beyond a buffer: N*M for the mean displays, N
-// study points against N, M variances, M estimates (or none) for the
-// coverage picture, and 10 times a correlation time of 32767 samples.
-QString expectedDrawingFailures(const QString& list, const QString& text, bool againstN) {
-    const bool large = text == QLatin1String("32767");
-    if (list == QLatin1String("ComN") && large) {
-        return againstN ? QStringLiteral("OptTrust OptS_K_O OptYsred") : QStringLiteral("OptTrust OptYsred");
+// commands of a case; every other choice shows its window. The results
+// keep the sizes of the runs that made them, whatever was refused since, so
+// only 10 times a correlation time of 32767 samples is beyond a buffer.
+QString expectedDrawingFailures(const QString& list, const QString& text, bool) {
+    if (list == QLatin1String("ComTkorr") && text == QLatin1String("32767")) {
+        return QStringLiteral("OptSignal OptSigYsr");
     }
-    if (list == QLatin1String("ComM") && text == QLatin1String("0")) {
-        return QStringLiteral("OptGistoGR OptGisExp Option1 Option2");
-    }
-    if (list == QLatin1String("ComM") && large) {
-        return QStringLiteral("OptDisper OptTrust OptGistoGR OptYsred OptGisExp Option1 Option2");
-    }
-    if (list == QLatin1String("ComTkorr") && large) return QStringLiteral("OptSignal OptSigYsr");
     return {};
 }
 
@@ -341,9 +329,10 @@ TEST_F(RobustnessTest, AFailedDrawingIsReportedOncePerChoice) {
             window->unloadGraphWindow();
             window->unloadCoverageWindow();
             if (loaded) click(k.option == c.OptDisper ? c.OptDisper : c.OptGisExp);
-            ui().ComM->setEditText(QString::fromLatin1(k.m));
-            click(ui().StartCommand);  // refused or failed: M reaches the state all the same
-            ASSERT_EQ(state->RealizationCount, std::atoi(k.m));
+            // Sizes of the run shown that its buffers cannot hold: no
+            // realization, or more than there are places for.
+            state->AveragedRealizationCount = std::atoi(k.m);
+            state->VarianceRealizationCount = std::atoi(k.m);
             shown.clear();
             k.option->setEnabled(true);
             click(k.option);

@@ -122,12 +122,13 @@ private:
         if (outcome == AveragingOutcome::TooLarge) throw ActionFailed(step, TooLargeMessage);
 
         averagedCurrentSignal_ = true;
-        averaged_ = Averaged{s_->SampleCount, s_->RealizationCount};
+        averaged_ = Averaged{s_->AveragedSampleCount, s_->AveragedRealizationCount};
         random_.push_back({Action::Average, {u}});
         Readouts r;
         r.grandMean = s_->GrandMean;
         r.sko = s_->EstimateSko;
         r.halfWidth = s_->EstimateSko * s_->ConfidenceFactor;
+        r.varianceEstimate = s_->VarianceEstimate;
         r.varianceOfVariance = s_->VarianceOfVariance;
         readouts_ = r;
     }
@@ -184,9 +185,16 @@ private:
                 return range(s.ProcessHistogram, averaged_ ? 100 : 0);
             case Dump::EstimateHistogram:
                 return range(s.EstimateHistogram, averaged_ ? 64 : 0);
-            case Dump::RunningVariances:
-                // Block variances exist only for M above 100.
-                return range(s.RunningVariances, M > 100 ? M : 0);
+            case Dump::RunningVariances: {
+                // Block variances exist only for M above 100; entries the
+                // block rule skipped hold no value of this run (null).
+                std::vector<float> values = range(s.RunningVariances, M > 100 ? M : 0);
+                const std::vector<bool> written = BlockVarianceWritten(static_cast<std::int32_t>(M));
+                for (std::size_t t = 0; t < values.size(); ++t) {
+                    if (!written[t]) values[t] = std::numeric_limits<float>::quiet_NaN();
+                }
+                return values;
+            }
             case Dump::Study:
                 return range(s.StudyResults, studyPoints_);
             case Dump::Spectrum:

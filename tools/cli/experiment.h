@@ -14,11 +14,12 @@
 
 namespace estlab::cli {
 
-// The four read-outs the averaging fills.
+// The read-outs the averaging fills.
 struct Readouts {
     float grandMean = 0;
     float sko = 0;
     float halfWidth = 0;
+    double varianceEstimate = 0;
     double varianceOfVariance = 0;
 };
 

@@ -247,8 +247,9 @@ Options (the defaults are the program's own start-up values):
                      zero-dc or uniform
   --tau T            correlation time, default 10 (files exist for 5, 10, 30,
                      50, 100); used by the generation and the studies
-  --n N              samples per realization, default 16
-  --m M              number of realizations, default 256 (M*N <= 30720)
+  --n N              samples per realization, default 16 (at least 1)
+  --m M              number of realizations, default 256 (at least 1,
+                     M*N <= 30720)
   --step S           step between samples, default 1
   --beta B           confidence probability, default 0,8
                      These five are read as the program reads its lists: a
@@ -266,7 +267,9 @@ Options (the defaults are the program's own start-up values):
                      the range in use after the last action: signal,
                      averaged, estimates, running-means, process-histogram,
                      estimate-histogram, running-variances, study, spectrum,
-                     averaged-spectrum
+                     averaged-spectrum; entries of running-variances
+                     that the block rule skips (M not a multiple of 8) hold
+                     no value of the run and are null (empty in csv)
   --format F         json (default) or csv; csv writes the dumped arrays as
                      columns under a header line, after two '#' lines with
                      the seed and the true mean
@@ -275,11 +278,20 @@ Options (the defaults are the program's own start-up values):
 
 Output (json): seed, true_mean, parameters (the option texts converted:
 N, M, step, tau, beta, confidence_factor; null where a text does not
-convert), readouts (grand_mean, sko, half_width, variance_of_variance of the
-last averaging; null before one), random (the uniform numbers drawn for the
+convert), readouts (grand_mean, sko, half_width, variance_estimate,
+variance_of_variance of the last averaging; null before one), random (the
+uniform numbers drawn for the
 random starts: one per averaging, one per point of a study, in the order of
 the actions), then the dumped arrays. 32-bit values are printed with 9
 significant digits, 64-bit values with 17, so both read back exactly.
+
+The two variance read-outs ("Оценка дисперсии D" and "Диспер. дисперсии" in
+the program): each realization r gives its own variance estimate about the
+true mean T, D_r = (1/N) sum over its N samples of (x - T)^2, the very
+samples its mean estimate takes; variance_estimate is their mean
+D = (1/M) sum D_r, an estimate of the signal's variance, and
+variance_of_variance is their spread (1/(M-1)) sum (D_r - D)^2, which shows
+how far one realization's estimate may stray. Both are worked in 64 bits.
 
 Exit status: 0 done; 2 an action failed (the program's message is printed on
 standard error and the run stops; nothing is printed on standard output);

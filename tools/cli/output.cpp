@@ -66,6 +66,7 @@ void WriteJson(std::ostream& out, const Report& r) {
         const Readouts& o = *r.readouts;
         out << "{\"grand_mean\": " << FloatText(o.grandMean) << ", \"sko\": " << FloatText(o.sko)
             << ", \"half_width\": " << FloatText(o.halfWidth)
+            << ", \"variance_estimate\": " << DoubleText(o.varianceEstimate)
             << ", \"variance_of_variance\": " << DoubleText(o.varianceOfVariance) << "}";
     } else {
         out << "null";

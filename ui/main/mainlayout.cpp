@@ -70,7 +70,7 @@ constexpr Control kWindow[] = {
     {"SSPanSignal", Kind::Panel, 390, 120, 3135, 1935, "Генератор сигналов", true, 0},
     {"SSPanYsred", Kind::Panel, 8400, 120, 3285, 2295, "Усреднитель", true, 2},
     {"SSPanAnalis", Kind::Panel, 360, 2160, 7935, 5655, "Анализатор", true, 4},
-    {"SSPanValue", Kind::Panel, 8520, 4275, 3285, 3540, "Оценки", true, 8},
+    {"SSPanValue", Kind::Panel, 8520, 4275, 3285, 3645, "Оценки", true, 8},
     {"C_K_O_Command", Kind::Button, 360, 7920, 2415, 375, "Вычисление с.к.о.", true, 36},
     {"Line3", Kind::Line, 10200, 2400, 10200, 4440, "", true, kNoTab},
     {"StartCommand", Kind::Button, 4680, 7920, 2655, 405, "Усреднение", true, 14},
@@ -126,9 +126,9 @@ constexpr Control kAnalyzerPanel[] = {
 };
 
 constexpr Control kValuesPanel[] = {
-    {"Label20", Kind::Label, 120, 3840, 1935, 255, "Гистограмма Y :", true, kNoTab},
+    {"Label20", Kind::Label, 120, 3330, 1935, 255, "Гистограмма Y :", true, kNoTab},
     {"Label19", Kind::Label, 240, 3000, 1935, 255, "Гистограмма Х :", true, kNoTab},
-    {"Label18", Kind::ReadOut, 2280, 3840, 645, 255, " 0.0", true, kNoTab},
+    {"Label18", Kind::ReadOut, 2280, 3330, 645, 255, " 0.0", true, kNoTab},
     {"Label3", Kind::ReadOut, 2310, 3000, 645, 255, " 0.0", true, kNoTab},
     {"Label17", Kind::Label, 240, 1200, 1935, 255, "Доверит.интервал I :", true, kNoTab},
     {"Label16", Kind::ReadOut, 2310, 1200, 645, 255, " 0.0", true, kNoTab},

@@ -298,6 +298,7 @@ void MainWindow::onStartCommandClick() {
     if (state_.RealizationCount > 100) ui_.OptDisper->setEnabled(true);
 
     ui_.Label16->setText(text(formatGeneral(state_.EstimateSko * state_.ConfidenceFactor)));
+    ui_.Label12->setText(text(formatGeneral(state_.VarianceEstimate)));
     ui_.FRM1Label6->setText(text(formatGeneral(state_.VarianceOfVariance)));
     ui_.FRM1Label4->setText(text(formatGeneral(state_.GrandMean)));
     ui_.FRM1Label7->setText(text(formatGeneral(state_.EstimateSko)));
@@ -306,15 +307,17 @@ void MainWindow::onStartCommandClick() {
 }
 
 void MainWindow::refreshAfterAveraging() {
-    const std::int32_t N = state_.SampleCount;
-    const std::int32_t M = state_.RealizationCount;
+    const std::int32_t N = state_.AveragedSampleCount;
+    const std::int32_t M = state_.AveragedRealizationCount;
     switch (state_.DisplayMode) {
         case ModeDistribution:
             state_.PointCount = 100;
             ShowGraph();
             break;
         case ModeEstimateVariance:
-            state_.PointCount = saturated16(M);
+            // A run of M <= 100 writes no block variances: the chart keeps
+            // showing those of the run that wrote them.
+            state_.PointCount = saturated16(state_.VarianceRealizationCount);
             ShowGraph();
             break;
         case ModeCoverageConfidence:
@@ -353,11 +356,12 @@ void MainWindow::onComBetaClick() {
 }
 
 // A display choice stores its code and point count first, so a refused
-// choice still changes both.
+// choice still changes both. The counts follow the sizes of the run whose
+// results the display shows, not the values typed since.
 void MainWindow::onDisplayChosen(QRadioButton* option) {
     ExperimentState& s = state_;
-    const std::int32_t N = s.SampleCount;
-    const std::int32_t M = s.RealizationCount;
+    const std::int32_t N = s.AveragedSampleCount;
+    const std::int32_t M = s.AveragedRealizationCount;
     const std::int64_t product = static_cast<std::int64_t>(M) * N;
     const bool productFits = product >= std::numeric_limits<std::int16_t>::min() &&
                              product <= std::numeric_limits<std::int16_t>::max();
@@ -398,7 +402,7 @@ void MainWindow::onDisplayChosen(QRadioButton* option) {
         if (averaged()) ShowGraph();
     } else if (option == ui_.OptDisper) {
         s.DisplayMode = ModeEstimateVariance;
-        s.PointCount = saturated16(M);
+        s.PointCount = saturated16(s.VarianceRealizationCount);
         ShowGraph();
     } else if (option == ui_.OptTrust || option == ui_.OptYsred) {
         s.DisplayMode = option == ui_.OptTrust ? ModeConfidence : ModeMean;
@@ -408,7 +412,7 @@ void MainWindow::onDisplayChosen(QRadioButton* option) {
         coverage(ModeCoverageConfidence, kTitleConfidence);
     } else if (option == ui_.OptS_K_O) {
         s.DisplayMode = ModeSko;
-        if (s.TaskMode == TaskSkoVsN) s.PointCount = saturated16(N);
+        if (s.TaskMode == TaskSkoVsN) s.PointCount = saturated16(s.StudySampleCount);
         if (s.TaskMode == TaskSkoVsStep) s.PointCount = StudyStepPoints;
         if (s.StudyReady != 1) {
             ShowMessage(this, kComputeFirst);
@@ -525,8 +529,16 @@ bool MainWindow::runStudy() {
     const StudyInputs inputs{textOf(ui_.ComTkorr), textOf(ui_.ComN), textOf(ui_.ComM), textOf(ui_.ComTysred)};
     const std::int16_t task = state_.TaskMode;
     // A stopped study leaves the results of the earlier ones as they were.
-    const auto earlierResults = std::make_unique<decltype(state_.StudyResults)>(state_.StudyResults);
-    const float earlierGrandMean = state_.GrandMean;
+    struct StudyResultsNow {
+        decltype(ExperimentState::StudyResults) results;
+        float grandMean;
+        std::int32_t studySampleCount;
+        std::int16_t studyStep;
+        std::int32_t stepStudySampleCount;
+    };
+    const auto earlier = std::make_unique<StudyResultsNow>(
+        StudyResultsNow{state_.StudyResults, state_.GrandMean, state_.StudySampleCount, state_.StudyStep,
+                        state_.StepStudySampleCount});
     bool stopped = false;
     {
         BusyPointer busy;
@@ -562,11 +574,16 @@ bool MainWindow::runStudy() {
         }
     }
     if (stopped) {
-        state_.StudyResults = *earlierResults;
-        state_.GrandMean = earlierGrandMean;
+        state_.StudyResults = earlier->results;
+        state_.GrandMean = earlier->grandMean;
+        state_.StudySampleCount = earlier->studySampleCount;
+        state_.StudyStep = earlier->studyStep;
+        state_.StepStudySampleCount = earlier->stepStudySampleCount;
         return false;
     }
-    state_.PointCount = task == TaskSkoVsStep ? StudyStepPoints : saturated16(state_.SampleCount);
+    // The points of the study whose results the state holds: a refused study
+    // leaves those of the one before.
+    state_.PointCount = task == TaskSkoVsStep ? StudyStepPoints : saturated16(state_.StudySampleCount);
     state_.StudyReady = 1;
     return true;
 }

@@ -140,7 +140,9 @@ QString ChartCsv(const ChartModel& model, const QStringList& notes) {
             row << CsvField(k < model.labels.size() ? model.labels[static_cast<int>(k)] : QString());
         }
         for (const Column& c : columns) {
-            row << (k < c.count ? qtext(formatGeneral(model.values[static_cast<std::size_t>(c.first + k)])) : QString());
+            // A point without a value (a gap in the chart) is an empty cell.
+            const float v = k < c.count ? model.values[static_cast<std::size_t>(c.first + k)] : 0.0f;
+            row << (k < c.count && !ChartAdapter::isMissing(v) ? qtext(formatGeneral(v)) : QString());
         }
         out += row.join(QLatin1Char(';')) + end;
     }

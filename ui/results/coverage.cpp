@@ -36,7 +36,8 @@ void drawSteps(const CoverageView& v, CoverageSurface& out) {
 // The last part of both the full drawing and the cursor step.
 void drawIntervalsAndReadOuts(ExperimentState& s, const CoverageView& v, double H,
                               CoverageSurface& out) {
-    const std::int32_t M = s.RealizationCount;
+    // The realizations of the averaging shown, whatever M was typed since.
+    const std::int32_t M = s.AveragedRealizationCount;
     const double half = v.HalfWidth;
     const double cursor = v.CursorX;
 
@@ -67,7 +68,10 @@ void drawIntervalsAndReadOuts(ExperimentState& s, const CoverageView& v, double 
     const float o = finite(finite(v.CursorX / v.BinWidth) - static_cast<float>(kHalfBins));
     out.showCursorValue(finite(o + s.TrueMean));
 
-    const std::int16_t k = toInt16(finite(o + static_cast<float>(kHalfBins)));
+    // The bin whose step is drawn under the cursor: bin j spans
+    // [j + 0.5, j + 1.5) bin widths, so a cursor on a boundary counts for
+    // the bin above it.
+    const std::int16_t k = toInt16(std::floor(static_cast<double>(o) + kHalfBins - 0.5));
     out.showBinCount(s.EstimateHistogram[k]);
 }
 
@@ -95,7 +99,7 @@ void DrawCoveragePicture(ExperimentState& s, CoverageView& v, double W, double H
     // One standard deviation of the estimate, in twips.
     const float sko = toFloat32((W - 30) * static_cast<double>(s.EstimateSko) / kBins);
 
-    for (std::int32_t i = 0; i < s.RealizationCount; ++i) {
+    for (std::int32_t i = 0; i < s.AveragedRealizationCount; ++i) {
         v.EstimatePositions[i] =
             toFloat32((static_cast<double>(s.MeanEstimates[i]) + kHalfBins - s.TrueMean) * v.BinWidth);
     }

@@ -65,10 +65,10 @@ void DrawCoveragePicture(ExperimentState& s, CoverageView& view, double W, doubl
 
 // One key press on a picture H twips high: moves the cursor half a bin left
 // for KeyCodeLeft, right for KeyCodeRight, not at all for any other code,
-// then clears and draws everything again from the stored view with the
-// current M. Throws ProcError where it stops (typically when the bin under a
-// far-moved cursor leaves 0..64, after Label10 and Label3 are written and
-// with the cursor already moved).
+// then clears and draws everything again from the stored view with the M
+// of the averaging shown (AveragedRealizationCount). Throws ProcError where
+// it stops (typically when the bin under a far-moved cursor leaves 0..64,
+// after Label10 and Label3 are written and with the cursor already moved).
 void StepCoverageCursor(ExperimentState& s, CoverageView& view, double H, std::int16_t keyCode,
                         CoverageSurface& out);
 

@@ -396,7 +396,7 @@ QString GistoGR::pictureCsv() const {
     const float half = v.BinWidth > 0 ? v.HalfWidth / v.BinWidth : 0.0f;
     const float offset = v.BinWidth > 0 ? v.CursorX / v.BinWidth - 32.0f : 0.0f;
     const float cursor = offset + s.TrueMean;
-    const std::int32_t M = std::clamp<std::int32_t>(s.RealizationCount, 0, static_cast<std::int32_t>(ShortBuffer));
+    const std::int32_t M = std::clamp<std::int32_t>(s.AveragedRealizationCount, 0, static_cast<std::int32_t>(ShortBuffer));
     int covering = 0;
     std::vector<bool> covers(static_cast<std::size_t>(M));
     for (std::int32_t i = 0; i < M; ++i) {

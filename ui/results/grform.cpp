@@ -16,6 +16,7 @@
 #include <fstream>
 #include <string>
 
+#include "averaging.h"
 #include "chart.h"
 #include "chartmenu.h"
 #include "errors.h"
@@ -179,7 +180,7 @@ std::optional<std::vector<float>> GrForm::theoryCurve(int points, QString& why) 
         return std::nullopt;
     }
     if (points < 1 || (s.TaskMode == TaskSkoVsStep && points != StudyStepPoints) ||
-        (s.TaskMode == TaskSkoVsStep && s.SampleCount < 1)) {
+        (s.TaskMode == TaskSkoVsStep && s.StepStudySampleCount < 1)) {
         why = QStringLiteral("Для теоретической кривой нет точек: выполните вычисление с.к.о.");
         return std::nullopt;
     }
@@ -197,8 +198,9 @@ std::optional<std::vector<float>> GrForm::theoryCurve(int points, QString& why) 
         return std::nullopt;
     }
     const double sigma = std::sqrt(SignalVariance(s));
-    const std::vector<double> curve = s.TaskMode == TaskSkoVsN ? SpreadVsN(sigma, rho, points, s.SampleStep)
-                                                               : SpreadVsStep(sigma, rho, s.SampleCount);
+    // The N and step the study ran with, whatever has been typed since.
+    const std::vector<double> curve = s.TaskMode == TaskSkoVsN ? SpreadVsN(sigma, rho, points, s.StudyStep)
+                                                               : SpreadVsStep(sigma, rho, s.StepStudySampleCount);
     std::vector<float> out;
     for (double v : curve) out.push_back(static_cast<float>(v));
     return out;
@@ -282,8 +284,12 @@ void GrForm::drawChart(std::int16_t& PointsPerSet) {
     PointsPerSet = s.PointCount;
     g.setPresentation(50, 1);
 
-    const std::int32_t N = s.SampleCount;
-    const std::int32_t M = s.RealizationCount;
+    // The sizes of the averaging whose results are shown: the typed N and M
+    // may differ after a refused or failed run.
+    const std::int32_t N = s.AveragedSampleCount;
+    const std::int32_t M = s.AveragedRealizationCount;
+    // Points of a set that hold no value of the run shown.
+    std::vector<bool> written;
     switch (s.DisplayMode) {
     case ModeSignal:
     case ModeAveragedSignal: {
@@ -329,9 +335,14 @@ void GrForm::drawChart(std::int16_t& PointsPerSet) {
         g.setAxisTitles(QStringLiteral("m"), QStringLiteral("D"));
         g.setKind(ChartKind::Curves);
         g.setSetCount(8);
-        s.PointCount = checkedInt16(M);
-        PointsPerSet = toInt16(static_cast<double>(M) / 8.0);
-        copyToPlot(s, s.RunningVariances, s.PointCount);
+        // The variances of the run that wrote them last, with its own M (a
+        // later run of M <= 100 writes none); entries its block rule
+        // skipped hold another run's values and are left out.
+        const std::int32_t runM = s.VarianceRealizationCount;
+        s.PointCount = checkedInt16(runM);
+        PointsPerSet = toInt16(static_cast<double>(runM) / 8.0);
+        written = BlockVarianceWritten(runM);
+        for (std::int16_t k = 0; k < s.PointCount; ++k) s.PlotData[k] = written[k] ? s.RunningVariances[k] : 0.0f;
         break;
     }
     case ModeConfidence:
@@ -352,6 +363,11 @@ void GrForm::drawChart(std::int16_t& PointsPerSet) {
         setWindowTitle(QStringLiteral("СРЕДНЕ-КВАДРАТИЧЕСКОЕ ОТКЛОНЕНИЕ"));
         g.setAxisTitles(s.TaskMode == TaskSkoVsStep ? QStringLiteral("_t") : QStringLiteral("n"),
                         QStringLiteral("C.K.O. оценки"));
+        // Against the step the points are the steps 0..31 themselves.
+        if (s.TaskMode == TaskSkoVsStep) {
+            for (std::int32_t d = 0; d < StudyStepPoints; ++d) g.addLabel(qtext(formatInt(d)));
+        }
+        const std::int32_t studyN = s.StudySampleCount;
         g.setKind(ChartKind::Curves);
         g.setPresentation(20, 3);
         g.setPresentation(50, 2);
@@ -361,8 +377,8 @@ void GrForm::drawChart(std::int16_t& PointsPerSet) {
             const std::int16_t curves = s.CurveCount;
             g.setSetCount(curves);
             if (s.TaskMode == TaskSkoVsN) {
-                s.PointCount = checkedInt16(checkedInt32(static_cast<std::int64_t>(curves) * N));
-                PointsPerSet = checkedInt16(N);
+                s.PointCount = checkedInt16(checkedInt32(static_cast<std::int64_t>(curves) * studyN));
+                PointsPerSet = checkedInt16(studyN);
             } else {
                 s.PointCount = checkedInt16(static_cast<std::int64_t>(curves) * 32);
                 PointsPerSet = 32;
@@ -393,7 +409,13 @@ void GrForm::drawChart(std::int16_t& PointsPerSet) {
         g.setHalfStep(10.0f);
         g.setPresentation(20, 3);
     }
-    for (std::int16_t k = 0; k < s.PointCount; ++k) g.addValue(s.PlotData[k]);
+    for (std::int16_t k = 0; k < s.PointCount; ++k) {
+        if (k < static_cast<std::int64_t>(written.size()) && !written[k]) {
+            g.addMissing();
+        } else {
+            g.addValue(s.PlotData[k]);
+        }
+    }
     drawnMode_ = s.DisplayMode;
     if (s.DisplayMode == ModeSko && theoryAction_->isChecked()) addTheory(PointsPerSet);
     g.draw();
