@@ -118,13 +118,17 @@ TEST_F(LookTest, ListTextsShowWhole) {
 
 TEST_F(LookTest, ReadOutTextsShowWhole) {
     open();
-    // Texts of the general number form as long as the read-outs get them.
+    // Texts of the general number form as long as the read-outs get them; a
+    // short one last, which gives the box its own width back.
     const QStringList texts = {QStringLiteral("93,5546875"), QStringLiteral("-1,234568e+38"),
-                               QStringLiteral("0,0123456789012345"), QStringLiteral("4,533816")};
+                               QStringLiteral("6081,02664487732"), QStringLiteral("4,533816")};
     for (QLabel* readOut : ui().readOuts()) {
+        const int designWidth = readOut->width();
         for (const QString& text : texts) {
             SCOPED_TRACE(readOut->objectName().toStdString() + " " + text.toStdString());
             readOut->setText(text);
+            readOut->grab();  // the box takes the width its text needs
+            QCoreApplication::processEvents();
             const QImage image = readOut->grab().toImage();
             // The text ends with a clear column before the right border.
             int rightmost = -1;
@@ -135,8 +139,18 @@ TEST_F(LookTest, ReadOutTextsShowWhole) {
             }
             EXPECT_GT(rightmost, 1);
             EXPECT_LT(rightmost, image.width() - 2);
+            // A box grows only to the right and never out of its panel.
+            EXPECT_GE(readOut->width(), designWidth);
+            EXPECT_LE(readOut->geometry().right(), readOut->parentWidget()->width());
         }
+        EXPECT_EQ(readOut->width(), designWidth) << readOut->objectName().toStdString();
     }
+    // Fifteen digits take more than the box's own width at a readable size.
+    EXPECT_GT(ui().Label12->width(), 0);
+    ui().Label12->setText(QStringLiteral("6081,02664487732"));
+    ui().Label12->grab();
+    QCoreApplication::processEvents();
+    EXPECT_GT(ui().Label12->width(), twips(645));
 }
 
 TEST_F(LookTest, ChartTitlesShowWhole) {

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -19,6 +20,7 @@
 #include <qdrawutil.h>
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 #include <span>
 #include <utility>
@@ -178,20 +180,46 @@ protected:
 };
 
 // A read-out: a white label with a single border whose number is always
-// shown whole, in a smaller font when the box is too narrow for it.
+// shown whole. A long number (15 digits) first takes a somewhat smaller
+// font, then the box grows to the right into the free edge of its panel,
+// and only then does the font get smaller still. A short number puts the box
+// back to its own width.
 class ReadOut : public QLabel {
 public:
-    using QLabel::QLabel;
+    ReadOut(const QString& text, QWidget* parent) : QLabel(text, parent) {}
 
 protected:
     void paintEvent(QPaintEvent*) override {
+        const QString shown = text();
+        const double readable = font().pointSizeF() * 0.8;
+        if (designWidth_ == 0) designWidth_ = width();
+        // Widths of the box for the text at the readable size, and at most.
+        const double needed = QFontMetricsF(withSize(readable)).horizontalAdvance(shown) + margins();
+        const int widest = parentWidget() ? parentWidget()->width() - x() - 4 : width();
+        const int wanted = std::clamp(static_cast<int>(std::ceil(needed)), designWidth_, std::max(designWidth_, widest));
+        if (wanted != width()) {
+            // Not while painting: the next paint shows the new width.
+            QMetaObject::invokeMethod(this, [this, wanted] { resize(wanted, height()); }, Qt::QueuedConnection);
+        }
+
         QPainter painter(this);
         drawFrame(&painter);
         const QRect room = contentsRect().adjusted(indent(), 0, -1, 0);
-        painter.setFont(FontToFit(font(), text(), room.width()));
+        painter.setFont(FontToFit(font(), shown, room.width()));
         painter.setPen(palette().color(QPalette::WindowText));
-        painter.drawText(room, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text());
+        painter.drawText(room, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
     }
+
+private:
+    QFont withSize(double points) const {
+        QFont f = font();
+        f.setPointSizeF(points);
+        return f;
+    }
+    // Frame and text margins across the box.
+    double margins() const { return width() - contentsRect().width() + indent() + 2; }
+
+    int designWidth_ = 0;
 };
 
 struct Container {
