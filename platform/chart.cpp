@@ -270,8 +270,14 @@ public:
         QFont f = font;
         f.setBold(true);
         const double room = width - 8;
-        while (f.pointSizeF() > 4.5 && QFontMetricsF(f).horizontalAdvance(title) > room) {
-            f.setPointSizeF(f.pointSizeF() - 0.25);
+        // In half points from the proportional size: few sizes, each with a
+        // glyph cache of its own, are ever made.
+        const double advance = QFontMetricsF(f).horizontalAdvance(title);
+        if (advance > room && room > 0) {
+            f.setPointSizeF(std::max(4.5, std::floor(f.pointSizeF() * room / advance * 2) / 2));
+            while (f.pointSizeF() > 4.5 && QFontMetricsF(f).horizontalAdvance(title) > room) {
+                f.setPointSizeF(std::max(4.5, f.pointSizeF() - 0.5));
+            }
         }
         chart->setTitleFont(f);
         chart->setTitle(title.toHtmlEscaped());

@@ -302,6 +302,17 @@ TEST_F(SessionTest, RandomUserActionsKeepTheBenchWhole) {
         for (const std::string& a : recent) out += "\n  " + a;
         return out;
     };
+    // Memory is compared with the same windows open: only the main window.
+    // What the result windows and the about window hold while they are open
+    // (pictures, charts) is no growth.
+    auto memoryAtRest = [&] {
+        window->unloadGraphWindow();
+        window->unloadCoverageWindow();
+        if (About* about = window->aboutWindow()) about->close();
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return Memory::now();
+    };
     Memory atMark;
     std::map<QString, int> tally;  // how often each message was shown
     // What each action must keep, taken before it into the same places.
@@ -348,10 +359,10 @@ TEST_F(SessionTest, RandomUserActionsKeepTheBenchWhole) {
                 << "seed " << seed << ", action " << i << history();
         }
         ASSERT_TRUE(window->isVisible()) << "seed " << seed << ", action " << i << history();
-        if (i + 1 == kMemoryMark) atMark = Memory::now();
+        if (i + 1 == kMemoryMark) atMark = memoryAtRest();
     }
     const qint64 ms = clock.elapsed();
-    const Memory atEnd = Memory::now();
+    const Memory atEnd = memoryAtRest();
     std::cout << "Session of " << actions << " actions: " << ms << " ms" << std::endl;
     std::cout << "Resident memory after " << kMemoryMark << " actions " << atMark.resident / 1024 << " KiB ("
               << atMark.withoutPixmapCache / 1024 << " KiB with the pixmap cache emptied), at the end "

@@ -71,11 +71,20 @@ int twips(int t) { return static_cast<int>(std::lround(static_cast<double>(t) / 
 int toPixels(double t) { return static_cast<int>(std::lround(t / TwipsPerPixel())); }
 
 QFont FontToFit(const QFont& font, const QString& text, double width) {
+    const double advance = QFontMetricsF(font).horizontalAdvance(text);
+    if (advance <= width || font.pointSizeF() <= kSmallestPointSize) return font;
+    // Text widths follow the size closely: start from the proportional size,
+    // in half points, so that few sizes (each with its own glyph cache) are
+    // ever made.
     QFont fitted = font;
-    while (fitted.pointSizeF() > kSmallestPointSize && QFontMetricsF(fitted).horizontalAdvance(text) > width) {
-        fitted.setPointSizeF(std::max(kSmallestPointSize, fitted.pointSizeF() - 0.25));
+    double size = std::floor(font.pointSizeF() * width / advance * 2) / 2;
+    for (;;) {
+        fitted.setPointSizeF(std::max(kSmallestPointSize, size));
+        if (fitted.pointSizeF() <= kSmallestPointSize || QFontMetricsF(fitted).horizontalAdvance(text) <= width) {
+            return fitted;
+        }
+        size -= 0.5;
     }
-    return fitted;
 }
 
 BenchScale BenchScaleFor(QSize available, double logicalDpi) {

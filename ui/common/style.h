@@ -44,7 +44,7 @@ BenchScale BenchScaleFor(const QScreen& screen);
 // at `logicalDpi` dots per inch.
 BenchScale BenchScaleFor(QSize available, double logicalDpi);
 
-// The font, made smaller in quarter points (down to 4 points), in which
+// The font, made smaller in half points (down to 4 points), in which
 // `text` fits `width` pixels.
 QFont FontToFit(const QFont& font, const QString& text, double width);
 
