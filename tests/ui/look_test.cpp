@@ -3,6 +3,7 @@
 // crowd, the toolkit's own texts in Russian and a bench scaled to the screen.
 
 #include <QAction>
+#include <QCheckBox>
 #include <QChart>
 #include <QChartView>
 #include <QFontMetricsF>
@@ -12,6 +13,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <memory>
 
@@ -266,6 +269,44 @@ TEST_F(LookTest, TickLabelsNeverCrowdAtTheChartWindowsFirstSize) {
     click(ui().OptS_K_O);
     expectReadableTicks("study against the step");
     EXPECT_TRUE(shown.empty());
+}
+
+TEST_F(LookTest, ABenchLargerThanItsWindowScrollsAndEveryControlCanBeReached) {
+    open();
+    QScrollArea* scroll = window->findChild<QScrollArea*>(QStringLiteral("clientScroll"));
+    ASSERT_NE(scroll, nullptr);
+    window->showNormal();
+    // A 640 x 480 screen: the bottom row and the averager lie beyond the window.
+    window->resize(640, 440);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scroll->viewport()->width() < 700; }));
+    EXPECT_TRUE(scroll->verticalScrollBar()->isVisible());
+    EXPECT_TRUE(scroll->horizontalScrollBar()->isVisible());
+    auto shownWhole = [&](QWidget* w) {
+        const QRect inView(w->mapTo(scroll->viewport(), QPoint(0, 0)), w->size());
+        return scroll->viewport()->rect().contains(inView);
+    };
+    EXPECT_FALSE(shownWhole(ui().ExitCommand));
+    // Tab from the last list reaches "Выход" and scrolls it into view.
+    ui().ComBeta->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(ui().ComBeta, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), ui().ExitCommand);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shownWhole(ui().ExitCommand); }));
+    const std::vector<QWidget*> farOnes = {ui().StartCommand, ui().C_K_O_Command, ui().ComM, ui().Check1};
+    for (QWidget* w : farOnes) {
+        scroll->ensureWidgetVisible(w);
+        EXPECT_TRUE(shownWhole(w)) << w->objectName().toStdString();
+    }
+    // Inside the scrolled area every control keeps its place.
+    EXPECT_EQ(ui().ExitCommand->geometry(), twipRect(9480, 7920, 2175, 375));
+    EXPECT_EQ(ui().FRM1Pic->geometry(), twipRect(2040, 2520, 6030, 4200));
+
+    // A window the size of a 1024 x 768 screen shows the whole bench.
+    window->resize(1024, 700);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scroll->viewport()->width() > 900; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return !scroll->verticalScrollBar()->isVisible() && !scroll->horizontalScrollBar()->isVisible();
+    }));
+    EXPECT_TRUE(shownWhole(ui().ExitCommand));
 }
 
 TEST(BenchScale, FillsTheScreenInHalfStepsAndNeverShrinks) {

@@ -17,6 +17,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <qdrawutil.h>
 
 #include <algorithm>
@@ -416,7 +417,15 @@ MainControls BuildMainLayout(QMainWindow& window) {
     c.client = new QWidget(&window);
     c.client->setObjectName(QStringLiteral("client"));
     setColours(c.client, kBackground, kText);
-    window.setCentralWidget(c.client);
+    // On a screen too small for the bench the client area scrolls; the
+    // controls keep their places inside it.
+    c.scroll = new QScrollArea(&window);
+    c.scroll->setObjectName(QStringLiteral("clientScroll"));
+    c.scroll->setFrameShape(QFrame::NoFrame);
+    c.scroll->setFocusPolicy(Qt::NoFocus);
+    c.scroll->setWidgetResizable(true);
+    c.scroll->setWidget(c.client);
+    window.setCentralWidget(c.scroll);
 
     std::vector<std::pair<int, QWidget*>> tabOrder;
     for (const Container& container : kContainers) {
@@ -489,6 +498,9 @@ MainControls BuildMainLayout(QMainWindow& window) {
     // under the menu bar, so that the bottom row of commands still shows
     // when the window is restored.
     window.resize(twips(11925), twips(8295) + window.menuBar()->sizeHint().height());
+    // The bench: the client area of the normal state, and every control in it.
+    const QRect bench = QRect(0, 0, twips(11925), twips(8295)) | c.client->childrenRect();
+    c.client->setMinimumSize(bench.size() + QSize(twips(60), twips(60)));
     return c;
 }
 

@@ -13,6 +13,7 @@ class QMainWindow;
 class QMenu;
 class QPushButton;
 class QRadioButton;
+class QScrollArea;
 class QWidget;
 
 namespace estlab {
@@ -21,6 +22,7 @@ namespace estlab {
 // widget's objectName). The widgets belong to the window.
 struct MainControls {
     QWidget* client = nullptr;  // the client area under the menu bar
+    QScrollArea* scroll = nullptr;  // scrolls the client area when the screen is too small for it
     QFrame* FRM1Pic = nullptr;  // the analyzer's screen; result windows lie over it
 
     // Generator
