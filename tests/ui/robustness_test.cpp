@@ -9,17 +9,22 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
 #include <sys/fsuid.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <iostream>
 #include <optional>
+#include <thread>
 
 #include "fixed_messages.h"
+#include "generator.h"
 #include "invariants.h"
 #include "numtext.h"
 #include "window_fixture.h"
@@ -408,6 +413,10 @@ protected:
         ASSERT_GT(whole.size(), 100u);
     }
 
+    ~CoefficientFileTest() override {
+        if (watchdog.joinable()) watchdog.join();
+    }
+
     void write(const std::string& content) {
         std::ofstream out(file, std::ios::binary | std::ios::trunc);
         out << content;
@@ -452,6 +461,7 @@ protected:
     QTemporaryDir folder;
     fs::path dir, file;
     std::string whole;
+    std::thread watchdog;
 };
 
 TEST_F(CoefficientFileTest, DamagedWhileTheProgramRuns) {
@@ -493,11 +503,34 @@ TEST_F(CoefficientFileTest, DamagedWhileTheProgramRuns) {
              fs::remove(file);
              fs::create_symlink(file, file);
          }},
+        // No file that cannot be valid is read to its end, and none blocks.
+        {"a line of 5000 characters", [&] { write(whole.substr(0, secondLine) + std::string(5000, ' ') + "\n" +
+                                                  whole.substr(secondLine)); }},
+        {"more than the longest valid file", [&] { write(whole + std::string(MaxCoefficientFileBytes, '\n')); }},
+        {"a link to /dev/zero",
+         [&] {
+             fs::remove(file);
+             fs::create_symlink("/dev/zero", file);
+         }},
+        {"a FIFO without a writer",
+         [&] {
+             fs::remove(file);
+             ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+             // Should the window wait on it, a writer comes after 5 s and
+             // ends the wait, so the test fails on its time, not hangs.
+             watchdog = std::thread([path = file] {
+                 std::this_thread::sleep_for(std::chrono::seconds(5));
+                 const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+                 if (fd >= 0) ::close(fd);
+             });
+         }},
     };
     for (const Damage& d : damages) {
         SCOPED_TRACE(d.name);
         d.apply();
+        const auto started = std::chrono::steady_clock::now();
         expectGenerationFailsAndRecovers(d.name);
+        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(), 3.0);
     }
 }
 
