@@ -36,12 +36,10 @@ void SetConfidenceFactor(ExperimentState& s, std::string_view betaText);
 enum class AveragingOutcome { Done, TooLarge };
 
 // The averaging command without its window: reads N, M and the step (each
-// stored as soon as it is converted) and the confidence factor, refuses
-// M*N above 30720 (TooLarge, nothing computed) and runs RunAveraging,
-// which fails when its half-width EstimateSko * ConfidenceFactor would not
-// be finite,
-// storing the random start it drew in *drawn when given. Throws ProcError on
-// a bad text or a failed run.
+// stored as soon as it is converted) and the confidence factor (an error
+// when zero or below), refuses M*N above 30720 (TooLarge, nothing computed)
+// and runs RunAveraging, storing the random start it drew in *drawn when
+// given. Throws ProcError on a bad text or a failed run.
 AveragingOutcome AverageFromTexts(ExperimentState& s, const AveragingInputs& in, float* drawn = nullptr);
 
 // Draws the random start u and runs the averaging from it; returns u. N or
