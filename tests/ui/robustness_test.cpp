@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <cstring>
@@ -116,8 +117,11 @@ struct Expected {
 Expected expectedFor(const QString& list, const Text& t) {
     const QString& x = t.text;
     if (list == QLatin1String("ComBeta")) {
-        // Only the averaging reads it, as a float.
-        return {Ok, t.bad16 && !readsAsFloat(x) ? Avg : Ok, Ok, Ok};
+        // Only the averaging reads it, as a float; a factor of zero or below
+        // (these texts are the factor itself) gives no interval.
+        const bool notPositive =
+            x == QLatin1String("0") || x == QLatin1String("-1") || x == QLatin1String("-32769");
+        return {Ok, (t.bad16 && !readsAsFloat(x)) || notPositive ? Avg : Ok, Ok, Ok};
     }
     if (t.bad16) {
         if (list == QLatin1String("ComN") || list == QLatin1String("ComM")) return {Ok, Avg, Sko, Sko};
@@ -414,6 +418,7 @@ protected:
     }
 
     ~CoefficientFileTest() override {
+        testDone = true;
         if (watchdog.joinable()) watchdog.join();
     }
 
@@ -462,6 +467,7 @@ protected:
     fs::path dir, file;
     std::string whole;
     std::thread watchdog;
+    std::atomic<bool> testDone{false};
 };
 
 TEST_F(CoefficientFileTest, DamagedWhileTheProgramRuns) {
@@ -518,8 +524,9 @@ TEST_F(CoefficientFileTest, DamagedWhileTheProgramRuns) {
              ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
              // Should the window wait on it, a writer comes after 5 s and
              // ends the wait, so the test fails on its time, not hangs.
-             watchdog = std::thread([path = file] {
-                 std::this_thread::sleep_for(std::chrono::seconds(5));
+             watchdog = std::thread([this, path = file] {
+                 for (int i = 0; i < 50 && !testDone; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                 if (testDone) return;
                  const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
                  if (fd >= 0) ::close(fd);
              });
