@@ -316,15 +316,35 @@ float ConfidenceFactorFor(float beta) {
     return beta;
 }
 
+namespace {
+
+// A factor of zero or below would give a half-width of zero or below: no
+// interval at all.
+float confidenceFactorOf(std::string_view betaText) {
+    const float factor = ConfidenceFactorFor(textToFloat(betaText));
+    if (!(factor > 0.0f)) throw ProcError("confidence factor not above zero");
+    return factor;
+}
+
+// The half-width EstimateSko * factor must stay a float.
+void requireHalfWidth(float sko, float factor) {
+    if (!std::isfinite(sko * factor)) throw ProcError("half-width beyond the float range");
+}
+
+}  // namespace
+
 void SetConfidenceFactor(ExperimentState& s, std::string_view betaText) {
-    s.ConfidenceFactor = ConfidenceFactorFor(textToFloat(betaText));
+    const float factor = confidenceFactorOf(betaText);
+    requireHalfWidth(s.EstimateSko, factor);
+    s.ConfidenceFactor = factor;
 }
 
 AveragingOutcome AverageFromTexts(ExperimentState& s, const AveragingInputs& in, float* drawn) {
     s.SampleCount = textToInt16(in.NText);
     s.RealizationCount = textToInt16(in.MText);
     s.SampleStep = textToInt16(in.StepText);
-    SetConfidenceFactor(s, in.BetaText);
+    // The half-width is checked by the run, with the spread it finds.
+    s.ConfidenceFactor = confidenceFactorOf(in.BetaText);
     requireSizes(s);
     const std::int64_t product = static_cast<std::int64_t>(s.RealizationCount) * s.SampleCount;
     if (product > MaxProduct) return AveragingOutcome::TooLarge;
@@ -354,6 +374,9 @@ void RunAveragingFrom(ExperimentState& s, float u) {
     std::int32_t p = checkedInt32(static_cast<std::int64_t>(std::floor(20480.0 * u)) + 1 - tau);
 
     averagedSignal(s, run);
+    // A 32-bit sum of large samples can overflow to infinity; every value
+    // the run stores must be finite.
+    requireFinite(run.AveragedSignal.data(), AveragedLength);
 
     const float w = toFloat32(divide(1.0, checkedInt32(static_cast<std::int64_t>(M) * N)));
     float g = 0;
@@ -400,8 +423,10 @@ void RunAveragingFrom(ExperimentState& s, float u) {
             bin = checkedInt16(bin + 1);
         }
     }
+    requireFinite(run.RunningMeans.data(), static_cast<std::int64_t>(M) * N);
     run.GrandMean = toFloat32(divide(g, M));
     run.EstimateSko = toFloat32(checkedSqrt(divide(sumOfSquares, static_cast<double>(M) - 1)));
+    requireHalfWidth(run.EstimateSko, s.ConfidenceFactor);
 
     // The variance estimate D and the spread of the realizations' own
     // estimates about it; M >= 2 here, or the spread above has failed.
@@ -414,6 +439,9 @@ void RunAveragingFrom(ExperimentState& s, float u) {
         spreadSum += dev * dev;
     }
     const double varianceOfVariance = divide(spreadSum, static_cast<double>(M) - 1);
+    if (!std::isfinite(varianceEstimate) || !std::isfinite(varianceOfVariance)) {
+        throw ProcError("variance beyond the double range");
+    }
 
     // Entries no block writes keep what earlier runs left.
     const bool blocks = M > 100;
@@ -429,7 +457,9 @@ void RunAveragingFrom(ExperimentState& s, float u) {
                 const double dev = static_cast<double>(estimate) - run.GrandMean;
                 acc = static_cast<float>(acc + dev * dev);
                 s.RunningVariances.requireRange(t, 1);
-                run.RunningVariances.emplace_back(t, static_cast<float>(static_cast<double>(acc) / (k + 1)));
+                const float variance = static_cast<float>(static_cast<double>(acc) / (k + 1));
+                requireFinite(&variance, 1);
+                run.RunningVariances.emplace_back(t, variance);
                 ++t;
             }
         }

@@ -27,17 +27,19 @@ struct AveragingInputs {
 // beta itself outside (0, 1).
 float ConfidenceFactorFor(float beta);
 
-// ConfidenceFactor from the text of ComBeta. Throws ProcError for a text that
-// is no number, leaving ConfidenceFactor as it was.
+// ConfidenceFactor from the text of ComBeta. Throws ProcError, leaving
+// ConfidenceFactor as it was, for a text that is no number, a factor of zero
+// or below (beta <= 0) and a factor whose half-width with the current
+// EstimateSko leaves the float range.
 void SetConfidenceFactor(ExperimentState& s, std::string_view betaText);
 
 enum class AveragingOutcome { Done, TooLarge };
 
 // The averaging command without its window: reads N, M and the step (each
-// stored as soon as it is converted) and the confidence factor, refuses
-// M*N above 30720 (TooLarge, nothing computed) and runs RunAveraging,
-// storing the random start it drew in *drawn when given. Throws ProcError on
-// a bad text or a failed run.
+// stored as soon as it is converted) and the confidence factor (an error
+// when zero or below), refuses M*N above 30720 (TooLarge, nothing computed)
+// and runs RunAveraging, storing the random start it drew in *drawn when
+// given. Throws ProcError on a bad text or a failed run.
 AveragingOutcome AverageFromTexts(ExperimentState& s, const AveragingInputs& in, float* drawn = nullptr);
 
 // Draws the random start u and runs the averaging from it; returns u. N or
@@ -50,7 +52,9 @@ float RunAveraging(ExperimentState& s);
 // run succeeds, together with the sizes it ran with (AveragedSampleCount,
 // and VarianceRealizationCount when it wrote block variances); on failure,
 // and at once for N or M below 1, it throws ProcError and the previous
-// results stay.
+// results stay. Any value of the run that is not finite (a 32-bit sum or
+// square beyond the float range) fails it, as does a half-width
+// EstimateSko * ConfidenceFactor beyond the float range.
 void RunAveragingFrom(ExperimentState& s, float u);
 
 // The block rule of the block variances, for runs of M > 100 realizations:

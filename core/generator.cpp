@@ -9,6 +9,7 @@
 #include "filtnoise.h"
 #include "numeric.h"
 #include "numtext.h"
+#include "textfile.h"
 
 namespace estlab {
 
@@ -16,7 +17,14 @@ namespace {
 
 std::string readLine(std::istream& in) {
     std::string line;
-    if (!std::getline(in, line)) throw ProcError("input past end of file");
+    switch (ReadBoundedLine(in, line)) {
+        case LineRead::End:
+            throw ProcError("input past end of file");
+        case LineRead::TooLong:
+            throw ProcError("a line longer than " + std::to_string(MaxLineLength) + " characters");
+        case LineRead::Line:
+            break;
+    }
     if (!line.empty() && line.back() == '\r') line.pop_back();
     return line;
 }
@@ -38,11 +46,25 @@ void scaleToPeak(Samples& x, float peak, double target) {
 void generateGaussian(ExperimentState& s, const GeneratorInputs& in, Samples& x, float& peak) {
     std::string name;
     float factor = 0;
+    if (!CoefficientFileFor(s.CorrelationTime, name, factor)) {
+        throw ProcError("no coefficient file for correlation time " + std::to_string(s.CorrelationTime));
+    }
+    // Only a regular file no larger than the longest valid one is read: a
+    // FIFO or a link to a device in its place would otherwise block the
+    // generation or fill the memory.
+    const std::filesystem::path path = in.CoefficientDir / name;
     std::ifstream file;
-    if (CoefficientFileFor(s.CorrelationTime, name, factor)) file.open(in.CoefficientDir / name);
-    if (!file.is_open()) throw ProcError("no coefficient file for correlation time " +
-                                         std::to_string(s.CorrelationTime));
-    Coefficients c = ReadCoefficients(file);
+    try {
+        file = OpenRegularFile(path, MaxCoefficientFileBytes);
+    } catch (const ProcError& e) {
+        throw ProcError("cannot open coefficient file '" + path.string() + "': " + e.what());
+    }
+    Coefficients c;
+    try {
+        c = ReadCoefficients(file);
+    } catch (const ProcError& e) {
+        throw ProcError("coefficient file '" + path.string() + "': " + e.what());
+    }
     file.close();
 
     auto output = std::make_unique<CheckedBuffer<float, LongBuffer>>();

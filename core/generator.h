@@ -8,10 +8,16 @@
 
 #include "buffer.h"
 #include "state.h"
+#include "textfile.h"
 
 namespace estlab {
 
 inline constexpr std::size_t MaxCoefficients = 1001;
+
+// The count line, the ignored line and 1001 values, each line at most
+// MaxLineLength characters: 4 110 297 bytes. A larger file is refused
+// before it is read.
+inline constexpr std::uintmax_t MaxCoefficientFileBytes = MaxFileBytes(2 + MaxCoefficients);
 
 struct Coefficients {
     std::int32_t K = 0;  // the count of line 1, handed to the filter unchanged
@@ -20,7 +26,8 @@ struct Coefficients {
 
 // A coefficient file: line 1 the count K, line 2 ignored, then K lines of one
 // integer each; lines after them are not read. Throws ProcError for a short
-// file, a line that is no number, or K above 1001.
+// file, a line that is no number or longer than MaxLineLength, or K above
+// 1001.
 Coefficients ReadCoefficients(std::istream& in);
 
 // The file name of a correlation time and the factor handed to the filter;

@@ -59,14 +59,31 @@ inline std::int32_t checkedInt32(std::int64_t v) {
     return static_cast<std::int32_t>(v);
 }
 
-// A 64-bit value stored into a 32-bit float; an error when it does not fit.
+// A 64-bit value stored into a 32-bit float; an error when it does not fit
+// or is no finite number (a sum that overflowed on the way).
 inline float toFloat32(double x) {
-    if (std::isfinite(x) && std::fabs(x) > static_cast<double>(std::numeric_limits<float>::max())) {
+    if (!std::isfinite(x)) failComputation("not a finite number");
+    if (std::fabs(x) > static_cast<double>(std::numeric_limits<float>::max())) {
         // Values that round down to FLT_MAX still fit.
         if (std::fabs(x) >= 0x1.ffffffp127) throw ProcError("float overflow");
     }
     return static_cast<float>(x);
 }
+
+// An error unless every one of the n values is finite: 32-bit sums and
+// squares that overflowed. Checked once after the loop that makes them, so
+// that loop stays as it is.
+inline void requireFinite(const float* values, std::int64_t n) {
+    bool finite = true;
+    for (std::int64_t i = 0; i < n; ++i) finite &= std::isfinite(values[i]);
+    if (!finite) failComputation("not a finite number");
+}
+
+// The largest magnitude of a value given from outside (a loaded sample, the
+// true mean): 30720 of them, the most any run sums (M*N), add up to at most
+// 3.08e38 and stay below the largest float, 3.40e38. A larger value is
+// refused where it is read, since sums of it could leave the float range.
+inline constexpr float MaxInputMagnitude = 1e34f;
 
 // a / b; a zero divisor is an error, never an infinity.
 inline double divide(double a, double b) {

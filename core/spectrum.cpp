@@ -1,5 +1,6 @@
 #include "spectrum.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "errors.h"
@@ -27,15 +28,22 @@ void EstimateSpectrum(ExperimentState& s, const CheckedBuffer<float, LongBuffer>
         for (int i = 0; i <= h; ++i) accumulator[i] = accumulator[i] + amplitudes[i];
     }
     for (int i = 0; i <= h; ++i) accumulator[i] = accumulator[i] / 12.0f;
+    // The densities are made aside: squares of large amplitudes overflow
+    // the 32-bit float, and an estimate with such a bin stores nothing.
     const float fn = static_cast<float>(n);
+    float density[SpectrOutputSize] = {};
     if (h >= 0) {
         float square = accumulator[0] * accumulator[0];
-        s.PlotData[0] = square / fn;
+        density[0] = square / fn;
     }
     for (int k = 1; k <= h; ++k) {
         float square = accumulator[k] * accumulator[k];
         float twice = square * 2.0f;
-        s.PlotData[k] = twice / fn;
+        density[k] = twice / fn;
+    }
+    if (h >= 0) {
+        requireFinite(density, h + 1);
+        std::copy(density, density + h + 1, s.PlotData.data());
     }
     s.PointCount = SpectrumPoints;
 }

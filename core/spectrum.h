@@ -14,8 +14,9 @@ inline constexpr std::int16_t SpectrumPoints = 77;  // bins shown
 // amplitude spectra bin by bin and writes the one-sided density of the mean
 // amplitude a_k into PlotData: a_0^2 / n for bin 0, 2 a_k^2 / n for bins
 // 1 .. h, h = n/2 - 1. Ends with PointCount = 77. Throws ProcError when a
-// segment lies outside the source or h passes the 1025 amplitudes; PlotData
-// and PointCount then keep what was written.
+// segment lies outside the source, h passes the 1025 amplitudes or a bin is
+// not finite (amplitudes or their squares beyond the float range); PlotData
+// and PointCount then keep what was written before.
 void EstimateSpectrum(ExperimentState& s, const CheckedBuffer<float, LongBuffer>& source);
 
 // Label k (1 .. 76) of the frequency axis: 0.150390625 k / (PointCount - 1)

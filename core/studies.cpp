@@ -209,12 +209,14 @@ float realizationMeans(const ExperimentState& st, std::int32_t p, std::int32_t M
 // mean goes to GrandMean.
 double spreadOf(ExperimentState& st, const Means& means, std::int32_t M, float sum) {
     const float mu = toFloat32(divide(sum, M));
-    st.GrandMean = mu;
     float q = 0;
     for (std::int32_t r = 0; r < M; ++r) {
         const double dev = static_cast<double>(means[r]) - mu;
         q = static_cast<float>(q + dev * dev);
     }
+    // Squares of large deviations overflow the 32-bit sum.
+    requireFinite(&q, 1);
+    st.GrandMean = mu;
     const double ratio = divide(q, M);
     if (ratio < 0) throw ProcError("square root of a negative number");
     return std::sqrt(ratio);

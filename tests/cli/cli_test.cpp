@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -390,6 +396,7 @@ TEST(CliFailures, EachEndsWithItsStatusAndMessage) {
     const std::string generation = "Произошла ошибка при генерации сигнала, измените параметры";
     const std::string study = "Произошла ошибка при вычислении СКО,измените параметры";
     const std::string computeFirst = "Произведите вычисления";
+    const std::string drawing = "Произошла ошибка при построении графика,измените параметры";
 
     std::string lines;
     for (int i = 1; i <= 30719; ++i) lines += i == 7 ? "abc\n" : "4,5\n";
@@ -402,6 +409,18 @@ TEST(CliFailures, EachEndsWithItsStatusAndMessage) {
     const std::string missing = (clitest::scratchDir() / "no-such-file").string();
     const auto emptyDir = clitest::scratchDir() / "empty";
     std::filesystem::create_directories(emptyDir);
+    // Values whose sums over a run of 30720 could leave the float range.
+    std::string hugeText;
+    for (int i = 1; i <= 30720; ++i) hugeText += i == 5 ? "3e38\n" : "4,5\n";
+    const std::string oneHuge = writeFile("one-huge", hugeText).string();
+    std::string allHuge;
+    for (int i = 1; i <= 30720; ++i) allHuge += "-3e38\n";
+    const std::string everyHuge = writeFile("all-huge", allHuge).string();
+    // Within that bound, yet the spectrum's squares and a study's spread
+    // of samples of +-1e20 (period 4: bin 128) overflow.
+    std::string spikes;
+    for (int i = 0; i < 30720; ++i) spikes += i % 4 < 2 ? "1e20\n" : "-1e20\n";
+    const std::string spiky = writeFile("spiky", spikes).string();
 
     const std::vector<Failure> cases = {
         {"unknown option", {"--frobnicate", "average"}, 64, "'--frobnicate'"},
@@ -441,6 +460,17 @@ TEST(CliFailures, EachEndsWithItsStatusAndMessage) {
         {"study against N, negative N", {"--n", "-4", "study-n"}, 2, study},
         {"study against N, N = 0", {"--n", "0", "study-n"}, 2, study},
         {"study against N, M = 0", {"--m", "0", "study-n"}, 2, study},
+        {"true mean 3e38", {"--seed", "1", "--true-mean", "3e38", "average"}, 64, "--true-mean"},
+        {"true mean -1,1e34", {"--seed", "1", "--true-mean", "-1,1e34", "average"}, 64, "1e34"},
+        {"signal file with 3e38 on line 5", {"--signal", oneHuge, "average"}, 64, "line 5: \"3e38\" is beyond 1e34"},
+        {"signal file of -3e38", {"--signal", everyHuge, "spectrum"}, 64, "line 1:"},
+        {"spectrum whose squares overflow", {"--signal", spiky, "spectrum"}, 2, drawing},
+        {"study against the step whose spread overflows", {"--signal", spiky, "--n", "1", "study-step"}, 2, study},
+        {"study against N whose spread overflows", {"--signal", spiky, "--n", "1", "study-n"}, 2, study},
+        {"half-width beyond the float range", {"--seed", "1", "--beta", "3e38", "average"}, 2, averaging},
+        {"beta -1", {"--seed", "1", "--beta", "-1", "average"}, 2, averaging},
+        {"beta 0", {"--seed", "1", "--beta", "0", "average"}, 2, averaging},
+        {"beta -0,5 is the factor itself", {"--seed", "1", "--beta", "-0,5", "average"}, 2, averaging},
         {"averaged spectrum before an averaging", {"averaged-spectrum"}, 2, computeFirst},
         {"averaged spectrum of a new signal", {"--n", "4", "--m", "4", "average", "generate", "averaged-spectrum"},
          2, computeFirst},
@@ -461,6 +491,166 @@ TEST(CliFailures, EachEndsWithItsStatusAndMessage) {
         if (c.status == 2) {
             EXPECT_NE(o.err.find("--seed "), std::string::npos) << o.err;
         }
+    }
+}
+
+// Large values that stay within the bound still work, and a typed beta
+// above 1 stays the factor itself.
+TEST(CliFailures, LargeValuesWithinTheBoundAndBetaAboveOneWork) {
+    const Json j = runOk({"--seed", "4", "--true-mean", "1e34", "--kind", "uniform", "generate"});
+    EXPECT_EQ(j["true_mean"].as<float>(), 1e34f);
+    const Json k = runOk({"--seed", "4", "--true-mean", "-1e6", "--beta", "2", "average", "study-step"});
+    EXPECT_EQ(k["parameters"]["confidence_factor"].as<float>(), 2.0f);
+    EXPECT_EQ(k["readouts"]["half_width"].as<float>(), k["readouts"]["sko"].as<float>() * 2.0f);
+    EXPECT_NEAR(k["readouts"]["grand_mean"].as<float>(), -1e6f, 10.0f);
+}
+
+// What stands in place of the signal file or a coefficient file and is no
+// regular file, or is longer than any valid one, is refused at once and
+// says why; nothing waits on a FIFO or reads a device to its end. Each run
+// has a 10 s alarm.
+TEST(CliFailures, NoRegularOrOverlongFilesAreRefusedAtOnce) {
+    namespace fs = std::filesystem;
+    const fs::path dir = clitest::scratchDir() / "unreadable";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const fs::path fifo = dir / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const fs::path zero = dir / "zero";
+    fs::create_symlink("/dev/zero", zero);
+    const fs::path folder = dir / "folder";
+    fs::create_directories(folder);
+    // One blank-padded number of 4097 characters among valid lines.
+    std::string text;
+    for (int i = 1; i <= 30720; ++i) text += i == 3 ? std::string(4096, ' ') + "1\n" : "1\n";
+    const fs::path longLine = writeFile("long-line", text);
+    // Valid numbers, then more blank lines than the largest valid file holds.
+    std::string numbers;
+    for (int i = 1; i <= 30720; ++i) numbers += "1\n";
+    const fs::path oversized = writeFile("oversized", "");
+    {
+        std::ofstream out(oversized, std::ios::binary);
+        out << numbers;
+        const std::string blanks(1 << 20, '\n');
+        for (int i = 0; i < 121; ++i) out << blanks;
+    }
+
+    struct Case {
+        const char* name;
+        fs::path path;
+        std::string signalReason;  // after "--signal: "
+        std::string coefficientReason;
+    };
+    const std::vector<Case> cases = {
+        {"a FIFO", fifo, "it is a FIFO, not a regular file", "it is a FIFO, not a regular file"},
+        {"a link to /dev/zero", zero, "it is a device, not a regular file", "it is a device, not a regular file"},
+        {"a folder", folder, "it is a folder", "it is a folder"},
+        {"a line of 4097 characters", longLine, "line 3: a line longer than 4096 characters",
+         "a line longer than 4096 characters"},
+        {"more than the largest valid file", oversized, "more than the 125890563 of the longest valid file",
+         "more than the 4110297 of the longest valid file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto started = std::chrono::steady_clock::now();
+        const Outcome o = runCli({"--seed", "1", "--signal", c.path.string(), "average"}, 10);
+        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(), 2.0);
+        EXPECT_EQ(o.status, 64);
+        EXPECT_NE(o.err.find("--signal: "), std::string::npos) << o.err;
+        EXPECT_NE(o.err.find(c.signalReason), std::string::npos) << o.err;
+
+        // The same in place of the coefficient file of the start-up.
+        const fs::path coefficients = dir / "coefficients";
+        fs::remove_all(coefficients);
+        fs::create_directories(coefficients);
+        if (fs::is_directory(c.path)) {
+            fs::create_directories(coefficients / "10");
+        } else if (fs::is_regular_file(fs::symlink_status(c.path))) {
+            fs::copy_file(c.path, coefficients / "10");
+        } else {
+            fs::create_symlink(c.path, coefficients / "10");
+        }
+        const auto again = std::chrono::steady_clock::now();
+        const Outcome g = runCli({"--seed", "1", "--coefficients", coefficients.string(), "average"}, 10);
+        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - again).count(), 2.0);
+        EXPECT_EQ(g.status, 2);
+        EXPECT_NE(g.err.find("Произошла ошибка при генерации сигнала, измените параметры\n"
+                             "estlab-cli: start-up failed ("),
+                  std::string::npos)
+            << g.err;
+        EXPECT_NE(g.err.find("coefficient file '" + (coefficients / "10").string() + "': "), std::string::npos)
+            << g.err;
+        EXPECT_NE(g.err.find(c.coefficientReason), std::string::npos) << g.err;
+    }
+}
+
+// A copy of the tool without its coefficient files names the folders it
+// looked in.
+TEST(CliFailures, MissingCoefficientFilesNameTheFoldersSearched) {
+    namespace fs = std::filesystem;
+    const fs::path dir = clitest::scratchDir() / "copied" / "bin";
+    fs::create_directories(dir);
+    const fs::path copy = dir / "estlab-cli";
+    fs::copy_file(ESTLAB_CLI_PATH, copy, fs::copy_options::overwrite_existing);
+    const fs::path installed = ESTLAB_INSTALLED_DATADIR;
+    if (fs::exists(installed / "10")) GTEST_SKIP() << "coefficient files are installed in " << installed;
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    const fs::path errPath = clitest::scratchFile("copied-err");
+    if (child == 0) {
+        const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int out = ::open("/dev/null", O_WRONLY);
+        ::dup2(err, 2);
+        ::dup2(out, 1);
+        ::alarm(10);
+        ::execl(copy.c_str(), copy.c_str(), "--seed", "1", "average", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    const std::string err = clitest::readAll(errPath);
+    const std::string second = err.substr(err.find('\n') + 1);
+    EXPECT_TRUE(second.starts_with("estlab-cli: start-up failed (")) << err;
+    EXPECT_NE(second.find("no coefficient files in the folders searched: '" + dir.string() + "', '" +
+                          (dir.parent_path() / ESTLAB_RELATIVE_DATADIR).string() + "', '" + installed.string() + "'"),
+              std::string::npos)
+        << err;
+    EXPECT_NE(second.find("--seed 1\n"), std::string::npos) << err;
+}
+
+// Arguments echoed in messages are cut to 40 characters, and bytes that are
+// no printable UTF-8 are written as \xNN; Russian text stays.
+TEST(CliFailures, EchoedArgumentsAreShortAndPrintable) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string echoed;  // what the message quotes
+    };
+    const std::string longAction(130000, 'x');
+    std::string russian;  // 41 two-byte letters, shown as 40 and "..."
+    for (int i = 0; i < 41; ++i) russian += "ж";
+    const std::string shownRussian = russian.substr(0, 80) + "...";
+    const std::vector<Case> cases = {
+        {"a long unknown action", {longAction}, "'" + std::string(40, 'x') + "...'"},
+        {"a long unknown option", {"--" + longAction}, "'--" + std::string(38, 'x') + "...'"},
+        {"bytes of a binary file", {"--kind", std::string("ab\x9f\x01\x7f\xff\tc")}, "'ab\\x9f\\x01\\x7f\\xff\\x09c'"},
+        {"UTF-8 cut in its middle", {"--format", "\xd0\xb0\xd0"}, "'а\\xd0'"},
+        {"Russian text", {"выборка"}, "'выборка'"},
+        {"41 Russian letters", {"--dump", russian}, "'" + shownRussian + "'"},
+        {"a long seed", {"--seed", std::string(200, '7') + "x"}, "'" + std::string(40, '7') + "...'"},
+        {"a long true mean", {"--true-mean", std::string(100, '9')}, "'" + std::string(40, '9') + "...'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome o = runCli(c.args);
+        EXPECT_EQ(o.status, 64);
+        const std::string first = o.err.substr(0, o.err.find('\n'));
+        EXPECT_LT(first.size(), 300u) << first;
+        for (unsigned char ch : first) EXPECT_TRUE(ch >= 0x20 && ch != 0x7f) << first;
+        EXPECT_NE(first.find(c.echoed), std::string::npos) << first;
     }
 }
 

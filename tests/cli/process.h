@@ -57,7 +57,10 @@ inline std::string readAll(const std::filesystem::path& p) {
     return s.str();
 }
 
-inline Outcome runCli(const std::vector<std::string>& args) {
+// Runs the tool with `args`; a run still going after `seconds` is ended by
+// its alarm and reported with status -1, so a tool that blocks fails the
+// test instead of hanging it.
+inline Outcome runCli(const std::vector<std::string>& args, unsigned seconds = 60) {
     const auto outPath = scratchFile("stdout");
     const auto errPath = scratchFile("stderr");
     std::vector<char*> argv;
@@ -77,6 +80,7 @@ inline Outcome runCli(const std::vector<std::string>& args) {
         ::dup2(in, 0);
         ::dup2(out, 1);
         ::dup2(err, 2);
+        ::alarm(seconds);  // kept across execv
         ::execv(argv[0], argv.data());
         ::_exit(127);
     }

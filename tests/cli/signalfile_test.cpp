@@ -25,6 +25,9 @@ TEST(ReadSignal, AcceptsTheProgramsNumberForms) {
         {"blank lines after the last number", "1\n2\n3\n4\n\n  \n", {1, 2, 3, 4}},
         // Read straight into a float: no double rounding on the way.
         {"rounded once to float", "0.1\n16777217\n0,30000001\n-7,5\n", {0.1f, 16777216.0f, 0.30000001f, -7.5f}},
+        {"the largest magnitudes", "1e34\n-1e34\n1,0e34\n-10000000000000000000000000000000000\n",
+         {1e34f, -1e34f, 1e34f, -1e34f}},
+        {"a line of 4096 characters", std::string(4095, ' ') + "1\r\n2\n3\n4\n", {1, 2, 3, 4}},
     };
     for (const Accepted& c : cases) {
         SCOPED_TRACE(c.name);
@@ -56,6 +59,16 @@ TEST(ReadSignal, RefusesWithTheLineAtFault) {
         {"beyond the float range", "1\n1e39\n3\n4\n", 2, "not a number"},
         {"byte-order mark not at the start", "1\n\xEF\xBB\xBF" "2\n3\n4\n", 2, "not a number"},
         {"two numbers on a line", "1\n2 3\n3\n4\n", 2, "not a number"},
+        // Sums of 30720 samples beyond 1e34 could leave the float range.
+        {"3e38", "1\n2\n3e38\n4\n", 3, "\"3e38\" is beyond 1e34"},
+        {"just beyond -1e34", "-1.0000001e34\n2\n3\n4\n", 1, "beyond 1e34"},
+        {"a line of 4097 characters", "1\n" + std::string(4096, ' ') + "2\n3\n4\n", 2, "longer than 4096"},
+        {"a line without end", std::string(1 << 20, '1'), 1, "longer than 4096"},
+        // 3 + 4 * 4098 = 16395 bytes at most: 8 for the numbers, then one
+        // per blank line, the 16388th of them (line 16392) one too many.
+        {"blank lines past the largest file", "1\n2\n3\n4\n" + std::string(3 + 4 * 4098, '\n'), 16392,
+         "past 16395 bytes"},
+        {"binary bytes shown escaped", "1\n\x9f\x01z\n3\n4\n", 2, "\"\\x9f\\x01z\" is not a number"},
     };
     for (const Refused& c : cases) {
         SCOPED_TRACE(c.name);

@@ -278,7 +278,7 @@ TEST(ConfidenceFactor, TableValuesAndTheExactQuantile) {
     const std::pair<const char*, float> cases[] = {
         {"0,8", 1.282f}, {"0.8", 1.282f}, {"0,9", 1.643f}, {" 0,98", 2.325f},
         {"0,95", 1.959964f}, {"0,99", 2.575829f}, {"0,5", 0.6744898f},
-        {"1,5", 1.5f}, {"1", 1.0f}, {"0", 0.0f}, {"-0,3", -0.3f},
+        {"1,5", 1.5f}, {"1", 1.0f}, {"1e3", 1000.0f},
     };
     for (auto [text, factor] : cases) {
         ExperimentState* s = new ExperimentState;
@@ -355,6 +355,101 @@ TEST(AverageFromTexts, FailuresKeepThePreviousResults) {
         EXPECT_TRUE(s->AveragedSignal == good->AveragedSignal);
         EXPECT_TRUE(s->RunningVariances == good->RunningVariances);
     }
+}
+
+// The results of `good` still in `s` after a failed run.
+void expectResultsKept(const ExperimentState& s, const ExperimentState& good) {
+    EXPECT_EQ(s.EstimateSko, good.EstimateSko);
+    EXPECT_EQ(s.GrandMean, good.GrandMean);
+    EXPECT_EQ(s.VarianceEstimate, good.VarianceEstimate);
+    EXPECT_EQ(s.VarianceOfVariance, good.VarianceOfVariance);
+    EXPECT_TRUE(s.MeanEstimates == good.MeanEstimates);
+    EXPECT_TRUE(s.EstimateHistogram == good.EstimateHistogram);
+    EXPECT_TRUE(s.ProcessHistogram == good.ProcessHistogram);
+    EXPECT_TRUE(s.RunningMeans == good.RunningMeans);
+    EXPECT_TRUE(s.AveragedSignal == good.AveragedSignal);
+    EXPECT_TRUE(s.RunningVariances == good.RunningVariances);
+}
+
+// Runs whose 32-bit sums, or whose half-width, would leave the float range
+// fail like any other bad run: no infinity is stored, every earlier result
+// stays. Large values whose sums stay floats still average.
+TEST(AverageFromTexts, ValuesBeyondTheFloatRangeFailAndKeepThePreviousResults) {
+    struct Case {
+        const char* name;
+        float sample;     // every sample of the signal; 0 keeps the uniform one
+        float trueMean;
+        const char* n;
+        const char* beta;
+    };
+    const Case cases[] = {
+        {"sums of 16 samples of 3e38", 3e38f, 3e38f, "16", "0,8"},
+        {"sums of 16 samples of -3e38", -3e38f, -3e38f, "16", "0,8"},
+        {"sums of 256 samples of 2e36", 2e36f, 2e36f, "256", "0,8"},
+        // The spread of the uniform signal's estimates is a few units.
+        {"half-width of a typed factor 3e38", 0, 4.5f, "16", "3e38"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto s = std::make_unique<ExperimentState>();
+        s->TrueMean = 4.5f;
+        s->CorrelationTime = 10;
+        GenerateSignal(*s, {"10", KindUniformText, {}});
+        ASSERT_EQ(AverageFromTexts(*s, {"16", "256", "1", "0,8"}), AveragingOutcome::Done);
+        const auto good = std::make_unique<ExperimentState>(*s);
+        if (c.sample != 0) {
+            for (int k = 0; k < SignalLength; ++k) s->SignalBuffer[k] = c.sample;
+        }
+        s->TrueMean = c.trueMean;
+
+        EXPECT_THROW(AverageFromTexts(*s, {c.n, "64", "1", c.beta}), ProcError);
+        expectResultsKept(*s, *good);
+    }
+
+    // 2^112 (5.2e33, below the 1e34 the tool loads): its sums of up to
+    // 30720 samples stay floats, exact multiples of it, so the estimates
+    // equal the samples and the spread is 0.
+    const float big = 0x1p112f;
+    auto s = std::make_unique<ExperimentState>();
+    for (int k = 0; k < SignalLength; ++k) s->SignalBuffer[k] = big;
+    s->TrueMean = big;
+    s->CorrelationTime = 0;
+    for (const char* n : {"16", "15360"}) {
+        SCOPED_TRACE(n);
+        ASSERT_EQ(AverageFromTexts(*s, {n, "2", "1", "0,8"}), AveragingOutcome::Done);
+        EXPECT_EQ(s->GrandMean, big);
+        EXPECT_EQ(s->MeanEstimates[0], big);
+        EXPECT_EQ(s->EstimateSko, 0.0f);
+    }
+}
+
+// A confidence factor of zero or below gives no interval: it is refused with
+// the averaging's error, the factor and every result kept. A typed beta
+// above 1 stays the factor itself.
+TEST(ConfidenceFactor, ZeroOrBelowIsRefused) {
+    auto s = std::make_unique<ExperimentState>();
+    s->TrueMean = 4.5f;
+    s->CorrelationTime = 10;
+    GenerateSignal(*s, {"10", KindUniformText, {}});
+    ASSERT_EQ(AverageFromTexts(*s, {"16", "256", "1", "0,9"}), AveragingOutcome::Done);
+    const auto good = std::make_unique<ExperimentState>(*s);
+    for (const char* beta : {"-1", "0", "0,0", "-0,3", "-1e-30"}) {
+        SCOPED_TRACE(beta);
+        EXPECT_THROW(SetConfidenceFactor(*s, beta), ProcError);
+        EXPECT_EQ(s->ConfidenceFactor, 1.643f);
+        EXPECT_THROW(AverageFromTexts(*s, {"16", "256", "1", beta}), ProcError);
+        EXPECT_EQ(s->ConfidenceFactor, 1.643f);
+        expectResultsKept(*s, *good);
+    }
+    // With the spread now held, a factor whose half-width overflows.
+    ASSERT_GT(s->EstimateSko, 1.0f);
+    EXPECT_THROW(SetConfidenceFactor(*s, "3e38"), ProcError);
+    EXPECT_EQ(s->ConfidenceFactor, 1.643f);
+
+    SetConfidenceFactor(*s, "1,5");
+    EXPECT_EQ(s->ConfidenceFactor, 1.5f);
+    ASSERT_EQ(AverageFromTexts(*s, {"16", "256", "1", "2"}), AveragingOutcome::Done);
+    EXPECT_EQ(s->ConfidenceFactor, 2.0f);
 }
 
 // N or M below 1 fail before the random start is drawn, keep every result

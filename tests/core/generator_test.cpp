@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 
@@ -196,6 +202,12 @@ TEST_F(CoefficientDir, BrokenFilesFailAndKeepThePreviousSignal) {
         {"negative count", "10", "-4\n\n1\n2\n"},
         {"all taps zero", "10", "3\n\n0\n0\n0\n"},
         {"a number beyond 32 bits", "10", "2\n\n1\n99999999999\n"},
+        // Blanks around a number are allowed, but no line runs past 4096
+        // characters, and no file past the longest valid one.
+        {"a line of 4097 characters", "10", "3\n\n1\n" + std::string(4096, ' ') + "2\n3\n"},
+        {"the ignored line of 5000 characters", "10", "3\n" + std::string(5000, '#') + "\n1\n2\n3\n"},
+        {"larger than the longest valid file", "10",
+         "3\n\n1\n2\n3\n" + std::string(MaxCoefficientFileBytes, '\n')},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -217,6 +229,69 @@ TEST_F(CoefficientDir, BrokenFilesFailAndKeepThePreviousSignal) {
         // the text did not convert.
         const int expectedTau = c.tauText == "10" ? 10 : c.tauText == "1" ? 1 : 77;
         EXPECT_EQ(s->CorrelationTime, expectedTau);
+    }
+}
+
+// The longest lines and the largest file still read.
+TEST_F(CoefficientDir, LinesOf4096CharactersAndTheLargestFileAreRead) {
+    const std::string padded = std::string(4095, ' ') + "7\r";
+    std::string text = "1001\r\n" + std::string(4096, '#') + "\r\n";
+    for (int i = 0; i < 1001; ++i) text += padded + "\n";
+    text.insert(0, "\xEF\xBB\xBF");  // counted in the bound, refused as no number
+    text.erase(0, 3);
+    text += std::string(MaxCoefficientFileBytes - text.size(), '\n');
+    ASSERT_EQ(text.size(), MaxCoefficientFileBytes);
+    std::istringstream in(text);
+    const Coefficients c = ReadCoefficients(in);
+    EXPECT_EQ(c.K, 1001);
+    EXPECT_EQ(c.values[1000], 7);
+    write("10", text);
+    auto s = freshState();
+    EXPECT_NO_THROW(GenerateSignal(*s, {"10", KindGaussianText, dir_}));
+}
+
+// What is no regular file in place of a coefficient file fails at once: the
+// generation never waits on a FIFO without a writer nor reads a device to
+// the end of memory. Each case runs in a child process that a 10 s alarm
+// ends, so a blocked read fails the test instead of hanging it.
+TEST_F(CoefficientDir, NoRegularFileFailsAtOnce) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+    };
+    const Case cases[] = {
+        {"a FIFO", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+        {"a link to /dev/zero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }},
+        {"a link to a FIFO",
+         [](const fs::path& p) {
+             ASSERT_EQ(::mkfifo((p.string() + "-fifo").c_str(), 0600), 0);
+             fs::create_symlink(p.string() + "-fifo", p);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir_ / "10");
+        fs::remove_all(dir_ / "10-fifo");
+        c.make(dir_ / "10");
+        const auto started = std::chrono::steady_clock::now();
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::alarm(10);
+            auto s = freshState();
+            try {
+                GenerateSignal(*s, {"10", KindGaussianText, dir_});
+            } catch (const ProcError&) {
+                ::_exit(0);
+            }
+            ::_exit(1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "generated a signal";
+        EXPECT_LT(seconds, 2.0);
     }
 }
 

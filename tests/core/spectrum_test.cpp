@@ -89,6 +89,36 @@ TEST(EstimateSpectrum, SegmentsOutsideTheSourceFail) {
     EXPECT_NO_THROW(EstimateSpectrum(*s, *src));
 }
 
+// Amplitudes or squares beyond the float range fail the estimate before a
+// bin is written; an impulse of 1e19 (square 1e38) still gives its density.
+TEST(EstimateSpectrum, BinsBeyondTheFloatRangeFailAndWriteNothing) {
+    struct Case {
+        const char* name;
+        float impulse;  // at every segment's start
+        float constant;  // every other sample
+    };
+    const Case cases[] = {
+        {"squares of amplitudes 1e20", 1e20f, 0},
+        {"only the doubled squares, amplitudes 1.5e19", 1.5e19f, 0},
+        {"amplitudes themselves, segments of 1e37", 1e37f, 1e37f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto s = stateWith512();
+        auto src = std::make_unique<Source>();
+        for (int i = 0; i < 12 * 512; ++i) (*src)[i] = i % 512 ? c.constant : c.impulse;
+        EXPECT_THROW(EstimateSpectrum(*s, *src), ProcError);
+        EXPECT_EQ(s->PointCount, 512);
+        for (int k = 0; k <= 256; ++k) ASSERT_EQ(s->PlotData[k], -1.0f) << k;
+    }
+    auto s = stateWith512();
+    auto src = std::make_unique<Source>();
+    for (int seg = 0; seg < 12; ++seg) (*src)[seg * 512] = 1e19f;
+    EstimateSpectrum(*s, *src);
+    EXPECT_FLOAT_EQ(s->PlotData[0], 1e38f / 512);
+    EXPECT_FLOAT_EQ(s->PlotData[1], 2e38f / 512);
+}
+
 TEST(FrequencyLabel, TwoDecimalsOfTheFrequency) {
     const std::pair<int, const char*> cases[] = {{1, "0,00"}, {2, "0,00"}, {3, "0,01"}, {11, "0,02"}, {76, "0,15"}};
     for (auto [k, text] : cases) EXPECT_EQ(FrequencyLabel(k, 77), text) << k;

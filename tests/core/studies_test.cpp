@@ -131,6 +131,34 @@ TEST(Studies, BadParametersFailOrDoNothing) {
 
 // N or M below 1 fail both studies before their first draw: no point is
 // stored and the sizes of the last study stay; the values read are kept.
+// Realization sums or squared spreads beyond the float range fail the
+// study; no point of it is ever an infinity or NaN.
+TEST(Studies, SumsBeyondTheFloatRangeFailWithoutStoringThem) {
+    struct Case {
+        const char* name;
+        float even, odd;  // samples at even and odd indices
+        const char* n;
+    };
+    const Case cases[] = {
+        {"sums of 16 samples of 3e38", 3e38f, 3e38f, "16"},
+        // Single samples: realizations 10 + 1 apart alternate in sign, and
+        // the squares of deviations of 1e20 pass the float range.
+        {"spread of samples of +-1e20", 1e20f, -1e20f, "1"},
+    };
+    for (const Case& c : cases) {
+        for (bool againstStep : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (againstStep ? ", against the step" : ", against N"));
+            auto s = std::make_unique<ExperimentState>();
+            for (int k = 0; k < SignalLength; ++k) s->SignalBuffer[k] = k % 2 ? c.odd : c.even;
+            s->Random.reseed(5);
+            const StudyInputs in{"10", c.n, "4", "1"};
+            EXPECT_THROW(againstStep ? StudySkoVsStep(*s, in) : StudySkoVsN(*s, in), ProcError);
+            for (int i = 0; i < 64; ++i) ASSERT_TRUE(std::isfinite(s->StudyResults[i])) << i;
+            EXPECT_TRUE(std::isfinite(s->GrandMean));
+        }
+    }
+}
+
 TEST(Studies, NoSamplesOrNoRealizationsFailBeforeAnyDraw) {
     struct Case {
         const char *n, *m;

@@ -69,7 +69,10 @@ int SignalFile(const std::uint8_t* data, std::size_t size) {
     try {
         const std::vector<float> values = cli::ReadSignal(in, count);
         require(values.size() == count, "a signal holds exactly the numbers asked for");
-        for (float v : values) require(std::isfinite(v), "every sample is finite");
+        for (float v : values) {
+            require(std::isfinite(v), "every sample is finite");
+            require(std::fabs(v) <= MaxInputMagnitude, "sums of the samples stay floats");
+        }
     } catch (const cli::SignalFileError& e) {
         require(e.line() >= 1, "a refused file names a line");
     }

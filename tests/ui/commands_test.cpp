@@ -139,6 +139,39 @@ TEST_F(CommandsTest, ChoosingAConfidenceProbabilityUpdatesTheHalfWidth) {
     EXPECT_TRUE(shown.empty());
 }
 
+// A typed confidence probability whose factor is zero or below gives no
+// interval: "Усреднение" shows its message, and choosing it in the list
+// leaves the half-width and the factor as they were. A typed 1,5 is the
+// factor itself.
+TEST_F(CommandsTest, AConfidenceFactorOfZeroOrBelowIsRefused) {
+    open();
+    setTexts(QStringLiteral("16"), QStringLiteral("256"), QStringLiteral("1"), QStringLiteral("0,98"));
+    average();
+    ASSERT_TRUE(shown.empty());
+    const QString halfWidth = readOut(ui().Label16);
+    const QString sko = readOut(ui().FRM1Label7);
+    ASSERT_EQ(halfWidth.toStdString(), formatGeneral(state->EstimateSko * 2.325f));
+    for (const char* beta : {"-1", "0", "-0,5"}) {
+        SCOPED_TRACE(beta);
+        ui().ComBeta->setEditText(QString::fromLatin1(beta));
+        emit ui().ComBeta->activated(ui().ComBeta->currentIndex());
+        EXPECT_TRUE(shown.empty());
+        EXPECT_EQ(state->ConfidenceFactor, 2.325f);
+        EXPECT_EQ(readOut(ui().Label16), halfWidth);
+
+        average();
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].text, kAveraging);
+        shown.clear();
+        EXPECT_EQ(readOut(ui().Label16), halfWidth);
+        EXPECT_EQ(readOut(ui().FRM1Label7), sko);
+    }
+    ui().ComBeta->setEditText(QStringLiteral("1,5"));
+    emit ui().ComBeta->activated(ui().ComBeta->currentIndex());
+    EXPECT_EQ(state->ConfidenceFactor, 1.5f);
+    EXPECT_EQ(readOut(ui().Label16).toStdString(), formatGeneral(state->EstimateSko * 1.5f));
+}
+
 // The two variance read-outs after each run: the mean of the realizations'
 // own variance estimates about the true mean, which for the Gaussian signal
 // lies near the variance of the signal itself, and their spread.

@@ -607,13 +607,14 @@ TEST_F(GrFormTest, FailureStopsTheDrawingWhereItIs) {
          [](ExperimentState& s) { s.DisplayMode = ModeSignal; s.PointCount = 31000; },
          31000, 0,
          [](const ExperimentState& s) { EXPECT_EQ(s.PlotData[30720], s.SignalBuffer[30720]); }},
-        // The count stays at 77 when the spectrum fails after its estimate.
+        // A bin that is not a number fails the estimate itself, before it
+        // sets the count of 77.
         {"a spectrum that is not a number",
          [](ExperimentState& s) {
              s.DisplayMode = ModeSpectrum; s.PointCount = 512;
              s.SignalBuffer[100] = std::numeric_limits<float>::quiet_NaN();
          },
-         77, 0, nothing},
+         512, 0, nothing},
         {"a distribution past the histogram",
          [](ExperimentState& s) { s.DisplayMode = ModeDistribution; s.PointCount = 2050; s.TrueMean = 4.0f; },
          2050, 0,

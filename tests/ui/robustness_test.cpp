@@ -9,17 +9,23 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
 #include <sys/fsuid.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cctype>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <iostream>
 #include <optional>
+#include <thread>
 
 #include "fixed_messages.h"
+#include "generator.h"
 #include "invariants.h"
 #include "numtext.h"
 #include "window_fixture.h"
@@ -111,8 +117,11 @@ struct Expected {
 Expected expectedFor(const QString& list, const Text& t) {
     const QString& x = t.text;
     if (list == QLatin1String("ComBeta")) {
-        // Only the averaging reads it, as a float.
-        return {Ok, t.bad16 && !readsAsFloat(x) ? Avg : Ok, Ok, Ok};
+        // Only the averaging reads it, as a float; a factor of zero or below
+        // (these texts are the factor itself) gives no interval.
+        const bool notPositive =
+            x == QLatin1String("0") || x == QLatin1String("-1") || x == QLatin1String("-32769");
+        return {Ok, (t.bad16 && !readsAsFloat(x)) || notPositive ? Avg : Ok, Ok, Ok};
     }
     if (t.bad16) {
         if (list == QLatin1String("ComN") || list == QLatin1String("ComM")) return {Ok, Avg, Sko, Sko};
@@ -408,6 +417,11 @@ protected:
         ASSERT_GT(whole.size(), 100u);
     }
 
+    ~CoefficientFileTest() override {
+        testDone = true;
+        if (watchdog.joinable()) watchdog.join();
+    }
+
     void write(const std::string& content) {
         std::ofstream out(file, std::ios::binary | std::ios::trunc);
         out << content;
@@ -452,6 +466,8 @@ protected:
     QTemporaryDir folder;
     fs::path dir, file;
     std::string whole;
+    std::thread watchdog;
+    std::atomic<bool> testDone{false};
 };
 
 TEST_F(CoefficientFileTest, DamagedWhileTheProgramRuns) {
@@ -493,11 +509,35 @@ TEST_F(CoefficientFileTest, DamagedWhileTheProgramRuns) {
              fs::remove(file);
              fs::create_symlink(file, file);
          }},
+        // No file that cannot be valid is read to its end, and none blocks.
+        {"a line of 5000 characters", [&] { write(whole.substr(0, secondLine) + std::string(5000, ' ') + "\n" +
+                                                  whole.substr(secondLine)); }},
+        {"more than the longest valid file", [&] { write(whole + std::string(MaxCoefficientFileBytes, '\n')); }},
+        {"a link to /dev/zero",
+         [&] {
+             fs::remove(file);
+             fs::create_symlink("/dev/zero", file);
+         }},
+        {"a FIFO without a writer",
+         [&] {
+             fs::remove(file);
+             ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+             // Should the window wait on it, a writer comes after 5 s and
+             // ends the wait, so the test fails on its time, not hangs.
+             watchdog = std::thread([this, path = file] {
+                 for (int i = 0; i < 50 && !testDone; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                 if (testDone) return;
+                 const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+                 if (fd >= 0) ::close(fd);
+             });
+         }},
     };
     for (const Damage& d : damages) {
         SCOPED_TRACE(d.name);
         d.apply();
+        const auto started = std::chrono::steady_clock::now();
         expectGenerationFailsAndRecovers(d.name);
+        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(), 3.0);
     }
 }
 

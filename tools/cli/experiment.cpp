@@ -104,8 +104,8 @@ private:
     void generate(const std::string& step, const std::string& kindText) {
         try {
             GenerateSignal(*s_, GeneratorInputs{o_.tauText, kindText, coefficientDir_});
-        } catch (const std::exception&) {
-            throw ActionFailed(step, GenerationMessage);
+        } catch (const std::exception& e) {
+            throw ActionFailed(step, GenerationMessage, e.what());
         }
         averagedCurrentSignal_ = false;
     }

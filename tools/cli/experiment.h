@@ -54,13 +54,17 @@ struct Report {
 // An action (or the start-up) that ended with one of the program's messages.
 class ActionFailed : public std::runtime_error {
 public:
-    ActionFailed(std::string step, const std::string& message)
-        : std::runtime_error(message), step_(std::move(step)) {}
+    ActionFailed(std::string step, const std::string& message, std::string reason = {})
+        : std::runtime_error(message), step_(std::move(step)), reason_(std::move(reason)) {}
     // "start-up" or the action's name.
     const std::string& step() const { return step_; }
+    // What went wrong, for the user who cannot see inside (a coefficient
+    // file that could not be read); empty where the message says enough.
+    const std::string& reason() const { return reason_; }
 
 private:
     std::string step_;
+    std::string reason_;
 };
 
 // The messages of the program that the actions can end with.

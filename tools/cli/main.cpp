@@ -10,9 +10,12 @@
 #include "experiment.h"
 #include "options.h"
 #include "output.h"
+#include "errors.h"
 #include "random.h"
+#include "shown.h"
 #include "signalfile.h"
 #include "state.h"
+#include "textfile.h"
 
 namespace fs = std::filesystem;
 using namespace estlab::cli;
@@ -45,15 +48,19 @@ bool holdsCoefficients(const fs::path& dir) {
 
 // The executable's own folder, as for the program, then the installed data
 // folder, relative to the executable and then as configured. With none of
-// them holding a file the Gaussian generation fails as the program's does.
-fs::path defaultCoefficientDir(const char* argv0) {
+// them holding a file the Gaussian generation fails as the program's does,
+// and the folders searched are kept in *searched to be named then.
+fs::path defaultCoefficientDir(const char* argv0, std::vector<fs::path>* searched) {
     const fs::path own = executableDir(argv0);
     const fs::path candidates[] = {own, own / ".." / ESTLAB_RELATIVE_DATADIR, fs::path(ESTLAB_INSTALLED_DATADIR)};
     for (const fs::path& dir : candidates) {
         if (holdsCoefficients(dir)) return dir;
     }
+    searched->assign(std::begin(candidates), std::end(candidates));
     return own;
 }
+
+std::string quotedPath(const fs::path& p) { return "'" + Shown(p.string()) + "'"; }
 
 }  // namespace
 
@@ -75,23 +82,28 @@ int main(int argc, char* argv[]) {
     }
 
     fs::path coefficientDir;
+    std::vector<fs::path> searched;  // the default folders, when none held a file
     if (o.coefficientDir) {
         std::error_code ec;
         if (!fs::is_directory(*o.coefficientDir, ec)) {
-            return usageError("--coefficients: '" + o.coefficientDir->string() + "' is not a folder");
+            return usageError("--coefficients: " + quotedPath(*o.coefficientDir) + " is not a folder");
         }
         coefficientDir = *o.coefficientDir;
     } else {
-        coefficientDir = defaultCoefficientDir(argv[0]);
+        coefficientDir = defaultCoefficientDir(argv[0], &searched);
     }
 
     std::vector<float> signal;
     if (o.signalFile) {
-        const std::string name = o.signalFile->string();
-        std::error_code ec;
-        if (fs::is_directory(*o.signalFile, ec)) return usageError("--signal: '" + name + "' is a folder");
-        std::ifstream file(*o.signalFile, std::ios::binary);
-        if (!file.is_open()) return usageError("--signal: cannot open '" + name + "'");
+        const std::string name = quotedPath(*o.signalFile);
+        // A FIFO, a device or a file larger than any signal is refused
+        // before it is opened or read.
+        std::ifstream file;
+        try {
+            file = estlab::OpenRegularFile(*o.signalFile, estlab::MaxFileBytes(estlab::SignalLength));
+        } catch (const estlab::ProcError& e) {
+            return usageError("--signal: cannot open " + name + ": " + e.what());
+        }
         try {
             signal = ReadSignal(file, estlab::SignalLength);
         } catch (const SignalFileError& e) {
@@ -104,8 +116,17 @@ int main(int argc, char* argv[]) {
     try {
         report = RunExperiment(o, seed, coefficientDir, o.signalFile ? &signal : nullptr);
     } catch (const ActionFailed& e) {
+        std::string why = e.reason();
+        if (!searched.empty() && e.what() == std::string(GenerationMessage)) {
+            why += why.empty() ? "" : "; ";
+            why += "no coefficient files in the folders searched:";
+            for (std::size_t i = 0; i < searched.size(); ++i) {
+                why += (i ? ", '" : " '") + searched[i].lexically_normal().string() + "'";
+            }
+        }
         std::cerr << e.what() << "\n"
-                  << "estlab-cli: " << e.step() << " failed; the run used --seed " << seed << "\n";
+                  << "estlab-cli: " << e.step() << " failed" << (why.empty() ? "" : " (" + why + ")")
+                  << "; the run used --seed " << seed << "\n";
         return ExitFailed;
     }
 

@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <utility>
 
+#include "numeric.h"
 #include "numtext.h"
+#include "shown.h"
+#include "signalfile.h"
 
 namespace estlab::cli {
 
@@ -62,7 +66,7 @@ std::uint64_t parseSeed(const std::string& text) {
     auto [ptr, ec] = std::from_chars(text.data(), end, value);
     if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }) ||
         ec != std::errc() || ptr != end) {
-        throw UsageError("--seed wants a whole number from 0 to 18446744073709551615, not '" + text + "'");
+        throw UsageError("--seed wants a whole number from 0 to 18446744073709551615, not '" + Shown(text) + "'");
     }
     return value;
 }
@@ -71,7 +75,7 @@ std::string kindFromName(const std::string& name) {
     for (const KindName& k : Kinds) {
         if (k.option == name) return k.listText;
     }
-    throw UsageError("--kind wants gauss, flicker, zero-dc or uniform, not '" + name + "'");
+    throw UsageError("--kind wants gauss, flicker, zero-dc or uniform, not '" + Shown(name) + "'");
 }
 
 void addDumps(const std::string& list, std::vector<Dump>& dumps) {
@@ -82,7 +86,7 @@ void addDumps(const std::string& list, std::vector<Dump>& dumps) {
         const auto& names = dumpNames();
         auto it = std::find_if(names.begin(), names.end(), [&](const auto& n) { return n.second == name; });
         if (it == names.end()) {
-            throw UsageError("--dump: unknown array '" + name + "' (known: " + joined(names) + ")");
+            throw UsageError("--dump: unknown array '" + Shown(name) + "' (known: " + joined(names) + ")");
         }
         if (std::find(dumps.begin(), dumps.end(), it->first) == dumps.end()) dumps.push_back(it->first);
         if (comma == std::string::npos) break;
@@ -137,7 +141,7 @@ Options ParseOptions(const std::vector<std::string>& args) {
             const auto& names = actionNames();
             auto it = std::find_if(names.begin(), names.end(), [&](const auto& n) { return n.second == arg; });
             if (it == names.end()) {
-                throw UsageError("unknown action '" + arg + "' (known: " + joined(names) + ")");
+                throw UsageError("unknown action '" + Shown(arg) + "' (known: " + joined(names) + ")");
             }
             o.actions.push_back(it->first);
             continue;
@@ -163,9 +167,9 @@ Options ParseOptions(const std::vector<std::string>& args) {
                                                       "--m",    "--step",      "--beta",    "--true-mean",
                                                       "--signal", "--coefficients", "--dump", "--format"};
             if (std::find(std::begin(valued), std::end(valued), arg) == std::end(valued)) {
-                throw UsageError("unknown option '" + arg + "'");
+                throw UsageError("unknown option '" + Shown(arg) + "'");
             }
-            if (i + 1 >= args.size()) throw UsageError("option '" + arg + "' needs a value");
+            if (i + 1 >= args.size()) throw UsageError("option '" + Shown(arg) + "' needs a value");
             value = args[++i];
         }
 
@@ -184,11 +188,19 @@ Options ParseOptions(const std::vector<std::string>& args) {
         } else if (name == "--beta") {
             o.betaText = value;
         } else if (name == "--true-mean") {
+            float mean = 0;
             try {
-                o.trueMean = textToFloat(value);
+                mean = textToFloat(value);
             } catch (const std::exception&) {
-                throw UsageError("--true-mean wants a number, not '" + value + "'");
+                throw UsageError("--true-mean wants a number, not '" + Shown(value) + "'");
             }
+            // The signal is the true mean plus samples: sums of it must stay
+            // floats, as for a loaded signal.
+            if (std::fabs(mean) > MaxInputMagnitude) {
+                throw UsageError(std::string("--true-mean wants a number from -") + MaxInputMagnitudeText + " to " +
+                                 MaxInputMagnitudeText + ", not '" + Shown(value) + "'");
+            }
+            o.trueMean = mean;
         } else if (name == "--signal") {
             if (value.empty()) throw UsageError("--signal wants a file name");
             o.signalFile = value;
@@ -203,10 +215,10 @@ Options ParseOptions(const std::vector<std::string>& args) {
             } else if (value == "csv") {
                 o.format = Format::Csv;
             } else {
-                throw UsageError("--format wants json or csv, not '" + value + "'");
+                throw UsageError("--format wants json or csv, not '" + Shown(value) + "'");
             }
         } else {
-            throw UsageError("unknown option '" + name + "'");
+            throw UsageError("unknown option '" + Shown(name) + "'");
         }
     }
     if (o.format == Format::Csv && o.dumps.empty()) {
@@ -256,10 +268,13 @@ Options (the defaults are the program's own start-up values):
                      comma or a point as decimal separator, halves of whole
                      numbers rounded to even; a text the program refuses fails
                      the action with the program's own message.
-  --true-mean X      use X as the hidden true mean instead of drawing it
+  --true-mean X      use X as the hidden true mean instead of drawing it;
+                     at most 1e34 in magnitude
   --signal FILE      load the signal instead of generating the first one: a
                      text file of 30720 numbers, one per line, a point or a
-                     comma as decimal separator, true mean included
+                     comma as decimal separator, true mean included; each
+                     at most 1e34 in magnitude (sums of 30720 of them stay
+                     floats), lines of at most 4096 characters
   --coefficients DIR folder of the coefficient files 5, 10, 30, 50, 100
                      (default: this program's own folder, then the installed
                      data folder)
@@ -294,7 +309,9 @@ variance_of_variance is their spread (1/(M-1)) sum (D_r - D)^2, which shows
 how far one realization's estimate may stray. Both are worked in 64 bits.
 
 Exit status: 0 done; 2 an action failed (the program's message is printed on
-standard error and the run stops; nothing is printed on standard output);
+standard error, then what failed and the seed; the run stops and nothing is
+printed on standard output; a sum or square beyond the float range fails
+the action);
 64 a bad option, a bad or missing --signal file; 74 standard output could
 not be written.
 

@@ -1,8 +1,12 @@
 #include "signalfile.h"
 
+#include <cmath>
 #include <optional>
 
+#include "numeric.h"
 #include "numtext.h"
+#include "shown.h"
+#include "textfile.h"
 
 namespace estlab::cli {
 
@@ -12,14 +16,7 @@ bool isBlankLine(const std::string& line) {
     return line.find_first_not_of(" \t") == std::string::npos;
 }
 
-// A line shown inside a message: cut short, and without control bytes.
-std::string quoted(const std::string& line) {
-    constexpr std::size_t Shown = 40;
-    std::string out;
-    for (char c : line.substr(0, Shown)) out += static_cast<unsigned char>(c) < 0x20 ? '?' : c;
-    if (line.size() > Shown) out += "...";
-    return "\"" + out + "\"";
-}
+std::string quotedLine(const std::string& line) { return "\"" + Shown(line) + "\""; }
 
 }  // namespace
 
@@ -31,8 +28,21 @@ std::vector<float> ReadSignal(std::istream& in, std::size_t count) {
     values.reserve(count);
     std::string line;
     std::size_t number = 0;
-    while (std::getline(in, line)) {
+    // Bytes read so far, against a file that grows while it is read.
+    std::uintmax_t bytes = 0;
+    const std::uintmax_t maxBytes = MaxFileBytes(count);
+    while (true) {
+        const LineRead got = ReadBoundedLine(in, line);
+        if (got == LineRead::End) break;
         ++number;
+        if (got == LineRead::TooLong) {
+            throw SignalFileError(number, "a line longer than " + std::to_string(MaxLineLength) + " characters");
+        }
+        bytes += line.size() + 1;
+        if (bytes > maxBytes) {
+            throw SignalFileError(number, "the file runs past " + std::to_string(maxBytes) +
+                                              " bytes, more than the longest valid one");
+        }
         if (number == 1 && line.starts_with("\xEF\xBB\xBF")) line.erase(0, 3);
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (values.size() == count) {
@@ -42,11 +52,17 @@ std::vector<float> ReadSignal(std::istream& in, std::size_t count) {
         if (isBlankLine(line)) throw SignalFileError(number, "empty line where a number was expected");
         // Floats are read directly, so a value beyond the float range is no
         // number here, as it is for every other text the program converts.
+        float value = 0;
         try {
-            values.push_back(textToFloat(line));
+            value = textToFloat(line);
         } catch (const std::exception&) {
-            throw SignalFileError(number, quoted(line) + " is not a number");
+            throw SignalFileError(number, quotedLine(line) + " is not a number");
         }
+        if (std::fabs(value) > MaxInputMagnitude) {
+            throw SignalFileError(number, quotedLine(line) + " is beyond " + MaxInputMagnitudeText +
+                                              " in magnitude: sums of such samples leave the float range");
+        }
+        values.push_back(value);
     }
     if (in.bad()) throw SignalFileError(number + 1, "the file could not be read");
     if (values.size() < count) {

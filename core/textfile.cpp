@@ -1,0 +1,55 @@
+#include "textfile.h"
+
+#include <system_error>
+
+#include "errors.h"
+
+namespace estlab {
+
+namespace fs = std::filesystem;
+
+std::ifstream OpenRegularFile(const fs::path& path, std::uintmax_t maxBytes) {
+    std::error_code ec;
+    const fs::file_status st = fs::status(path, ec);
+    if (!fs::exists(st)) throw ProcError("no such file");
+    if (fs::is_directory(st)) throw ProcError("it is a folder");
+    if (!fs::is_regular_file(st)) {
+        const char* kind = fs::is_fifo(st)                                     ? "a FIFO"
+                           : fs::is_character_file(st) || fs::is_block_file(st) ? "a device"
+                           : fs::is_socket(st)                                  ? "a socket"
+                                                                                : "no file";
+        throw ProcError(std::string("it is ") + kind + ", not a regular file");
+    }
+    const std::uintmax_t size = fs::file_size(path, ec);
+    if (ec) throw ProcError("it cannot be read");
+    if (size > maxBytes) {
+        throw ProcError("it holds " + std::to_string(size) + " bytes, more than the " + std::to_string(maxBytes) +
+                        " of the longest valid file");
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in.is_open()) throw ProcError("it cannot be read");
+    return in;
+}
+
+LineRead ReadBoundedLine(std::istream& in, std::string& line) {
+    line.clear();
+    std::streambuf* buf = in.rdbuf();
+    using Traits = std::char_traits<char>;
+    bool any = false;
+    while (true) {
+        const Traits::int_type c = buf->sbumpc();
+        if (Traits::eq_int_type(c, Traits::eof())) {
+            in.setstate(std::ios::eofbit);
+            return any ? LineRead::Line : LineRead::End;
+        }
+        any = true;
+        if (Traits::to_char_type(c) == '\n') return LineRead::Line;
+        // The line's own '\r' may follow the longest line.
+        if (line.size() == MaxLineLength + 1 || (line.size() == MaxLineLength && Traits::to_char_type(c) != '\r')) {
+            return LineRead::TooLong;
+        }
+        line.push_back(Traits::to_char_type(c));
+    }
+}
+
+}  // namespace estlab

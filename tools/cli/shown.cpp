@@ -1,0 +1,65 @@
+#include "shown.h"
+
+#include <cstdint>
+
+namespace estlab::cli {
+
+namespace {
+
+constexpr std::size_t ShownCharacters = 40;
+
+// The length of the valid UTF-8 sequence of a printable character at the
+// start of s, or 0.
+std::size_t printableSequence(std::string_view s) {
+    const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(s[i]); };
+    const std::uint8_t b = byte(0);
+    if (b >= 0x20 && b < 0x7f) return 1;
+    std::size_t n = 0;
+    std::uint8_t lo = 0x80, hi = 0xbf;  // range of the second byte
+    if (b >= 0xc2 && b <= 0xdf) {
+        n = 2;
+        if (b == 0xc2) lo = 0xa0;  // C1 controls U+0080..U+009F
+    } else if (b >= 0xe0 && b <= 0xef) {
+        n = 3;
+        if (b == 0xe0) lo = 0xa0;  // overlong forms
+        if (b == 0xed) hi = 0x9f;  // surrogates
+    } else if (b >= 0xf0 && b <= 0xf4) {
+        n = 4;
+        if (b == 0xf0) lo = 0x90;
+        if (b == 0xf4) hi = 0x8f;
+    } else {
+        return 0;
+    }
+    if (s.size() < n || byte(1) < lo || byte(1) > hi) return 0;
+    for (std::size_t i = 2; i < n; ++i) {
+        if (byte(i) < 0x80 || byte(i) > 0xbf) return 0;
+    }
+    return n;
+}
+
+}  // namespace
+
+std::string Shown(std::string_view text) {
+    static const char hex[] = "0123456789abcdef";
+    std::string out;
+    std::size_t characters = 0;
+    std::size_t i = 0;
+    while (i < text.size() && characters < ShownCharacters) {
+        const std::size_t n = printableSequence(text.substr(i));
+        if (n > 0) {
+            out.append(text.substr(i, n));
+            i += n;
+        } else {
+            const auto b = static_cast<std::uint8_t>(text[i]);
+            out += "\\x";
+            out += hex[b >> 4];
+            out += hex[b & 0xf];
+            ++i;
+        }
+        ++characters;
+    }
+    if (i < text.size()) out += "...";
+    return out;
+}
+
+}  // namespace estlab::cli

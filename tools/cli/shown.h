@@ -1,0 +1,15 @@
+#pragma once
+// Text from outside (an argument, a line of a file) as a message shows it.
+
+#include <string>
+#include <string_view>
+
+namespace estlab::cli {
+
+// At most 40 characters of `text`, then "..." if it was longer. Valid UTF-8
+// (Russian list texts) stays as it is; control bytes and bytes that are no
+// part of valid UTF-8 are written as \xNN, so a binary file or a stray byte
+// cannot upset the terminal.
+std::string Shown(std::string_view text);
+
+}  // namespace estlab::cli
