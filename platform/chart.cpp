@@ -24,6 +24,8 @@
 #include <limits>
 #include <stdexcept>
 
+#include "textfit.h"
+
 namespace estlab {
 
 namespace {
@@ -267,18 +269,9 @@ public:
     // The title in the chart's font, made smaller until it fits the width.
     void fitTitle(double width) {
         if (!chart) return;
-        QFont f = font;
-        f.setBold(true);
-        const double room = width - 8;
-        // In half points from the proportional size: few sizes, each with a
-        // glyph cache of its own, are ever made.
-        const double advance = QFontMetricsF(f).horizontalAdvance(title);
-        if (advance > room && room > 0) {
-            f.setPointSizeF(std::max(4.5, std::floor(f.pointSizeF() * room / advance * 2) / 2));
-            while (f.pointSizeF() > 4.5 && QFontMetricsF(f).horizontalAdvance(title) > room) {
-                f.setPointSizeF(std::max(4.5, f.pointSizeF() - 0.5));
-            }
-        }
+        QFont bold = font;
+        bold.setBold(true);
+        const QFont f = FontToFit(bold, title, width - 8, 4.5);
         chart->setTitleFont(f);
         chart->setTitle(title.toHtmlEscaped());
     }

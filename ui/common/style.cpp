@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QFont>
-#include <QFontMetricsF>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QProxyStyle>
@@ -25,8 +24,6 @@ BenchScale& scaleStore() {
 // The program's design: 15 twips a pixel, a 7-point font.
 constexpr double kDesignTwipsPerPixel = 15.0;
 constexpr double kDesignPointSize = 7.0;
-// Below this a text is no longer read whole, only guessed.
-constexpr double kSmallestPointSize = 4.0;
 
 // The bench as designed: the main window's client area in its normal
 // state, and what the window system and the menu bar add around it, in
@@ -56,6 +53,22 @@ public:
     }
 };
 
+// The toolkit's translations ship with it; without them its standard menus
+// and dialogs speak English. Installed once, however often the style is
+// applied.
+void InstallToolkitTranslations(QApplication& app) {
+    static const QString kName = QStringLiteral("estlabToolkitTranslations");
+    if (app.findChild<QTranslator*>(kName, Qt::FindDirectChildrenOnly)) return;
+    auto* translator = new QTranslator(&app);
+    translator->setObjectName(kName);
+    if (translator->load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QCoreApplication::installTranslator(translator);
+    } else {
+        delete translator;
+    }
+}
+
 }  // namespace
 
 BenchScale CurrentBenchScale() { return scaleStore(); }
@@ -69,23 +82,6 @@ double TwipsPerPixel() { return kDesignTwipsPerPixel / scaleStore().total(); }
 int twips(int t) { return static_cast<int>(std::lround(static_cast<double>(t) / TwipsPerPixel())); }
 
 int toPixels(double t) { return static_cast<int>(std::lround(t / TwipsPerPixel())); }
-
-QFont FontToFit(const QFont& font, const QString& text, double width) {
-    const double advance = QFontMetricsF(font).horizontalAdvance(text);
-    if (advance <= width || font.pointSizeF() <= kSmallestPointSize) return font;
-    // Text widths follow the size closely: start from the proportional size,
-    // in half points, so that few sizes (each with its own glyph cache) are
-    // ever made.
-    QFont fitted = font;
-    double size = std::floor(font.pointSizeF() * width / advance * 2) / 2;
-    for (;;) {
-        fitted.setPointSizeF(std::max(kSmallestPointSize, size));
-        if (fitted.pointSizeF() <= kSmallestPointSize || QFontMetricsF(fitted).horizontalAdvance(text) <= width) {
-            return fitted;
-        }
-        size -= 0.5;
-    }
-}
 
 BenchScale BenchScaleFor(QSize available, double logicalDpi) {
     const double dpi = std::max(1.0, logicalDpi / 96.0);
@@ -103,15 +99,7 @@ void ApplyProgramStyle(QApplication& app) {
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     if (!dynamic_cast<BenchStyle*>(app.style())) QApplication::setStyle(new BenchStyle(app.style()->name()));
 
-    // The toolkit's translations ship with it; without them its standard
-    // menus and dialogs speak English.
-    auto* translator = new QTranslator(&app);
-    if (translator->load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"),
-                         QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-        QCoreApplication::installTranslator(translator);
-    } else {
-        delete translator;
-    }
+    InstallToolkitTranslations(app);
 
     // Points already follow the screen's DPI; only the fill factor is added.
     QFont font = app.font();

@@ -44,10 +44,6 @@ BenchScale BenchScaleFor(const QScreen& screen);
 // at `logicalDpi` dots per inch.
 BenchScale BenchScaleFor(QSize available, double logicalDpi);
 
-// The font, made smaller in half points (down to 4 points), in which
-// `text` fits `width` pixels.
-QFont FontToFit(const QFont& font, const QString& text, double width);
-
 // The Russian number format whatever the system locale, the toolkit's own
 // texts (standard menus and dialogs) in Russian, and the fonts at the
 // program's scale.

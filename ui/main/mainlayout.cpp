@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "style.h"
+#include "textfit.h"
 
 namespace estlab {
 

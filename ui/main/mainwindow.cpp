@@ -547,26 +547,20 @@ bool MainWindow::runStudy() {
         // N handles waiting events once per pass, so the window stays usable.
         CommandProgress progress(this, QStringLiteral("Вычисление с.к.о."), task == TaskSkoVsStep);
         int pass = 0;
+        // Passes: 32 steps, or N as the study has read it before its first
+        // pass (handlers run between passes may change N later).
+        int passes = 0;
         QPointer<MainWindow> self(this);
-        auto between = [&, self](std::int32_t passes) {
-            return [&, self, passes] {
-                if (!progress.next(++pass, passes)) stopped = true;
-                return self && !self->closing_ && !stopped;
-            };
+        auto between = [&, self] {
+            if (pass == 0) passes = task == TaskSkoVsStep ? StudyStepPoints : state_.SampleCount;
+            if (!progress.next(++pass, passes)) stopped = true;
+            return self && !self->closing_ && !stopped;
         };
         try {
             if (task == TaskSkoVsStep) {
-                StudySkoVsStep(state_, inputs, between(StudyStepPoints));
+                StudySkoVsStep(state_, inputs, between);
             } else {
-                // The number of passes is N as the study reads it.
-                const std::int32_t passes = [&] {
-                    try {
-                        return static_cast<std::int32_t>(textToInt16(inputs.NText));
-                    } catch (const std::exception&) {
-                        return std::int32_t{0};
-                    }
-                }();
-                StudySkoVsN(state_, inputs, between(passes));
+                StudySkoVsN(state_, inputs, between);
             }
         } catch (const std::exception&) {
             ShowMessage(this, kStudyMessage);

@@ -23,6 +23,7 @@
 #include "numtext.h"
 #include "placement.h"
 #include "style.h"
+#include "textfit.h"
 #include "topmost.h"
 #include "windowtitle.h"
 
