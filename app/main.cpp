@@ -1,16 +1,94 @@
 #include <QApplication>
-#include <QDir>
+#include <QCommandLineParser>
 #include <QScreen>
 
+#include <cstdio>
+#include <cstring>
 #include <memory>
 
+#include "datadir.h"
 #include "mainwindow.h"
 #include "random.h"
 #include "state.h"
 #include "style.h"
 
+namespace {
+
+constexpr int ExitUsage = 64;
+
+void print(std::FILE* stream, const QString& text) {
+    std::fputs(text.toLocal8Bit().constData(), stream);
+    std::fflush(stream);
+}
+
+// The program takes no arguments of its own beyond --help and --version (the
+// toolkit's own, such as -platform, are taken by the application first).
+struct CommandLine {
+    QCommandLineParser parser;
+    QCommandLineOption help;
+    QCommandLineOption version;
+
+    CommandLine() : help(parser.addHelpOption()), version(parser.addVersionOption()) {
+        parser.setApplicationDescription(QStringLiteral(
+            "Лабораторная установка по определению статистических характеристик случайного процесса.\n"
+            "Без параметров открывает окно установки."));
+    }
+
+    // Answers --help and --version, or refuses what it does not know;
+    // returns the exit status then, or -1 to go on and open the bench.
+    int answer(const QStringList& arguments) {
+        QString refused;
+        if (!parser.parse(arguments)) {
+            refused = parser.errorText();
+        } else if (!parser.positionalArguments().isEmpty()) {
+            refused = QStringLiteral("Лишний аргумент: «%1».").arg(parser.positionalArguments().constFirst());
+        }
+        if (!refused.isEmpty()) {
+            print(stderr, QStringLiteral("estlab: %1\n\n%2").arg(refused, parser.helpText()));
+            return ExitUsage;
+        }
+        if (parser.isSet(help)) {
+            print(stdout, parser.helpText());
+            return 0;
+        }
+        if (parser.isSet(version)) {
+            print(stdout, QStringLiteral("%1 %2\n").arg(QCoreApplication::applicationName(),
+                                                        QCoreApplication::applicationVersion()));
+            return 0;
+        }
+        return -1;
+    }
+};
+
+// --help and --version are answered before the window system is reached, so
+// they work on a terminal without a display.
+bool asksForTerminalAnswer(int argc, char* argv[]) {
+    for (int i = 1; i < argc; ++i) {
+        for (const char* name : {"-h", "--help", "-?", "--help-all", "-v", "--version"}) {
+            if (std::strcmp(argv[i], name) == 0) return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
 int main(int argc, char* argv[]) {
+    QCoreApplication::setApplicationName(QStringLiteral("estlab"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(ESTLAB_VERSION));
+    if (asksForTerminalAnswer(argc, argv)) {
+        QCoreApplication terminal(argc, argv);
+        estlab::InstallToolkitTranslations(terminal);
+        CommandLine commandLine;
+        return commandLine.answer(terminal.arguments());
+    }
+
     QApplication app(argc, argv);
+    {
+        estlab::InstallToolkitTranslations(app);
+        CommandLine commandLine;
+        if (const int status = commandLine.answer(app.arguments()); status >= 0) return status;
+    }
     // The bench is laid out once, at the scale that fills the screen it starts on.
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         estlab::SetBenchScale(estlab::BenchScaleFor(*screen));
@@ -20,7 +98,7 @@ int main(int argc, char* argv[]) {
     auto state = std::make_unique<estlab::ExperimentState>();
     estlab::StartupOptions options;
     options.seed = estlab::UniformRandom::clockSeed();
-    options.coefficientDir = QDir(QCoreApplication::applicationDirPath()).filesystemAbsolutePath();
+    options.coefficientDir = estlab::FindCoefficientDir(estlab::ExecutableDir(argv[0]));
 
     estlab::MainWindow window(*state, options);
     window.showMaximized();

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "chart.h"
+#include "datadir.h"
 #include "gistogr.h"
 #include "grform.h"
 #include "mainwindow.h"
@@ -70,7 +71,7 @@ int main(int argc, char* argv[]) {
     });
 
     auto state = std::make_unique<estlab::ExperimentState>();
-    estlab::StartupOptions options{7, QDir(QCoreApplication::applicationDirPath()).filesystemAbsolutePath()};
+    estlab::StartupOptions options{7, estlab::FindCoefficientDir(estlab::ExecutableDir(argv[0]))};
     estlab::MainWindow window(*state, options);
     window.showMaximized();
     const estlab::MainControls& ui = window.controls();

@@ -1,5 +1,6 @@
 #pragma once
-// Runs estlab-cli as a child process and collects what it printed.
+// Runs a program (estlab-cli, estlab) as a child process and collects what
+// it printed.
 
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -57,14 +58,15 @@ inline std::string readAll(const std::filesystem::path& p) {
     return s.str();
 }
 
-// Runs the tool with `args`; a run still going after `seconds` is ended by
-// its alarm and reported with status -1, so a tool that blocks fails the
-// test instead of hanging it.
-inline Outcome runCli(const std::vector<std::string>& args, unsigned seconds = 60) {
+// Runs `program` with `args`, without the environment variables named in
+// `unset`; a run still going after `seconds` is ended by its alarm and
+// reported with status -1, so a program that blocks fails the test instead
+// of hanging it.
+inline Outcome runProgram(std::string program, const std::vector<std::string>& args, unsigned seconds = 60,
+                          const std::vector<std::string>& unset = {}) {
     const auto outPath = scratchFile("stdout");
     const auto errPath = scratchFile("stderr");
     std::vector<char*> argv;
-    std::string program = ESTLAB_CLI_PATH;
     argv.push_back(program.data());
     std::vector<std::string> copies = args;
     for (std::string& a : copies) argv.push_back(a.data());
@@ -80,6 +82,7 @@ inline Outcome runCli(const std::vector<std::string>& args, unsigned seconds = 6
         ::dup2(in, 0);
         ::dup2(out, 1);
         ::dup2(err, 2);
+        for (const std::string& name : unset) ::unsetenv(name.c_str());
         ::alarm(seconds);  // kept across execv
         ::execv(argv[0], argv.data());
         ::_exit(127);
@@ -94,5 +97,11 @@ inline Outcome runCli(const std::vector<std::string>& args, unsigned seconds = 6
     std::filesystem::remove(errPath);
     return o;
 }
+
+#ifdef ESTLAB_CLI_PATH
+inline Outcome runCli(const std::vector<std::string>& args, unsigned seconds = 60) {
+    return runProgram(ESTLAB_CLI_PATH, args, seconds);
+}
+#endif
 
 }  // namespace clitest

@@ -7,6 +7,7 @@
 #include <system_error>
 #include <vector>
 
+#include "datadir.h"
 #include "experiment.h"
 #include "options.h"
 #include "output.h"
@@ -29,35 +30,6 @@ constexpr int ExitOutput = 74;  // standard output could not be written
 int usageError(const std::string& message) {
     std::cerr << "estlab-cli: " << message << "\n" << UsageLine() << "\n";
     return ExitUsage;
-}
-
-fs::path executableDir(const char* argv0) {
-    std::error_code ec;
-    fs::path self = fs::read_symlink("/proc/self/exe", ec);
-    if (ec) self = fs::weakly_canonical(fs::path(argv0), ec);
-    return self.parent_path();
-}
-
-bool holdsCoefficients(const fs::path& dir) {
-    std::error_code ec;
-    for (const char* name : {"5", "10", "30", "50", "100"}) {
-        if (fs::is_regular_file(dir / name, ec)) return true;
-    }
-    return false;
-}
-
-// The executable's own folder, as for the program, then the installed data
-// folder, relative to the executable and then as configured. With none of
-// them holding a file the Gaussian generation fails as the program's does,
-// and the folders searched are kept in *searched to be named then.
-fs::path defaultCoefficientDir(const char* argv0, std::vector<fs::path>* searched) {
-    const fs::path own = executableDir(argv0);
-    const fs::path candidates[] = {own, own / ".." / ESTLAB_RELATIVE_DATADIR, fs::path(ESTLAB_INSTALLED_DATADIR)};
-    for (const fs::path& dir : candidates) {
-        if (holdsCoefficients(dir)) return dir;
-    }
-    searched->assign(std::begin(candidates), std::end(candidates));
-    return own;
 }
 
 std::string quotedPath(const fs::path& p) { return "'" + Shown(p.string()) + "'"; }
@@ -90,7 +62,7 @@ int main(int argc, char* argv[]) {
         }
         coefficientDir = *o.coefficientDir;
     } else {
-        coefficientDir = defaultCoefficientDir(argv[0], &searched);
+        coefficientDir = estlab::FindCoefficientDir(estlab::ExecutableDir(argv[0]), &searched);
     }
 
     std::vector<float> signal;

@@ -5,6 +5,8 @@
 #include <QMessageBox>
 #include <QSpacerItem>
 
+#include <cstdio>
+
 namespace estlab {
 
 namespace {
@@ -23,6 +25,10 @@ void ShowMessage(QWidget* parent, const QString& text) {
         handler()(parent, text);
         return;
     }
+    // Also on standard error, where a teacher looking into a failing
+    // installation (or the session's log) finds it.
+    std::fprintf(stderr, "estlab: %s\n", text.toLocal8Bit().constData());
+    std::fflush(stderr);
     QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Лабораторная работа"), text, QMessageBox::Ok,
                     parent);
     // The result windows stay on top; a modal box under one of them would

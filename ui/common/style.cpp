@@ -53,10 +53,12 @@ public:
     }
 };
 
+}  // namespace
+
 // The toolkit's translations ship with it; without them its standard menus
 // and dialogs speak English. Installed once, however often the style is
 // applied.
-void InstallToolkitTranslations(QApplication& app) {
+void InstallToolkitTranslations(QCoreApplication& app) {
     static const QString kName = QStringLiteral("estlabToolkitTranslations");
     if (app.findChild<QTranslator*>(kName, Qt::FindDirectChildrenOnly)) return;
     auto* translator = new QTranslator(&app);
@@ -68,8 +70,6 @@ void InstallToolkitTranslations(QApplication& app) {
         delete translator;
     }
 }
-
-}  // namespace
 
 BenchScale CurrentBenchScale() { return scaleStore(); }
 

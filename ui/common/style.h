@@ -7,6 +7,7 @@
 #include <QString>
 
 class QApplication;
+class QCoreApplication;
 class QScreen;
 
 namespace estlab {
@@ -19,6 +20,10 @@ struct BenchScale {
     double fill = 1;  // the factor beyond it that fills the screen
     double total() const { return dpi * fill; }
 };
+// Loads the toolkit's Russian texts (standard buttons, dialogs, the command
+// line's usage) once per application.
+void InstallToolkitTranslations(QCoreApplication& app);
+
 BenchScale CurrentBenchScale();
 void SetBenchScale(const BenchScale& scale);
 // Twips per logical pixel at the program's scale.

@@ -1,0 +1,47 @@
+#include "datadir.h"
+
+#include <cstdint>
+#include <string>
+#include <system_error>
+
+#include "generator.h"
+
+namespace fs = std::filesystem;
+
+namespace estlab {
+
+fs::path ExecutableDir(const char* argv0) {
+    std::error_code ec;
+    fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) self = fs::weakly_canonical(fs::path(argv0 ? argv0 : ""), ec);
+    return self.parent_path();
+}
+
+std::vector<fs::path> CoefficientDirCandidates(const fs::path& executableDir) {
+    return {executableDir, executableDir / ".." / ESTLAB_RELATIVE_DATADIR, fs::path(ESTLAB_INSTALLED_DATADIR)};
+}
+
+namespace {
+
+bool holdsCoefficients(const fs::path& dir) {
+    std::error_code ec;
+    std::string name;
+    float factor = 0;
+    for (const std::int16_t tau : {5, 10, 30, 50, 100}) {
+        if (CoefficientFileFor(tau, name, factor) && fs::is_regular_file(dir / name, ec)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+fs::path FindCoefficientDir(const fs::path& executableDir, std::vector<fs::path>* searched) {
+    const std::vector<fs::path> candidates = CoefficientDirCandidates(executableDir);
+    for (const fs::path& dir : candidates) {
+        if (holdsCoefficients(dir)) return dir;
+    }
+    if (searched) *searched = candidates;
+    return executableDir;
+}
+
+}  // namespace estlab

@@ -1,0 +1,27 @@
+#pragma once
+// Where the program and estlab-cli find their coefficient files, the same
+// way from a build folder, from any installation prefix and from a package.
+
+#include <filesystem>
+#include <vector>
+
+namespace estlab {
+
+// The folder of the running executable (from /proc where there is one,
+// else from argv[0]).
+std::filesystem::path ExecutableDir(const char* argv0);
+
+// The folders looked in, in order: the executable's own folder (a build
+// folder), the data folder relative to it (bin/../share/estlab of any
+// prefix the files were installed into), and the data folder the build was
+// configured for.
+std::vector<std::filesystem::path> CoefficientDirCandidates(const std::filesystem::path& executableDir);
+
+// The first candidate holding at least one coefficient file. With none, the
+// executable's own folder: the Gaussian generation then fails with its
+// message, as without the files; *searched (when given) receives the
+// candidates, so the caller can name them.
+std::filesystem::path FindCoefficientDir(const std::filesystem::path& executableDir,
+                                         std::vector<std::filesystem::path>* searched = nullptr);
+
+}  // namespace estlab
