@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <numbers>
 #include <utility>
 #include <vector>
 
@@ -44,7 +45,7 @@ double normalQuantile(double p) {
     }
     for (int i = 0; i < 2; ++i) {
         double e = 0.5 * std::erfc(-x / std::sqrt(2.0)) - p;
-        double u = e * std::sqrt(2 * M_PI) * std::exp(x * x / 2);
+        double u = e * std::sqrt(2 * std::numbers::pi) * std::exp(x * x / 2);
         x = x - u / (1 + x * u / 2);
     }
     return x;

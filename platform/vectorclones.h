@@ -4,8 +4,10 @@
 // runs is chosen when the program loads. The loops are element by element
 // and built without fused multiply-add, so every version gives the same
 // floats. Configuring with ESTLAB_VECTOR_CLONES=OFF keeps the baseline one
-// only, which lets the tests run it on any processor.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(ESTLAB_NO_VECTOR_CLONES)
+// only, which lets the tests run it on any processor. The choice at load
+// time needs the ELF loader's indirect functions: other targets (Windows,
+// macOS) and other compilers take the baseline loops.
+#if defined(__x86_64__) && defined(__GNUC__) && defined(__ELF__) && !defined(ESTLAB_NO_VECTOR_CLONES)
 #define ESTLAB_VECTOR_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
 #else
 #define ESTLAB_VECTOR_CLONES

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <complex>
 #include <memory>
+#include <numbers>
 
 #include "errors.h"
 #include "spectrum.h"
@@ -47,7 +48,7 @@ TEST(EstimateSpectrum, OneSegmentMatchesADirectPeriodogram) {
     auto src = std::make_unique<Source>();
     float segment[512];
     for (int t = 0; t < 512; ++t) {
-        segment[t] = static_cast<float>(2.0 * std::cos(2 * M_PI * 37 * t / 512.0) + 0.5 * std::sin(0.3 * t * t) + 1.25);
+        segment[t] = static_cast<float>(2.0 * std::cos(2 * std::numbers::pi * 37 * t / 512.0) + 0.5 * std::sin(0.3 * t * t) + 1.25);
     }
     for (int seg = 0; seg < 12; ++seg) {
         for (int t = 0; t < 512; ++t) (*src)[seg * 512 + t] = segment[t];
@@ -56,7 +57,7 @@ TEST(EstimateSpectrum, OneSegmentMatchesADirectPeriodogram) {
     EstimateSpectrum(*s, *src);
     for (int k = 0; k < 256; ++k) {
         std::complex<double> X = 0;
-        for (int t = 0; t < 512; ++t) X += double(segment[t]) * std::polar(1.0, -2 * M_PI * k * t / 512.0);
+        for (int t = 0; t < 512; ++t) X += double(segment[t]) * std::polar(1.0, -2 * std::numbers::pi * k * t / 512.0);
         const double density = (k == 0 ? 1.0 : 2.0) * std::norm(X) / 512;
         ASSERT_NEAR(s->PlotData[k], density, 1e-4 * density + 1e-3) << k;
     }
