@@ -10,19 +10,19 @@
 namespace estlab {
 
 namespace {
-MessageHandler& handler() {
+MessageHandler& messageHandler() {
     static MessageHandler h;
     return h;
 }
 }  // namespace
 
-void SetMessageHandler(MessageHandler h) { handler() = std::move(h); }
+void SetMessageHandler(MessageHandler h) { messageHandler() = std::move(h); }
 
 void KeepAboveResultWindows(QWidget& window) { window.setWindowFlag(Qt::WindowStaysOnTopHint, true); }
 
 void ShowMessage(QWidget* parent, const QString& text) {
-    if (handler()) {
-        handler()(parent, text);
+    if (messageHandler()) {
+        messageHandler()(parent, text);
         return;
     }
     // Also on standard error, where a teacher looking into a failing

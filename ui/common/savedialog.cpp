@@ -7,16 +7,16 @@
 namespace estlab {
 
 namespace {
-SaveFileNameHandler& handler() {
+SaveFileNameHandler& saveFileNameHandler() {
     static SaveFileNameHandler h;
     return h;
 }
 }  // namespace
 
-void SetSaveFileNameHandler(SaveFileNameHandler h) { handler() = std::move(h); }
+void SetSaveFileNameHandler(SaveFileNameHandler h) { saveFileNameHandler() = std::move(h); }
 
 QString AskSaveFileName(QWidget* parent, const QString& caption, const QString& proposed, const QString& filters) {
-    if (handler()) return handler()(parent, caption, proposed, filters);
+    if (saveFileNameHandler()) return saveFileNameHandler()(parent, caption, proposed, filters);
     QFileDialog dialog(parent, caption, proposed, filters);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
