@@ -1,6 +1,10 @@
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QIcon>
+#include <QPainter>
+#include <QPixmap>
 #include <QScreen>
+#include <QSvgRenderer>
 
 #include <cstdio>
 #include <cstring>
@@ -71,6 +75,23 @@ bool asksForTerminalAnswer(int argc, char* argv[]) {
     return false;
 }
 
+// The icon of the installed theme, else the one built into the program
+// (a build folder or a moved installation), drawn at the theme's sizes.
+QIcon programIcon() {
+    QIcon icon = QIcon::fromTheme(QStringLiteral("estlab"));
+    if (!icon.isNull()) return icon;
+    QSvgRenderer drawing(QStringLiteral(":/estlab/estlab.svg"));
+    for (const int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+        QPixmap pixmap(size, size);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        drawing.render(&painter);
+        painter.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -94,6 +115,9 @@ int main(int argc, char* argv[]) {
         estlab::SetBenchScale(estlab::BenchScaleFor(*screen));
     }
     estlab::ApplyProgramStyle(app);
+    QGuiApplication::setWindowIcon(programIcon());
+    // Lets the desktop match the windows with the menu entry.
+    QGuiApplication::setDesktopFileName(QStringLiteral("estlab"));
 
     auto state = std::make_unique<estlab::ExperimentState>();
     estlab::StartupOptions options;

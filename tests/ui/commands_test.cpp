@@ -474,6 +474,13 @@ TEST_F(CommandsTest, HelpAndAbout) {
               QStringLiteral("Версия 3.02          2001 г."));
     EXPECT_TRUE(about->findChild<QLabel*>(QStringLiteral("Label3"))->text().startsWith(
         QStringLiteral("Исполнители проекта:")));
+    // The licence, whole on one line between the performers and OK.
+    const auto* licence = about->findChild<QLabel*>(QStringLiteral("LabelLicence"));
+    ASSERT_NE(licence, nullptr);
+    EXPECT_TRUE(licence->text().contains(QStringLiteral("GNU GPL версии 3 или более поздней")));
+    EXPECT_LE(licence->fontMetrics().horizontalAdvance(licence->text()), licence->contentsRect().width());
+    EXPECT_GE(licence->geometry().top(), about->findChild<QLabel*>(QStringLiteral("Label3"))->geometry().bottom());
+    EXPECT_LE(licence->geometry().bottom(), about->okButton()->geometry().top());
     // A second call brings the same window forward.
     ui().menyAbout->trigger();
     EXPECT_EQ(window->aboutWindow(), about.data());

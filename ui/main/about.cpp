@@ -44,6 +44,10 @@ About::About(QWidget* parent)
     label(this, "Label3", QStringLiteral("Исполнители проекта:\nколлектив разработчиков estlab"),
           twipRect(1440, 1680, 1815, 855));
 
+    // The licence, in the free space under the performers.
+    label(this, "LabelLicence", QStringLiteral("Лицензия: GNU GPL версии 3 или более поздней"),
+          twipRect(240, 2550, 4215, 285));
+
     auto* line = new QFrame(this);
     line->setObjectName(QStringLiteral("Line1"));
     line->setFrameShape(QFrame::HLine);
