@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The averaging at the size limit: the largest listed N, and the largest
 // typed N that passes the size check.
 #include <benchmark/benchmark.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The chart window with its largest chart, the mean estimates of 120
 // realizations of 256 samples (30720 values fed, 16 curves shown), from
 // ShowGraph to a painted window, on the offscreen platform. Budget: 100 ms.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The coverage window's full drawing and one cursor step with the most
 // realizations the estimates buffer holds (N 14, M 2049: 28686 samples),
 // on the offscreen platform.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The experiment every computation benchmark starts from: the program's own
 // start-up with seed 1 (true mean drawn, first Gaussian signal generated with

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Generation of each signal kind; the Gaussian one with the longest filter
 // the coefficient files allow (1001 taps).
 #include <benchmark/benchmark.h>

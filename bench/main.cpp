@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one benchmark suite: the computations and the windows, on the offscreen
 // platform unless another is chosen. A benchmark that reports an error makes
 // the run fail, so a smoke run catches a drawing that never gets painted.

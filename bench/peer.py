@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The peer of the benchmark suite: the averaging, the two spread studies and
 the spectrum estimate written the way a user of numpy and scipy would write
 them, run on the very signal the program works on.

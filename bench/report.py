@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Turns the results of scripts/bench into its one table: each case, our
 median wall time against the budget, ok or over, and where a peer exists our
 and the peer's median processor time and their ratio peer/ours. Processor

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One spectrum estimate, as every drawing of a spectrum display makes it.
 #include <benchmark/benchmark.h>
 

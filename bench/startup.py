@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Runs the real estlab executable with the start-up probe preloaded
 (bench/startup_probe.cpp) and prints one JSON document:
 

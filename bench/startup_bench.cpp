@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window from its construction to its first painted frame, with the
 // real coefficient folder: seeding, the lists, the true mean, the first
 // signal, the layout and the paint. The application itself is already

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A probe that scripts/bench loads into the real estlab executable with
 // LD_PRELOAD, so the program is timed and measured exactly as it is shipped.
 // What it does is chosen by ESTLAB_PROBE:

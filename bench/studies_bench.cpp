@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The two spread studies at N = 256, M = 512.
 #include <benchmark/benchmark.h>
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Debian package (scripts/package): the program, estlab-cli, their data,
 # the desktop files and the manual pages, installed under /usr.
 include(GNUInstallDirs)

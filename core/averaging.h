@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The averager: mean estimates of M realizations of N samples, their spread
 // about the true mean, histograms, running means and block variances.

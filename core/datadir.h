@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where the program and estlab-cli find their coefficient files, the same
 // way from a build folder, from any installation prefix and from a package.

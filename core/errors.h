@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The one error of a running procedure: a text that is no number, a value
 // outside its integer range, a division by zero or an index outside a buffer.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Numbers as the program reads and writes them: the Russian format with a
 // decimal comma, whatever the system locale. On input a point is accepted too.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The state of one experiment: every shared variable and buffer of the
 // program, read and written directly by the windows and computations.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The spread studies: how the spread of the mean estimate depends on the
 // step between samples and on the number of samples N.

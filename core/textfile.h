@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Reading the program's text files (coefficient files, signal files) without
 // waiting on what is no file: a FIFO, a device such as /dev/zero, a folder,

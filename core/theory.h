@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The spread of the mean estimate that theory predicts for a stationary
 // signal of known variance and autocorrelation, to be drawn beside the

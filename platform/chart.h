@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The chart of the chart window, driven by a small set of operations: a
 // drawing begins empty, gets its sets, titles, kind, labels, steps and

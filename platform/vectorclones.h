@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Inner loops marked ESTLAB_VECTOR_CLONES are compiled three times, for
 // AVX-512, AVX2 and the baseline x86-64, and the widest one the processor

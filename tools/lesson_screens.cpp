@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Walks through one lesson on the bench and saves a screenshot after each
 // step, for looking at the program as a student sees it. Messages the
 // program shows are printed instead of waiting for OK.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes the filter-coefficient files "5", "10", "30", "50" and "100".
 //
 // The filter for correlation time tau is the decaying exponential

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's command line: --help and --version answer on the terminal,
 // even without a display; anything else is refused with the usage (after
 // the toolkit has taken its own options, such as -platform).

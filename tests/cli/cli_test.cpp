@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // estlab-cli run as a process, its output checked against the core.
 
 #include <gtest/gtest.h>

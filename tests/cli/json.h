@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A small JSON reader for the tool's output: numbers keep their text, so a
 // float or a double is read back from exactly what was printed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Runs a program (estlab-cli, estlab) as a child process and collects what
 // it printed.

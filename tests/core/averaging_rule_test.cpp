@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The averaging against the rule written out as plainly as possible: one
 // sample at a time, every index reduced by repeated subtraction, every sum a
 // 32-bit float. The program's loops take shortcuts (tiles of sums held side

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The coefficient files give the signal the correlation time they are named
 // after: its autocorrelation falls to 1/e after tau samples.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The spread that theory predicts for the mean estimate: hand-worked cases,
 // and the measured curves of long studies lying around it.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The bench on a real X desktop with a window manager: what offscreen
 // rendering cannot show, namely stacking, frames, focus, popups and the
 // titles the window manager draws. Run by scripts/desktop.

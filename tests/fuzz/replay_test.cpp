@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every input the fuzzers keep in the corpus, replayed through the same checks.
 #include <gtest/gtest.h>
 

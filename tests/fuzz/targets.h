@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Inputs from outside the program, checked for what must hold whatever they
 // contain. Each function aborts when a rule is broken; the fuzzers call them

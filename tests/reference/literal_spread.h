@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The spread of one study point by the literal rule, for checking the
 // program's fast loops: from the random start u, M realizations of n

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The chart adapter: what a drawing is given, what it puts on the chart, and
 // what it looks like.
 

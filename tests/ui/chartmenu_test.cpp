@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The right-click menus of the chart window and the coverage window: the
 // picture copied and saved, the data exported and read back, zoom, grid and
 // the theory curve beside the measured spread.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The chart on screen: zoom by mouse and wheel and back, the read-out of the
 // point under the pointer, the grid switch and the dashed set.
 

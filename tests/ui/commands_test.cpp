@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The averaging command, the display choices, the menus, "Сброс", the
 // several-curves switch and the spread-study command, through the real widgets.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The program's fixed messages, written out here on their own (spelling and
 // spacing as the program must show them), so a test fails when a message of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The coverage window driven through its real widgets on the offscreen
 // platform: the layout, the cursor keys, the coverage count, the read-outs on
 // the main window and the picture itself.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The chart window: what each display hands to the chart, the counts it
 // shows in Label14, its layout, its events and its failures.
 

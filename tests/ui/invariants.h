@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What must hold after any user action, whatever was typed, clicked or
 // pressed: the codes in range, the true mean untouched, the averaging flag

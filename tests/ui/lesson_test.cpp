@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One whole lesson, as a student goes through it, in one window test.
 
 #include <QAction>

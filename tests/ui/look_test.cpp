@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the student sees of the bench: captions that look disabled when they
 // are, boxed read-outs, texts shown whole, charts whose tick labels never
 // crowd, the toolkit's own texts in Russian and a bench scaled to the screen.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Window tests run inside one QApplication: on the offscreen platform unless
 // the desktop they run on names another.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Long spread studies: after half a second they show which pass they are on
 // and can be stopped; a stopped study leaves the earlier results, the curve
 // count and the open chart as they were.

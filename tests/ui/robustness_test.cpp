@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Bad texts in every parameter list and damaged coefficient files, through
 // the real window handlers: each command ends with its own result or one of
 // its fixed messages, and nothing computed before is lost.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A long session of random user actions on the offscreen window: clicks on
 // every button and option, typed texts, list choices, menus, shortcuts, the
 // about window, keys in the coverage window, and resizing, minimising and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A fixture that opens the main window on the offscreen platform and records
 // every message the program shows instead of opening a modal box.

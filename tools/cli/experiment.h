@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One run of estlab-cli: the program's start-up, then the actions in order
 // on one experiment state, and what the output reports of it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // estlab-cli: the computations of the bench run from the command line.
 
 #include <filesystem>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The report of a run as a JSON document or as CSV columns. Numbers use a
 // decimal point whatever the locale: 32-bit floats with 9 significant

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Reading a signal from a text file: one number per line, a point or a comma
 // as decimal separator, blanks around the number allowed.

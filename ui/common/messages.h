@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The one way the program shows its fixed messages, so that tests can see
 // which text was shown and answer it instead of a person.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The progress of a long command: once it has run half a second, a dialog
 // shows which pass of how many it is on, with a button that stops it.

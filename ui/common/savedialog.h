@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The one way the program asks where to save a file, so that tests can
 // answer in place of a person, as with the messages.

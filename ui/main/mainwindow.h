@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The main window FRM1_LAB_MID: the student's bench with the generator, the
 // averager, the analyzer and the read-outs.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A result window that shows itself draws at once, before the window system
 // delivers the activation it asked for; that activation, when it comes,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the right-click menus of the result windows do with a picture and its
 // data: copy the picture, save it as PNG or SVG, and export the data as a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The coverage picture worked out without its window: the step histogram of
 // the mean estimates, one confidence interval per realization and the cursor,

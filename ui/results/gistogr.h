@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The coverage window GistoGR: the histogram of the mean estimates with one
 // confidence interval per realization and a cursor moved by the arrow keys,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The chart window GrForm: one chart of the display chosen on the main
 // window, floating over the main window's screen area. Every activation and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where the result windows lie: over the main window's screen area FRM1Pic.
 
