@@ -11,11 +11,11 @@
 #include <cstring>
 #include <memory>
 
-#include "datadir.h"
-#include "mainwindow.h"
-#include "random.h"
-#include "state.h"
-#include "style.h"
+#include "core/datadir.h"
+#include "ui/main/mainwindow.h"
+#include "platform/random.h"
+#include "core/state.h"
+#include "ui/common/style.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 // typed N that passes the size check.
 #include <benchmark/benchmark.h>
 
-#include "averaging.h"
-#include "fixture.h"
+#include "core/averaging.h"
+#include "bench/fixture.h"
 
 using namespace estlab;
 

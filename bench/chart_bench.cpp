@@ -12,13 +12,13 @@
 #include <chrono>
 #include <memory>
 
-#include "averaging.h"
-#include "chart.h"
-#include "grform.h"
-#include "mainwindow.h"
-#include "messages.h"
-#include "state.h"
-#include "style.h"
+#include "core/averaging.h"
+#include "platform/chart.h"
+#include "ui/results/grform.h"
+#include "ui/main/mainwindow.h"
+#include "ui/common/messages.h"
+#include "core/state.h"
+#include "ui/common/style.h"
 
 using namespace estlab;
 

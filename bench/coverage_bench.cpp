@@ -8,13 +8,13 @@
 
 #include <memory>
 
-#include "averaging.h"
-#include "gistogr.h"
-#include "mainwindow.h"
-#include "messages.h"
-#include "placement.h"
-#include "state.h"
-#include "style.h"
+#include "core/averaging.h"
+#include "ui/results/gistogr.h"
+#include "ui/main/mainwindow.h"
+#include "ui/common/messages.h"
+#include "ui/results/placement.h"
+#include "core/state.h"
+#include "ui/common/style.h"
 
 using namespace estlab;
 

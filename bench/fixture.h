@@ -10,8 +10,8 @@
 #include <memory>
 #include <numeric>
 
-#include "generator.h"
-#include "state.h"
+#include "core/generator.h"
+#include "core/state.h"
 
 namespace estlab::bench {
 

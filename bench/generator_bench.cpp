@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "fixture.h"
-#include "generator.h"
+#include "bench/fixture.h"
+#include "core/generator.h"
 
 using namespace estlab;
 

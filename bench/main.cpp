@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "style.h"
+#include "ui/common/style.h"
 
 namespace {
 

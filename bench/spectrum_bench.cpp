@@ -2,8 +2,8 @@
 // One spectrum estimate, as every drawing of a spectrum display makes it.
 #include <benchmark/benchmark.h>
 
-#include "fixture.h"
-#include "spectrum.h"
+#include "bench/fixture.h"
+#include "core/spectrum.h"
 
 using namespace estlab;
 

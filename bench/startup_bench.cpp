@@ -13,9 +13,9 @@
 #include <chrono>
 #include <memory>
 
-#include "mainwindow.h"
-#include "messages.h"
-#include "state.h"
+#include "ui/main/mainwindow.h"
+#include "ui/common/messages.h"
+#include "core/state.h"
 
 using namespace estlab;
 

@@ -2,8 +2,8 @@
 // The two spread studies at N = 256, M = 512.
 #include <benchmark/benchmark.h>
 
-#include "fixture.h"
-#include "studies.h"
+#include "bench/fixture.h"
+#include "core/studies.h"
 
 using namespace estlab;
 

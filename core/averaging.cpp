@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "averaging.h"
+#include "core/averaging.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,10 +9,10 @@
 #include <utility>
 #include <vector>
 
-#include "errors.h"
-#include "numeric.h"
-#include "numtext.h"
-#include "vectorclones.h"
+#include "core/errors.h"
+#include "core/numeric.h"
+#include "core/numtext.h"
+#include "platform/vectorclones.h"
 
 namespace estlab {
 

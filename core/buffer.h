@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "errors.h"
+#include "core/errors.h"
 
 namespace estlab {
 

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "datadir.h"
+#include "core/datadir.h"
 
 #include <cstdint>
 #include <string>
 #include <system_error>
 
-#include "generator.h"
+#include "core/generator.h"
 
 namespace fs = std::filesystem;
 

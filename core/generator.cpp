@@ -1,16 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "generator.h"
+#include "core/generator.h"
 
 #include <cmath>
 #include <fstream>
 #include <memory>
 #include <vector>
 
-#include "errors.h"
-#include "filtnoise.h"
-#include "numeric.h"
-#include "numtext.h"
-#include "textfile.h"
+#include "core/errors.h"
+#include "platform/filtnoise.h"
+#include "core/numeric.h"
+#include "core/numtext.h"
+#include "core/textfile.h"
 
 namespace estlab {
 

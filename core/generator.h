@@ -7,9 +7,9 @@
 #include <istream>
 #include <string>
 
-#include "buffer.h"
-#include "state.h"
-#include "textfile.h"
+#include "core/buffer.h"
+#include "core/state.h"
+#include "core/textfile.h"
 
 namespace estlab {
 

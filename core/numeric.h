@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "errors.h"
+#include "core/errors.h"
 
 namespace estlab {
 

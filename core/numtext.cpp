@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "numtext.h"
+#include "core/numtext.h"
 
 #include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 
-#include "errors.h"
-#include "numeric.h"
+#include "core/errors.h"
+#include "core/numeric.h"
 
 namespace estlab {
 

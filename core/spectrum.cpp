@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "spectrum.h"
+#include "core/spectrum.h"
 
 #include <algorithm>
 #include <stdexcept>
 
-#include "errors.h"
-#include "numeric.h"
-#include "numtext.h"
-#include "spectr.h"
+#include "core/errors.h"
+#include "core/numeric.h"
+#include "core/numtext.h"
+#include "platform/spectr.h"
 
 namespace estlab {
 

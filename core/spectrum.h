@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "state.h"
+#include "core/state.h"
 
 namespace estlab {
 

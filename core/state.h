@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "buffer.h"
-#include "random.h"
+#include "core/buffer.h"
+#include "platform/random.h"
 
 namespace estlab {
 

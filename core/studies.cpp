@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "studies.h"
+#include "core/studies.h"
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
 
-#include "averaging.h"
-#include "errors.h"
-#include "numeric.h"
-#include "numtext.h"
+#include "core/averaging.h"
+#include "core/errors.h"
+#include "core/numeric.h"
+#include "core/numtext.h"
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>

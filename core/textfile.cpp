@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "textfile.h"
+#include "core/textfile.h"
 
 #include <system_error>
 
-#include "errors.h"
+#include "core/errors.h"
 
 namespace estlab {
 

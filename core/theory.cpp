@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "theory.h"
+#include "core/theory.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
-#include "errors.h"
-#include "studies.h"
+#include "core/errors.h"
+#include "core/studies.h"
 
 namespace estlab {
 

@@ -8,8 +8,8 @@
 #include <span>
 #include <vector>
 
-#include "generator.h"
-#include "state.h"
+#include "core/generator.h"
+#include "core/state.h"
 
 namespace estlab {
 

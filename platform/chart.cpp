@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "chart.h"
+#include "platform/chart.h"
 
 #include <QAreaSeries>
 #include <QFontMetricsF>
@@ -25,7 +25,7 @@
 #include <limits>
 #include <stdexcept>
 
-#include "textfit.h"
+#include "platform/textfit.h"
 
 namespace estlab {
 

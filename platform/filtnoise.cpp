@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "filtnoise.h"
+#include "platform/filtnoise.h"
 
 #include <fftw3.h>
 
@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "random.h"
+#include "platform/random.h"
 
 namespace estlab {
 

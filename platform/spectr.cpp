@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "spectr.h"
+#include "platform/spectr.h"
 
 #include <fftw3.h>
 
 #include <cmath>
 #include <stdexcept>
 
-#include "vectorclones.h"
+#include "platform/vectorclones.h"
 
 namespace estlab {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "textfit.h"
+#include "platform/textfit.h"
 
 #include <QFontMetricsF>
 

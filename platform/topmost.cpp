@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "topmost.h"
+#include "platform/topmost.h"
 
 #include <QWidget>
 

@@ -25,14 +25,14 @@
 #include <memory>
 #include <vector>
 
-#include "chart.h"
-#include "datadir.h"
-#include "gistogr.h"
-#include "grform.h"
-#include "mainwindow.h"
-#include "messages.h"
-#include "state.h"
-#include "style.h"
+#include "platform/chart.h"
+#include "core/datadir.h"
+#include "ui/results/gistogr.h"
+#include "ui/results/grform.h"
+#include "ui/main/mainwindow.h"
+#include "ui/common/messages.h"
+#include "core/state.h"
+#include "ui/common/style.h"
 
 namespace {
 

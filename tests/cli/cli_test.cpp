@@ -17,14 +17,14 @@
 #include <string>
 #include <vector>
 
-#include "averaging.h"
-#include "generator.h"
-#include "json.h"
-#include "literal_spread.h"
-#include "options.h"
-#include "process.h"
-#include "spectrum.h"
-#include "state.h"
+#include "core/averaging.h"
+#include "core/generator.h"
+#include "tests/cli/json.h"
+#include "tests/reference/literal_spread.h"
+#include "tools/cli/options.h"
+#include "tests/cli/process.h"
+#include "core/spectrum.h"
+#include "core/state.h"
 
 using namespace estlab;
 using clitest::Json;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "signalfile.h"
+#include "tools/cli/signalfile.h"
 
 using estlab::cli::ReadSignal;
 using estlab::cli::SignalFileError;

@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "averaging.h"
-#include "errors.h"
-#include "generator.h"
-#include "state.h"
+#include "core/averaging.h"
+#include "core/errors.h"
+#include "core/generator.h"
+#include "core/state.h"
 
 using namespace estlab;
 

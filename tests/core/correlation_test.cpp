@@ -9,8 +9,8 @@
 #include <memory>
 #include <vector>
 
-#include "generator.h"
-#include "state.h"
+#include "core/generator.h"
+#include "core/state.h"
 
 using namespace estlab;
 

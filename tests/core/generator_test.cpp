@@ -13,9 +13,9 @@
 #include <memory>
 #include <sstream>
 
-#include "errors.h"
-#include "generator.h"
-#include "state.h"
+#include "core/errors.h"
+#include "core/generator.h"
+#include "core/state.h"
 
 using namespace estlab;
 namespace fs = std::filesystem;

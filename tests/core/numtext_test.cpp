@@ -4,9 +4,9 @@
 #include <cmath>
 #include <limits>
 
-#include "errors.h"
-#include "numeric.h"
-#include "numtext.h"
+#include "core/errors.h"
+#include "core/numeric.h"
+#include "core/numtext.h"
 
 using namespace estlab;
 

@@ -5,8 +5,8 @@
 #include <random>
 #include <vector>
 
-#include "errors.h"
-#include "numeric.h"
+#include "core/errors.h"
+#include "core/numeric.h"
 
 using namespace estlab;
 

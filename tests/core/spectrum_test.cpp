@@ -6,9 +6,9 @@
 #include <memory>
 #include <numbers>
 
-#include "errors.h"
-#include "spectrum.h"
-#include "state.h"
+#include "core/errors.h"
+#include "core/spectrum.h"
+#include "core/state.h"
 
 using namespace estlab;
 

@@ -5,11 +5,11 @@
 #include <memory>
 #include <string>
 
-#include "errors.h"
-#include "generator.h"
-#include "literal_spread.h"
-#include "state.h"
-#include "studies.h"
+#include "core/errors.h"
+#include "core/generator.h"
+#include "tests/reference/literal_spread.h"
+#include "core/state.h"
+#include "core/studies.h"
 
 using namespace estlab;
 

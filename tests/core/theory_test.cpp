@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "errors.h"
-#include "generator.h"
-#include "state.h"
-#include "studies.h"
-#include "theory.h"
+#include "core/errors.h"
+#include "core/generator.h"
+#include "core/state.h"
+#include "core/studies.h"
+#include "core/theory.h"
 
 using namespace estlab;
 

@@ -26,15 +26,15 @@
 #include <memory>
 #include <vector>
 
-#include "about.h"
-#include "chart.h"
-#include "gistogr.h"
-#include "grform.h"
-#include "mainwindow.h"
-#include "messages.h"
-#include "placement.h"
-#include "state.h"
-#include "style.h"
+#include "ui/main/about.h"
+#include "platform/chart.h"
+#include "ui/results/gistogr.h"
+#include "ui/results/grform.h"
+#include "ui/main/mainwindow.h"
+#include "ui/common/messages.h"
+#include "ui/results/placement.h"
+#include "core/state.h"
+#include "ui/common/style.h"
 
 namespace estlab {
 namespace {

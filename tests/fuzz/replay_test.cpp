@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "targets.h"
+#include "tests/fuzz/targets.h"
 
 namespace {
 

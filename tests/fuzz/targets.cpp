@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "targets.h"
+#include "tests/fuzz/targets.h"
 
 #include <cmath>
 #include <cstdio>
@@ -7,11 +7,11 @@
 #include <sstream>
 #include <string>
 
-#include "errors.h"
-#include "generator.h"
-#include "numeric.h"
-#include "numtext.h"
-#include "signalfile.h"
+#include "core/errors.h"
+#include "core/generator.h"
+#include "core/numeric.h"
+#include "core/numtext.h"
+#include "tools/cli/signalfile.h"
 
 namespace estlab::fuzz {
 

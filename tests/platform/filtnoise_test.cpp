@@ -4,8 +4,8 @@
 #include <cmath>
 #include <vector>
 
-#include "filtnoise.h"
-#include "random.h"
+#include "platform/filtnoise.h"
+#include "platform/random.h"
 
 using namespace estlab;
 

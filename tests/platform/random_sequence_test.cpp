@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <random>
 
-#include "random.h"
+#include "platform/random.h"
 
 using estlab::UniformRandom;
 

@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "spectr.h"
+#include "platform/spectr.h"
 
 using estlab::SPECTR;
 using estlab::SpectrOutputSize;

@@ -23,7 +23,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "chart.h"
+#include "platform/chart.h"
 
 namespace estlab {
 namespace {

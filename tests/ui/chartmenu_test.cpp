@@ -26,15 +26,15 @@
 #include <fstream>
 #include <limits>
 
-#include "chart.h"
-#include "chartmenu.h"
-#include "generator.h"
-#include "gistogr.h"
-#include "grform.h"
-#include "numtext.h"
-#include "savedialog.h"
-#include "theory.h"
-#include "window_fixture.h"
+#include "platform/chart.h"
+#include "ui/results/chartmenu.h"
+#include "core/generator.h"
+#include "ui/results/gistogr.h"
+#include "ui/results/grform.h"
+#include "core/numtext.h"
+#include "ui/common/savedialog.h"
+#include "core/theory.h"
+#include "tests/ui/window_fixture.h"
 
 namespace estlab {
 namespace {

@@ -22,7 +22,7 @@
 #include <memory>
 #include <vector>
 
-#include "chart.h"
+#include "platform/chart.h"
 
 namespace estlab {
 namespace {

@@ -16,13 +16,13 @@
 #include <memory>
 #include <string>
 
-#include "about.h"
-#include "chart.h"
-#include "fixed_messages.h"
-#include "gistogr.h"
-#include "grform.h"
-#include "numtext.h"
-#include "window_fixture.h"
+#include "ui/main/about.h"
+#include "platform/chart.h"
+#include "tests/ui/fixed_messages.h"
+#include "ui/results/gistogr.h"
+#include "ui/results/grform.h"
+#include "core/numtext.h"
+#include "tests/ui/window_fixture.h"
 
 namespace estlab {
 namespace {

@@ -17,14 +17,14 @@
 #include <memory>
 #include <vector>
 
-#include "averaging.h"
-#include "fixed_messages.h"
-#include "gistogr.h"
-#include "mainwindow.h"
-#include "messages.h"
-#include "numtext.h"
-#include "placement.h"
-#include "state.h"
+#include "core/averaging.h"
+#include "tests/ui/fixed_messages.h"
+#include "ui/results/gistogr.h"
+#include "ui/main/mainwindow.h"
+#include "ui/common/messages.h"
+#include "core/numtext.h"
+#include "ui/results/placement.h"
+#include "core/state.h"
 
 // Readable QString values in failure messages.
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }

@@ -15,15 +15,15 @@
 #include <limits>
 #include <map>
 
-#include "averaging.h"
-#include "chart.h"
-#include "chartmenu.h"
-#include "fixed_messages.h"
-#include "gistogr.h"
-#include "grform.h"
-#include "numtext.h"
-#include "spectrum.h"
-#include "window_fixture.h"
+#include "core/averaging.h"
+#include "platform/chart.h"
+#include "ui/results/chartmenu.h"
+#include "tests/ui/fixed_messages.h"
+#include "ui/results/gistogr.h"
+#include "ui/results/grform.h"
+#include "core/numtext.h"
+#include "core/spectrum.h"
+#include "tests/ui/window_fixture.h"
 
 namespace estlab {
 namespace {

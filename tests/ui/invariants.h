@@ -15,11 +15,11 @@
 #include <sstream>
 #include <string>
 
-#include "fixed_messages.h"
-#include "gistogr.h"
-#include "grform.h"
-#include "mainwindow.h"
-#include "state.h"
+#include "tests/ui/fixed_messages.h"
+#include "ui/results/gistogr.h"
+#include "ui/results/grform.h"
+#include "ui/main/mainwindow.h"
+#include "core/state.h"
 
 namespace estlab {
 

@@ -7,11 +7,11 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "chart.h"
-#include "gistogr.h"
-#include "grform.h"
-#include "numtext.h"
-#include "window_fixture.h"
+#include "platform/chart.h"
+#include "ui/results/gistogr.h"
+#include "ui/results/grform.h"
+#include "core/numtext.h"
+#include "tests/ui/window_fixture.h"
 
 namespace estlab {
 namespace {

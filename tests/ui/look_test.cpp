@@ -19,11 +19,11 @@
 
 #include <memory>
 
-#include "chart.h"
-#include "gistogr.h"
-#include "grform.h"
-#include "style.h"
-#include "window_fixture.h"
+#include "platform/chart.h"
+#include "ui/results/gistogr.h"
+#include "ui/results/grform.h"
+#include "ui/common/style.h"
+#include "tests/ui/window_fixture.h"
 
 namespace estlab {
 namespace {

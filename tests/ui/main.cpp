@@ -9,7 +9,7 @@
 #include <cstring>
 #include <memory>
 
-#include "style.h"
+#include "ui/common/style.h"
 
 int main(int argc, char** argv) {
     bool listing = false;

@@ -25,15 +25,15 @@
 #include <memory>
 #include <vector>
 
-#include "gistogr.h"
-#include "fixed_messages.h"
-#include "grform.h"
-#include "mainwindow.h"
-#include "messages.h"
-#include "numtext.h"
-#include "state.h"
-#include "style.h"
-#include "window_fixture.h"
+#include "ui/results/gistogr.h"
+#include "tests/ui/fixed_messages.h"
+#include "ui/results/grform.h"
+#include "ui/main/mainwindow.h"
+#include "ui/common/messages.h"
+#include "core/numtext.h"
+#include "core/state.h"
+#include "ui/common/style.h"
+#include "tests/ui/window_fixture.h"
 
 namespace estlab {
 namespace {

@@ -13,10 +13,10 @@
 
 #include <memory>
 
-#include "chart.h"
-#include "grform.h"
-#include "progress.h"
-#include "window_fixture.h"
+#include "platform/chart.h"
+#include "ui/results/grform.h"
+#include "ui/common/progress.h"
+#include "tests/ui/window_fixture.h"
 
 namespace estlab {
 namespace {

@@ -25,11 +25,11 @@
 #include <optional>
 #include <thread>
 
-#include "fixed_messages.h"
-#include "generator.h"
-#include "invariants.h"
-#include "numtext.h"
-#include "window_fixture.h"
+#include "tests/ui/fixed_messages.h"
+#include "core/generator.h"
+#include "tests/ui/invariants.h"
+#include "core/numtext.h"
+#include "tests/ui/window_fixture.h"
 
 namespace estlab {
 namespace {

@@ -27,11 +27,11 @@
 #include <malloc.h>
 #include <unistd.h>
 
-#include "about.h"
-#include "fixed_messages.h"
-#include "invariants.h"
-#include "numtext.h"
-#include "window_fixture.h"
+#include "ui/main/about.h"
+#include "tests/ui/fixed_messages.h"
+#include "tests/ui/invariants.h"
+#include "core/numtext.h"
+#include "tests/ui/window_fixture.h"
 
 namespace estlab {
 namespace {

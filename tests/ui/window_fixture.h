@@ -16,9 +16,9 @@
 #include <memory>
 #include <vector>
 
-#include "mainwindow.h"
-#include "messages.h"
-#include "state.h"
+#include "ui/main/mainwindow.h"
+#include "ui/common/messages.h"
+#include "core/state.h"
 
 // Readable QString values in failure messages.
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }

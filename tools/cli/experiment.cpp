@@ -1,17 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "experiment.h"
+#include "tools/cli/experiment.h"
 
 #include <algorithm>
 #include <exception>
 #include <limits>
 #include <memory>
 
-#include "averaging.h"
-#include "generator.h"
-#include "numtext.h"
-#include "spectrum.h"
-#include "state.h"
-#include "studies.h"
+#include "core/averaging.h"
+#include "core/generator.h"
+#include "core/numtext.h"
+#include "core/spectrum.h"
+#include "core/state.h"
+#include "core/studies.h"
 
 namespace estlab::cli {
 

@@ -11,7 +11,7 @@
 #include <variant>
 #include <vector>
 
-#include "options.h"
+#include "tools/cli/options.h"
 
 namespace estlab::cli {
 

@@ -8,16 +8,16 @@
 #include <system_error>
 #include <vector>
 
-#include "datadir.h"
-#include "experiment.h"
-#include "options.h"
-#include "output.h"
-#include "errors.h"
-#include "random.h"
-#include "shown.h"
-#include "signalfile.h"
-#include "state.h"
-#include "textfile.h"
+#include "core/datadir.h"
+#include "tools/cli/experiment.h"
+#include "tools/cli/options.h"
+#include "tools/cli/output.h"
+#include "core/errors.h"
+#include "platform/random.h"
+#include "tools/cli/shown.h"
+#include "tools/cli/signalfile.h"
+#include "core/state.h"
+#include "core/textfile.h"
 
 namespace fs = std::filesystem;
 using namespace estlab::cli;

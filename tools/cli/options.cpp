@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "options.h"
+#include "tools/cli/options.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <utility>
 
-#include "numeric.h"
-#include "numtext.h"
-#include "shown.h"
-#include "signalfile.h"
+#include "core/numeric.h"
+#include "core/numtext.h"
+#include "tools/cli/shown.h"
+#include "tools/cli/signalfile.h"
 
 namespace estlab::cli {
 

@@ -7,7 +7,7 @@
 #include <ostream>
 #include <string>
 
-#include "experiment.h"
+#include "tools/cli/experiment.h"
 
 namespace estlab::cli {
 

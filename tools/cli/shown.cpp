@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "shown.h"
+#include "tools/cli/shown.h"
 
 #include <cstdint>
 

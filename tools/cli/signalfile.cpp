@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "signalfile.h"
+#include "tools/cli/signalfile.h"
 
 #include <cmath>
 #include <optional>
 
-#include "numeric.h"
-#include "numtext.h"
-#include "shown.h"
-#include "textfile.h"
+#include "core/numeric.h"
+#include "core/numtext.h"
+#include "tools/cli/shown.h"
+#include "core/textfile.h"
 
 namespace estlab::cli {
 

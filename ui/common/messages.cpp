@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "messages.h"
+#include "ui/common/messages.h"
 
 #include <QApplication>
 #include <QGridLayout>

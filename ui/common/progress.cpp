@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "progress.h"
+#include "ui/common/progress.h"
 
 #include <QCoreApplication>
 #include <QProgressDialog>
 
 #include <algorithm>
 
-#include "messages.h"
+#include "ui/common/messages.h"
 
 namespace estlab {
 

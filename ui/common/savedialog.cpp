@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "savedialog.h"
+#include "ui/common/savedialog.h"
 
 #include <QFileDialog>
 
-#include "messages.h"
+#include "ui/common/messages.h"
 
 namespace estlab {
 

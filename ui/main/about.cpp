@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "about.h"
+#include "ui/main/about.h"
 
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
 
-#include "style.h"
+#include "ui/common/style.h"
 
 namespace estlab {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "mainlayout.h"
+#include "ui/main/mainlayout.h"
 
 #include <QAction>
 #include <QApplication>
@@ -28,8 +28,8 @@
 #include <utility>
 #include <vector>
 
-#include "style.h"
-#include "textfit.h"
+#include "ui/common/style.h"
+#include "platform/textfit.h"
 
 namespace estlab {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "mainwindow.h"
+#include "ui/main/mainwindow.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -19,16 +19,16 @@
 #include <exception>
 #include <limits>
 
-#include "about.h"
-#include "averaging.h"
-#include "generator.h"
-#include "gistogr.h"
-#include "grform.h"
-#include "messages.h"
-#include "numeric.h"
-#include "numtext.h"
-#include "progress.h"
-#include "studies.h"
+#include "ui/main/about.h"
+#include "core/averaging.h"
+#include "core/generator.h"
+#include "ui/results/gistogr.h"
+#include "ui/results/grform.h"
+#include "ui/common/messages.h"
+#include "core/numeric.h"
+#include "core/numtext.h"
+#include "ui/common/progress.h"
+#include "core/studies.h"
 
 namespace estlab {
 

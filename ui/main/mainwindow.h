@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <filesystem>
 
-#include "mainlayout.h"
-#include "state.h"
-#include "style.h"
+#include "ui/main/mainlayout.h"
+#include "core/state.h"
+#include "ui/common/style.h"
 
 namespace estlab {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "chartmenu.h"
+#include "ui/results/chartmenu.h"
 
 #include <QBuffer>
 #include <QClipboard>
@@ -16,11 +16,11 @@
 
 #include <algorithm>
 
-#include "chart.h"
-#include "mainwindow.h"
-#include "messages.h"
-#include "numtext.h"
-#include "savedialog.h"
+#include "platform/chart.h"
+#include "ui/main/mainwindow.h"
+#include "ui/common/messages.h"
+#include "core/numtext.h"
+#include "ui/common/savedialog.h"
 
 namespace estlab {
 

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "coverage.h"
+#include "ui/results/coverage.h"
 
 #include <cmath>
 
-#include "errors.h"
-#include "numeric.h"
+#include "core/errors.h"
+#include "core/numeric.h"
 
 namespace estlab {
 

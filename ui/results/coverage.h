@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-#include "buffer.h"
-#include "state.h"
+#include "core/buffer.h"
+#include "core/state.h"
 
 namespace estlab {
 

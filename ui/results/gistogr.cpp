@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "gistogr.h"
+#include "ui/results/gistogr.h"
 
 #include <QApplication>
 #include <QFontMetricsF>
@@ -17,16 +17,16 @@
 #include <exception>
 #include <optional>
 
-#include "chartmenu.h"
-#include "errors.h"
-#include "mainwindow.h"
-#include "messages.h"
-#include "numtext.h"
-#include "placement.h"
-#include "style.h"
-#include "textfit.h"
-#include "topmost.h"
-#include "windowtitle.h"
+#include "ui/results/chartmenu.h"
+#include "core/errors.h"
+#include "ui/main/mainwindow.h"
+#include "ui/common/messages.h"
+#include "core/numtext.h"
+#include "ui/results/placement.h"
+#include "ui/common/style.h"
+#include "platform/textfit.h"
+#include "platform/topmost.h"
+#include "platform/windowtitle.h"
 
 namespace estlab {
 

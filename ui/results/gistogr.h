@@ -12,8 +12,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "activation.h"
-#include "coverage.h"
+#include "ui/results/activation.h"
+#include "ui/results/coverage.h"
 
 class QMenu;
 class QPainter;

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "grform.h"
+#include "ui/results/grform.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -17,21 +17,21 @@
 #include <fstream>
 #include <string>
 
-#include "averaging.h"
-#include "chart.h"
-#include "chartmenu.h"
-#include "errors.h"
-#include "generator.h"
-#include "mainwindow.h"
-#include "messages.h"
-#include "numeric.h"
-#include "numtext.h"
-#include "placement.h"
-#include "spectrum.h"
-#include "studies.h"
-#include "style.h"
-#include "theory.h"
-#include "topmost.h"
+#include "core/averaging.h"
+#include "platform/chart.h"
+#include "ui/results/chartmenu.h"
+#include "core/errors.h"
+#include "core/generator.h"
+#include "ui/main/mainwindow.h"
+#include "ui/common/messages.h"
+#include "core/numeric.h"
+#include "core/numtext.h"
+#include "ui/results/placement.h"
+#include "core/spectrum.h"
+#include "core/studies.h"
+#include "ui/common/style.h"
+#include "core/theory.h"
+#include "platform/topmost.h"
 
 namespace estlab {
 

@@ -11,7 +11,7 @@
 #include <optional>
 #include <vector>
 
-#include "activation.h"
+#include "ui/results/activation.h"
 
 class QAction;
 class QMenu;

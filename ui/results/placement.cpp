@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "placement.h"
+#include "ui/results/placement.h"
 
 #include <QEvent>
 #include <QFrame>
 #include <QWidget>
 #include <QWindow>
 
-#include "mainwindow.h"
-#include "style.h"
+#include "ui/main/mainwindow.h"
+#include "ui/common/style.h"
 
 namespace estlab {
 
