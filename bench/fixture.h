@@ -10,7 +10,7 @@
 #include <memory>
 #include <numeric>
 
-#include "core/generator.h"
+#include "core/session.h"
 #include "core/state.h"
 
 namespace estlab::bench {
@@ -19,9 +19,8 @@ inline constexpr std::uint64_t kSeed = 1;
 
 inline std::unique_ptr<ExperimentState> startedExperiment() {
     auto s = std::make_unique<ExperimentState>();
-    BeginStartUp(*s, kSeed);
-    DrawTrueMean(*s);
-    GenerateSignal(*s, {"10", KindGaussianText, ESTLAB_DATA_DIR});
+    Experiment experiment(*s, ESTLAB_DATA_DIR);
+    experiment.startUp(kSeed, KindGaussianText, StartUpCorrelationTimeText);
     return s;
 }
 

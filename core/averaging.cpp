@@ -373,7 +373,7 @@ void RunAveragingFrom(ExperimentState& s, float u) {
     Run& run = freshRun();
     float sumOfSquares = 0;
 
-    std::int32_t p = checkedInt32(static_cast<std::int64_t>(std::floor(20480.0 * u)) + 1 - tau);
+    std::int32_t p = checkedInt32(static_cast<std::int64_t>(std::floor(static_cast<double>(AveragingStartRange) * u)) + 1 - tau);
 
     averagedSignal(s, run);
     // A 32-bit sum of large samples can overflow to infinity; every value

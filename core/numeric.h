@@ -2,6 +2,7 @@
 #pragma once
 // Rounding and range rules shared by every computation.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -51,6 +52,13 @@ inline std::int16_t checkedInt16(std::int64_t v) {
         throw ProcError("16-bit overflow");
     }
     return static_cast<std::int16_t>(v);
+}
+
+// A count for PointCount that saturates at the 16-bit limits instead (sizes
+// that large can come only from typed values far beyond any accepted run).
+inline std::int16_t saturatedInt16(std::int64_t v) {
+    return static_cast<std::int16_t>(std::clamp<std::int64_t>(v, std::numeric_limits<std::int16_t>::min(),
+                                                              std::numeric_limits<std::int16_t>::max()));
 }
 
 inline std::int32_t checkedInt32(std::int64_t v) {

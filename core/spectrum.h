@@ -9,6 +9,7 @@
 namespace estlab {
 
 inline constexpr int SpectrumSegments = 12;
+inline constexpr std::int16_t SpectrumSegmentLength = 512;  // samples per segment, as the charts show it
 inline constexpr std::int16_t SpectrumPoints = 77;  // bins shown
 
 // Cuts source[0 .. 12n - 1] (n = PointCount) into 12 segments, averages their

@@ -235,7 +235,7 @@ void requireSizes(std::int32_t N, std::int32_t M) {
     if (N < 1 || M < 1) throw ProcError("N and M must be at least 1");
 }
 
-std::int32_t randomStart(float u) { return static_cast<std::int32_t>(std::floor(26624.0 * u)); }
+std::int32_t randomStart(float u) { return static_cast<std::int32_t>(std::floor(static_cast<double>(StudyStartRange) * u)); }
 
 }  // namespace
 

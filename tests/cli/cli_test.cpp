@@ -24,6 +24,7 @@
 #include "tools/cli/options.h"
 #include "tests/cli/process.h"
 #include "core/spectrum.h"
+#include "core/session.h"
 #include "core/state.h"
 
 using namespace estlab;
@@ -52,16 +53,8 @@ std::vector<std::string> plus(std::vector<std::string> a, const std::vector<std:
 // The start-up of the program's main window.
 std::unique_ptr<ExperimentState> programStartUp(std::uint64_t seed, std::optional<float> trueMean) {
     auto s = std::make_unique<ExperimentState>();
-    BeginStartUp(*s, seed);
-    for (int i = 0; i <= 8; ++i) s->SampleCount = 1 << i;
-    for (int i = 0; i <= 9; ++i) s->RealizationCount = 1 << i;
-    if (trueMean) {
-        s->TrueMean = *trueMean;
-    } else {
-        DrawTrueMean(*s);
-    }
-    GenerateSignal(*s, GeneratorInputs{"10", KindGaussianText, ESTLAB_DATA_DIR});
-    s->PointCount = 5;
+    Experiment experiment(*s, ESTLAB_DATA_DIR);
+    experiment.startUp(seed, KindGaussianText, StartUpCorrelationTimeText, trueMean);
     return s;
 }
 
@@ -211,7 +204,8 @@ TEST(CliAveraging, RecomputedFromTheDumpedSignalAndTheDrawnStart) {
     const std::vector<std::vector<std::string>> cases = {
         {"--seed", "21", "--n", "32", "--m", "200", "--step", "3", "--beta", "0,98", "average"},
         // The second averaging draws a second start; the dump is of it.
-        {"--seed", "22", "--tau", "30", "--n", "2", "--m", "1000", "--step", "12", "--beta", "0.9", "average", "average"},
+        {"--seed", "22", "--tau", "30", "--n", "2", "--m", "1000", "--step", "12", "--beta", "0.9", "generate",
+         "average", "average"},
         {"--seed", "23", "--kind", "uniform", "--n", "1", "--m", "64", "--step", "0", "generate", "average"},
     };
     for (const auto& args : cases) {

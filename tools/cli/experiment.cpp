@@ -7,11 +7,9 @@
 #include <memory>
 
 #include "core/averaging.h"
-#include "core/generator.h"
 #include "core/numtext.h"
-#include "core/spectrum.h"
+#include "core/session.h"
 #include "core/state.h"
-#include "core/studies.h"
 
 namespace estlab::cli {
 
@@ -33,59 +31,48 @@ std::vector<T> range(const CheckedBuffer<T, Size>& buffer, std::int64_t count) {
     return std::vector<T>(buffer.data(), buffer.data() + count);
 }
 
-// Runs the program's start-up and then its buttons on one state, keeping
-// what only the windows know: whether an averaging ran on the current
-// signal, how far the last study wrote, the last spectra drawn.
+// Runs the program's start-up and then its buttons on one experiment,
+// keeping what the report needs: the read-outs, the draws, how far the last
+// study wrote, the last spectra.
 class Bench {
 public:
     Bench(const Options& o, const std::filesystem::path& coefficientDir)
-        : o_(o), coefficientDir_(coefficientDir), s_(std::make_unique<ExperimentState>()) {}
+        : o_(o), s_(std::make_unique<ExperimentState>()), experiment_(*s_, coefficientDir) {}
 
     void startUp(std::uint64_t seed, const std::vector<float>* signal) {
-        BeginStartUp(*s_, seed);
-        // Filling the lists leaves their last items, 2^8 and 2^9, in N and M.
-        s_->SampleCount = 256;
-        s_->RealizationCount = 512;
-        if (o_.trueMean) {
-            s_->TrueMean = *o_.trueMean;
-        } else {
-            DrawTrueMean(*s_);
-        }
-        if (signal) {
-            // The loaded signal stands for the first generation, which would
-            // have set the correlation time from the same text.
-            try {
-                s_->CorrelationTime = textToInt16(o_.tauText);
-            } catch (const std::exception&) {
-                throw ActionFailed("start-up", GenerationMessage);
+        attempt("start-up", [&] {
+            if (signal) {
+                experiment_.startUpWith(*signal, seed, o_.tauText, o_.trueMean);
+            } else {
+                // As the bench opens, whatever --tau says for what follows.
+                experiment_.startUp(seed, KindGaussianText, StartUpCorrelationTimeText, o_.trueMean);
             }
-            std::copy(signal->begin(), signal->end(), s_->SignalBuffer.data());
-        } else {
-            generate("start-up", KindGaussianText);
-        }
-        s_->PointCount = 5;
+        });
     }
 
     void run(Action a) {
+        const std::string step(ActionName(a));
         switch (a) {
             case Action::Generate:
-                generate(std::string(ActionName(a)), o_.kindText);
+                attempt(step, [&] { experiment_.generate(o_.kindText, o_.tauText); });
                 break;
             case Action::Average:
-                average();
+                attempt(step, [&] { average(); });
                 break;
             case Action::StudyStep:
             case Action::StudyN:
-                study(a);
+                attempt(step, [&] { study(a); });
                 break;
             case Action::Spectrum:
-                spectrum(a, s_->SignalBuffer, spectrum_);
+                attempt(step, [&] { spectrum_ = experiment_.spectrum(SpectrumOf::Signal); });
                 break;
             case Action::AveragedSpectrum:
                 // Its display is offered only after an averaging of the
                 // signal now in the generator.
-                if (!averagedCurrentSignal_) throw ActionFailed(std::string(ActionName(a)), ComputeFirstMessage);
-                spectrum(a, s_->AveragedSignal, averagedSpectrum_);
+                attempt(step, [&] {
+                    if (!experiment_.averagedCurrentSignal()) throw CommandFailed(Message::ComputeFirst);
+                    averagedSpectrum_ = experiment_.spectrum(SpectrumOf::AveragedSignal);
+                });
                 break;
         }
     }
@@ -102,27 +89,17 @@ public:
     }
 
 private:
-    void generate(const std::string& step, const std::string& kindText) {
+    template <typename Command>
+    static void attempt(const std::string& step, Command command) {
         try {
-            GenerateSignal(*s_, GeneratorInputs{o_.tauText, kindText, coefficientDir_});
-        } catch (const std::exception& e) {
-            throw ActionFailed(step, GenerationMessage, e.what());
+            command();
+        } catch (const CommandFailed& e) {
+            throw ActionFailed(step, e.what(), e.reason());
         }
-        averagedCurrentSignal_ = false;
     }
 
     void average() {
-        const std::string step(ActionName(Action::Average));
-        float u = 0;
-        AveragingOutcome outcome;
-        try {
-            outcome = AverageFromTexts(*s_, AveragingInputs{o_.nText, o_.mText, o_.stepText, o_.betaText}, &u);
-        } catch (const std::exception&) {
-            throw ActionFailed(step, AveragingMessage);
-        }
-        if (outcome == AveragingOutcome::TooLarge) throw ActionFailed(step, TooLargeMessage);
-
-        averagedCurrentSignal_ = true;
+        const float u = experiment_.average(AveragingInputs{o_.nText, o_.mText, o_.stepText, o_.betaText});
         averaged_ = Averaged{s_->AveragedSampleCount, s_->AveragedRealizationCount};
         random_.push_back({Action::Average, {u}});
         Readouts r;
@@ -136,37 +113,11 @@ private:
 
     // The study of one task as one curve: several-curves mode stays off.
     void study(Action a) {
-        const bool againstStep = a == Action::StudyStep;
-        s_->TaskMode = againstStep ? TaskSkoVsStep : TaskSkoVsN;
-        s_->CurveCount = 0;
-        const StudyInputs inputs{o_.tauText, o_.nText, o_.mText, o_.stepText};
-        std::vector<float> draws;
-        try {
-            draws = againstStep ? StudySkoVsStep(*s_, inputs) : StudySkoVsN(*s_, inputs);
-        } catch (const std::exception&) {
-            throw ActionFailed(std::string(ActionName(a)), StudyMessage);
-        }
-        s_->PointCount = againstStep ? StudyStepPoints
-                                     : static_cast<std::int16_t>(std::clamp<std::int32_t>(
-                                           s_->SampleCount, std::numeric_limits<std::int16_t>::min(),
-                                           std::numeric_limits<std::int16_t>::max()));
-        s_->StudyReady = 1;
+        experiment_.chooseTask(a == Action::StudyStep ? TaskSkoVsStep : TaskSkoVsN);
+        StudyRun run = experiment_.study(StudyInputs{o_.tauText, o_.nText, o_.mText, o_.stepText});
         // One point per draw: 32, or N as the study read it.
-        studyPoints_ = static_cast<std::int64_t>(draws.size());
-        random_.push_back({a, std::move(draws)});
-    }
-
-    // As the chart window draws a spectrum: 512-sample segments, the 77 bins
-    // shown, and the segment length put back afterwards.
-    void spectrum(Action a, const CheckedBuffer<float, LongBuffer>& source, std::vector<float>& kept) {
-        try {
-            s_->PointCount = 512;
-            EstimateSpectrum(*s_, source);
-            kept = range(s_->PlotData, s_->PointCount);
-            s_->PointCount = 512;
-        } catch (const std::exception&) {
-            throw ActionFailed(std::string(ActionName(a)), DrawingMessage);
-        }
+        studyPoints_ = static_cast<std::int64_t>(run.draws.size());
+        random_.push_back({a, std::move(run.draws)});
     }
 
     ColumnValues column(Dump d) const {
@@ -212,9 +163,8 @@ private:
     };
 
     const Options& o_;
-    std::filesystem::path coefficientDir_;
     std::unique_ptr<ExperimentState> s_;
-    bool averagedCurrentSignal_ = false;
+    Experiment experiment_;
     std::optional<Averaged> averaged_;  // sizes of the last successful averaging
     std::optional<Readouts> readouts_;
     std::vector<Draws> random_;

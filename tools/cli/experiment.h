@@ -68,15 +68,6 @@ private:
     std::string reason_;
 };
 
-// The messages of the program that the actions can end with.
-inline constexpr const char* GenerationMessage = "Произошла ошибка при генерации сигнала, измените параметры";
-inline constexpr const char* AveragingMessage = "Произошла ошибка при усреднении,измените параметры";
-inline constexpr const char* TooLargeMessage =
-    "Слишком большое количество усреднений, измените параметры (произведение M*N не должно превышать 30720";
-inline constexpr const char* StudyMessage = "Произошла ошибка при вычислении СКО,измените параметры";
-inline constexpr const char* DrawingMessage = "Произошла ошибка при построении графика,измените параметры";
-inline constexpr const char* ComputeFirstMessage = "Произведите вычисления";
-
 Parameters ConvertParameters(const Options& o);
 
 // Runs start-up and the actions. `signal`, when given, replaces the first

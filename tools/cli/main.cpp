@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/datadir.h"
+#include "core/messages.h"
 #include "tools/cli/experiment.h"
 #include "tools/cli/options.h"
 #include "tools/cli/output.h"
@@ -90,7 +91,7 @@ int main(int argc, char* argv[]) {
         report = RunExperiment(o, seed, coefficientDir, o.signalFile ? &signal : nullptr);
     } catch (const ActionFailed& e) {
         std::string why = e.reason();
-        if (!searched.empty() && e.what() == std::string(GenerationMessage)) {
+        if (!searched.empty() && e.what() == estlab::MessageText(estlab::Message::Generation)) {
             why += why.empty() ? "" : "; ";
             why += "no coefficient files in the folders searched:";
             for (std::size_t i = 0; i < searched.size(); ++i) {

@@ -259,7 +259,9 @@ Options (the defaults are the program's own start-up values):
   --kind K           signal kind for generate: gauss (default), flicker,
                      zero-dc or uniform
   --tau T            correlation time, default 10 (files exist for 5, 10, 30,
-                     50, 100); used by the generation and the studies
+                     50, 100); used by generate and the studies (the first
+                     signal is made with 10, as the program opens; press
+                     generate for one with T)
   --n N              samples per realization, default 16 (at least 1)
   --m M              number of realizations, default 256 (at least 1,
                      M*N <= 30720)

@@ -44,6 +44,11 @@ void ShowMessage(QWidget* parent, const QString& text) {
     box.exec();
 }
 
+void ShowMessage(QWidget* parent, Message message) {
+    const std::string_view text = MessageText(message);
+    ShowMessage(parent, QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+}
+
 BusyPointer::BusyPointer() { QApplication::setOverrideCursor(Qt::WaitCursor); }
 
 BusyPointer::~BusyPointer() { restore(); }

@@ -6,12 +6,16 @@
 #include <QString>
 #include <functional>
 
+#include "core/messages.h"
+
 class QWidget;
 
 namespace estlab {
 
 // Shows a modal message box with the text and an OK button and waits for it.
 void ShowMessage(QWidget* parent, const QString& text);
+// The same with one of the program's fixed messages.
+void ShowMessage(QWidget* parent, Message message);
 
 // Puts a window that is not yet shown (a message box, a dialog) above the
 // result windows, which stay on top of the others.

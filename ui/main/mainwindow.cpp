@@ -34,20 +34,6 @@ namespace estlab {
 
 namespace {
 
-const QString kKeyboardMessage =
-    QStringLiteral("Ошибка ввода, данный элемент нельзя вводить с клавиатуры.");
-const QString kGenerationMessage =
-    QStringLiteral("Произошла ошибка при генерации сигнала, измените параметры");
-const QString kAveragingMessage = QStringLiteral("Произошла ошибка при усреднении,измените параметры");
-const QString kTooLargeMessage = QStringLiteral(
-    "Слишком большое количество усреднений, измените параметры (произведение M*N не должно превышать 30720");
-const QString kComputeFirst = QStringLiteral("Произведите вычисления");
-const QString kTooFewPoints =
-    QStringLiteral("Недостаточно точек для постройки графика доверительного интервала");
-const QString kChooseTask = QStringLiteral("Выберите соответствующее задание.");
-const QString kStudyMessage = QStringLiteral("Произошла ошибка при вычислении СКО,измените параметры");
-const QString kMorePoints = QStringLiteral("Выберите большее количество выбоорк");
-const QString kNoHelp = QStringLiteral("Нету");
 const QString kTitleConfidence = QStringLiteral("ГИСТОГРАММА ОЦЕНОК СРЕДНЕГО (ДОВЕР. ИНТЕРВ.)");
 const QString kTitleSko = QStringLiteral("ГИСТОГРАММА ОЦЕНОК СРЕДНЕГО (С.К.О.)");
 
@@ -55,12 +41,6 @@ QString text(const std::string& s) { return QString::fromStdString(s); }
 
 std::string textOf(const QComboBox* box) { return box->currentText().toStdString(); }
 
-// A count for PointCount; values beyond 16 bits saturate (they can only come
-// from typed correlation times far beyond any coefficient file).
-std::int16_t saturated16(std::int64_t v) {
-    return static_cast<std::int16_t>(std::clamp<std::int64_t>(v, std::numeric_limits<std::int16_t>::min(),
-                                                              std::numeric_limits<std::int16_t>::max()));
-}
 
 // Adds the items and keeps the text the box showed before.
 void addItems(QComboBox* box, const QStringList& items) {
@@ -73,13 +53,22 @@ void addItems(QComboBox* box, const QStringList& items) {
 }  // namespace
 
 MainWindow::MainWindow(ExperimentState& state, const StartupOptions& options, QWidget* parent)
-    : QMainWindow(parent), state_(state), options_(options), ui_(BuildMainLayout(*this)) {
-    BeginStartUp(state_, options_.seed);
+    : QMainWindow(parent),
+      state_(state),
+      options_(options),
+      experiment_(state, options.coefficientDir),
+      ui_(BuildMainLayout(*this)) {
     fillLists();
-    DrawTrueMean(state_);
+    {
+        BusyPointer busy;
+        try {
+            experiment_.startUp(options_.seed, textOf(ui_.ComSignal), textOf(ui_.ComTkorr));
+        } catch (const CommandFailed& e) {
+            ShowMessage(this, e.message());
+            busy.restore();
+        }
+    }
     ui_.Label21->setText(text(formatGeneral(state_.TrueMean)));
-    generateSignal();
-    state_.PointCount = 5;
 
     connectHandlers();
     ui_.ComN->setFocus();
@@ -88,20 +77,12 @@ MainWindow::MainWindow(ExperimentState& state, const StartupOptions& options, QW
 MainWindow::~MainWindow() = default;
 
 void MainWindow::fillLists() {
-    // Each power of two passes through its variable on the way into the
-    // list, so N and M end at the last item.
     QStringList items;
-    for (int i = 0; i <= 8; ++i) {
-        state_.SampleCount = std::int32_t{1} << i;
-        items << text(formatInt(state_.SampleCount));
-    }
+    for (int i = 0; i <= 8; ++i) items << text(formatInt(std::int32_t{1} << i));
     addItems(ui_.ComN, items);
 
     items.clear();
-    for (int i = 0; i <= 9; ++i) {
-        state_.RealizationCount = std::int32_t{1} << i;
-        items << text(formatInt(state_.RealizationCount));
-    }
+    for (int i = 0; i <= 9; ++i) items << text(formatInt(std::int32_t{1} << i));
     addItems(ui_.ComM, items);
 
     ui_.menyYsred->setChecked(true);
@@ -171,7 +152,7 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
 }
 
 void MainWindow::onListTyped(QComboBox* box) {
-    ShowMessage(this, kKeyboardMessage);
+    ShowMessage(this, Message::Keyboard);
     if (box == ui_.ComTkorr || box == ui_.ComTysred) box->setEditText(QStringLiteral("1"));
     if (box == ui_.ComTysred) state_.StudyReady = 0;
 }
@@ -188,13 +169,9 @@ void MainWindow::onSignalKindChosen() {
 void MainWindow::generateSignal() {
     BusyPointer busy;
     try {
-        GenerateSignal(state_, GeneratorInputs{ui_.ComTkorr->currentText().toStdString(),
-                                               ui_.ComSignal->currentText().toStdString(),
-                                               options_.coefficientDir});
-        const bool gaussian = ui_.ComSignal->currentText() == QString::fromUtf8(KindGaussianText);
-        signalCorrelationTime_ = gaussian ? state_.CorrelationTime : std::int16_t{0};
-    } catch (const std::exception&) {
-        ShowMessage(this, kGenerationMessage);
+        experiment_.generate(textOf(ui_.ComSignal), textOf(ui_.ComTkorr));
+    } catch (const CommandFailed& e) {
+        ShowMessage(this, e.message());
         busy.restore();
     }
 }
@@ -276,17 +253,11 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 // earlier result as it was.
 void MainWindow::onStartCommandClick() {
     BusyPointer busy;
-    AveragingOutcome outcome;
     try {
-        outcome = AverageFromTexts(state_, AveragingInputs{textOf(ui_.ComN), textOf(ui_.ComM),
-                                                           textOf(ui_.ComTysred), textOf(ui_.ComBeta)});
-    } catch (const std::exception&) {
-        ShowMessage(this, kAveragingMessage);
-        busy.restore();
-        return;
-    }
-    if (outcome == AveragingOutcome::TooLarge) {
-        ShowMessage(this, kTooLargeMessage);
+        experiment_.average(
+            AveragingInputs{textOf(ui_.ComN), textOf(ui_.ComM), textOf(ui_.ComTysred), textOf(ui_.ComBeta)});
+    } catch (const CommandFailed& e) {
+        ShowMessage(this, e.message());
         busy.restore();
         return;
     }
@@ -318,7 +289,7 @@ void MainWindow::refreshAfterAveraging() {
         case ModeEstimateVariance:
             // A run of M <= 100 writes no block variances: the chart keeps
             // showing those of the run that wrote them.
-            state_.PointCount = saturated16(state_.VarianceRealizationCount);
+            state_.PointCount = saturatedInt16(state_.VarianceRealizationCount);
             ShowGraph();
             break;
         case ModeCoverageConfidence:
@@ -329,7 +300,7 @@ void MainWindow::refreshAfterAveraging() {
             break;
         }
         case ModeMean:
-            state_.PointCount = saturated16(static_cast<std::int64_t>(M) * N);
+            state_.PointCount = saturatedInt16(static_cast<std::int64_t>(M) * N);
             ShowGraph();
             break;
         case ModeAveragedSpectrum:
@@ -367,19 +338,19 @@ void MainWindow::onDisplayChosen(QRadioButton* option) {
     const bool productFits = product >= std::numeric_limits<std::int16_t>::min() &&
                              product <= std::numeric_limits<std::int16_t>::max();
     auto signalPoints = [&s] {
-        return s.CorrelationTime > 50 ? saturated16(10 * static_cast<std::int64_t>(s.CorrelationTime))
+        return s.CorrelationTime > 50 ? saturatedInt16(10 * static_cast<std::int64_t>(s.CorrelationTime))
                                       : std::int16_t{512};
     };
     auto averaged = [this] {
         if (AveragingDone != 1) {
-            ShowMessage(this, kComputeFirst);
+            ShowMessage(this, Message::ComputeFirst);
             return false;
         }
         return true;
     };
     auto enoughPoints = [this] {
         if (state_.PointCount > 1) return true;
-        ShowMessage(this, kTooFewPoints);
+        ShowMessage(this, Message::TooFewPoints);
         return false;
     };
     auto coverage = [&](std::int16_t mode, const QString& title) {
@@ -403,20 +374,20 @@ void MainWindow::onDisplayChosen(QRadioButton* option) {
         if (averaged()) ShowGraph();
     } else if (option == ui_.OptDisper) {
         s.DisplayMode = ModeEstimateVariance;
-        s.PointCount = saturated16(s.VarianceRealizationCount);
+        s.PointCount = saturatedInt16(s.VarianceRealizationCount);
         ShowGraph();
     } else if (option == ui_.OptTrust || option == ui_.OptYsred) {
         s.DisplayMode = option == ui_.OptTrust ? ModeConfidence : ModeMean;
-        s.PointCount = saturated16(N);
+        s.PointCount = saturatedInt16(N);
         if (averaged() && enoughPoints()) ShowGraph();
     } else if (option == ui_.OptGistoGR) {
         coverage(ModeCoverageConfidence, kTitleConfidence);
     } else if (option == ui_.OptS_K_O) {
         s.DisplayMode = ModeSko;
-        if (s.TaskMode == TaskSkoVsN) s.PointCount = saturated16(s.StudySampleCount);
+        if (s.TaskMode == TaskSkoVsN) s.PointCount = saturatedInt16(s.StudySampleCount);
         if (s.TaskMode == TaskSkoVsStep) s.PointCount = StudyStepPoints;
         if (s.StudyReady != 1) {
-            ShowMessage(this, kComputeFirst);
+            ShowMessage(this, Message::ComputeFirst);
             return;
         }
         if (enoughPoints()) ShowGraph();
@@ -453,14 +424,14 @@ void MainWindow::onTaskMenuOpened() {
     }
 }
 
-void MainWindow::onTaskChosen(std::int16_t task) {
-    state_.TaskMode = task;
+void MainWindow::onTaskChosen(TaskCode task) {
+    experiment_.chooseTask(task);
     ui_.menyYsred->setChecked(task == TaskAveraging);
     ui_.menyC_K_O_time->setChecked(task == TaskSkoVsStep);
     ui_.menyC_K_O_n->setChecked(task == TaskSkoVsN);
 }
 
-void MainWindow::onHelp() { ShowMessage(this, kNoHelp); }
+void MainWindow::onHelp() { ShowMessage(this, Message::NoHelp); }
 
 void MainWindow::onAbout() {
     if (!about_) {
@@ -497,90 +468,47 @@ void MainWindow::onCheck1Click() {
 
 // "Вычисление с.к.о.": the study of the current task.
 void MainWindow::onCkoCommandClick() {
-    const std::int16_t curvesBefore = state_.CurveCount;
-    if (state_.MultiCurve == 1) {
-        // The count stops at the 16-bit limit; long before it every study
-        // fails at the end of the results buffer.
-        if (state_.CurveCount < std::numeric_limits<std::int16_t>::max()) ++state_.CurveCount;
-    } else {
-        state_.CurveCount = 0;
-    }
-    if (state_.TaskMode == TaskAveraging) {
-        ShowMessage(this, kChooseTask);
-        return;
-    }
-    if (!runStudy()) {
-        // Stopped: the curves, the display choices and the chart stay as
-        // the earlier studies left them.
-        state_.CurveCount = curvesBefore;
-        return;
-    }
-    ui_.OptS_K_O->setEnabled(true);
-    if (closing_) return;
-    if (state_.DisplayMode == ModeSko) {
-        if (state_.PointCount > 1) {
-            ShowGraph();
-        } else {
-            ShowMessage(this, kMorePoints);
-        }
-    }
-}
-
-bool MainWindow::runStudy() {
-    const StudyInputs inputs{textOf(ui_.ComTkorr), textOf(ui_.ComN), textOf(ui_.ComM), textOf(ui_.ComTysred)};
-    const std::int16_t task = state_.TaskMode;
-    // A stopped study leaves the results of the earlier ones as they were.
-    struct StudyResultsNow {
-        decltype(ExperimentState::StudyResults) results;
-        float grandMean;
-        std::int32_t studySampleCount;
-        std::int16_t studyStep;
-        std::int32_t stepStudySampleCount;
-    };
-    const auto earlier = std::make_unique<StudyResultsNow>(
-        StudyResultsNow{state_.StudyResults, state_.GrandMean, state_.StudySampleCount, state_.StudyStep,
-                        state_.StepStudySampleCount});
-    bool stopped = false;
+    const StudyInputs texts{textOf(ui_.ComTkorr), textOf(ui_.ComN), textOf(ui_.ComM), textOf(ui_.ComTysred)};
+    const bool againstStep = state_.TaskMode == TaskSkoVsStep;
+    StudyEnd end = StudyEnd::Done;
     {
         BusyPointer busy;
         // A long study shows its passes and can be stopped. The study
         // against the step lets nothing else run meanwhile; the one against
         // N handles waiting events once per pass, so the window stays usable.
-        CommandProgress progress(this, QStringLiteral("Вычисление с.к.о."), task == TaskSkoVsStep);
+        CommandProgress progress(this, QStringLiteral("Вычисление с.к.о."), againstStep);
         int pass = 0;
         // Passes: 32 steps, or N as the study has read it before its first
         // pass (handlers run between passes may change N later).
         int passes = 0;
         QPointer<MainWindow> self(this);
         auto between = [&, self] {
-            if (pass == 0) passes = task == TaskSkoVsStep ? StudyStepPoints : state_.SampleCount;
-            if (!progress.next(++pass, passes)) stopped = true;
-            return self && !self->closing_ && !stopped;
+            if (pass == 0) passes = againstStep ? StudyStepPoints : state_.SampleCount;
+            if (!progress.next(++pass, passes)) return PassAnswer::Discard;
+            return self && !self->closing_ ? PassAnswer::Go : PassAnswer::End;
         };
         try {
-            if (task == TaskSkoVsStep) {
-                StudySkoVsStep(state_, inputs, between);
-            } else {
-                StudySkoVsN(state_, inputs, between);
-            }
-        } catch (const std::exception&) {
-            ShowMessage(this, kStudyMessage);
+            end = experiment_.study(texts, between).end;
+        } catch (const CommandFailed& e) {
+            ShowMessage(this, e.message());
             busy.restore();
+            // The averaging task has no study; a failed one leaves its
+            // count as a finished one does.
+            if (e.message() == Message::ChooseTask) return;
         }
     }
-    if (stopped) {
-        state_.StudyResults = earlier->results;
-        state_.GrandMean = earlier->grandMean;
-        state_.StudySampleCount = earlier->studySampleCount;
-        state_.StudyStep = earlier->studyStep;
-        state_.StepStudySampleCount = earlier->stepStudySampleCount;
-        return false;
+    // Stopped: the curves, the display choices and the chart stay as the
+    // earlier studies left them.
+    if (end == StudyEnd::Discarded) return;
+    ui_.OptS_K_O->setEnabled(true);
+    if (closing_) return;
+    if (state_.DisplayMode == ModeSko) {
+        if (state_.PointCount > 1) {
+            ShowGraph();
+        } else {
+            ShowMessage(this, Message::MorePoints);
+        }
     }
-    // The points of the study whose results the state holds: a refused study
-    // leaves those of the one before.
-    state_.PointCount = task == TaskSkoVsStep ? StudyStepPoints : saturated16(state_.StudySampleCount);
-    state_.StudyReady = 1;
-    return true;
 }
 
 }  // namespace estlab

@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "ui/main/mainlayout.h"
+#include "core/session.h"
 #include "core/state.h"
 #include "ui/common/style.h"
 
@@ -40,7 +41,7 @@ public:
     // The correlation time of the Gaussian signal now in SignalBuffer, as it
     // was generated; 0 for any other kind. A study may have set
     // CorrelationTime to another value since.
-    std::int16_t signalCorrelationTime() const { return signalCorrelationTime_; }
+    std::int16_t signalCorrelationTime() const { return experiment_.signalCorrelationTime(); }
 
     // 1 once an averaging run has been accepted; never set back to 0.
     std::int16_t AveragingDone = 0;
@@ -82,24 +83,21 @@ private:
     void onDisplayChosen(QRadioButton* option);
     void showCoverage(const QString& title);
     void onTaskMenuOpened();
-    void onTaskChosen(std::int16_t task);
+    void onTaskChosen(TaskCode task);
     void onHelp();
     void onAbout();
     void onSbrCommandClick();
     void onCheck1Click();
     void onCkoCommandClick();
-    // Runs the study of the current task; false when the user stopped it,
-    // which leaves the earlier study results as they were.
-    bool runStudy();
 
     ExperimentState& state_;
     StartupOptions options_;
+    Experiment experiment_;
     MainControls ui_;
     QPointer<GrForm> graph_;
     QPointer<GistoGR> coverage_;
     QPointer<About> about_;
     bool closing_ = false;  // the window has been closed; a running study stops
-    std::int16_t signalCorrelationTime_ = 0;
 };
 
 }  // namespace estlab

@@ -1,0 +1,46 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// The program's fixed messages, each written once: the windows show them and
+// estlab-cli prints them. Spelling and spacing are the program's own.
+
+#include <string_view>
+
+namespace estlab {
+
+enum class Message {
+    Keyboard,      // a list typed into
+    Generation,    // "Запуск" failed
+    Averaging,     // "Усреднение" failed
+    TooLarge,      // M·N above the signal
+    ComputeFirst,  // a display of results before the run that makes them
+    TooFewPoints,  // a confidence chart of fewer than two points
+    ChooseTask,    // "Вычисление с.к.о." in the averaging task
+    Study,         // a study failed
+    MorePoints,    // a study chart of fewer than two points
+    NoHelp,        // "Помощь" and F1
+    Drawing,       // a chart or picture that cannot be drawn
+    CannotPlace,   // a result window minimized
+};
+
+constexpr std::string_view MessageText(Message m) {
+    switch (m) {
+        case Message::Keyboard: return "Ошибка ввода, данный элемент нельзя вводить с клавиатуры.";
+        case Message::Generation: return "Произошла ошибка при генерации сигнала, измените параметры";
+        case Message::Averaging: return "Произошла ошибка при усреднении,измените параметры";
+        case Message::TooLarge:
+            return "Слишком большое количество усреднений, измените параметры (произведение M*N не должно "
+                   "превышать 30720";
+        case Message::ComputeFirst: return "Произведите вычисления";
+        case Message::TooFewPoints: return "Недостаточно точек для постройки графика доверительного интервала";
+        case Message::ChooseTask: return "Выберите соответствующее задание.";
+        case Message::Study: return "Произошла ошибка при вычислении СКО,измените параметры";
+        case Message::MorePoints: return "Выберите большее количество выбоорк";
+        case Message::NoHelp: return "Нету";
+        case Message::Drawing: return "Произошла ошибка при построении графика,измените параметры";
+        case Message::CannotPlace:
+            return "Невозможно свернуть окно в этом режиме,воспользуйтесь кнопками в верхнем правом углу";
+    }
+    return {};
+}
+
+}  // namespace estlab

@@ -1,0 +1,152 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/session.h"
+
+#include <algorithm>
+#include <exception>
+#include <limits>
+#include <memory>
+
+#include "core/generator.h"
+#include "core/numeric.h"
+#include "core/numtext.h"
+#include "core/spectrum.h"
+
+namespace estlab {
+
+Experiment::Experiment(ExperimentState& state, std::filesystem::path coefficientDir)
+    : s_(state), coefficientDir_(std::move(coefficientDir)) {}
+
+void Experiment::beginStartUp(std::uint64_t seed, std::optional<float> trueMean) {
+    BeginStartUp(s_, seed);
+    // Filling the lists passes every power of two through N and M.
+    s_.SampleCount = 256;
+    s_.RealizationCount = 512;
+    if (trueMean) {
+        s_.TrueMean = *trueMean;
+    } else {
+        DrawTrueMean(s_);
+    }
+}
+
+void Experiment::startUp(std::uint64_t seed, const std::string& kindText, const std::string& tauText,
+                         std::optional<float> trueMean) {
+    beginStartUp(seed, trueMean);
+    struct PointsAtStart {
+        ExperimentState& s;
+        ~PointsAtStart() { s.PointCount = 5; }
+    } points{s_};
+    generate(kindText, tauText);
+}
+
+void Experiment::startUpWith(const std::vector<float>& signal, std::uint64_t seed, const std::string& tauText,
+                             std::optional<float> trueMean) {
+    beginStartUp(seed, trueMean);
+    s_.PointCount = 5;
+    // The signal stands for the first generation, which would have read the
+    // correlation time from the same text.
+    try {
+        s_.CorrelationTime = textToInt16(tauText);
+    } catch (const std::exception&) {
+        throw CommandFailed(Message::Generation);
+    }
+    std::copy_n(signal.begin(), std::min<std::size_t>(signal.size(), SignalLength), s_.SignalBuffer.data());
+    signalCorrelationTime_ = 0;  // of no known kind
+    averagedCurrentSignal_ = false;
+}
+
+void Experiment::generate(const std::string& kindText, const std::string& tauText) {
+    try {
+        GenerateSignal(s_, GeneratorInputs{tauText, kindText, coefficientDir_});
+    } catch (const std::exception& e) {
+        throw CommandFailed(Message::Generation, e.what());
+    }
+    signalCorrelationTime_ = kindText == KindGaussianText ? s_.CorrelationTime : std::int16_t{0};
+    averagedCurrentSignal_ = false;
+}
+
+float Experiment::average(const AveragingInputs& texts) {
+    float drawn = 0;
+    AveragingOutcome outcome;
+    try {
+        outcome = AverageFromTexts(s_, texts, &drawn);
+    } catch (const std::exception&) {
+        throw CommandFailed(Message::Averaging);
+    }
+    if (outcome == AveragingOutcome::TooLarge) throw CommandFailed(Message::TooLarge);
+    averagedCurrentSignal_ = true;
+    return drawn;
+}
+
+void Experiment::chooseTask(TaskCode task) { s_.TaskMode = task; }
+
+StudyRun Experiment::study(const StudyInputs& texts, const BetweenStudyPasses& between) {
+    const std::int16_t curvesBefore = s_.CurveCount;
+    if (s_.MultiCurve == 1) {
+        // The count stops at the 16-bit limit; long before it every study
+        // fails at the end of the results buffer.
+        if (s_.CurveCount < std::numeric_limits<std::int16_t>::max()) ++s_.CurveCount;
+    } else {
+        s_.CurveCount = 0;
+    }
+    if (s_.TaskMode == TaskAveraging) throw CommandFailed(Message::ChooseTask);
+
+    const bool againstStep = s_.TaskMode == TaskSkoVsStep;
+    // What a discarded study puts back.
+    struct Earlier {
+        decltype(ExperimentState::StudyResults) results;
+        float grandMean;
+        std::int32_t studySampleCount;
+        std::int16_t studyStep;
+        std::int32_t stepStudySampleCount;
+    };
+    const auto earlier = std::make_unique<Earlier>(Earlier{s_.StudyResults, s_.GrandMean, s_.StudySampleCount,
+                                                           s_.StudyStep, s_.StepStudySampleCount});
+    PassAnswer last = PassAnswer::Go;
+    BetweenPasses passes;
+    if (between) {
+        passes = [&] {
+            last = between();
+            return last == PassAnswer::Go;
+        };
+    }
+    StudyRun run;
+    bool failed = false;
+    try {
+        run.draws = againstStep ? StudySkoVsStep(s_, texts, passes) : StudySkoVsN(s_, texts, passes);
+    } catch (const std::exception&) {
+        failed = true;
+    }
+    if (!failed && last == PassAnswer::Discard) {
+        s_.StudyResults = earlier->results;
+        s_.GrandMean = earlier->grandMean;
+        s_.StudySampleCount = earlier->studySampleCount;
+        s_.StudyStep = earlier->studyStep;
+        s_.StepStudySampleCount = earlier->stepStudySampleCount;
+        s_.CurveCount = curvesBefore;
+        run.end = StudyEnd::Discarded;
+        return run;
+    }
+    // The points of the study whose results the state holds: a refused
+    // study leaves those of the one before.
+    s_.PointCount = againstStep ? static_cast<std::int16_t>(StudyStepPoints) : saturatedInt16(s_.StudySampleCount);
+    s_.StudyReady = 1;
+    if (failed) throw CommandFailed(Message::Study);
+    return run;
+}
+
+std::vector<float> Experiment::spectrum(SpectrumOf which) {
+    const auto& source = which == SpectrumOf::AveragedSignal ? s_.AveragedSignal : s_.SignalBuffer;
+    std::vector<float> bins;
+    try {
+        // A study or a failed drawing may have left another count here.
+        s_.PointCount = SpectrumSegmentLength;
+        EstimateSpectrum(s_, source);
+        bins.assign(s_.PlotData.data(), s_.PlotData.data() + s_.PointCount);
+        s_.PointCount = SpectrumSegmentLength;
+    } catch (const std::exception&) {
+        throw CommandFailed(Message::Drawing);
+    }
+    return bins;
+}
+
+}  // namespace estlab

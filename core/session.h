@@ -1,0 +1,119 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// The experiment and its commands, as the bench's buttons run them: one
+// place for the main window, estlab-cli, the tests and the benchmarks. Each
+// command says what it leaves in the state; a command that ends with one of
+// the program's fixed messages throws CommandFailed.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "core/averaging.h"
+#include "core/messages.h"
+#include "core/state.h"
+#include "core/studies.h"
+
+namespace estlab {
+
+class CommandFailed : public std::runtime_error {
+public:
+    explicit CommandFailed(Message message, std::string reason = {})
+        : std::runtime_error(std::string(MessageText(message))), message_(message), reason_(std::move(reason)) {}
+    Message message() const { return message_; }
+    // What went wrong beyond the message (a coefficient file that could not
+    // be read); empty where the message says enough.
+    const std::string& reason() const { return reason_; }
+
+private:
+    Message message_;
+    std::string reason_;
+};
+
+// What the caller of a study answers between its passes.
+enum class PassAnswer {
+    Go,       // run the next pass
+    End,      // end here and keep what the passes made (the program is closing)
+    Discard,  // end here and put back the results of the earlier study (stopped)
+};
+using BetweenStudyPasses = std::function<PassAnswer()>;
+
+enum class StudyEnd { Done, Discarded };
+struct StudyRun {
+    StudyEnd end = StudyEnd::Done;
+    std::vector<float> draws;  // the uniform numbers drawn, one per pass run
+};
+
+enum class SpectrumOf { Signal, AveragedSignal };
+
+// The correlation-time list's text when the bench opens: the first signal
+// is always generated with it.
+inline constexpr const char* StartUpCorrelationTimeText = "10";
+
+class Experiment {
+public:
+    Experiment(ExperimentState& state, std::filesystem::path coefficientDir);
+
+    ExperimentState& state() { return s_; }
+    const ExperimentState& state() const { return s_; }
+    const std::filesystem::path& coefficientDir() const { return coefficientDir_; }
+
+    // The start-up: seeds the random generator, single curve, task
+    // "averaging", N 256 and M 512 (the last items the lists pass through as
+    // they are filled), the true mean drawn (or `trueMean`), the first
+    // signal generated from the kind and correlation-time texts, PointCount
+    // 5. A failed generation throws after all the rest is done.
+    void startUp(std::uint64_t seed, const std::string& kindText, const std::string& tauText,
+                 std::optional<float> trueMean = {});
+    // The same with `signal` (SignalLength values) in place of the first
+    // generation; the correlation time is still read from `tauText`.
+    void startUpWith(const std::vector<float>& signal, std::uint64_t seed, const std::string& tauText,
+                     std::optional<float> trueMean = {});
+
+    // "Запуск": a new signal around the same true mean. A failure leaves the
+    // earlier signal.
+    void generate(const std::string& kindText, const std::string& tauText);
+
+    // "Усреднение": the averaging of the texts; returns the uniform number
+    // drawn for the random start. A refused or failed run leaves every
+    // earlier result.
+    float average(const AveragingInputs& texts);
+
+    // The menu "Задания".
+    void chooseTask(TaskCode task);
+
+    // "Вычисление с.к.о.": the study of the current task. Counts the curve
+    // (several-curves mode) or starts again from one; in the averaging task
+    // it ends there with ChooseTask. A finished study, and one that failed
+    // (after its message's throw), leaves its point count and StudyReady 1;
+    // a discarded one puts back the results, grand mean, sizes and curve
+    // count of the studies before.
+    StudyRun study(const StudyInputs& texts, const BetweenStudyPasses& between = {});
+
+    // The power spectrum as the chart shows it (segments of
+    // SpectrumSegmentLength samples): the bins shown, also left in PlotData;
+    // PointCount is left at the segment length for the next one. A failure
+    // throws Drawing.
+    std::vector<float> spectrum(SpectrumOf which);
+
+    // The correlation time the signal now in SignalBuffer was generated
+    // with; 0 for a kind other than the Gaussian one.
+    std::int16_t signalCorrelationTime() const { return signalCorrelationTime_; }
+    // Whether an averaging ran on the signal now in SignalBuffer (the
+    // averaged displays are offered only then).
+    bool averagedCurrentSignal() const { return averagedCurrentSignal_; }
+
+private:
+    void beginStartUp(std::uint64_t seed, std::optional<float> trueMean);
+
+    ExperimentState& s_;
+    std::filesystem::path coefficientDir_;
+    std::int16_t signalCorrelationTime_ = 0;
+    bool averagedCurrentSignal_ = false;
+};
+
+}  // namespace estlab

@@ -1,0 +1,146 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The window and estlab-cli run the same commands: the same seed and the same
+// presses through the main window and through the companion give the same
+// read-outs, as the window shows them, and the same arrays, bit for bit. An
+// answer key made with estlab-cli is what the student's window shows.
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/numtext.h"
+#include "tests/cli/json.h"
+#include "tests/cli/process.h"
+#include "tests/ui/window_fixture.h"
+
+namespace estlab {
+namespace {
+
+using clitest::Json;
+
+class CompanionTest : public MainWindowTest {
+protected:
+    template <typename T, std::size_t Size>
+    static void expectSameArray(const Json& dumped, const CheckedBuffer<T, Size>& shown, const char* what) {
+        ASSERT_GT(dumped.size(), 0u) << what;
+        for (std::size_t i = 0; i < dumped.size(); ++i) {
+            ASSERT_EQ(dumped[i].as<T>(), shown[static_cast<std::int64_t>(i)]) << what << " [" << i << "]";
+        }
+    }
+
+    static std::string shownAs(float v) { return formatGeneral(v); }
+    static std::string shownAs(double v) { return formatGeneral(v); }
+};
+
+struct Case {
+    const char* name;
+    std::uint64_t seed;
+    std::function<void(const MainControls&)> presses;  // in the window
+    std::vector<std::string> args;                                      // the same for estlab-cli
+    std::vector<const char*> arrays;                                    // dumped and compared
+};
+
+TEST_F(CompanionTest, TheSamePressesGiveTheSameReadoutsAndArrays) {
+    auto press = [](QPushButton* b) { QTest::mouseClick(b, Qt::LeftButton); };
+    const std::vector<Case> cases = {
+        {"averaging right after start",
+         2024,
+         [&](const MainControls& c) { press(c.StartCommand); },
+         {"average"},
+         {"signal", "estimates", "running-means", "estimate-histogram"}},
+        {"N 64, M 128, step 4, beta 0,98, then the study against the step",
+         7,
+         [&](const MainControls& c) {
+             choose(c.ComN, 6);
+             choose(c.ComM, 7);
+             choose(c.ComTysred, 1);
+             choose(c.ComBeta, 1);
+             press(c.StartCommand);
+             c.menyC_K_O_time->trigger();
+             press(c.C_K_O_Command);
+         },
+         {"--n", "64", "--m", "128", "--step", "4", "--beta", "0,98", "average", "study-step"},
+         {"estimates", "averaged", "study"}},
+        {"tau 100, a new signal, M 512, both spectra shown",
+         11,
+         [&](const MainControls& c) {
+             choose(c.ComTkorr, 2);
+             press(c.BtnSignal);
+             choose(c.ComM, 9);
+             press(c.StartCommand);
+             QTest::mouseClick(c.OptSpectr, Qt::LeftButton);
+         },
+         {"--tau", "100", "--m", "512", "generate", "average", "spectrum"},
+         {"signal", "estimates", "running-variances", "spectrum"}},
+        {"tau 30, then the study against N",
+         99,
+         [&](const MainControls& c) {
+             choose(c.ComTkorr, 1);
+             press(c.BtnSignal);
+             press(c.StartCommand);
+             c.menyC_K_O_n->trigger();
+             press(c.C_K_O_Command);
+         },
+         {"--tau", "30", "generate", "average", "study-n"},
+         {"signal", "estimates", "study"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        state = std::make_unique<ExperimentState>();
+        open(ESTLAB_DATA_DIR, c.seed);
+        c.presses(ui());
+        ASSERT_EQ(texts(), QStringList{});
+
+        std::string dumps;
+        for (const char* a : c.arrays) {
+            if (!dumps.empty()) dumps += ',';
+            dumps += a;
+        }
+        std::vector<std::string> args = {"--seed", std::to_string(c.seed)};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        args.insert(args.end(), {"--dump", dumps});
+        const clitest::Outcome o = clitest::runCli(args);
+        ASSERT_EQ(o.status, 0) << o.err;
+        const Json j = clitest::parseJson(o.out);
+
+        EXPECT_EQ(j["true_mean"].as<float>(), state->TrueMean);
+        const Json& r = j["readouts"];
+        EXPECT_EQ(ui().FRM1Label4->text().toStdString(), shownAs(r["grand_mean"].as<float>()));
+        EXPECT_EQ(ui().FRM1Label7->text().toStdString(), shownAs(r["sko"].as<float>()));
+        EXPECT_EQ(ui().Label16->text().toStdString(), shownAs(r["half_width"].as<float>()));
+        EXPECT_EQ(ui().Label12->text().toStdString(), shownAs(r["variance_estimate"].as<double>()));
+        EXPECT_EQ(ui().FRM1Label6->text().toStdString(), shownAs(r["variance_of_variance"].as<double>()));
+
+        for (const char* a : c.arrays) {
+            const std::string name = a;
+            if (name == "signal") expectSameArray(j[a], state->SignalBuffer, a);
+            if (name == "averaged") expectSameArray(j[a], state->AveragedSignal, a);
+            if (name == "estimates") expectSameArray(j[a], state->MeanEstimates, a);
+            if (name == "running-means") expectSameArray(j[a], state->RunningMeans, a);
+            if (name == "estimate-histogram") expectSameArray(j[a], state->EstimateHistogram, a);
+            if (name == "running-variances") {
+                // Entries the block rule skips are null in the dump.
+                for (std::size_t i = 0; i < j[a].size(); ++i) {
+                    if (!j[a][i].isNull()) {
+                        ASSERT_EQ(j[a][i].as<float>(), state->RunningVariances[static_cast<std::int64_t>(i)]) << i;
+                    }
+                }
+            }
+            if (name == "study") expectSameArray(j[a], state->StudyResults, a);
+            // The chart window leaves the bins it drew in PlotData.
+            if (name == "spectrum") expectSameArray(j[a], state->PlotData, a);
+        }
+        window.reset();
+    }
+}
+
+}  // namespace
+}  // namespace estlab
