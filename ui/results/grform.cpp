@@ -3,8 +3,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QComboBox>
-#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
@@ -22,11 +20,11 @@
 #include "ui/results/chartmenu.h"
 #include "core/errors.h"
 #include "core/generator.h"
-#include "ui/main/mainwindow.h"
 #include "ui/common/messages.h"
 #include "core/numeric.h"
 #include "core/numtext.h"
 #include "ui/results/placement.h"
+#include "ui/results/resulthost.h"
 #include "core/spectrum.h"
 #include "core/studies.h"
 #include "ui/common/style.h"
@@ -55,8 +53,6 @@ constexpr std::int16_t kMaxNamedCurves = 8;
 const QString kMeasuredName = QStringLiteral("Измерение");
 const QString kTheoryName = QStringLiteral("Теория");
 
-QString qtext(const std::string& s) { return QString::fromStdString(s); }
-
 bool isSpectrum(std::int16_t mode) { return mode == ModeSpectrum || mode == ModeAveragedSpectrum; }
 
 // Step along the horizontal axis for sets of p points.
@@ -77,7 +73,7 @@ void copyToPlot(ExperimentState& s, const Buffer& source, std::int16_t count) {
 
 }  // namespace
 
-GrForm::GrForm(MainWindow& main) : QWidget(&main, Qt::Window), main_(main) {
+GrForm::GrForm(ResultHost& host, QWidget* parent) : QWidget(parent, Qt::Window), host_(host) {
     setObjectName(QStringLiteral("GrForm"));
     setWindowTitle(QStringLiteral("   ГРАФИКИ"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -98,13 +94,13 @@ GrForm::GrForm(MainWindow& main) : QWidget(&main, Qt::Window), main_(main) {
     command_->raise();
     connect(command_, &QPushButton::clicked, this, &GrForm::onCommand1Click);
 
-    graph_->setNumberText([](float v) { return qtext(formatGeneral(v)); });
+    graph_->setNumberText([](float v) { return QString::fromStdString(formatGeneral(v)); });
     buildMenu();
     graph_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(graph_, &QWidget::customContextMenuRequested, this, &GrForm::showContextMenu);
 
     MakeTopmost(this);
-    placement_ = new ScreenPlacement(*this, main_);
+    placement_ = new ScreenPlacement(*this, host_);
     placement_->place();
 }
 
@@ -168,14 +164,14 @@ void GrForm::onTheoryToggled(bool on) {
 }
 
 std::optional<std::vector<float>> GrForm::theoryCurve(int points, QString& why) const {
-    const ExperimentState& s = main_.state();
+    const ExperimentState& s = host_.state();
     if (s.TaskMode != TaskSkoVsN && s.TaskMode != TaskSkoVsStep) {
         why = QStringLiteral("Теоретическая кривая строится в заданиях «Зависимость С.К.О. от N» и «Зависимость С.К.О. от _t».");
         return std::nullopt;
     }
     // The signal's own correlation time: a study may have been run with
     // another one typed in since the signal was made.
-    const std::int16_t tau = main_.signalCorrelationTime();
+    const std::int16_t tau = host_.signalCorrelationTime();
     if (tau == 0) {
         why = QStringLiteral("Теоретическая кривая строится для гауссова сигнала.");
         return std::nullopt;
@@ -190,7 +186,7 @@ std::optional<std::vector<float>> GrForm::theoryCurve(int points, QString& why) 
     std::vector<double> rho;
     try {
         std::ifstream file;
-        if (CoefficientFileFor(tau, name, factor)) file.open(main_.coefficientDir() / name);
+        if (CoefficientFileFor(tau, name, factor)) file.open(host_.coefficientDir() / name);
         if (!file.is_open()) throw ProcError("no coefficient file");
         rho = FilterAutocorrelation(ReadCoefficients(file));
     } catch (const std::exception&) {
@@ -226,13 +222,13 @@ void GrForm::addTheory(std::int16_t pointsPerSet) {
 }
 
 QStringList GrForm::exportNotes() const {
-    QStringList notes = ExperimentNotes(main_, windowTitle());
+    QStringList notes = ExperimentNotes(host_, windowTitle());
     const ChartModel& m = graph_->model();
     if (theoryAction_->isChecked() && m.dashedLast && !m.setNames.isEmpty() && m.setNames.back() == kTheoryName) {
-        const ExperimentState& s = main_.state();
+        const ExperimentState& s = host_.state();
         notes << QStringLiteral("Теория: σx = %1 (по сигналу), ρ(k) по файлу коэффициентов «%2»")
-                     .arg(qtext(formatGeneral(static_cast<float>(std::sqrt(SignalVariance(s))))))
-                     .arg(main_.signalCorrelationTime());
+                     .arg(QString::fromStdString(formatGeneral(static_cast<float>(std::sqrt(SignalVariance(s))))))
+                     .arg(host_.signalCorrelationTime());
     }
     return notes;
 }
@@ -252,11 +248,11 @@ void GrForm::DrawGraph() {
         ~Reset() { flag = false; }
     } reset{drawing_};
 
-    ExperimentState& s = main_.state();
+    ExperimentState& s = host_.state();
     try {
         std::int16_t PointsPerSet = 0;
         if (!isMinimized()) drawChart(PointsPerSet);
-        main_.controls().Label14->setText(qtext(formatInt(PointsPerSet)));
+        host_.showReadout(Readout::PointsPerSet, QString::fromStdString(formatInt(PointsPerSet)));
         if (isSpectrum(s.DisplayMode)) s.PointCount = kSpectrumSegment;
     } catch (const std::exception&) {
         ShowMessage(this, kDrawingFailed);
@@ -264,7 +260,7 @@ void GrForm::DrawGraph() {
 }
 
 void GrForm::drawChart(std::int16_t& PointsPerSet) {
-    ExperimentState& s = main_.state();
+    ExperimentState& s = host_.state();
     ChartAdapter& g = *graph_;
 
     // The chart fills the client area as it is now, whatever frame and
@@ -277,7 +273,7 @@ void GrForm::drawChart(std::int16_t& PointsPerSet) {
     command_->move(toPixels(buttonLeft), toPixels(buttonTop));
 
     // Only one result window is open after a drawing.
-    main_.unloadCoverageWindow();
+    host_.closeCoverageWindow();
 
     g.begin();
     g.setSetCount(1);
@@ -314,7 +310,7 @@ void GrForm::drawChart(std::int16_t& PointsPerSet) {
         EstimateSpectrum(s, averaged ? s.AveragedSignal : s.SignalBuffer);
         PointsPerSet = s.PointCount;
         // The last point carries no label.
-        for (std::int16_t k = 1; k <= s.PointCount - 1; ++k) g.addLabel(qtext(FrequencyLabel(k, s.PointCount)));
+        for (std::int16_t k = 1; k <= s.PointCount - 1; ++k) g.addLabel(QString::fromStdString(FrequencyLabel(k, s.PointCount)));
         break;
     }
     case ModeDistribution: {
@@ -327,7 +323,7 @@ void GrForm::drawChart(std::int16_t& PointsPerSet) {
         for (std::int16_t p = 0; p < d; ++p) s.PlotData[p] = 0;
         for (std::int16_t k = 0; k < s.PointCount; ++k) {
             s.PlotData[checkedInt16(k + d)] = s.ProcessHistogram[k];
-            g.addLabel(qtext(formatInt(k - 50)));
+            g.addLabel(QString::fromStdString(formatInt(k - 50)));
         }
         break;
     }
@@ -366,7 +362,7 @@ void GrForm::drawChart(std::int16_t& PointsPerSet) {
                         QStringLiteral("C.K.O. оценки"));
         // Against the step the points are the steps 0..31 themselves.
         if (s.TaskMode == TaskSkoVsStep) {
-            for (std::int32_t d = 0; d < StudyStepPoints; ++d) g.addLabel(qtext(formatInt(d)));
+            for (std::int32_t d = 0; d < StudyStepPoints; ++d) g.addLabel(QString::fromStdString(formatInt(d)));
         }
         const std::int32_t studyN = s.StudySampleCount;
         g.setKind(ChartKind::Curves);
