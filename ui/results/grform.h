@@ -20,6 +20,7 @@ class QPushButton;
 namespace estlab {
 
 class ChartAdapter;
+struct ChartContent;
 class ResultHost;
 class ScreenPlacement;
 
@@ -69,8 +70,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void layoutChart();
     void drawChart(std::int16_t& pointsPerSet);
-    void addTheory(std::int16_t pointsPerSet);
+    void addTheory(ChartContent& content) const;
     void onCommand1Click();
     void buildMenu();
     void onTheoryToggled(bool on);
