@@ -103,6 +103,108 @@ constexpr double kReadoutReach = 12;
 
 }  // namespace
 
+namespace {
+
+QString qtext(const std::string& s) { return QString::fromStdString(s); }
+
+// The smallest and largest value drawn.
+struct ValueSpan {
+    double lo = 0, hi = 0;
+    bool any = false;
+
+    void take(double v) {
+        lo = any ? std::min(lo, v) : v;
+        hi = any ? std::max(hi, v) : v;
+        any = true;
+    }
+};
+
+// A curve is drawn as one line per run of points with values; a histogram
+// leaves out the bars of points without one, and is one outline.
+std::vector<QList<QPointF>> piecesOf(const std::vector<float>& v, bool histogram, ValueSpan& span) {
+    std::vector<QList<QPointF>> pieces(1);
+    for (std::size_t k = 0; k < v.size(); ++k) {
+        if (ChartAdapter::isMissing(v[k])) {
+            if (!histogram && !pieces.back().isEmpty()) pieces.emplace_back();
+            continue;
+        }
+        const double x = static_cast<double>(k) + 1;
+        if (histogram) {
+            pieces.back() << QPointF(x - 0.5, 0) << QPointF(x - 0.5, v[k]) << QPointF(x + 0.5, v[k])
+                          << QPointF(x + 0.5, 0);
+        } else {
+            pieces.back() << QPointF(x, v[k]);
+        }
+        span.take(v[k]);
+    }
+    if (pieces.back().isEmpty()) pieces.pop_back();
+    return pieces;
+}
+
+// Values that are all positive are read from zero up, unless they lie far
+// from it; a flat set gets some room around it.
+NiceAxis valueAxisFor(ValueSpan span, bool histogram) {
+    double lo = span.lo, hi = span.hi;
+    if (!span.any) {
+        lo = 0;
+        hi = 1;
+    } else if (hi - lo <= 1e-12 * std::max(1.0, std::fabs(hi))) {
+        lo -= std::max(1.0, std::fabs(lo) * 0.1);
+        hi += std::max(1.0, std::fabs(hi) * 0.1);
+    } else {
+        const double room = (hi - lo) * 0.03;
+        if (lo >= 0 && (histogram || lo <= 0.5 * hi)) {
+            lo = 0;
+        } else {
+            lo -= room;
+        }
+        hi += room;
+    }
+    return niceAxis(lo, hi);
+}
+
+QLineSeries* lineOf(const QList<QPointF>& points, const QPen& pen, const QString& name, bool marked) {
+    auto* line = new QLineSeries;
+    line->replace(points);
+    line->setPen(pen);
+    line->setName(name);
+    line->setPointsVisible(marked);
+    line->setMarkerSize(5);
+    return line;
+}
+
+QAreaSeries* barsOf(const QList<QPointF>& outline, const QPen& pen, QColor fill, const QString& name) {
+    auto* line = new QLineSeries;
+    line->replace(outline);
+    line->setName(name);
+    auto* area = new QAreaSeries(line);
+    line->setParent(area);  // the area does not own its outline
+    area->setPen(pen);
+    fill.setAlpha(110);
+    area->setBrush(fill);
+    area->setName(name);
+    return area;
+}
+
+QValueAxis* valueAxisOf(const NiceAxis& range) {
+    auto* axis = new QValueAxis;
+    axis->setRange(range.lo, range.hi);
+    axis->setTickCount(range.ticks);
+    axis->setLabelFormat(range.format);
+    return axis;
+}
+
+// Titles are rich text to the chart: "<x>" must stay visible.
+void setTitles(QAbstractAxis* axis, const QString& title, const QFont& font) {
+    QFont bold = font;
+    bold.setBold(true);
+    axis->setTitleText(title.toHtmlEscaped());
+    axis->setTitleFont(bold);
+    axis->setLabelsFont(font);
+}
+
+}  // namespace
+
 // The view of the chart: turns mouse gestures into zooms and read-outs and
 // leaves the right button to whoever shows a context menu.
 class ChartView : public QChartView {
@@ -327,6 +429,17 @@ public:
         showZoomed(yAxis, r.yMin, r.yMax, false);
     }
 
+    // Adds the series of one set, with the values it spans; none for a set
+    // without values.
+    void addSet(const ChartModel& m, int set, const std::vector<float>& values, QList<QAbstractSeries*>& series,
+                ValueSpan& span);
+    QAbstractAxis* makeXAxis(const ChartModel& m, int points, double xmin, double xmax, int step);
+    void showLegend(const ChartModel& m);
+    void spaceLabels(double chartWidth);
+    // The drawn set nearest `at` (chart coordinates) at point k, or -1;
+    // counts the drawn sets on the way.
+    int nearestSet(const ChartModel& m, long long k, const QPointF& at, int& drawnSets) const;
+
     // Chart coordinates of a point of this widget, and back.
     QPointF toChart(const QWidget& owner, const QPoint& p) const {
         const QPoint inViewport = view->viewport()->mapFrom(&owner, p);
@@ -386,30 +499,34 @@ void ChartAdapter::begin() {
     impl_->fresh();
 }
 
-void ChartAdapter::setTitle(const QString& title) { model_.title = title; }
-
-void ChartAdapter::setSetCount(int sets) { model_.setCount = sets; }
-void ChartAdapter::setPointsPerSet(int points) { model_.pointsPerSet = points; }
-void ChartAdapter::setPresentation(int id, int value) { model_.presentation[id] = value; }
-void ChartAdapter::setAxisTitles(const QString& x, const QString& y) {
-    model_.xTitle = x;
-    model_.yTitle = y;
-}
-void ChartAdapter::setKind(ChartKind kind) { model_.kind = kind; }
-void ChartAdapter::addLabel(const QString& label) { model_.labels << label; }
-void ChartAdapter::setStep(int step) { model_.step = step; }
-void ChartAdapter::setHalfStep(float halfStep) { model_.halfStep = halfStep; }
-void ChartAdapter::setSetNames(const QStringList& names, bool dashedLast) {
-    model_.setNames = names;
-    model_.dashedLast = dashedLast;
+void ChartAdapter::draw(const ChartContent& content) {
+    begin();
+    takeContent(content);
+    render();
 }
 
-void ChartAdapter::addValue(float value) {
-    if (!std::isfinite(value)) throw std::invalid_argument("the chart cannot show a value that is not finite");
-    model_.values.push_back(value);
+void ChartAdapter::takeContent(const ChartContent& content) {
+    model_.setCount = static_cast<int>(content.sets.size());
+    model_.pointsPerSet = content.pointsPerSet;
+    model_.kind = content.kind;
+    model_.xTitle = qtext(content.xTitle);
+    model_.yTitle = qtext(content.yTitle);
+    for (const std::string& label : content.labels) model_.labels << qtext(label);
+    model_.step = content.step;
+    model_.halfStep = content.halfStep;
+    model_.look = content.look;
+    model_.title = qtext(content.title);
+    const bool named = std::any_of(content.sets.begin(), content.sets.end(), [](const ChartSet& set) { return !set.name.empty(); });
+    if (named) {
+        for (const ChartSet& set : content.sets) model_.setNames << qtext(set.name);
+    }
+    model_.dashedLast = !content.sets.empty() && content.sets.back().style == SetStyle::Theory;
+    model_.values.reserve(content.values.size());
+    for (const std::optional<float>& v : content.values) {
+        if (v && !std::isfinite(*v)) throw std::invalid_argument("the chart cannot show a value that is not finite");
+        model_.values.push_back(v ? *v : std::numeric_limits<float>::quiet_NaN());
+    }
 }
-
-void ChartAdapter::addMissing() { model_.values.push_back(std::numeric_limits<float>::quiet_NaN()); }
 
 std::vector<float> ChartAdapter::setValues(int set) const {
     const long long P = std::max(model_.pointsPerSet, 0);
@@ -420,195 +537,130 @@ std::vector<float> ChartAdapter::setValues(int set) const {
     return std::vector<float>(model_.values.begin() + first, model_.values.begin() + last);
 }
 
-void ChartAdapter::draw() {
-    QChart* chart = impl_->chart;
-    const int P = std::max(model_.pointsPerSet, 1);
-    const bool histogram = model_.kind == ChartKind::Histogram;
-    const bool markers = model_.presentation.count(50) && model_.presentation.at(50) == 2;
-
-    double lo = 0, hi = 0;
-    bool any = false;
-    QList<QAbstractSeries*> series;
-    impl_->setSeries.assign(static_cast<std::size_t>(std::max(model_.setCount, 0)), nullptr);
-    for (int set = 0; set < model_.setCount; ++set) {
-        const std::vector<float> v = setValues(set);
-        if (v.empty()) continue;
-        // A curve is drawn as one line per run of points with values; a
-        // histogram leaves out the bars of points without one.
-        std::vector<QList<QPointF>> pieces(1);
-        for (std::size_t k = 0; k < v.size(); ++k) {
-            if (isMissing(v[k])) {
-                if (!histogram && !pieces.back().isEmpty()) pieces.emplace_back();
-                continue;
-            }
-            const double x = static_cast<double>(k) + 1;
-            if (histogram) {
-                pieces.back() << QPointF(x - 0.5, 0) << QPointF(x - 0.5, v[k]) << QPointF(x + 0.5, v[k])
-                              << QPointF(x + 0.5, 0);
-            } else {
-                pieces.back() << QPointF(x, v[k]);
-            }
-            lo = any ? std::min<double>(lo, v[k]) : v[k];
-            hi = any ? std::max<double>(hi, v[k]) : v[k];
-            any = true;
-        }
-        if (pieces.back().isEmpty()) pieces.pop_back();
-        if (pieces.empty()) continue;
-        // A dashed last set stands for something other than the measured
-        // ones: black, without markers, whatever the number of sets.
-        const bool dashed = model_.dashedLast && set == model_.setCount - 1;
-        QPen pen(dashed ? kDashedColour : colourOf(set));
-        pen.setWidthF(1.5);
-        if (dashed) pen.setStyle(Qt::DashLine);
-        if (!histogram && pieces.size() > 1) {
-            // The runs after the first carry no name, so the legend shows
-            // the set once; a lone point between two gaps gets its marker.
-            for (std::size_t i = 0; i < pieces.size(); ++i) {
-                auto* line = new QLineSeries;
-                line->replace(pieces[i]);
-                line->setPen(pen);
-                if (i == 0 && set < model_.setNames.size()) line->setName(model_.setNames[set]);
-                line->setPointsVisible((markers && P <= 50 && !dashed) || pieces[i].size() == 1);
-                line->setMarkerSize(5);
-                series << line;
-                if (i == 0) impl_->setSeries[set] = line;
-            }
-            continue;
-        }
-        const QList<QPointF>& points = pieces.front();
-        auto* line = new QLineSeries;
-        line->replace(points);
-        if (set < model_.setNames.size()) line->setName(model_.setNames[set]);
-        if (histogram) {
-            auto* area = new QAreaSeries(line);
-            line->setParent(area);  // the area does not own its outline
-            area->setPen(pen);
-            QColor fill = colourOf(set);
-            fill.setAlpha(110);
-            area->setBrush(fill);
-            if (set < model_.setNames.size()) area->setName(model_.setNames[set]);
-            series << area;
-            impl_->setSeries[set] = area;
-        } else {
-            line->setPen(pen);
-            // Points marked while they stay apart; dense sets as plain lines.
-            line->setPointsVisible(markers && P <= 50 && !dashed);
-            line->setMarkerSize(5);
-            series << line;
-            impl_->setSeries[set] = line;
-        }
+void ChartAdapter::Impl::addSet(const ChartModel& m, int set, const std::vector<float>& values,
+                                QList<QAbstractSeries*>& series, ValueSpan& span) {
+    const bool histogram = m.kind == ChartKind::Histogram;
+    const std::vector<QList<QPointF>> pieces = piecesOf(values, histogram, span);
+    if (pieces.empty()) return;
+    // A dashed last set stands for something other than the measured ones:
+    // black, without markers, whatever the number of sets.
+    const bool dashed = m.dashedLast && set == m.setCount - 1;
+    QPen pen(dashed ? kDashedColour : colourOf(set));
+    pen.setWidthF(1.5);
+    if (dashed) pen.setStyle(Qt::DashLine);
+    const QString name = set < m.setNames.size() ? m.setNames[set] : QString();
+    if (histogram) {
+        series << barsOf(pieces.front(), pen, colourOf(set), name);
+        setSeries[set] = series.back();
+        return;
     }
-    // Values that are all positive are read from zero up, unless they lie
-    // far from it; a flat set gets some room around it.
-    if (!any) {
-        lo = 0;
-        hi = 1;
-    } else if (hi - lo <= 1e-12 * std::max(1.0, std::fabs(hi))) {
-        lo -= std::max(1.0, std::fabs(lo) * 0.1);
-        hi += std::max(1.0, std::fabs(hi) * 0.1);
-    } else {
-        const double room = (hi - lo) * 0.03;
-        if (lo >= 0 && (histogram || lo <= 0.5 * hi)) {
-            lo = 0;
-        } else {
-            lo -= room;
-        }
-        hi += room;
+    // Points marked while they stay apart; dense sets as plain lines. The
+    // runs after the first carry no name, so the legend shows the set once;
+    // a lone point between two gaps gets its marker.
+    const bool marked = m.look.markers && std::max(m.pointsPerSet, 1) <= 50 && !dashed;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        const bool lone = pieces.size() > 1 && pieces[i].size() == 1;
+        series << lineOf(pieces[i], pen, i == 0 ? name : QString(), marked || lone);
+        if (i == 0) setSeries[set] = series.back();
     }
-    const NiceAxis yRange = niceAxis(lo, hi);
+}
 
-    impl_->font = font();
-    QFont titleFont = font();
-    titleFont.setBold(true);
-
-    QAbstractAxis* xAxis = nullptr;
-    const double xmin = histogram ? 0.5 : 1.0;
-    const double xmax = histogram ? P + 0.5 : std::max(P, 2);
-    const int step = model_.step > 0 ? model_.step : 1;
-    if (!model_.labels.isEmpty()) {
+QAbstractAxis* ChartAdapter::Impl::makeXAxis(const ChartModel& m, int points, double xmin, double xmax, int step) {
+    if (!m.labels.isEmpty()) {
         // Labelled points: every step-th label shown at its point.
         auto* axis = new QCategoryAxis;
         axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
-        impl_->labels = model_.labels.mid(0, P);
-        impl_->labelStep = step;
-        impl_->placeLabels(axis, xmin, xmax, step);
-        xAxis = axis;
-    } else {
-        auto* axis = new QValueAxis;
-        axis->setRange(xmin, xmax);
-        axis->setTickType(QValueAxis::TicksDynamic);
-        axis->setTickAnchor(0);
-        axis->setTickInterval(step);
-        axis->setMinorTickCount(model_.halfStep > 0 && step > 1 ? 1 : 0);
-        axis->setLabelFormat(QStringLiteral("%.0f"));
-        xAxis = axis;
+        labels = m.labels.mid(0, points);
+        labelStep = step;
+        placeLabels(axis, xmin, xmax, step);
+        return axis;
     }
-    // Titles are rich text to the chart: "<x>" must stay visible.
-    xAxis->setTitleText(model_.xTitle.toHtmlEscaped());
-    xAxis->setTitleFont(titleFont);
-    xAxis->setLabelsFont(font());
-    auto* yAxis = new QValueAxis;
-    yAxis->setRange(yRange.lo, yRange.hi);
-    yAxis->setTickCount(yRange.ticks);
-    yAxis->setLabelFormat(yRange.format);
-    yAxis->setTitleText(model_.yTitle.toHtmlEscaped());
-    yAxis->setTitleFont(titleFont);
-    yAxis->setLabelsFont(font());
+    auto* axis = new QValueAxis;
+    axis->setRange(xmin, xmax);
+    axis->setTickType(QValueAxis::TicksDynamic);
+    axis->setTickAnchor(0);
+    axis->setTickInterval(step);
+    axis->setMinorTickCount(m.halfStep > 0 && step > 1 ? 1 : 0);
+    axis->setLabelFormat(QStringLiteral("%.0f"));
+    return axis;
+}
 
+void ChartAdapter::Impl::showLegend(const ChartModel& m) {
+    const bool legend = !m.setNames.isEmpty();
+    chart->legend()->setVisible(legend);
+    if (!legend) return;
+    chart->legend()->setAlignment(Qt::AlignRight);
+    // A dashed set is told apart by its line, so the legend shows lines.
+    if (m.dashedLast) chart->legend()->setMarkerShape(QLegend::MarkerShapeFromSeries);
+    // Only named sets appear.
+    const auto markersList = chart->legend()->markers();
+    for (int i = 0; i < markersList.size(); ++i) markersList[i]->setVisible(!markersList[i]->label().isEmpty());
+}
+
+// The widest tick label, for spacing them; until the chart is laid out, the
+// plot is taken as wide as the chart less the vertical axis.
+void ChartAdapter::Impl::spaceLabels(double chartWidth) {
+    const QFontMetricsF metrics(font);
+    double widest = 0;
+    if (labelled) {
+        for (const QString& label : std::as_const(labels)) widest = std::max(widest, metrics.horizontalAdvance(label));
+    } else {
+        for (double x : {full.xMin, full.xMax}) {
+            widest = std::max(widest, metrics.horizontalAdvance(QString::number(std::lround(x))));
+        }
+    }
+    labelWidth = widest;
+    labelEvery = spacingFor(std::max(1.0, chartWidth - 70.0), labelled ? labelStep : xStep);
+    applyLabelSpacing();
+}
+
+void ChartAdapter::render() {
+    Impl& d = *impl_;
+    const bool histogram = model_.kind == ChartKind::Histogram;
+    ValueSpan span;
+    QList<QAbstractSeries*> series;
+    d.setSeries.assign(static_cast<std::size_t>(std::max(model_.setCount, 0)), nullptr);
+    for (int set = 0; set < model_.setCount; ++set) d.addSet(model_, set, setValues(set), series, span);
+    const NiceAxis yRange = valueAxisFor(span, histogram);
+
+    d.font = font();
+    const int P = std::max(model_.pointsPerSet, 1);
+    const double xmin = histogram ? 0.5 : 1.0;
+    const double xmax = histogram ? P + 0.5 : std::max(P, 2);
+    const int step = model_.step > 0 ? model_.step : 1;
+    QAbstractAxis* xAxis = d.makeXAxis(model_, P, xmin, xmax, step);
+    setTitles(xAxis, model_.xTitle, font());
+    QValueAxis* yAxis = valueAxisOf(yRange);
+    setTitles(yAxis, model_.yTitle, font());
     if (!gridVisible_) {
         for (QAbstractAxis* axis : {xAxis, static_cast<QAbstractAxis*>(yAxis)}) {
             axis->setGridLineVisible(false);
             axis->setMinorGridLineVisible(false);
         }
     }
-
-    chart->addAxis(xAxis, Qt::AlignBottom);
-    chart->addAxis(yAxis, Qt::AlignLeft);
+    d.chart->addAxis(xAxis, Qt::AlignBottom);
+    d.chart->addAxis(yAxis, Qt::AlignLeft);
     for (QAbstractSeries* s : series) {
-        chart->addSeries(s);
+        d.chart->addSeries(s);
         s->attachAxis(xAxis);
         s->attachAxis(yAxis);
     }
-    const bool legend = !model_.setNames.isEmpty();
-    chart->legend()->setVisible(legend);
-    if (legend) {
-        chart->legend()->setAlignment(Qt::AlignRight);
-        // A dashed set is told apart by its line, so the legend shows lines.
-        if (model_.dashedLast) chart->legend()->setMarkerShape(QLegend::MarkerShapeFromSeries);
-        // Only named sets appear.
-        const auto markersList = chart->legend()->markers();
-        for (int i = 0; i < markersList.size(); ++i) {
-            markersList[i]->setVisible(!markersList[i]->label().isEmpty());
-        }
-    }
-    impl_->xAxis = static_cast<QValueAxis*>(xAxis);
-    impl_->yAxis = yAxis;
-    impl_->labelled = !model_.labels.isEmpty();
-    impl_->anySeries = series.isEmpty() ? nullptr : series.front();
-    impl_->full = {xmin, xmax, yRange.lo, yRange.hi};
-    impl_->xStep = step;
-    impl_->xMinorTicks = model_.halfStep > 0 && step > 1 ? 1 : 0;
-    impl_->yTicks = yRange.ticks;
-    impl_->yFormat = yRange.format;
-    impl_->yAnchor = yAxis->tickAnchor();
-    impl_->yInterval = yAxis->tickInterval();
+    d.showLegend(model_);
 
-    // The widest tick label, for spacing them; until the chart is laid out,
-    // the plot is taken as wide as the chart less the vertical axis.
-    const QFontMetricsF metrics(font());
-    double widest = 0;
-    if (impl_->labelled) {
-        for (const QString& label : std::as_const(impl_->labels)) widest = std::max(widest, metrics.horizontalAdvance(label));
-    } else {
-        for (double x : {xmin, xmax}) {
-            widest = std::max(widest, metrics.horizontalAdvance(QString::number(std::lround(x))));
-        }
-    }
-    impl_->labelWidth = widest;
-    impl_->labelEvery = impl_->spacingFor(std::max(1.0, width() - 70.0), impl_->labelled ? step : impl_->xStep);
-    impl_->applyLabelSpacing();
-    impl_->title = model_.title;
-    if (!model_.title.isEmpty()) impl_->fitTitle(width());
+    d.xAxis = static_cast<QValueAxis*>(xAxis);
+    d.yAxis = yAxis;
+    d.labelled = !model_.labels.isEmpty();
+    d.anySeries = series.isEmpty() ? nullptr : series.front();
+    d.full = {xmin, xmax, yRange.lo, yRange.hi};
+    d.xStep = step;
+    d.xMinorTicks = model_.halfStep > 0 && step > 1 ? 1 : 0;
+    d.yTicks = yRange.ticks;
+    d.yFormat = yRange.format;
+    d.yAnchor = yAxis->tickAnchor();
+    d.yInterval = yAxis->tickInterval();
+    d.spaceLabels(width());
+    d.title = model_.title;
+    if (!model_.title.isEmpty()) d.fitTitle(width());
     model_.drawn = true;
 }
 
@@ -744,32 +796,25 @@ QPoint ChartAdapter::positionOf(int set, int point) const {
 
 void ChartAdapter::setNumberText(std::function<QString(float)> text) { numberText_ = std::move(text); }
 
-QString ChartAdapter::readoutAt(const QPoint& pos) const {
-    if (!impl_->anySeries) return {};
-    const QPointF at = impl_->toChart(*this, pos);
-    if (!impl_->chart->plotArea().contains(at)) return {};
-    const QPointF value = impl_->chart->mapToValue(at, impl_->anySeries);
-    const long long k = std::llround(value.x()) - 1;
-    if (k < 0 || k >= model_.pointsPerSet) return {};
-    const bool histogram = model_.kind == ChartKind::Histogram;
-
+int ChartAdapter::Impl::nearestSet(const ChartModel& m, long long k, const QPointF& at, int& drawnSets) const {
     // The set whose point at k lies nearest the pointer; inside a bar of a
-    // histogram counts as on it.
-    // Value of point k of a set, as setValues lays the sets out.
-    const long long P = model_.pointsPerSet;
-    const long long total = static_cast<long long>(model_.values.size());
-    auto valueAt = [&](int set) { return model_.values[static_cast<std::size_t>(set * P + k)]; };
+    // histogram counts as on it. Value of point k of a set, as setValues
+    // lays the sets out.
+    const bool histogram = m.kind == ChartKind::Histogram;
+    const long long P = m.pointsPerSet;
+    const long long total = static_cast<long long>(m.values.size());
+    auto valueAt = [&](int set) { return m.values[static_cast<std::size_t>(set * P + k)]; };
     int best = -1;
     double bestDistance = kReadoutReach;
-    int drawnSets = 0;
-    for (int set = 0; set < static_cast<int>(impl_->setSeries.size()); ++set) {
-        if (!impl_->setSeries[set]) continue;
+    drawnSets = 0;
+    for (int set = 0; set < static_cast<int>(setSeries.size()); ++set) {
+        if (!setSeries[set]) continue;
         ++drawnSets;
-        if (set * P + k >= total || isMissing(valueAt(set))) continue;
-        const double y = impl_->chart->mapToPosition(QPointF(k + 1.0, valueAt(set)), impl_->anySeries).y();
+        if (set * P + k >= total || ChartAdapter::isMissing(valueAt(set))) continue;
+        const double y = chart->mapToPosition(QPointF(k + 1.0, valueAt(set)), anySeries).y();
         double distance = std::fabs(y - at.y());
         if (histogram) {
-            const double base = impl_->chart->mapToPosition(QPointF(k + 1.0, 0), impl_->anySeries).y();
+            const double base = chart->mapToPosition(QPointF(k + 1.0, 0), anySeries).y();
             if (at.y() >= std::min(y, base) && at.y() <= std::max(y, base)) distance = 0;
         }
         if (distance <= bestDistance) {
@@ -777,9 +822,21 @@ QString ChartAdapter::readoutAt(const QPoint& pos) const {
             bestDistance = distance;
         }
     }
+    return best;
+}
+
+QString ChartAdapter::readoutAt(const QPoint& pos) const {
+    if (!impl_->anySeries) return {};
+    const QPointF at = impl_->toChart(*this, pos);
+    if (!impl_->chart->plotArea().contains(at)) return {};
+    const QPointF value = impl_->chart->mapToValue(at, impl_->anySeries);
+    const long long k = std::llround(value.x()) - 1;
+    if (k < 0 || k >= model_.pointsPerSet) return {};
+    int drawnSets = 0;
+    const int best = impl_->nearestSet(model_, k, at, drawnSets);
     if (best < 0) return {};
 
-    const float v = valueAt(best);
+    const float v = model_.values[static_cast<std::size_t>(best * static_cast<long long>(model_.pointsPerSet) + k)];
     QStringList lines;
     if (drawnSets > 1 || !model_.setNames.isEmpty()) {
         const QString name = best < model_.setNames.size() ? model_.setNames[best] : QString();

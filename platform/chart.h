@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The chart of the chart window, driven by a small set of operations: a
-// drawing begins empty, gets its sets, titles, kind, labels, steps and
-// values, and is drawn at the end. Values fill the sets one after another.
-// Qt Charts stays behind this class; tests read the drawing's model.
+// The chart of the chart window: renders a chart's content (core/chartcontent.h)
+// and keeps what it was given as its model, which the read-outs and the
+// exported data read. Qt Charts stays behind this class; tests read the
+// drawing's model.
 //
 // On screen the reader may zoom into a drawing (a rectangle dragged with the
 // left button, the wheel about the pointer; a double click goes back) and
@@ -18,14 +18,13 @@
 
 #include <cmath>
 #include <functional>
-#include <map>
 #include <vector>
+
+#include "core/chartcontent.h"
 
 class QPainter;
 
 namespace estlab {
-
-enum class ChartKind { Curves = 6, Histogram = 4 };
 
 // Everything a drawing has been given.
 struct ChartModel {
@@ -36,8 +35,8 @@ struct ChartModel {
     QStringList labels;  // labels of points 0, 1, ... in order
     int step = 0;        // labelled points and grid lines every `step` points
     float halfStep = 0;  // minor ticks
-    std::vector<float> values;        // NaN for a point without a value (addMissing)
-    std::map<int, int> presentation;  // the remaining numbered look settings
+    std::vector<float> values;        // NaN for a point without a value
+    ChartLook look;
     QStringList setNames;             // legend entries; none means no legend
     QString title;
     bool dashedLast = false;          // the last set drawn dashed
@@ -51,30 +50,17 @@ public:
     explicit ChartAdapter(QWidget* parent = nullptr);
     ~ChartAdapter() override;
 
-    // Starts a drawing: nothing of the previous one is left.
+    // Clears the chart: nothing of the previous drawing is left.
     void begin();
-    void setSetCount(int sets);
-    void setPointsPerSet(int points);
-    void setPresentation(int id, int value);
-    void setAxisTitles(const QString& x, const QString& y);
-    void setKind(ChartKind kind);
-    void addLabel(const QString& label);
-    void setStep(int step);
-    void setHalfStep(float halfStep);
-    // Throws std::invalid_argument for a value the chart cannot show (not
-    // finite).
-    void addValue(float value);
-    // The next point has no value: nothing is drawn there, a curve's line
-    // breaks at it, a histogram has no bar there, and neither the read-out
-    // nor the exported data gives a number for it.
-    void addMissing();
+    // Draws `content` from a clear chart. Throws std::invalid_argument at the
+    // first value the chart cannot show (not finite); the model then keeps
+    // the values before it and nothing is drawn. A point without a value is
+    // drawn as nothing: a curve's line breaks at it, a histogram has no bar
+    // there, and neither the read-out nor the exported data gives a number
+    // for it. The title is shown above the plot in a font small enough to
+    // be read whole.
+    void draw(const ChartContent& content);
     static bool isMissing(float value) { return std::isnan(value); }
-    void setSetNames(const QStringList& names, bool dashedLast = false);
-    // The chart's title, shown above the plot in a font small enough to be
-    // read whole.
-    void setTitle(const QString& title);
-    // Builds the series from the model and shows them.
-    void draw();
 
     const ChartModel& model() const { return model_; }
     // The point-by-point values of set `set` as drawn.
@@ -130,6 +116,11 @@ public:
     void render(QPainter& painter, const QRectF& target) const;
 
 private:
+    // The model of `content`, its values checked one by one as they are taken.
+    void takeContent(const ChartContent& content);
+    // Builds the series and axes from the model and shows them.
+    void render();
+
     class Impl;
     Impl* impl_;
     ChartModel model_;

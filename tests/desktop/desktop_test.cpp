@@ -189,7 +189,7 @@ TEST_F(DesktopTest, ResultWindowsLieOverTheScreenAreaAndFillTheirClientArea) {
     const QRect pic(ui().FRM1Pic->mapToGlobal(QPoint(0, 0)), ui().FRM1Pic->size());
     const QRect reset(ui().SbrCommand->mapToGlobal(QPoint(0, 0)), ui().SbrCommand->size());
     auto checkPlace = [&](QWidget* w) {
-        const QRect place = ResultWindowPlace(*window);
+        const QRect place = ResultWindowPlace(window->resultHost());
         EXPECT_EQ(place.top(), pic.top());
         EXPECT_EQ(w->frameGeometry(), place);
         EXPECT_FALSE(w->frameGeometry().intersects(reset));

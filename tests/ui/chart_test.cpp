@@ -20,6 +20,8 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
+#include <string>
 #include <stdexcept>
 #include <vector>
 
@@ -75,11 +77,11 @@ TEST_F(ChartTest, ValuesFillTheSetsOneAfterAnother) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        chart->begin();
-        chart->setSetCount(c.sets);
-        chart->setPointsPerSet(c.points);
-        for (int k = 0; k < c.values; ++k) chart->addValue(k + 0.5f);
-        chart->draw();
+        ChartContent content;
+        content.sets.resize(c.sets);
+        content.pointsPerSet = c.points;
+        for (int k = 0; k < c.values; ++k) content.values.push_back(k + 0.5f);
+        chart->draw(content);
 
         EXPECT_EQ(chart->model().values.size(), static_cast<std::size_t>(c.values));
         std::vector<std::vector<float>> nonEmpty;
@@ -98,21 +100,23 @@ TEST_F(ChartTest, ValuesFillTheSetsOneAfterAnother) {
 // exactly what the second drawing alone puts there.
 TEST_F(ChartTest, ANewDrawingLeavesNoAxisOfTheLastOneOnScreen) {
     auto numbered = [](ChartAdapter& c) {
-        c.begin();
-        c.setAxisTitles("t", "x(t)");
-        c.setPointsPerSet(512);
-        c.setStep(50);
-        for (int i = 0; i < 512; ++i) c.addValue(static_cast<float>(i % 40));
-        c.draw();
+        ChartContent content;
+        content.xTitle = "t";
+        content.yTitle = "x(t)";
+        content.pointsPerSet = 512;
+        content.step = 50;
+        for (int i = 0; i < 512; ++i) content.values.push_back(static_cast<float>(i % 40));
+        c.draw(content);
     };
     auto labelled = [](ChartAdapter& c) {
-        c.begin();
-        c.setAxisTitles("f", "S(f)");
-        c.setPointsPerSet(77);
-        c.setStep(10);
-        for (int k = 1; k < 77; ++k) c.addLabel(QString::number(k));
-        for (int k = 0; k < 77; ++k) c.addValue(1000.0f / (k + 1));
-        c.draw();
+        ChartContent content;
+        content.xTitle = "f";
+        content.yTitle = "S(f)";
+        content.pointsPerSet = 77;
+        content.step = 10;
+        for (int k = 1; k < 77; ++k) content.labels.push_back(std::to_string(k));
+        for (int k = 0; k < 77; ++k) content.values.push_back(1000.0f / (k + 1));
+        c.draw(content);
     };
     // Events handled the way a command's own loop handles them.
     auto handleEvents = [] {
@@ -136,17 +140,19 @@ TEST_F(ChartTest, ANewDrawingLeavesNoAxisOfTheLastOneOnScreen) {
 }
 
 TEST_F(ChartTest, BeginLeavesNothingOfThePreviousDrawing) {
-    chart->setSetCount(2);
-    chart->setPointsPerSet(3);
-    chart->setPresentation(20, 3);
-    chart->setAxisTitles("f", "S(f)");
-    chart->setKind(ChartKind::Histogram);
-    chart->addLabel("0,00");
-    chart->setStep(10);
-    chart->setHalfStep(5);
-    for (int k = 0; k < 6; ++k) chart->addValue(static_cast<float>(k));
-    chart->setSetNames({"1", "2"}, true);
-    chart->draw();
+    ChartContent content;
+    content.title = "S";
+    content.sets = {{"1"}, {"2", SetStyle::Theory}};
+    content.pointsPerSet = 3;
+    content.look.markers = true;
+    content.xTitle = "f";
+    content.yTitle = "S(f)";
+    content.kind = ChartKind::Histogram;
+    content.labels.push_back("0,00");
+    content.step = 10;
+    content.halfStep = 5;
+    for (int k = 0; k < 6; ++k) content.values.push_back(static_cast<float>(k));
+    chart->draw(content);
     ASSERT_EQ(qchart()->series().size(), 2);
     ASSERT_TRUE(qchart()->legend()->isVisible());
 
@@ -160,7 +166,8 @@ TEST_F(ChartTest, BeginLeavesNothingOfThePreviousDrawing) {
     EXPECT_EQ(m.step, 0);
     EXPECT_EQ(m.halfStep, 0.0f);
     EXPECT_TRUE(m.values.empty());
-    EXPECT_TRUE(m.presentation.empty());
+    EXPECT_FALSE(m.look.markers);
+    EXPECT_TRUE(m.title.isEmpty());
     EXPECT_TRUE(m.setNames.isEmpty());
     EXPECT_FALSE(m.dashedLast);
     EXPECT_FALSE(m.drawn);
@@ -168,7 +175,7 @@ TEST_F(ChartTest, BeginLeavesNothingOfThePreviousDrawing) {
     EXPECT_TRUE(qchart()->axes().isEmpty());
 
     // Drawn empty, the chart keeps nothing either.
-    chart->draw();
+    chart->draw(ChartContent{});
     EXPECT_TRUE(chart->model().drawn);
     EXPECT_TRUE(qchart()->series().isEmpty());
     EXPECT_FALSE(qchart()->legend()->isVisible());
@@ -179,14 +186,14 @@ TEST_F(ChartTest, BeginLeavesNothingOfThePreviousDrawing) {
 // it has run, repeated drawings keep the same number of items.
 TEST_F(ChartTest, RepeatedDrawingsDoNotPileUpItems) {
     auto drawOnce = [this] {
-        chart->begin();
-        chart->setSetCount(2);
-        chart->setPointsPerSet(77);
-        chart->setStep(10);
-        for (int k = 1; k < 77; ++k) chart->addLabel(QString::number(k));
-        for (int k = 0; k < 154; ++k) chart->addValue(static_cast<float>(k % 7));
-        chart->setSetNames({"1", "2"});
-        chart->draw();
+        ChartContent content;
+        content.sets.resize(2);
+        content.pointsPerSet = 77;
+        content.step = 10;
+        for (int k = 1; k < 77; ++k) content.labels.push_back(std::to_string(k));
+        for (int k = 0; k < 154; ++k) content.values.push_back(static_cast<float>(k % 7));
+        content.sets = {{"1"}, {"2"}};
+        chart->draw(content);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return qchart()->scene()->items().size();
     };
@@ -195,16 +202,25 @@ TEST_F(ChartTest, RepeatedDrawingsDoNotPileUpItems) {
     EXPECT_EQ(drawOnce(), first);
 }
 
+// The drawing stops at the value: the values before it are kept, and
+// nothing is drawn.
 TEST_F(ChartTest, AValueThatIsNotFiniteIsRejected) {
-    chart->addValue(1.0f);
+    const std::vector<float> finite = {1.0f, std::numeric_limits<float>::max(), -std::numeric_limits<float>::max()};
     for (float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
                       -std::numeric_limits<float>::infinity()}) {
-        EXPECT_THROW(chart->addValue(bad), std::invalid_argument) << bad;
+        ChartContent content;
+        content.pointsPerSet = 4;
+        for (float v : finite) content.values.push_back(v);
+        content.values.push_back(bad);
+        EXPECT_THROW(chart->draw(content), std::invalid_argument) << bad;
+        EXPECT_EQ(chart->model().values, finite);
+        EXPECT_FALSE(chart->model().drawn);
     }
-    chart->addValue(std::numeric_limits<float>::max());
-    chart->addValue(-std::numeric_limits<float>::max());
-    EXPECT_EQ(chart->model().values,
-              (std::vector<float>{1.0f, std::numeric_limits<float>::max(), -std::numeric_limits<float>::max()}));
+    ChartContent content;
+    content.pointsPerSet = 3;
+    for (float v : finite) content.values.push_back(v);
+    chart->draw(content);
+    EXPECT_EQ(chart->model().values, finite);
 }
 
 // A point without a value is a gap: a curve breaks there (a lone point
@@ -226,18 +242,18 @@ TEST_F(ChartTest, MissingPointsAreGaps) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind == ChartKind::Curves ? "curves" : "histogram");
-        chart->begin();
-        chart->setKind(c.kind);
-        chart->setSetCount(2);
-        chart->setPointsPerSet(6);
+        ChartContent content;
+        content.kind = c.kind;
+        content.sets.resize(2);
+        content.pointsPerSet = 6;
         for (float v : {1.0f, gap, 3.0f, 4.0f, gap, 6.0f, 7.0f, 8.0f, 9.0f}) {
             if (ChartAdapter::isMissing(v)) {
-                chart->addMissing();
+                content.values.push_back(std::nullopt);
             } else {
-                chart->addValue(v);
+                content.values.push_back(v);
             }
         }
-        chart->draw();
+        chart->draw(content);
         EXPECT_EQ(drawnSets(), c.drawn);
         EXPECT_TRUE(ChartAdapter::isMissing(chart->setValues(0)[1]));
         EXPECT_EQ(chart->positionOf(0, 1), QPoint(-1, -1));
@@ -252,16 +268,16 @@ TEST_F(ChartTest, MissingPointsAreGaps) {
         EXPECT_FALSE(chart->readoutAt(after).isEmpty());
     }
     // The lone points keep their markers; the runs of several do not.
-    chart->begin();
-    chart->setPointsPerSet(5);
+    ChartContent content;
+    content.pointsPerSet = 5;
     for (float v : {1.0f, gap, 3.0f, 4.0f, gap}) {
         if (ChartAdapter::isMissing(v)) {
-            chart->addMissing();
+            content.values.push_back(std::nullopt);
         } else {
-            chart->addValue(v);
+            content.values.push_back(v);
         }
     }
-    chart->draw();
+    chart->draw(content);
     const auto series = qchart()->series();
     ASSERT_EQ(series.size(), 2);
     EXPECT_TRUE(qobject_cast<QLineSeries*>(series[0])->pointsVisible());
@@ -290,13 +306,13 @@ TEST_F(ChartTest, LabelledPointsShowEveryStepthLabelAtItsPoint) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        chart->begin();
-        chart->setKind(c.kind);
-        chart->setPointsPerSet(c.points);
-        chart->setStep(c.step);
-        for (int k = 0; k < c.labelCount; ++k) chart->addLabel(c.label(k));
-        for (int k = 0; k < c.points; ++k) chart->addValue(1.0f);
-        chart->draw();
+        ChartContent content;
+        content.kind = c.kind;
+        content.pointsPerSet = c.points;
+        content.step = c.step;
+        for (int k = 0; k < c.labelCount; ++k) content.labels.push_back(c.label(k).toStdString());
+        for (int k = 0; k < c.points; ++k) content.values.push_back(1.0f);
+        chart->draw(content);
 
         QCategoryAxis* axis = nullptr;
         for (QAbstractAxis* a : qchart()->axes(Qt::Horizontal)) axis = qobject_cast<QCategoryAxis*>(a);
@@ -309,11 +325,12 @@ TEST_F(ChartTest, LabelledPointsShowEveryStepthLabelAtItsPoint) {
 }
 
 TEST_F(ChartTest, EqualLabelsStayApartAndReadTheSame) {
-    chart->setPointsPerSet(4);
-    chart->setStep(1);
-    for (const char* label : {"0,00", "0,00", "0,01", "0,01"}) chart->addLabel(label);
-    for (int k = 0; k < 4; ++k) chart->addValue(1.0f);
-    chart->draw();
+    ChartContent content;
+    content.pointsPerSet = 4;
+    content.step = 1;
+    for (const char* label : {"0,00", "0,00", "0,01", "0,01"}) content.labels.push_back(label);
+    for (int k = 0; k < 4; ++k) content.values.push_back(1.0f);
+    chart->draw(content);
     auto* axis = qobject_cast<QCategoryAxis*>(qchart()->axes(Qt::Horizontal).front());
     ASSERT_NE(axis, nullptr);
     EXPECT_EQ(axis->count(), 4);
@@ -321,11 +338,13 @@ TEST_F(ChartTest, EqualLabelsStayApartAndReadTheSame) {
 }
 
 TEST_F(ChartTest, AxisTitlesKeepAngleBrackets) {
-    chart->setAxisTitles("n", "<x>");
-    chart->setPointsPerSet(2);
-    chart->addValue(1.0f);
-    chart->addValue(2.0f);
-    chart->draw();
+    ChartContent content;
+    content.xTitle = "n";
+        content.yTitle = "<x>";
+    content.pointsPerSet = 2;
+    content.values.push_back(1.0f);
+    content.values.push_back(2.0f);
+    chart->draw(content);
     // The chart reads titles as rich text; what it shows must be "<x>".
     QAbstractAxis* y = qchart()->axes(Qt::Vertical).front();
     QTextDocument doc;
@@ -352,27 +371,27 @@ double shareOfColour(const QImage& image, QColor colour) {
 TEST_F(ChartTest, RenderShowsEachSetInItsOwnColour) {
     const QColor first(0, 90, 200), second(220, 50, 32);
     chart->show();
-    chart->begin();
-    chart->setPointsPerSet(64);
-    chart->draw();
-    const QImage empty = chart->grab().toImage();
-    EXPECT_LT(shareOfColour(empty, first), 1e-4);
+    ChartContent empty;
+    empty.pointsPerSet = 64;
+    chart->draw(empty);
+    const QImage blank = chart->grab().toImage();
+    EXPECT_LT(shareOfColour(blank, first), 1e-4);
 
-    chart->begin();
-    chart->setSetCount(2);
-    chart->setPointsPerSet(64);
-    for (int k = 0; k < 64; ++k) chart->addValue(std::sin(k / 5.0f));
-    for (int k = 0; k < 64; ++k) chart->addValue(2 + std::cos(k / 5.0f));
-    chart->draw();
+    ChartContent two;
+    two.sets.resize(2);
+    two.pointsPerSet = 64;
+    for (int k = 0; k < 64; ++k) two.values.push_back(std::sin(k / 5.0f));
+    for (int k = 0; k < 64; ++k) two.values.push_back(2 + std::cos(k / 5.0f));
+    chart->draw(two);
     const QImage drawn = chart->grab().toImage();
     EXPECT_GT(shareOfColour(drawn, first), 2e-3);
     EXPECT_GT(shareOfColour(drawn, second), 2e-3);
 
     // The next drawing starts clean: one set leaves no second colour.
-    chart->begin();
-    chart->setPointsPerSet(64);
-    for (int k = 0; k < 64; ++k) chart->addValue(std::sin(k / 5.0f));
-    chart->draw();
+    ChartContent one;
+    one.pointsPerSet = 64;
+    for (int k = 0; k < 64; ++k) one.values.push_back(std::sin(k / 5.0f));
+    chart->draw(one);
     const QImage redrawn = chart->grab().toImage();
     EXPECT_GT(shareOfColour(redrawn, first), 2e-3);
     EXPECT_LT(shareOfColour(redrawn, second), 1e-4);

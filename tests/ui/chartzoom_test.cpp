@@ -19,6 +19,7 @@
 
 #include <cmath>
 #include <functional>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -77,41 +78,45 @@ protected:
     }
 
     // Two sets of 200 points: a sine, and the same lifted by 5.
-    void drawCurves() {
-        chart->begin();
-        chart->setSetCount(2);
-        chart->setPointsPerSet(200);
-        chart->setStep(20);
-        chart->setHalfStep(10);
-        chart->setAxisTitles("n", "<x>");
+    static ChartContent curves() {
+        ChartContent content;
+        content.sets.resize(2);
+        content.pointsPerSet = 200;
+        content.step = 20;
+        content.halfStep = 10;
+        content.xTitle = "n";
+        content.yTitle = "<x>";
         for (int set = 0; set < 2; ++set) {
-            for (int k = 0; k < 200; ++k) chart->addValue(5.0f * set + std::sin(k / 10.0f));
+            for (int k = 0; k < 200; ++k) content.values.push_back(5.0f * set + std::sin(k / 10.0f));
         }
-        chart->draw();
+        return content;
     }
+    void drawCurves() { chart->draw(curves()); }
 
     // 77 points with labels "f1" .. "f76" and none on the last, every 10th shown.
     void drawLabelled() {
-        chart->begin();
-        chart->setPointsPerSet(77);
-        chart->setStep(10);
-        chart->setAxisTitles("f", "S(f)");
-        for (int k = 0; k < 76; ++k) chart->addLabel(QStringLiteral("f%1").arg(k + 1));
-        for (int k = 0; k < 77; ++k) chart->addValue(static_cast<float>(k));
-        chart->draw();
+        ChartContent content;
+        content.pointsPerSet = 77;
+        content.step = 10;
+        content.xTitle = "f";
+        content.yTitle = "S(f)";
+        for (int k = 0; k < 76; ++k) content.labels.push_back(QStringLiteral("f%1").arg(k + 1).toStdString());
+        for (int k = 0; k < 77; ++k) content.values.push_back(static_cast<float>(k));
+        chart->draw(content);
     }
 
     void drawHistogram() {
-        chart->begin();
-        chart->setKind(ChartKind::Histogram);
-        chart->setPointsPerSet(100);
-        chart->setStep(10);
-        chart->setAxisTitles("x", "W(x)");
+        ChartContent content;
+        content.kind = ChartKind::Histogram;
+        content.pointsPerSet = 100;
+        content.step = 10;
+        content.xTitle = "x";
+        content.yTitle = "W(x)";
         for (int k = 0; k < 100; ++k) {
-            chart->addLabel(QString::number(k - 50));
-            chart->addValue(0.5f);
+            content.labels.push_back(std::to_string(k - 50));
+            content.values.push_back(0.5f);
         }
-        chart->draw();
+        chart->draw(content);
     }
 
     void wheel(QPoint at, int delta) {
@@ -297,9 +302,9 @@ TEST_F(ChartZoomTest, ReadOutNamesTheSetTheLabelAndTheValue) {
         QString readout;
     };
     auto named = [this] {
-        drawCurves();
-        chart->setSetNames({"Измерение", "Теория"}, true);
-        chart->draw();
+        ChartContent content = curves();
+        content.sets = {{"Измерение"}, {"Теория", SetStyle::Theory}};
+        chart->draw(content);
     };
     const std::vector<Case> cases = {
         {"first of two sets", [this] { drawCurves(); }, 0, 40, {0, 3}, "Кривая 1\nn = 41\n<x> = " +
@@ -365,12 +370,12 @@ TEST_F(ChartZoomTest, GridSwitchHoldsForLaterDrawings) {
 }
 
 TEST_F(ChartZoomTest, TheDashedLastSetIsABlackLineWithoutMarkers) {
-    chart->setSetCount(3);
-    chart->setPointsPerSet(32);
-    chart->setPresentation(50, 2);  // markers on the sets
-    for (int k = 0; k < 96; ++k) chart->addValue(static_cast<float>(k % 32));
-    chart->setSetNames({"1", "2", "Теория"}, true);
-    chart->draw();
+    ChartContent content;
+    content.sets = {{"1"}, {"2"}, {"Теория", SetStyle::Theory}};
+    content.pointsPerSet = 32;
+    content.look.markers = true;  // markers on the sets
+    for (int k = 0; k < 96; ++k) content.values.push_back(static_cast<float>(k % 32));
+    chart->draw(content);
     const auto series = qchart()->series();
     ASSERT_EQ(series.size(), 3);
     for (int set = 0; set < 3; ++set) {

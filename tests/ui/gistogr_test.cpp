@@ -545,7 +545,7 @@ TEST_F(GistoGRTest, PlacementButtonRefusesWhenMinimisedOrMaximised) {
     w->RestorePlacement();
     EXPECT_EQ(shown, QStringList{kCannotPlace});
     EXPECT_TRUE(w->isMinimized());
-    EXPECT_NE(w->geometry().size(), ResultWindowPlace(*main).size());
+    EXPECT_NE(w->geometry().size(), ResultWindowPlace(main->resultHost()).size());
 }
 
 TEST_F(GistoGRTest, PlacementButtonLaysTheWindowOverTheScreen) {
@@ -553,7 +553,7 @@ TEST_F(GistoGRTest, PlacementButtonLaysTheWindowOverTheScreen) {
     GistoGR* w = open();
 
     // It opens over the screen area; the student moves and sizes it.
-    const QRect place = ResultWindowPlace(*main);
+    const QRect place = ResultWindowPlace(main->resultHost());
     EXPECT_EQ(w->frameGeometry().size(), place.size());
     w->move(place.topLeft() + QPoint(90, 60));
     w->resize(place.size() - QSize(80, 50));

@@ -13,7 +13,6 @@
 
 #include <functional>
 #include <limits>
-#include <map>
 
 #include "core/averaging.h"
 #include "platform/chart.h"
@@ -28,10 +27,9 @@
 namespace estlab {
 namespace {
 
-using Presentation = std::map<int, int>;
-const Presentation kPlain = {{20, 0}, {50, 1}};
-const Presentation kMeanLook = {{20, 3}, {50, 1}};
-const Presentation kSkoLook = {{20, 3}, {50, 2}, {48, 0}, {51, 6}};
+// Only the spread chart marks its points.
+const ChartLook kPlain{false};
+const ChartLook kMarked{true};
 
 template <typename Buffer>
 std::vector<float> first(const Buffer& b, int count) {
@@ -117,7 +115,7 @@ TEST_F(GrFormTest, EveryDisplayHandsItsBlockToTheChart) {
         int sets, pointsPerSet, step;
         float halfStep;
         int labels;
-        Presentation presentation;
+        ChartLook look;
         int pointCountAfter;
         QStringList names;
     };
@@ -150,7 +148,7 @@ TEST_F(GrFormTest, EveryDisplayHandsItsBlockToTheChart) {
          ChartKind::Curves, 1, 1000, 50, 25, 0, kPlain, 1000, {}},
         {"spectrum of the source", [](ExperimentState& s) { s.DisplayMode = ModeSpectrum; s.PointCount = 512; },
          [](const ExperimentState& s) { return spectrumOf(s, false); }, spectrum, "f", "S(f)", ChartKind::Curves,
-         1, 77, 10, 10, 76, kMeanLook, 512, {}},
+         1, 77, 10, 10, 76, kPlain, 512, {}},
         {"distribution", [](ExperimentState& s) { s.DisplayMode = ModeDistribution; s.PointCount = 100; s.TrueMean = 4.2f; },
          [](const ExperimentState& s) {
              std::vector<float> v(4, 0.0f);
@@ -164,32 +162,32 @@ TEST_F(GrFormTest, EveryDisplayHandsItsBlockToTheChart) {
         {"confidence, 8 realizations of 32",
          [](ExperimentState& s) { s.DisplayMode = ModeConfidence; s.PointCount = 32; s.AveragedSampleCount = 32; s.AveragedRealizationCount = 8; },
          [](const ExperimentState& s) { return first(s.RunningMeans, 256); }, mean, "n", "<x>", ChartKind::Curves,
-         8, 32, 4, 2, 0, kMeanLook, 256, {}},
+         8, 32, 4, 2, 0, kPlain, 256, {}},
         {"mean, 120 realizations of 256",
          [](ExperimentState& s) { s.DisplayMode = ModeMean; s.PointCount = 256; s.AveragedSampleCount = 256; s.AveragedRealizationCount = 120; },
          [](const ExperimentState& s) { return first(s.RunningMeans, 30720); }, mean, "n", "<x>", ChartKind::Curves,
-         16, 256, 25, 12.5f, 0, kMeanLook, 30720, {}},
+         16, 256, 25, 12.5f, 0, kPlain, 30720, {}},
         {"spread against the step, one curve", sko(TaskSkoVsStep, 0, 0, 32, 256),
          [](const ExperimentState& s) { return first(s.StudyResults, 32); }, spread, "_t", skoTitle,
-         ChartKind::Curves, 1, 32, 4, 2, 32, kSkoLook, 32, {}},
+         ChartKind::Curves, 1, 32, 4, 2, 32, kMarked, 32, {}},
         {"spread against N, one curve", sko(TaskSkoVsN, 0, 0, 100, 100),
          [](const ExperimentState& s) { return first(s.StudyResults, 100); }, spread, "n", skoTitle,
-         ChartKind::Curves, 1, 100, 10, 5, 0, kSkoLook, 100, {}},
+         ChartKind::Curves, 1, 100, 10, 5, 0, kMarked, 100, {}},
         {"spread against the step, three curves", sko(TaskSkoVsStep, 1, 3, 32, 256),
          [](const ExperimentState& s) { return first(s.StudyResults, 96); }, spread, "_t", skoTitle,
-         ChartKind::Curves, 3, 32, 4, 2, 32, kSkoLook, 96, {"1", "2", "3"}},
+         ChartKind::Curves, 3, 32, 4, 2, 32, kMarked, 96, {"1", "2", "3"}},
         {"spread against N, two curves", sko(TaskSkoVsN, 1, 2, 64, 64),
          [](const ExperimentState& s) { return first(s.StudyResults, 128); }, spread, "n", skoTitle,
-         ChartKind::Curves, 2, 64, 10, 5, 0, kSkoLook, 128, {"1", "2"}},
+         ChartKind::Curves, 2, 64, 10, 5, 0, kMarked, 128, {"1", "2"}},
         {"spread, twelve curves have no legend", sko(TaskSkoVsStep, 1, 12, 32, 256),
          [](const ExperimentState& s) { return first(s.StudyResults, 384); }, spread, "_t", skoTitle,
-         ChartKind::Curves, 12, 32, 4, 2, 32, kSkoLook, 384, {}},
+         ChartKind::Curves, 12, 32, 4, 2, 32, kMarked, 384, {}},
         {"several curves under the averaging task: one curve", sko(TaskAveraging, 1, 3, 20, 256),
          [](const ExperimentState& s) { return first(s.StudyResults, 20); }, spread, "n", skoTitle,
-         ChartKind::Curves, 1, 20, 4, 2, 0, kSkoLook, 20, {}},
+         ChartKind::Curves, 1, 20, 4, 2, 0, kMarked, 20, {}},
         {"spectrum of the averaged signal", [](ExperimentState& s) { s.DisplayMode = ModeAveragedSpectrum; s.PointCount = 512; },
          [](const ExperimentState& s) { return spectrumOf(s, true); }, averagedSpectrum, "f", "S(f)",
-         ChartKind::Curves, 1, 77, 10, 10, 76, kMeanLook, 512, {}},
+         ChartKind::Curves, 1, 77, 10, 10, 76, kPlain, 512, {}},
         {"averaged signal", [](ExperimentState& s) { s.DisplayMode = ModeAveragedSignal; s.PointCount = 512; },
          [](const ExperimentState& s) { return first(s.AveragedSignal, 512); }, averagedSampled, "t", "<x>(t)",
          ChartKind::Curves, 1, 512, 50, 25, 0, kPlain, 512, {}},
@@ -216,7 +214,7 @@ TEST_F(GrFormTest, EveryDisplayHandsItsBlockToTheChart) {
         EXPECT_EQ(m.step, c.step);
         EXPECT_EQ(m.halfStep, c.halfStep);
         EXPECT_EQ(m.labels.size(), c.labels);
-        EXPECT_EQ(m.presentation, c.presentation);
+        EXPECT_EQ(m.look.markers, c.look.markers);
         EXPECT_EQ(m.setNames, c.names);
         EXPECT_EQ(m.values, expected);
         // The values pass through PlotData.
@@ -319,7 +317,7 @@ TEST_F(GrFormTest, ADisplayWithoutABlockFeedsPlotDataAsItIs) {
         EXPECT_TRUE(chart().drawn);
         EXPECT_EQ(chart().values, (std::vector<float>{0.0f, 1.5f, 3.0f, 4.5f, 6.0f}));
         EXPECT_EQ(chart().setCount, 1);
-        EXPECT_EQ(chart().presentation, kPlain);
+        EXPECT_EQ(chart().look.markers, kPlain.markers);
         EXPECT_TRUE(chart().xTitle.isEmpty());
         EXPECT_EQ(label14(), QStringLiteral("5"));
         EXPECT_EQ(state->PointCount, 5);

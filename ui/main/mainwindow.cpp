@@ -199,7 +199,7 @@ GrForm* MainWindow::graphWindow() const { return graph_.data(); }
 
 GrForm* MainWindow::loadGraphWindow() {
     if (!graph_) {
-        auto* window = new GrForm(*this);
+        auto* window = new GrForm(host_, this);
         graph_ = window;
         connect(window, &GrForm::unloaded, this, [this, window] {
             if (graph_ == window) graph_.clear();
@@ -219,7 +219,7 @@ GistoGR* MainWindow::coverageWindow() const { return coverage_.data(); }
 
 GistoGR* MainWindow::loadCoverageWindow() {
     if (!coverage_) {
-        auto* window = new GistoGR(*this);
+        auto* window = new GistoGR(host_, this);
         coverage_ = window;
         connect(window, &GistoGR::unloaded, this, [this, window] {
             if (coverage_ == window) coverage_.clear();

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 
+#include "ui/main/benchhost.h"
 #include "ui/main/mainlayout.h"
 #include "core/session.h"
 #include "core/state.h"
@@ -57,6 +58,9 @@ public:
     GistoGR* loadCoverageWindow();
     void unloadCoverageWindow();
 
+    // What the result windows read and write on this window.
+    ResultHost& resultHost() { return host_; }
+
     // The about window while it is open, else nullptr.
     About* aboutWindow() const;
 
@@ -97,6 +101,7 @@ private:
     QPointer<GrForm> graph_;
     QPointer<GistoGR> coverage_;
     QPointer<About> about_;
+    BenchHost host_{*this};
     bool closing_ = false;  // the window has been closed; a running study stops
 };
 

@@ -3,7 +3,6 @@
 
 #include <QBuffer>
 #include <QClipboard>
-#include <QComboBox>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -17,10 +16,10 @@
 #include <algorithm>
 
 #include "platform/chart.h"
-#include "ui/main/mainwindow.h"
 #include "ui/common/messages.h"
 #include "core/numtext.h"
 #include "ui/common/savedialog.h"
+#include "ui/results/resulthost.h"
 
 namespace estlab {
 
@@ -67,25 +66,24 @@ QByteArray pngOf(const Picture& picture) {
 
 }  // namespace
 
-QStringList ExperimentNotes(MainWindow& main, const QString& title) {
-    const ExperimentState& s = main.state();
-    const MainControls& ui = main.controls();
+QStringList ExperimentNotes(ResultHost& host, const QString& title) {
+    const ExperimentState& s = host.state();
     QStringList notes;
     notes << QStringLiteral("Программа: %1").arg(kProgram)
           << QStringLiteral("Дата: %1").arg(QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy HH:mm")))
           << QStringLiteral("Окно: %1").arg(title.trimmed())
           << QStringLiteral("Задание: %1").arg(taskName(s.TaskMode))
-          << QStringLiteral("Вид сигнала: %1").arg(ui.ComSignal->currentText())
+          << QStringLiteral("Вид сигнала: %1").arg(host.signalKindText())
           << QStringLiteral("Время корреляции: %1").arg(qtext(formatInt(s.CorrelationTime)));
     // A study may have read another correlation time than the signal's own.
-    const std::int16_t signalTau = main.signalCorrelationTime();
+    const std::int16_t signalTau = host.signalCorrelationTime();
     if (signalTau != 0 && signalTau != s.CorrelationTime) {
         notes << QStringLiteral("Время корреляции, с которым получен сигнал: %1").arg(qtext(formatInt(signalTau)));
     }
     notes << QStringLiteral("N (отсчетов в реализации): %1").arg(qtext(formatInt(s.SampleCount)))
           << QStringLiteral("M (число реализаций): %1").arg(qtext(formatInt(s.RealizationCount)))
           << QStringLiteral("Шаг между отсчетами: %1").arg(qtext(formatInt(s.SampleStep)))
-          << QStringLiteral("Доверительная вероятность: %1").arg(ui.ComBeta->currentText());
+          << QStringLiteral("Доверительная вероятность: %1").arg(host.confidenceText());
     if (s.MultiCurve == 1) notes << QStringLiteral("Несколько графиков: кривых %1").arg(s.CurveCount);
     return notes;
 }

@@ -21,7 +21,7 @@ class QWidget;
 
 namespace estlab {
 
-class MainWindow;
+class ResultHost;
 struct ChartModel;
 
 // The texts of the menu items.
@@ -45,7 +45,7 @@ struct Picture {
 // signal kind, the correlation time (and the signal's own when a study read
 // another), N, M, the step, the confidence probability and, with several
 // curves, their number.
-QStringList ExperimentNotes(MainWindow& main, const QString& title);
+QStringList ExperimentNotes(ResultHost& host, const QString& title);
 
 // One CSV field: quoted when it holds the separator, a quote or a line break.
 QString CsvField(const QString& text);

@@ -5,7 +5,6 @@
 #include <QFontMetricsF>
 #include <QCloseEvent>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
@@ -19,10 +18,10 @@
 
 #include "ui/results/chartmenu.h"
 #include "core/errors.h"
-#include "ui/main/mainwindow.h"
 #include "ui/common/messages.h"
 #include "core/numtext.h"
 #include "ui/results/placement.h"
+#include "ui/results/resulthost.h"
 #include "ui/common/style.h"
 #include "platform/textfit.h"
 #include "platform/topmost.h"
@@ -164,11 +163,11 @@ private:
 namespace {
 
 // Draws into the stored image of Picture1 with one unit per twip, and writes
-// the read-outs on the main window.
+// the read-outs to the host.
 class PictureSurface final : public CoverageSurface {
 public:
-    PictureSurface(CoveragePicture& picture, const MainControls& ui)
-        : picture_(picture), ui_(ui) {
+    PictureSurface(CoveragePicture& picture, ResultHost& host)
+        : picture_(picture), host_(host) {
         const QSizeF size = QSizeF(picture.size()) * TwipsPerPixel();
         // Lines far outside the picture are cut to a margin around it, so that
         // a cursor moved far away never reaches the rasteriser's limits.
@@ -198,13 +197,13 @@ public:
     }
 
     void showCoveredShare(double percent) override {
-        ui_.Label10->setText(QString::fromStdString(formatGeneral(percent)));
+        host_.showReadout(Readout::CoveredShare, QString::fromStdString(formatGeneral(percent)));
     }
     void showCursorValue(float value) override {
-        ui_.Label3->setText(QString::fromStdString(formatGeneral(value)));
+        host_.showReadout(Readout::CursorValue, QString::fromStdString(formatGeneral(value)));
     }
     void showBinCount(std::int16_t count) override {
-        ui_.Label18->setText(QString::fromStdString(formatInt(count)));
+        host_.showReadout(Readout::BinCount, QString::fromStdString(formatInt(count)));
     }
 
 private:
@@ -243,7 +242,7 @@ private:
     }
 
     CoveragePicture& picture_;
-    const MainControls& ui_;
+    ResultHost& host_;
     QRectF bounds_;
     std::optional<QPainter> painter_;
 };
@@ -300,8 +299,8 @@ private:
 
 }  // namespace
 
-GistoGR::GistoGR(MainWindow& main)
-    : QWidget(&main, Qt::Window), main_(main), view_(std::make_unique<CoverageView>()) {
+GistoGR::GistoGR(ResultHost& host, QWidget* parent)
+    : QWidget(parent, Qt::Window), host_(host), view_(std::make_unique<CoverageView>()) {
     setObjectName(QStringLiteral("GistoGR"));
     setAttribute(Qt::WA_DeleteOnClose);
     QPalette background = palette();
@@ -311,7 +310,7 @@ GistoGR::GistoGR(MainWindow& main)
     resize(twips(6015), twips(3870));
     // Like the chart window it lies over the main window's screen area, so
     // both displays appear in one place.
-    placement_ = new ScreenPlacement(*this, main_);
+    placement_ = new ScreenPlacement(*this, host_);
     placement_->place();
 
     picture_ = new CoveragePicture(*this);
@@ -372,7 +371,7 @@ void GistoGR::showContextMenu(const QPoint& pos) { menu_->popup(picture_->mapToG
 
 void GistoGR::paintPicture(QPainter& painter) const {
     // The cursor's redrawing, run on copies, draws exactly what is on screen.
-    auto state = std::make_unique<ExperimentState>(main_.state());
+    auto state = std::make_unique<ExperimentState>(host_.state());
     auto view = std::make_unique<CoverageView>(*view_);
     const QSizeF size = QSizeF(picture_->size()) * TwipsPerPixel();
     painter.save();
@@ -389,7 +388,7 @@ void GistoGR::paintPicture(QPainter& painter) const {
 }
 
 QString GistoGR::pictureCsv() const {
-    const ExperimentState& s = main_.state();
+    const ExperimentState& s = host_.state();
     const CoverageView& v = *view_;
     const QString end = QStringLiteral("\r\n");
     auto number = [](float x) { return QString::fromStdString(formatGeneral(x)); };
@@ -406,7 +405,7 @@ QString GistoGR::pictureCsv() const {
         covering += covers[i];
     }
 
-    QStringList notes = ExperimentNotes(main_, windowTitle());
+    QStringList notes = ExperimentNotes(host_, windowTitle());
     notes << QStringLiteral("Полуширина интервала: %1").arg(number(half))
           << QStringLiteral("Курсор: %1; интервалов, накрывающих курсор: %2 из %3").arg(number(cursor)).arg(covering).arg(M);
     QString out;
@@ -456,8 +455,8 @@ void GistoGR::DrawCoverage() {
         layoutPicture();
         const double W = picture_->width() * TwipsPerPixel();
         const double H = picture_->height() * TwipsPerPixel();
-        PictureSurface surface(*picture_, main_.controls());
-        DrawCoveragePicture(main_.state(), *view_, W, H, surface);
+        PictureSurface surface(*picture_, host_);
+        DrawCoveragePicture(host_.state(), *view_, W, H, surface);
     } catch (const std::exception&) {
         showDrawingError();
     }
@@ -469,8 +468,8 @@ void GistoGR::StepCursor(std::int16_t keyCode) {
     FlagScope running(drawing_);
     try {
         const double H = picture_->height() * TwipsPerPixel();
-        PictureSurface surface(*picture_, main_.controls());
-        StepCoverageCursor(main_.state(), *view_, H, keyCode, surface);
+        PictureSurface surface(*picture_, host_);
+        StepCoverageCursor(host_.state(), *view_, H, keyCode, surface);
     } catch (const std::exception&) {
         showDrawingError();
     }

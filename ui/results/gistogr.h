@@ -22,7 +22,7 @@ class QWindow;
 
 namespace estlab {
 
-class MainWindow;
+class ResultHost;
 class CoveragePicture;
 class ScreenPlacement;
 
@@ -30,14 +30,15 @@ class GistoGR : public QWidget {
     Q_OBJECT
 
 public:
-    // Loading the window keeps it on top, over the main window's screen area; it has no title
+    // Loading the window keeps it on top, over the host's screen area; it has no title
     // until a display choice gives it one.
-    explicit GistoGR(MainWindow& main);
+    explicit GistoGR(ResultHost& host, QWidget* parent = nullptr);
     ~GistoGR() override;
 
     // The full drawing: lays out Picture1 and ">" by the window's outer size,
     // rebuilds the view from the experiment state, draws the picture with the
-    // cursor on the true mean and writes Label10, Label3 and Label18. Does
+    // cursor on the true mean and writes the host's read-outs Label10, Label3
+    // and Label18. Does
     // nothing while the window is minimised. A failure (a window too small
     // for the picture, an estimate beyond the buffers) ends it with the
     // drawing message and keeps what was drawn and set up to there.
@@ -100,7 +101,7 @@ private:
     void onFocusWindowChanged(QWindow* focus);
     void buildMenu();
 
-    MainWindow& main_;
+    ResultHost& host_;
     CoveragePicture* picture_ = nullptr;
     QPushButton* command_ = nullptr;
     ScreenPlacement* placement_ = nullptr;

@@ -3,31 +3,26 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QComboBox>
-#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QResizeEvent>
 
-#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <fstream>
 #include <string>
 
-#include "core/averaging.h"
+#include "core/chartcontent.h"
 #include "platform/chart.h"
 #include "ui/results/chartmenu.h"
 #include "core/errors.h"
 #include "core/generator.h"
-#include "ui/main/mainwindow.h"
 #include "ui/common/messages.h"
-#include "core/numeric.h"
 #include "core/numtext.h"
 #include "ui/results/placement.h"
-#include "core/spectrum.h"
+#include "ui/results/resulthost.h"
 #include "core/studies.h"
 #include "ui/common/style.h"
 #include "core/theory.h"
@@ -41,43 +36,14 @@ const QString kDrawingFailed = QStringLiteral("Произошла ошибка �
 const QString kCannotPlace =
     QStringLiteral("Невозможно свернуть окно в этом режиме,воспользуйтесь кнопками в верхнем правом углу");
 
-// Spectra are always estimated over segments of this length: the frequency
-// labels are worked out for it.
+// After a spectrum the count is that of a segment again.
 constexpr std::int16_t kSpectrumSegment = 512;
-
-// The realizations charted at most in the mean-estimate displays.
-constexpr std::int32_t kMaxMeanSets = 16;
-
-// Study curves up to this count get a legend; more would crowd the chart.
-constexpr std::int16_t kMaxNamedCurves = 8;
-
-// Legend entries of the spread chart with the theory curve.
-const QString kMeasuredName = QStringLiteral("Измерение");
-const QString kTheoryName = QStringLiteral("Теория");
-
-QString qtext(const std::string& s) { return QString::fromStdString(s); }
 
 bool isSpectrum(std::int16_t mode) { return mode == ModeSpectrum || mode == ModeAveragedSpectrum; }
 
-// Step along the horizontal axis for sets of p points.
-std::int16_t AxisStepFor(std::int16_t p) {
-    if (p >= 1 && p <= 40) return 4;
-    if (p >= 41 && p <= 100) return 10;
-    if (p >= 101 && p <= 200) return 20;
-    if (p >= 201 && p <= 301) return 25;
-    if (p >= 302 && p <= 1000) return 50;
-    return 500;
-}
-
-// PlotData[0 .. count-1] <- source[0 .. count-1], each access checked.
-template <typename Buffer>
-void copyToPlot(ExperimentState& s, const Buffer& source, std::int16_t count) {
-    for (std::int16_t k = 0; k < count; ++k) s.PlotData[k] = source[k];
-}
-
 }  // namespace
 
-GrForm::GrForm(MainWindow& main) : QWidget(&main, Qt::Window), main_(main) {
+GrForm::GrForm(ResultHost& host, QWidget* parent) : QWidget(parent, Qt::Window), host_(host) {
     setObjectName(QStringLiteral("GrForm"));
     setWindowTitle(QStringLiteral("   ГРАФИКИ"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -98,13 +64,13 @@ GrForm::GrForm(MainWindow& main) : QWidget(&main, Qt::Window), main_(main) {
     command_->raise();
     connect(command_, &QPushButton::clicked, this, &GrForm::onCommand1Click);
 
-    graph_->setNumberText([](float v) { return qtext(formatGeneral(v)); });
+    graph_->setNumberText([](float v) { return QString::fromStdString(formatGeneral(v)); });
     buildMenu();
     graph_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(graph_, &QWidget::customContextMenuRequested, this, &GrForm::showContextMenu);
 
     MakeTopmost(this);
-    placement_ = new ScreenPlacement(*this, main_);
+    placement_ = new ScreenPlacement(*this, host_);
     placement_->place();
 }
 
@@ -168,14 +134,14 @@ void GrForm::onTheoryToggled(bool on) {
 }
 
 std::optional<std::vector<float>> GrForm::theoryCurve(int points, QString& why) const {
-    const ExperimentState& s = main_.state();
+    const ExperimentState& s = host_.state();
     if (s.TaskMode != TaskSkoVsN && s.TaskMode != TaskSkoVsStep) {
         why = QStringLiteral("Теоретическая кривая строится в заданиях «Зависимость С.К.О. от N» и «Зависимость С.К.О. от _t».");
         return std::nullopt;
     }
     // The signal's own correlation time: a study may have been run with
     // another one typed in since the signal was made.
-    const std::int16_t tau = main_.signalCorrelationTime();
+    const std::int16_t tau = host_.signalCorrelationTime();
     if (tau == 0) {
         why = QStringLiteral("Теоретическая кривая строится для гауссова сигнала.");
         return std::nullopt;
@@ -190,7 +156,7 @@ std::optional<std::vector<float>> GrForm::theoryCurve(int points, QString& why) 
     std::vector<double> rho;
     try {
         std::ifstream file;
-        if (CoefficientFileFor(tau, name, factor)) file.open(main_.coefficientDir() / name);
+        if (CoefficientFileFor(tau, name, factor)) file.open(host_.coefficientDir() / name);
         if (!file.is_open()) throw ProcError("no coefficient file");
         rho = FilterAutocorrelation(ReadCoefficients(file));
     } catch (const std::exception&) {
@@ -207,32 +173,19 @@ std::optional<std::vector<float>> GrForm::theoryCurve(int points, QString& why) 
     return out;
 }
 
-void GrForm::addTheory(std::int16_t pointsPerSet) {
-    ChartAdapter& g = *graph_;
-    const ChartModel& m = g.model();
-    // The theory set follows complete measured sets, or it would not line
-    // up with their points.
-    if (static_cast<long long>(m.values.size()) != static_cast<long long>(m.setCount) * pointsPerSet) return;
+void GrForm::addTheory(ChartContent& content) const {
     QString why;
-    const auto curve = theoryCurve(pointsPerSet, why);
-    if (!curve) return;
-    QStringList names = m.setNames;
-    if (names.isEmpty() && m.setCount == 1) names << kMeasuredName;
-    while (names.size() < m.setCount) names << QString();
-    names << kTheoryName;
-    g.setSetCount(m.setCount + 1);
-    for (float v : *curve) g.addValue(v);
-    g.setSetNames(names, true);
+    if (const auto curve = theoryCurve(content.pointsPerSet, why)) AddTheoryCurve(content, *curve);
 }
 
 QStringList GrForm::exportNotes() const {
-    QStringList notes = ExperimentNotes(main_, windowTitle());
+    QStringList notes = ExperimentNotes(host_, windowTitle());
     const ChartModel& m = graph_->model();
-    if (theoryAction_->isChecked() && m.dashedLast && !m.setNames.isEmpty() && m.setNames.back() == kTheoryName) {
-        const ExperimentState& s = main_.state();
+    if (theoryAction_->isChecked() && m.dashedLast && !m.setNames.isEmpty() && m.setNames.back() == QString::fromUtf8(TheorySetName)) {
+        const ExperimentState& s = host_.state();
         notes << QStringLiteral("Теория: σx = %1 (по сигналу), ρ(k) по файлу коэффициентов «%2»")
-                     .arg(qtext(formatGeneral(static_cast<float>(std::sqrt(SignalVariance(s))))))
-                     .arg(main_.signalCorrelationTime());
+                     .arg(QString::fromStdString(formatGeneral(static_cast<float>(std::sqrt(SignalVariance(s))))))
+                     .arg(host_.signalCorrelationTime());
     }
     return notes;
 }
@@ -252,174 +205,46 @@ void GrForm::DrawGraph() {
         ~Reset() { flag = false; }
     } reset{drawing_};
 
-    ExperimentState& s = main_.state();
+    ExperimentState& s = host_.state();
     try {
-        std::int16_t PointsPerSet = 0;
-        if (!isMinimized()) drawChart(PointsPerSet);
-        main_.controls().Label14->setText(qtext(formatInt(PointsPerSet)));
+        std::int16_t pointsPerSet = 0;
+        if (!isMinimized()) drawChart(pointsPerSet);
+        host_.showReadout(Readout::PointsPerSet, QString::fromStdString(formatInt(pointsPerSet)));
         if (isSpectrum(s.DisplayMode)) s.PointCount = kSpectrumSegment;
     } catch (const std::exception&) {
         ShowMessage(this, kDrawingFailed);
     }
 }
 
-void GrForm::drawChart(std::int16_t& PointsPerSet) {
-    ExperimentState& s = main_.state();
-    ChartAdapter& g = *graph_;
-
+void GrForm::layoutChart() {
     // The chart fills the client area as it is now, whatever frame and
     // title the window system puts around the window.
-    g.setGeometry(0, 0, width(), height());
+    graph_->setGeometry(0, 0, width(), height());
 
     // ">" in the chart's top-right corner.
-    const double buttonTop = toTwips(g.y()) + 10.0;
-    const double buttonLeft = toTwips(g.x()) + toTwips(g.width()) - toTwips(command_->width()) - 30.0;
+    const double buttonTop = toTwips(graph_->y()) + 10.0;
+    const double buttonLeft = toTwips(graph_->x()) + toTwips(graph_->width()) - toTwips(command_->width()) - 30.0;
     command_->move(toPixels(buttonLeft), toPixels(buttonTop));
+}
 
+void GrForm::drawChart(std::int16_t& pointsPerSet) {
+    ExperimentState& s = host_.state();
+    layoutChart();
     // Only one result window is open after a drawing.
-    main_.unloadCoverageWindow();
+    host_.closeCoverageWindow();
+    graph_->begin();
 
-    g.begin();
-    g.setSetCount(1);
-    g.setPresentation(20, 0);
-    PointsPerSet = s.PointCount;
-    g.setPresentation(50, 1);
-
-    // The sizes of the averaging whose results are shown: the typed N and M
-    // may differ after a refused or failed run.
-    const std::int32_t N = s.AveragedSampleCount;
-    const std::int32_t M = s.AveragedRealizationCount;
-    // Points of a set that hold no value of the run shown.
-    std::vector<bool> written;
-    switch (s.DisplayMode) {
-    case ModeSignal:
-    case ModeAveragedSignal: {
-        const bool averaged = s.DisplayMode == ModeAveragedSignal;
-        setWindowTitle(averaged ? QStringLiteral("РЕАЛИЗАЦИЯ УСРЕДНЕНОГО СИГНАЛА")
-                                : QStringLiteral("РЕАЛИЗАЦИЯ СИГНАЛА"));
-        g.setAxisTitles(QStringLiteral("t"), averaged ? QStringLiteral("<x>(t)") : QStringLiteral("x(t)"));
-        g.setKind(ChartKind::Curves);
-        copyToPlot(s, averaged ? s.AveragedSignal : s.SignalBuffer, s.PointCount);
-        break;
-    }
-    case ModeSpectrum:
-    case ModeAveragedSpectrum: {
-        const bool averaged = s.DisplayMode == ModeAveragedSpectrum;
-        setWindowTitle(averaged ? QStringLiteral("ПЛОТНОСТЬ СПЕКТРА МОЩНОСТИ УСРЕДНЕНОГО СИГНАЛА")
-                                : QStringLiteral("ПЛОТНОСТЬ СПЕКТРА МОЩНОСТИ РЕАЛИЗАЦИИ СИГНАЛА"));
-        g.setAxisTitles(QStringLiteral("f"), QStringLiteral("S(f)"));
-        g.setKind(ChartKind::Curves);
-        // A study or a failed drawing may have left another count here.
-        s.PointCount = kSpectrumSegment;
-        EstimateSpectrum(s, averaged ? s.AveragedSignal : s.SignalBuffer);
-        PointsPerSet = s.PointCount;
-        // The last point carries no label.
-        for (std::int16_t k = 1; k <= s.PointCount - 1; ++k) g.addLabel(qtext(FrequencyLabel(k, s.PointCount)));
-        break;
-    }
-    case ModeDistribution: {
-        setWindowTitle(QStringLiteral("ОЦЕНКА ВЕРОЯТНОСТНОГО РАСПРЕДЕЛЕНИЯ (гистограмма процесса)"));
-        g.setAxisTitles(QStringLiteral("x"), QStringLiteral("W(x)"));
-        g.setKind(ChartKind::Histogram);
-        // Bin k lies under the label k - 50 once shifted by the rounded true
-        // mean; the points before the first bin are empty.
-        const std::int16_t d = toInt16(s.TrueMean);
-        for (std::int16_t p = 0; p < d; ++p) s.PlotData[p] = 0;
-        for (std::int16_t k = 0; k < s.PointCount; ++k) {
-            s.PlotData[checkedInt16(k + d)] = s.ProcessHistogram[k];
-            g.addLabel(qtext(formatInt(k - 50)));
-        }
-        break;
-    }
-    case ModeEstimateVariance: {
-        setWindowTitle(QStringLiteral("ОЦЕНКА ДИСПЕРСИИ ОЦЕНКИ СРЕДНЕГО СИГНАЛА"));
-        g.setAxisTitles(QStringLiteral("m"), QStringLiteral("D"));
-        g.setKind(ChartKind::Curves);
-        g.setSetCount(8);
-        // The variances of the run that wrote them last, with its own M (a
-        // later run of M <= 100 writes none); entries its block rule
-        // skipped hold another run's values and are left out.
-        const std::int32_t runM = s.VarianceRealizationCount;
-        s.PointCount = checkedInt16(runM);
-        PointsPerSet = toInt16(static_cast<double>(runM) / 8.0);
-        written = BlockVarianceWritten(runM);
-        for (std::int16_t k = 0; k < s.PointCount; ++k) s.PlotData[k] = written[k] ? s.RunningVariances[k] : 0.0f;
-        break;
-    }
-    case ModeConfidence:
-    case ModeMean: {
-        setWindowTitle(QStringLiteral("ОЦЕНКА СРЕДНЕГО СИГНАЛА"));
-        g.setAxisTitles(QStringLiteral("n"), QStringLiteral("<x>"));
-        g.setKind(ChartKind::Curves);
-        g.setPresentation(20, 3);
-        s.PointCount = checkedInt16(checkedInt32(static_cast<std::int64_t>(N) * M));
-        PointsPerSet = checkedInt16(N);
-        // Every realization's running mean is fed; the chart shows the
-        // first 16 of them.
-        g.setSetCount(M > kMaxMeanSets ? kMaxMeanSets : checkedInt16(M));
-        copyToPlot(s, s.RunningMeans, s.PointCount);
-        break;
-    }
-    case ModeSko: {
-        setWindowTitle(QStringLiteral("СРЕДНЕ-КВАДРАТИЧЕСКОЕ ОТКЛОНЕНИЕ"));
-        g.setAxisTitles(s.TaskMode == TaskSkoVsStep ? QStringLiteral("_t") : QStringLiteral("n"),
-                        QStringLiteral("C.K.O. оценки"));
-        // Against the step the points are the steps 0..31 themselves.
-        if (s.TaskMode == TaskSkoVsStep) {
-            for (std::int32_t d = 0; d < StudyStepPoints; ++d) g.addLabel(qtext(formatInt(d)));
-        }
-        const std::int32_t studyN = s.StudySampleCount;
-        g.setKind(ChartKind::Curves);
-        g.setPresentation(20, 3);
-        g.setPresentation(50, 2);
-        g.setPresentation(48, 0);
-        g.setPresentation(51, 6);
-        if (s.MultiCurve == 1 && (s.TaskMode == TaskSkoVsN || s.TaskMode == TaskSkoVsStep)) {
-            const std::int16_t curves = s.CurveCount;
-            g.setSetCount(curves);
-            if (s.TaskMode == TaskSkoVsN) {
-                s.PointCount = checkedInt16(checkedInt32(static_cast<std::int64_t>(curves) * studyN));
-                PointsPerSet = checkedInt16(studyN);
-            } else {
-                s.PointCount = checkedInt16(static_cast<std::int64_t>(curves) * 32);
-                PointsPerSet = 32;
-            }
-            // Curves numbered in the order the studies made them.
-            if (curves >= 2 && curves <= kMaxNamedCurves) {
-                QStringList names;
-                for (int c = 1; c <= curves; ++c) names << QString::number(c);
-                g.setSetNames(names);
-            }
-        }
-        for (std::int16_t k = 0; k < s.PointCount; ++k) s.PlotData[k] = toFloat32(s.StudyResults[k]);
-        break;
-    }
-    default:
-        // No chart of its own: the settings below apply to whatever PlotData holds.
-        break;
-    }
-
+    // The window takes the display's title before any value is read; a
+    // display without a chart of its own keeps the caption of the last one.
+    const std::string title = ChartTitle(s.DisplayMode);
+    if (!title.empty()) setWindowTitle(QString::fromStdString(title));
+    ChartContent content = ChartOf(s);
     // The title bar may cut a long title; the chart shows it whole.
-    g.setTitle(windowTitle().trimmed());
-    g.setPointsPerSet(PointsPerSet);
-    const std::int16_t AxisStep = AxisStepFor(PointsPerSet);
-    g.setStep(AxisStep);
-    g.setHalfStep(static_cast<float>(AxisStep) / 2.0f);
-    if (isSpectrum(s.DisplayMode)) {
-        g.setStep(10);
-        g.setHalfStep(10.0f);
-        g.setPresentation(20, 3);
-    }
-    for (std::int16_t k = 0; k < s.PointCount; ++k) {
-        if (k < static_cast<std::int64_t>(written.size()) && !written[k]) {
-            g.addMissing();
-        } else {
-            g.addValue(s.PlotData[k]);
-        }
-    }
+    content.title = windowTitle().trimmed().toStdString();
+    if (s.DisplayMode == ModeSko && theoryAction_->isChecked()) addTheory(content);
+    pointsPerSet = static_cast<std::int16_t>(content.pointsPerSet);
+    graph_->draw(content);
     drawnMode_ = s.DisplayMode;
-    if (s.DisplayMode == ModeSko && theoryAction_->isChecked()) addTheory(PointsPerSet);
-    g.draw();
 }
 
 void GrForm::onCommand1Click() {

@@ -20,19 +20,20 @@ class QPushButton;
 namespace estlab {
 
 class ChartAdapter;
-class MainWindow;
+struct ChartContent;
+class ResultHost;
 class ScreenPlacement;
 
 class GrForm : public QWidget {
     Q_OBJECT
 
 public:
-    // Loading the window keeps it on top and lays it over FRM1Pic.
-    explicit GrForm(MainWindow& main);
+    // Loading the window keeps it on top and lays it over the host's FRM1Pic.
+    explicit GrForm(ResultHost& host, QWidget* parent = nullptr);
 
     // Draws the chart of the current DisplayMode: copies the display's values
     // into PlotData, hands them to Graph1 and shows the points per set in
-    // Label14 (0 when the window is minimised and nothing is drawn). After a
+    // the host's Label14 (0 when the window is minimised and nothing is drawn). After a
     // spectrum display PointCount is 512 again. A failure ends the drawing
     // with its message and keeps what was written up to there.
     void DrawGraph();
@@ -69,14 +70,15 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void layoutChart();
     void drawChart(std::int16_t& pointsPerSet);
-    void addTheory(std::int16_t pointsPerSet);
+    void addTheory(ChartContent& content) const;
     void onCommand1Click();
     void buildMenu();
     void onTheoryToggled(bool on);
     QStringList exportNotes() const;
 
-    MainWindow& main_;
+    ResultHost& host_;
     ChartAdapter* graph_ = nullptr;
     QPushButton* command_ = nullptr;
     ScreenPlacement* placement_ = nullptr;

@@ -1,0 +1,76 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// What the chart window shows for each display, as a value: the title, the
+// axis titles, the sets and their values, the point labels, the grid step
+// and the look. In core/ because it needs no Qt: the chart adapter below the
+// windows renders it and tests read it without painting anything.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/state.h"
+
+namespace estlab {
+
+enum class ChartKind { Curves, Histogram };
+
+// How a set is drawn: a measured set solid in a colour of its own, a theory
+// set dashed in black and never marked.
+enum class SetStyle { Measured, Theory };
+
+struct ChartSet {
+    std::string name;  // the legend entry; a chart without any name has no legend
+    SetStyle style = SetStyle::Measured;
+};
+
+// The look a display asks for beyond its data.
+struct ChartLook {
+    bool markers = false;  // measured points marked while a set has at most 50
+};
+
+struct ChartContent {
+    std::string title;  // UTF-8, as every text here
+    std::string xTitle, yTitle;
+    ChartKind kind = ChartKind::Curves;
+    std::vector<ChartSet> sets{1};
+    int pointsPerSet = 0;
+    // The values of the sets one after another, pointsPerSet each: values
+    // beyond the last set are not drawn, a set they do not reach stays short
+    // or empty. No value is a point the chart leaves empty.
+    std::vector<std::optional<float>> values;
+    std::vector<std::string> labels;  // of points 0, 1, ...; none: the points are numbered
+    int step = 0;                     // labelled points and grid lines every `step` points
+    float halfStep = 0;               // minor ticks
+    ChartLook look;
+};
+
+// The title of a display's chart; empty for a display without a chart of
+// its own.
+std::string ChartTitle(std::int16_t displayMode);
+
+// The chart of the current DisplayMode. The values pass through PlotData and
+// PointCount ends as the number of values fed, as the chart window has
+// always left them; a spectrum is estimated into PlotData on the way. A
+// display without a chart of its own charts PlotData[0 .. PointCount) as it
+// is, untitled. Throws ProcError where it stops (a count beyond 16 bits, an
+// index past a buffer, a value beyond a float); what it wrote to the state
+// up to there stays.
+ChartContent ChartOf(ExperimentState& s);
+
+// Step of the labels and grid lines along the horizontal axis for sets of
+// `points` points.
+std::int16_t AxisStepFor(std::int16_t points);
+
+// The legend entries of the spread chart with the theory curve.
+inline constexpr const char* MeasuredSetName = "Измерение";
+inline constexpr const char* TheorySetName = "Теория";
+
+// Adds the theory curve as a last, dashed set named TheorySetName; a lone
+// measured set without a name is named MeasuredSetName. Nothing is added
+// unless the values fill the measured sets exactly, or the curve would not
+// line up with their points.
+void AddTheoryCurve(ChartContent& chart, const std::vector<float>& curve);
+
+}  // namespace estlab

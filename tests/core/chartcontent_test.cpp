@@ -1,0 +1,219 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The content of every display's chart, built from the state without any
+// window: titles, sets, points, labels, look and the values against the
+// buffers they come from.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/chartcontent.h"
+#include "core/errors.h"
+#include "core/spectrum.h"
+#include "core/state.h"
+
+using namespace estlab;
+
+namespace {
+
+// Distinct values in every buffer a display reads, and a signal with some
+// spectrum to it.
+std::unique_ptr<ExperimentState> filledState() {
+    auto s = std::make_unique<ExperimentState>();
+    for (int i = 0; i < static_cast<int>(LongBuffer); ++i) {
+        s->SignalBuffer[i] = std::sin(0.3f * static_cast<float>(i)) + 0.01f * static_cast<float>(i % 13);
+        s->AveragedSignal[i] = 1000.0f - 0.5f * static_cast<float>(i);
+        s->RunningMeans[i] = static_cast<float>(i % 97) + 0.125f;
+        s->RunningVariances[i] = 2.0f * static_cast<float>(i) + 1.0f;
+        s->StudyResults[i] = 0.1 * i + 1.0 / 3.0;
+        s->PlotData[i] = -7.0f;
+    }
+    for (int i = 0; i < static_cast<int>(ShortBuffer); ++i) s->ProcessHistogram[i] = 0.001f * static_cast<float>(i + 1);
+    s->TrueMean = 3.2f;
+    s->PointCount = 512;
+    s->AveragedSampleCount = 64;
+    s->AveragedRealizationCount = 20;
+    s->VarianceRealizationCount = 300;
+    s->StudySampleCount = 40;
+    s->TaskMode = TaskSkoVsN;
+    return s;
+}
+
+TEST(ChartOf, EveryDisplay) {
+    struct Case {
+        const char* what;
+        std::function<void(ExperimentState&)> setUp;
+        std::string title, xTitle, yTitle;
+        ChartKind kind;
+        std::vector<std::string> names;  // one per set
+        int pointsPerSet;
+        std::size_t values, labels;
+        int step;
+        float halfStep;
+        bool markers;
+        // Where value k of the chart comes from, checked at a few points.
+        std::function<float(const ExperimentState&, int)> source;
+    };
+    auto mode = [](std::int16_t m) { return [m](ExperimentState& s) { s.DisplayMode = m; }; };
+    auto multiSko = [](std::int16_t task, std::int16_t curves) {
+        return [=](ExperimentState& s) {
+            s.DisplayMode = ModeSko;
+            s.TaskMode = task;
+            s.MultiCurve = 1;
+            s.CurveCount = curves;
+            s.PointCount = 32;
+        };
+    };
+    auto signal = [](const ExperimentState& s, int k) { return s.SignalBuffer[k]; };
+    auto plotData = [](const ExperimentState& s, int k) { return s.PlotData[k]; };
+    auto means = [](const ExperimentState& s, int k) { return s.RunningMeans[k]; };
+    auto spreads = [](const ExperimentState& s, int k) { return static_cast<float>(s.StudyResults[k]); };
+    const std::vector<std::string> one{""};
+    const std::vector<Case> cases = {
+        {"source signal", mode(ModeSignal), "РЕАЛИЗАЦИЯ СИГНАЛА", "t", "x(t)", ChartKind::Curves, one, 512, 512,
+         0, 50, 25, false, signal},
+        {"averaged signal", mode(ModeAveragedSignal), "РЕАЛИЗАЦИЯ УСРЕДНЕНОГО СИГНАЛА", "t", "<x>(t)",
+         ChartKind::Curves, one, 512, 512, 0, 50, 25, false,
+         [](const ExperimentState& s, int k) { return s.AveragedSignal[k]; }},
+        {"spectrum", mode(ModeSpectrum), "ПЛОТНОСТЬ СПЕКТРА МОЩНОСТИ РЕАЛИЗАЦИИ СИГНАЛА", "f", "S(f)",
+         ChartKind::Curves, one, 77, 77, 76, 10, 10, false, plotData},
+        {"averaged spectrum", mode(ModeAveragedSpectrum), "ПЛОТНОСТЬ СПЕКТРА МОЩНОСТИ УСРЕДНЕНОГО СИГНАЛА", "f",
+         "S(f)", ChartKind::Curves, one, 77, 77, 76, 10, 10, false, plotData},
+        // Shifted by the rounded true mean 3: three empty points first.
+        {"distribution", [](ExperimentState& s) { s.DisplayMode = ModeDistribution; s.PointCount = 100; },
+         "ОЦЕНКА ВЕРОЯТНОСТНОГО РАСПРЕДЕЛЕНИЯ (гистограмма процесса)", "x", "W(x)", ChartKind::Histogram, one, 100,
+         100, 100, 10, 5, false,
+         [](const ExperimentState& s, int k) { return k < 3 ? 0.0f : s.ProcessHistogram[k - 3]; }},
+        {"variance of the estimate", mode(ModeEstimateVariance), "ОЦЕНКА ДИСПЕРСИИ ОЦЕНКИ СРЕДНЕГО СИГНАЛА", "m",
+         "D", ChartKind::Curves, std::vector<std::string>(8), 38, 300, 0, 4, 2, false,
+         [](const ExperimentState& s, int k) { return s.RunningVariances[k]; }},
+        // Twenty realizations of 64: all fed, the first sixteen charted.
+        {"confidence", mode(ModeConfidence), "ОЦЕНКА СРЕДНЕГО СИГНАЛА", "n", "<x>", ChartKind::Curves,
+         std::vector<std::string>(16), 64, 1280, 0, 10, 5, false, means},
+        {"mean", mode(ModeMean), "ОЦЕНКА СРЕДНЕГО СИГНАЛА", "n", "<x>", ChartKind::Curves,
+         std::vector<std::string>(16), 64, 1280, 0, 10, 5, false, means},
+        {"spread against N, one curve", [](ExperimentState& s) { s.DisplayMode = ModeSko; s.PointCount = 40; },
+         "СРЕДНЕ-КВАДРАТИЧЕСКОЕ ОТКЛОНЕНИЕ", "n", "C.K.O. оценки", ChartKind::Curves, one, 40, 40, 0, 4, 2, true,
+         spreads},
+        {"spread against the step, three curves", multiSko(TaskSkoVsStep, 3), "СРЕДНЕ-КВАДРАТИЧЕСКОЕ ОТКЛОНЕНИЕ",
+         "_t", "C.K.O. оценки", ChartKind::Curves, {"1", "2", "3"}, 32, 96, 32, 4, 2, true, spreads},
+        {"spread against N, nine curves have no legend", multiSko(TaskSkoVsN, 9), "СРЕДНЕ-КВАДРАТИЧЕСКОЕ ОТКЛОНЕНИЕ",
+         "n", "C.K.O. оценки", ChartKind::Curves, std::vector<std::string>(9), 40, 360, 0, 4, 2, true, spreads},
+        {"a display without a chart of its own", [](ExperimentState& s) { s.DisplayMode = ModeCoverage1; s.PointCount = 5; },
+         "", "", "", ChartKind::Curves, one, 5, 5, 0, 4, 2, false, plotData},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto s = filledState();
+        c.setUp(*s);
+        const ChartContent chart = ChartOf(*s);
+
+        EXPECT_EQ(chart.title, c.title);
+        EXPECT_EQ(chart.xTitle, c.xTitle);
+        EXPECT_EQ(chart.yTitle, c.yTitle);
+        EXPECT_EQ(chart.kind, c.kind);
+        std::vector<std::string> names;
+        for (const ChartSet& set : chart.sets) {
+            names.push_back(set.name);
+            EXPECT_EQ(set.style, SetStyle::Measured);
+        }
+        EXPECT_EQ(names, c.names);
+        EXPECT_EQ(chart.pointsPerSet, c.pointsPerSet);
+        ASSERT_EQ(chart.values.size(), c.values);
+        EXPECT_EQ(chart.labels.size(), c.labels);
+        EXPECT_EQ(chart.step, c.step);
+        EXPECT_EQ(chart.halfStep, c.halfStep);
+        EXPECT_EQ(chart.look.markers, c.markers);
+        // The values are fed through PlotData, and PointCount counts them.
+        EXPECT_EQ(s->PointCount, static_cast<std::int16_t>(c.values));
+        for (int k : {0, 1, 3, static_cast<int>(c.values) / 2, static_cast<int>(c.values) - 2}) {
+            ASSERT_TRUE(chart.values[k].has_value()) << k;
+            EXPECT_EQ(*chart.values[k], c.source(*s, k)) << k;
+            EXPECT_EQ(*chart.values[k], s->PlotData[k]) << k;
+        }
+    }
+}
+
+// A run of M = 300 skips entries 37, 149, 187 and 299 of its block
+// variances: they are gaps, whatever the buffer still holds there.
+TEST(ChartOf, SkippedBlockVariancesAreGaps) {
+    auto s = filledState();
+    s->DisplayMode = ModeEstimateVariance;
+    const ChartContent chart = ChartOf(*s);
+    ASSERT_EQ(chart.values.size(), 300u);
+    for (int k = 0; k < 300; ++k) {
+        const bool skipped = k == 37 || k == 149 || k == 187 || k == 299;
+        EXPECT_EQ(chart.values[k].has_value(), !skipped) << k;
+    }
+}
+
+TEST(ChartOf, TheSpectrumIsEstimatedFromTheChosenSignal) {
+    auto direct = filledState();
+    direct->PointCount = 512;
+    EstimateSpectrum(*direct, direct->SignalBuffer);
+    auto s = filledState();
+    s->PointCount = 32;  // what a study may leave behind
+    s->DisplayMode = ModeSpectrum;
+    const ChartContent chart = ChartOf(*s);
+    ASSERT_EQ(chart.values.size(), 77u);
+    for (int k = 0; k < 77; ++k) EXPECT_EQ(*chart.values[k], direct->PlotData[k]) << k;
+    EXPECT_EQ(chart.labels.front(), FrequencyLabel(1, 77));
+    EXPECT_EQ(chart.labels.back(), FrequencyLabel(76, 77));
+}
+
+// What was written up to a failure stays in the state.
+TEST(ChartOf, FailuresStopWhereTheyAre) {
+    auto s = filledState();
+    s->DisplayMode = ModeMean;
+    s->AveragedSampleCount = 256;
+    s->AveragedRealizationCount = 200;  // 51200 values: beyond 16 bits
+    s->PointCount = 256;
+    EXPECT_THROW(ChartOf(*s), ProcError);
+    EXPECT_EQ(s->PointCount, 256);
+
+    s = filledState();
+    s->DisplayMode = ModeSko;
+    s->PointCount = 32;
+    s->StudyResults[5] = 1e300;
+    EXPECT_THROW(ChartOf(*s), ProcError);
+    EXPECT_EQ(s->PlotData[4], static_cast<float>(s->StudyResults[4]));
+    EXPECT_EQ(s->PlotData[5], -7.0f);
+}
+
+TEST(AddTheoryCurve, AppendsADashedSetOnlyToCompleteMeasuredSets) {
+    struct Case {
+        const char* what;
+        std::vector<ChartSet> sets;
+        std::size_t values;
+        std::vector<std::string> names;  // afterwards; unchanged when nothing is added
+        bool added;
+    };
+    const std::vector<Case> cases = {
+        {"one unnamed set gets a name", {{}}, 4, {"Измерение", "Теория"}, true},
+        {"numbered curves keep their numbers", {{"1"}, {"2"}}, 8, {"1", "2", "Теория"}, true},
+        {"many unnamed curves stay unnamed", {{}, {}, {}}, 12, {"", "", "", "Теория"}, true},
+        {"short sets get none", {{}, {}}, 7, {"", ""}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ChartContent chart;
+        chart.sets = c.sets;
+        chart.pointsPerSet = 4;
+        chart.values.assign(c.values, 1.0f);
+        AddTheoryCurve(chart, {2.0f, 3.0f, 4.0f, 5.0f});
+        std::vector<std::string> names;
+        for (const ChartSet& set : chart.sets) names.push_back(set.name);
+        EXPECT_EQ(names, c.names);
+        EXPECT_EQ(chart.sets.back().style, c.added ? SetStyle::Theory : SetStyle::Measured);
+        ASSERT_EQ(chart.values.size(), c.values + (c.added ? 4 : 0));
+        if (c.added) {
+            EXPECT_EQ(*chart.values.back(), 5.0f);
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,182 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The result windows on a bench of their own: no main window, only a host
+// that records what they write and tells them where to lie.
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "core/theory.h"
+#include "platform/chart.h"
+#include "tests/ui/fixed_messages.h"
+#include "ui/common/messages.h"
+#include "ui/results/chartmenu.h"
+#include "ui/results/gistogr.h"
+#include "ui/results/grform.h"
+#include "ui/results/placement.h"
+#include "ui/results/resulthost.h"
+
+// Readable QString values in failure messages.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace estlab {
+namespace {
+
+class FakeHost final : public ResultHost {
+public:
+    ExperimentState& state() override { return *experiment; }
+    QRect screenArea() const override { return area; }
+    QMargins frameMargins() const override { return margins; }
+    void showReadout(Readout readout, const QString& text) override { readouts[readout] = text; }
+    void closeCoverageWindow() override { ++coverageClosed; }
+    QString signalKindText() const override { return signalKind; }
+    QString confidenceText() const override { return confidence; }
+    std::filesystem::path coefficientDir() const override { return folder; }
+    std::int16_t signalCorrelationTime() const override { return signalTau; }
+
+    std::unique_ptr<ExperimentState> experiment = std::make_unique<ExperimentState>();
+    // FRM1Pic's 6030 × 4200 twips, somewhere on the screen.
+    QRect area{130, 95, 402, 280};
+    QMargins margins{5, 24, 5, 5};
+    std::map<Readout, QString> readouts;
+    int coverageClosed = 0;
+    QString signalKind = QStringLiteral("Равномерный");
+    QString confidence = QStringLiteral("0,98");
+    std::filesystem::path folder = ESTLAB_DATA_DIR;
+    std::int16_t signalTau = 0;
+};
+
+class ResultHostTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetMessageHandler([this](QWidget*, const QString& t) { shown << t; });
+    }
+    void TearDown() override {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        SetMessageHandler(nullptr);
+    }
+
+    FakeHost host;
+    QStringList shown;
+};
+
+// Before it is shown a result window takes the host's frame for its own;
+// once the window system has framed it (none on this platform), it is laid
+// again so that its outer frame covers the place exactly.
+TEST_F(ResultHostTest, BothWindowsLieOverTheHostsScreenArea) {
+    // 6030 + 65 and 4200 + 45 twips at 15 twips a pixel.
+    const QRect outer(130, 95, 406, 283);
+    ASSERT_EQ(ResultWindowPlace(host), outer);
+    std::vector<std::unique_ptr<QWidget>> windows;
+    windows.push_back(std::make_unique<GrForm>(host));
+    windows.push_back(std::make_unique<GistoGR>(host));
+    for (const auto& w : windows) {
+        SCOPED_TRACE(w->objectName().toStdString());
+        w->setAttribute(Qt::WA_DeleteOnClose, false);
+        EXPECT_EQ(w->geometry(), outer.marginsRemoved(host.margins));
+        w->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return w->frameGeometry() == outer; })) << w->frameGeometry().x();
+    }
+}
+
+TEST_F(ResultHostTest, TheChartWindowWritesItsPointsPerSetAndClosesTheCoverageWindow) {
+    ExperimentState& s = *host.experiment;
+    for (int i = 0; i < 300; ++i) s.SignalBuffer[i] = 0.5f * i - 20.0f;
+    s.DisplayMode = ModeSignal;
+    s.PointCount = 300;
+    GrForm form(host);
+    form.setAttribute(Qt::WA_DeleteOnClose, false);
+    form.DrawGraph();
+    EXPECT_TRUE(shown.isEmpty());
+    EXPECT_EQ(host.readouts, (std::map<Readout, QString>{{Readout::PointsPerSet, "300"}}));
+    EXPECT_EQ(host.coverageClosed, 1);
+    EXPECT_EQ(form.Graph1()->model().values.size(), 300u);
+    EXPECT_EQ(form.Graph1()->model().values[299], s.SignalBuffer[299]);
+
+    // A drawing that fails writes nothing to the bench.
+    host.readouts.clear();
+    s.PointCount = 31000;
+    form.DrawGraph();
+    EXPECT_EQ(shown, QStringList{kDrawing});
+    EXPECT_TRUE(host.readouts.empty());
+}
+
+// The coverage window's three read-outs go to the host, from the state the
+// host holds: three estimates around the true mean 4, the cursor on it.
+TEST_F(ResultHostTest, TheCoverageWindowWritesItsThreeReadouts) {
+    ExperimentState& s = *host.experiment;
+    s.TrueMean = 4;
+    s.RealizationCount = s.AveragedRealizationCount = 3;
+    const float estimates[] = {4.0f, 6.0f, 2.0f};
+    for (int i = 0; i < 3; ++i) s.MeanEstimates[i] = estimates[i];
+    for (int b = 0; b < 64; ++b) s.EstimateHistogram[b] = static_cast<std::int16_t>(b + 1);
+    s.EstimateSko = 1;
+    s.DisplayMode = ModeCoverage1;
+    GistoGR w(host);
+    w.setAttribute(Qt::WA_DeleteOnClose, false);
+    w.DrawCoverage();
+    EXPECT_TRUE(shown.isEmpty());
+    EXPECT_EQ(host.readouts, (std::map<Readout, QString>{{Readout::CoveredShare, "33,3333333333333"},
+                                                         {Readout::CursorValue, "4"},
+                                                         {Readout::BinCount, "32"}}));
+    w.StepCursor(KeyCodeRight);
+    EXPECT_EQ(host.readouts[Readout::CursorValue], "4,5");
+    EXPECT_EQ(host.coverageClosed, 0);
+}
+
+// The exported notes name the lists' texts as the host shows them, and the
+// signal's own correlation time where a study read another.
+TEST_F(ResultHostTest, ExportNotesTakeTheHostsTexts) {
+    struct Case {
+        std::int16_t signalTau;
+        bool ownTauNoted;
+    };
+    host.experiment->CorrelationTime = 30;
+    for (const Case& c : std::vector<Case>{{0, false}, {30, false}, {10, true}}) {
+        SCOPED_TRACE(c.signalTau);
+        host.signalTau = c.signalTau;
+        const QStringList notes = ExperimentNotes(host, QStringLiteral(" ОКНО "));
+        EXPECT_TRUE(notes.contains(QStringLiteral("Окно: ОКНО")));
+        EXPECT_TRUE(notes.contains(QStringLiteral("Вид сигнала: Равномерный")));
+        EXPECT_TRUE(notes.contains(QStringLiteral("Доверительная вероятность: 0,98")));
+        EXPECT_TRUE(notes.contains(QStringLiteral("Время корреляции: 30")));
+        EXPECT_EQ(notes.contains(QStringLiteral("Время корреляции, с которым получен сигнал: 10")), c.ownTauNoted);
+    }
+}
+
+// The theory curve reads the coefficient file of the signal's own
+// correlation time from the host's folder.
+TEST_F(ResultHostTest, TheTheoryCurveReadsTheHostsCoefficientFolder) {
+    ExperimentState& s = *host.experiment;
+    for (int i = 0; i < SignalLength; ++i) s.SignalBuffer[i] = static_cast<float>(i % 7);
+    s.TaskMode = TaskSkoVsN;
+    s.StudyStep = 1;
+    GrForm form(host);
+    form.setAttribute(Qt::WA_DeleteOnClose, false);
+    QString why;
+
+    host.signalTau = 0;
+    EXPECT_FALSE(form.theoryCurve(16, why));
+    EXPECT_EQ(why, QStringLiteral("Теоретическая кривая строится для гауссова сигнала."));
+
+    host.signalTau = 10;
+    const auto curve = form.theoryCurve(16, why);
+    ASSERT_TRUE(curve);
+    EXPECT_EQ(curve->size(), 16u);
+    // One sample alone spreads as the signal does.
+    EXPECT_NEAR(curve->front(), std::sqrt(SignalVariance(s)), 1e-4);
+
+    host.folder = std::filesystem::path(ESTLAB_DATA_DIR) / "no such folder";
+    EXPECT_FALSE(form.theoryCurve(16, why));
+    EXPECT_TRUE(why.contains(QStringLiteral("файл коэффициентов"))) << why.toStdString();
+}
+
+}  // namespace
+}  // namespace estlab

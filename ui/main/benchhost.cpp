@@ -1,0 +1,43 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ui/main/benchhost.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+
+#include "ui/main/mainwindow.h"
+#include "ui/results/placement.h"
+
+namespace estlab {
+
+ExperimentState& BenchHost::state() { return main_.state(); }
+
+QRect BenchHost::screenArea() const {
+    const QFrame& pic = *main_.controls().FRM1Pic;
+    const int left = main_.frameGeometry().left() + pic.mapTo(&main_, QPoint(0, 0)).x();
+    return QRect(QPoint(left, pic.mapToGlobal(QPoint(0, 0)).y()), pic.size());
+}
+
+QMargins BenchHost::frameMargins() const { return FrameMarginsOf(main_); }
+
+void BenchHost::showReadout(Readout readout, const QString& text) {
+    const MainControls& ui = main_.controls();
+    switch (readout) {
+        case Readout::PointsPerSet: ui.Label14->setText(text); break;
+        case Readout::CoveredShare: ui.Label10->setText(text); break;
+        case Readout::CursorValue: ui.Label3->setText(text); break;
+        case Readout::BinCount: ui.Label18->setText(text); break;
+    }
+}
+
+void BenchHost::closeCoverageWindow() { main_.unloadCoverageWindow(); }
+
+QString BenchHost::signalKindText() const { return main_.controls().ComSignal->currentText(); }
+
+QString BenchHost::confidenceText() const { return main_.controls().ComBeta->currentText(); }
+
+std::filesystem::path BenchHost::coefficientDir() const { return main_.coefficientDir(); }
+
+std::int16_t BenchHost::signalCorrelationTime() const { return main_.signalCorrelationTime(); }
+
+}  // namespace estlab

@@ -1,0 +1,32 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// The main window as the bench of its result windows: hands them the
+// experiment state, FRM1Pic's place, the read-outs Label14, Label10, Label3
+// and Label18, the texts of ComSignal and ComBeta, and closes the coverage
+// window for them.
+
+#include "ui/results/resulthost.h"
+
+namespace estlab {
+
+class MainWindow;
+
+class BenchHost final : public ResultHost {
+public:
+    explicit BenchHost(MainWindow& main) : main_(main) {}
+
+    ExperimentState& state() override;
+    QRect screenArea() const override;
+    QMargins frameMargins() const override;
+    void showReadout(Readout readout, const QString& text) override;
+    void closeCoverageWindow() override;
+    QString signalKindText() const override;
+    QString confidenceText() const override;
+    std::filesystem::path coefficientDir() const override;
+    std::int16_t signalCorrelationTime() const override;
+
+private:
+    MainWindow& main_;
+};
+
+}  // namespace estlab

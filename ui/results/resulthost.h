@@ -1,0 +1,59 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// What a result window needs from the bench it belongs to: the experiment
+// state, where the bench's screen area lies, the read-outs it writes, the
+// texts of the lists its exported data names, and the other result window
+// it closes. The main window is one such bench; a test may be another.
+
+#include <QMargins>
+#include <QRect>
+#include <QString>
+
+#include <cstdint>
+#include <filesystem>
+
+#include "core/state.h"
+
+namespace estlab {
+
+// The read-outs of the bench a result window writes.
+enum class Readout {
+    PointsPerSet,  // Label14: points per set of the chart drawn (0 when none)
+    CoveredShare,  // Label10: share of the intervals covering the cursor, in percent
+    CursorValue,   // Label3: where the coverage cursor stands on the value axis
+    BinCount,      // Label18: histogram count of the bin under the cursor
+};
+
+class ResultHost {
+public:
+    virtual ~ResultHost() = default;
+
+    virtual ExperimentState& state() = 0;
+
+    // FRM1Pic, the screen area the result windows lie over, in screen
+    // coordinates; its left edge counted from the bench window's outer
+    // frame (title bar and borders included), so that a result window's
+    // frame lines up with it.
+    virtual QRect screenArea() const = 0;
+    // The frame the window system puts around the bench window: the best
+    // guess of a result window's own frame before it is shown.
+    virtual QMargins frameMargins() const = 0;
+
+    virtual void showReadout(Readout readout, const QString& text) = 0;
+
+    // Only one result window is open after a chart is drawn.
+    virtual void closeCoverageWindow() = 0;
+
+    // The lists' texts as they are shown: the signal kind and the
+    // confidence probability.
+    virtual QString signalKindText() const = 0;
+    virtual QString confidenceText() const = 0;
+
+    // The folder the coefficient files are read from.
+    virtual std::filesystem::path coefficientDir() const = 0;
+    // The correlation time the Gaussian signal now in SignalBuffer was
+    // generated with; 0 for any other kind.
+    virtual std::int16_t signalCorrelationTime() const = 0;
+};
+
+}  // namespace estlab
