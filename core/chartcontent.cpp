@@ -15,7 +15,6 @@ namespace {
 
 // Spectra are always estimated over segments of this length: the frequency
 // labels are worked out for it.
-constexpr std::int16_t kSpectrumSegment = 512;
 
 // The realizations charted at most in the mean-estimate displays.
 constexpr std::int32_t kMaxMeanSets = 16;
@@ -23,7 +22,6 @@ constexpr std::int32_t kMaxMeanSets = 16;
 // Study curves up to this count get a legend; more would crowd the chart.
 constexpr std::int16_t kMaxNamedCurves = 8;
 
-bool isSpectrum(std::int16_t mode) { return mode == ModeSpectrum || mode == ModeAveragedSpectrum; }
 
 // PlotData[0 .. count-1] <- source[0 .. count-1], each access checked.
 template <typename Buffer>
@@ -66,9 +64,7 @@ ChartContent signalChart(ExperimentState& s) {
 }
 
 ChartContent spectrumChart(ExperimentState& s) {
-    // A study or a failed drawing may have left another count here.
-    s.PointCount = kSpectrumSegment;
-    EstimateSpectrum(s, s.DisplayMode == ModeAveragedSpectrum ? s.AveragedSignal : s.SignalBuffer);
+    EstimateShownSpectrum(s, s.DisplayMode == ModeAveragedSpectrum ? SpectrumOf::AveragedSignal : SpectrumOf::Signal);
     ChartContent c = titled(s.DisplayMode, "f", "S(f)", s.PointCount);
     // The last point carries no label.
     for (std::int16_t k = 1; k <= s.PointCount - 1; ++k) c.labels.push_back(FrequencyLabel(k, s.PointCount));
@@ -162,6 +158,10 @@ ChartContent chartOfDisplay(ExperimentState& s) {
 
 }  // namespace
 
+bool IsSpectrumDisplay(std::int16_t displayMode) {
+    return displayMode == ModeSpectrum || displayMode == ModeAveragedSpectrum;
+}
+
 std::string ChartTitle(std::int16_t displayMode) {
     switch (displayMode) {
         case ModeSignal: return "РЕАЛИЗАЦИЯ СИГНАЛА";
@@ -189,8 +189,8 @@ std::int16_t AxisStepFor(std::int16_t p) {
 ChartContent ChartOf(ExperimentState& s) {
     ChartContent c = chartOfDisplay(s);
     const std::int16_t step = AxisStepFor(static_cast<std::int16_t>(c.pointsPerSet));
-    c.step = isSpectrum(s.DisplayMode) ? 10 : step;
-    c.halfStep = isSpectrum(s.DisplayMode) ? 10.0f : static_cast<float>(step) / 2.0f;
+    c.step = IsSpectrumDisplay(s.DisplayMode) ? 10 : step;
+    c.halfStep = IsSpectrumDisplay(s.DisplayMode) ? 10.0f : static_cast<float>(step) / 2.0f;
     return c;
 }
 

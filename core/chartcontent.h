@@ -50,6 +50,9 @@ struct ChartContent {
 // its own.
 std::string ChartTitle(std::int16_t displayMode);
 
+// The two displays of a power spectrum.
+bool IsSpectrumDisplay(std::int16_t displayMode);
+
 // The chart of the current DisplayMode. The values pass through PlotData and
 // PointCount ends as the number of values fed, as the chart window has
 // always left them; a spectrum is estimated into PlotData on the way. A

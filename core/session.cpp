@@ -135,12 +135,9 @@ StudyRun Experiment::study(const StudyInputs& texts, const BetweenStudyPasses& b
 }
 
 std::vector<float> Experiment::spectrum(SpectrumOf which) {
-    const auto& source = which == SpectrumOf::AveragedSignal ? s_.AveragedSignal : s_.SignalBuffer;
     std::vector<float> bins;
     try {
-        // A study or a failed drawing may have left another count here.
-        s_.PointCount = SpectrumSegmentLength;
-        EstimateSpectrum(s_, source);
+        EstimateShownSpectrum(s_, which);
         bins.assign(s_.PlotData.data(), s_.PlotData.data() + s_.PointCount);
         s_.PointCount = SpectrumSegmentLength;
     } catch (const std::exception&) {

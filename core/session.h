@@ -15,6 +15,7 @@
 
 #include "core/averaging.h"
 #include "core/messages.h"
+#include "core/spectrum.h"
 #include "core/state.h"
 #include "core/studies.h"
 
@@ -47,8 +48,6 @@ struct StudyRun {
     StudyEnd end = StudyEnd::Done;
     std::vector<float> draws;  // the uniform numbers drawn, one per pass run
 };
-
-enum class SpectrumOf { Signal, AveragedSignal };
 
 // The correlation-time list's text when the bench opens: the first signal
 // is always generated with it.

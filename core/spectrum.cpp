@@ -49,6 +49,11 @@ void EstimateSpectrum(ExperimentState& s, const CheckedBuffer<float, LongBuffer>
     s.PointCount = SpectrumPoints;
 }
 
+void EstimateShownSpectrum(ExperimentState& s, SpectrumOf which) {
+    s.PointCount = SpectrumSegmentLength;
+    EstimateSpectrum(s, which == SpectrumOf::AveragedSignal ? s.AveragedSignal : s.SignalBuffer);
+}
+
 std::string FrequencyLabel(int k, std::int16_t pointCount) {
     return formatFixed2(divide(0.150390625 * k, pointCount - 1));
 }

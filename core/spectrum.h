@@ -21,6 +21,14 @@ inline constexpr std::int16_t SpectrumPoints = 77;  // bins shown
 // and PointCount then keep what was written before.
 void EstimateSpectrum(ExperimentState& s, const CheckedBuffer<float, LongBuffer>& source);
 
+enum class SpectrumOf { Signal, AveragedSignal };
+
+// The spectrum as the charts show it: over segments of SpectrumSegmentLength
+// samples, whatever count a study or a failed drawing left in PointCount;
+// as EstimateSpectrum, the bins end in PlotData[0, PointCount). The charts
+// put PointCount back to the segment length once drawn.
+void EstimateShownSpectrum(ExperimentState& s, SpectrumOf which);
+
 // Label k (1 .. 76) of the frequency axis: 0.150390625 k / (PointCount - 1)
 // in the form "0.00" with a decimal comma.
 std::string FrequencyLabel(int k, std::int16_t pointCount);

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "core/chartcontent.h"
+#include "core/spectrum.h"
 #include "platform/chart.h"
 #include "ui/results/chartmenu.h"
 #include "core/errors.h"
@@ -35,11 +36,6 @@ namespace {
 const QString kDrawingFailed = QStringLiteral("Произошла ошибка при построении графика,измените параметры");
 const QString kCannotPlace =
     QStringLiteral("Невозможно свернуть окно в этом режиме,воспользуйтесь кнопками в верхнем правом углу");
-
-// After a spectrum the count is that of a segment again.
-constexpr std::int16_t kSpectrumSegment = 512;
-
-bool isSpectrum(std::int16_t mode) { return mode == ModeSpectrum || mode == ModeAveragedSpectrum; }
 
 }  // namespace
 
@@ -210,7 +206,8 @@ void GrForm::DrawGraph() {
         std::int16_t pointsPerSet = 0;
         if (!isMinimized()) drawChart(pointsPerSet);
         host_.showReadout(Readout::PointsPerSet, QString::fromStdString(formatInt(pointsPerSet)));
-        if (isSpectrum(s.DisplayMode)) s.PointCount = kSpectrumSegment;
+        // After a spectrum the count is that of a segment again.
+        if (IsSpectrumDisplay(s.DisplayMode)) s.PointCount = SpectrumSegmentLength;
     } catch (const std::exception&) {
         ShowMessage(this, kDrawingFailed);
     }
