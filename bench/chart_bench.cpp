@@ -54,7 +54,7 @@ struct Bench {
     PaintWatch watch;
     int messages = 0;
 
-    explicit Bench(std::int16_t mode) {
+    explicit Bench(DisplayCode mode) {
         SetMessageHandler([this](QWidget*, const QString&) { ++messages; });
         main = std::make_unique<MainWindow>(*state, StartupOptions{1, ESTLAB_DATA_DIR});
         main->showMaximized();
@@ -123,7 +123,7 @@ bool timeShowGraph(benchmark::State& bs, Bench& b) {
 }
 
 // The chart window already open: the student chooses the display again.
-void runOpen(benchmark::State& bs, std::int16_t mode) {
+void runOpen(benchmark::State& bs, DisplayCode mode) {
     Bench b(mode);
     b.choose();
     b.main->ShowGraph();
@@ -136,7 +136,7 @@ void runOpen(benchmark::State& bs, std::int16_t mode) {
 }
 
 // The chart window loaded anew, as after a coverage display or "Сброс".
-void runLoaded(benchmark::State& bs, std::int16_t mode) {
+void runLoaded(benchmark::State& bs, DisplayCode mode) {
     Bench b(mode);
     for (auto _ : bs) {
         b.main->unloadGraphWindow();

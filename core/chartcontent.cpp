@@ -46,7 +46,7 @@ void feedPlotData(const ExperimentState& s, ChartContent& c, const std::vector<b
 void setSetCount(ChartContent& c, std::int32_t count) { c.sets.resize(static_cast<std::size_t>(std::max(count, 0))); }
 
 // A chart of the display's title with its axes, one set of `points` points.
-ChartContent titled(std::int16_t mode, const char* x, const char* y, std::int16_t points) {
+ChartContent titled(DisplayCode mode, const char* x, const char* y, std::int16_t points) {
     ChartContent c;
     c.title = ChartTitle(mode);
     c.xTitle = x;
@@ -158,11 +158,11 @@ ChartContent chartOfDisplay(ExperimentState& s) {
 
 }  // namespace
 
-bool IsSpectrumDisplay(std::int16_t displayMode) {
+bool IsSpectrumDisplay(DisplayCode displayMode) {
     return displayMode == ModeSpectrum || displayMode == ModeAveragedSpectrum;
 }
 
-std::string ChartTitle(std::int16_t displayMode) {
+std::string ChartTitle(DisplayCode displayMode) {
     switch (displayMode) {
         case ModeSignal: return "РЕАЛИЗАЦИЯ СИГНАЛА";
         case ModeAveragedSignal: return "РЕАЛИЗАЦИЯ УСРЕДНЕНОГО СИГНАЛА";

@@ -48,10 +48,10 @@ struct ChartContent {
 
 // The title of a display's chart; empty for a display without a chart of
 // its own.
-std::string ChartTitle(std::int16_t displayMode);
+std::string ChartTitle(DisplayCode displayMode);
 
 // The two displays of a power spectrum.
-bool IsSpectrumDisplay(std::int16_t displayMode);
+bool IsSpectrumDisplay(DisplayCode displayMode);
 
 // The chart of the current DisplayMode. The values pass through PlotData and
 // PointCount ends as the number of values fed, as the chart window has

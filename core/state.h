@@ -10,8 +10,9 @@
 
 namespace estlab {
 
-// Tasks of the menu "Задания".
+// Tasks of the menu "Задания"; 0 = none before start-up.
 enum TaskCode : std::int16_t {
+    TaskNone = 0,
     TaskAveraging = 1,
     TaskSkoVsN = 2,
     TaskSkoVsStep = 3,
@@ -60,10 +61,10 @@ inline constexpr std::size_t ShortBuffer = 2049;
 struct ExperimentState {
     // Scalars; zero at program start, set by start-up.
     std::int16_t PointCount = 0;
-    std::int16_t DisplayMode = 0;
+    DisplayCode DisplayMode = ModeNone;
     std::int16_t MultiCurve = 0;
     std::int16_t StudyReady = 0;
-    std::int16_t TaskMode = 0;
+    TaskCode TaskMode = TaskNone;
     float EstimateSko = 0;
     std::int32_t SampleCount = 0;       // N
     std::int32_t RealizationCount = 0;  // M

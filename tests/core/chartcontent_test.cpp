@@ -58,8 +58,8 @@ TEST(ChartOf, EveryDisplay) {
         // Where value k of the chart comes from, checked at a few points.
         std::function<float(const ExperimentState&, int)> source;
     };
-    auto mode = [](std::int16_t m) { return [m](ExperimentState& s) { s.DisplayMode = m; }; };
-    auto multiSko = [](std::int16_t task, std::int16_t curves) {
+    auto mode = [](DisplayCode m) { return [m](ExperimentState& s) { s.DisplayMode = m; }; };
+    auto multiSko = [](TaskCode task, std::int16_t curves) {
         return [=](ExperimentState& s) {
             s.DisplayMode = ModeSko;
             s.TaskMode = task;

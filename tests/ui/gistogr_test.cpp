@@ -103,7 +103,7 @@ protected:
     // A hand-made result around the true mean 4: the given estimates, the
     // histogram count b + 1 in bin b (so every bin is told apart by its
     // count) and 99 in the spare entry 64.
-    void handMade(const std::vector<float>& estimates, float sko, float factor, std::int16_t mode) {
+    void handMade(const std::vector<float>& estimates, float sko, float factor, DisplayCode mode) {
         state->TrueMean = 4;
         state->RealizationCount = static_cast<std::int32_t>(estimates.size());
         state->AveragedRealizationCount = state->RealizationCount;
@@ -314,7 +314,7 @@ TEST_F(GistoGRTest, OtherKeysRedrawAndRecountWithoutMoving) {
 // away: the end on the cursor does not cover it.
 TEST_F(GistoGRTest, AnIntervalEndingOnTheCursorIsNotGreen) {
     struct Case {
-        std::int16_t mode;
+        DisplayCode mode;
         float sko;
         float factor;
     };
@@ -578,12 +578,12 @@ TEST_F(GistoGRTest, PlacementButtonLaysTheWindowOverTheScreen) {
 // Sko 1 and factor 2 make one standard deviation exactly one bin.
 TEST_F(GistoGRTest, HalfWidthFollowsTheCoverageDisplayAndStaysForOthers) {
     struct Case {
-        std::int16_t mode;
+        DisplayCode mode;
         float bins;
     };
     const std::vector<Case> coverage = {
         {ModeCoverageConfidence, 2}, {ModeCoverage1, 1}, {ModeCoverage2, 2}, {ModeCoverage3, 3}};
-    const std::vector<std::int16_t> others = {ModeNone, ModeSignal, ModeConfidence, ModeSko,
+    const std::vector<DisplayCode> others = {ModeNone, ModeSignal, ModeConfidence, ModeSko,
                                               ModeAveragedSignal};
     GistoGR* w = nullptr;
     for (const Case& c : coverage) {
@@ -595,7 +595,7 @@ TEST_F(GistoGRTest, HalfWidthFollowsTheCoverageDisplayAndStaysForOthers) {
         }
         const float expected = c.bins * w->view().BinWidth;
         EXPECT_EQ(w->view().HalfWidth, expected) << c.mode;
-        for (std::int16_t other : others) {
+        for (DisplayCode other : others) {
             SCOPED_TRACE(testing::Message() << c.mode << " then " << other);
             state->DisplayMode = other;
             state->EstimateSko = 0.25f;

@@ -76,7 +76,7 @@ protected:
     QChart* qchart() const { return form->Graph1()->findChild<QChartView*>()->chart(); }
 
     // Sets the fields a display reads.
-    void prepare(std::int16_t mode, std::int16_t pointCount, std::int32_t n = 256, std::int32_t m = 120) {
+    void prepare(DisplayCode mode, std::int16_t pointCount, std::int32_t n = 256, std::int32_t m = 120) {
         state->DisplayMode = mode;
         state->PointCount = pointCount;
         state->SampleCount = n;
@@ -119,7 +119,7 @@ TEST_F(GrFormTest, EveryDisplayHandsItsBlockToTheChart) {
         int pointCountAfter;
         QStringList names;
     };
-    auto sko = [](std::int16_t task, std::int16_t multi, std::int16_t curves, std::int16_t entry, std::int32_t n) {
+    auto sko = [](TaskCode task, std::int16_t multi, std::int16_t curves, std::int16_t entry, std::int32_t n) {
         return [=](ExperimentState& s) {
             s.DisplayMode = ModeSko;
             s.TaskMode = task;
@@ -309,7 +309,7 @@ TEST_F(GrFormTest, TheStepAxisIsLabelledWithTheStepsThemselves) {
 TEST_F(GrFormTest, ADisplayWithoutABlockFeedsPlotDataAsItIs) {
     fillBuffers(*state);
     for (int k = 0; k < 5; ++k) state->PlotData[k] = 1.5f * k;
-    for (std::int16_t mode : {ModeNone, ModeCoverage1}) {
+    for (DisplayCode mode : {ModeNone, ModeCoverage1}) {
         SCOPED_TRACE(mode);
         prepare(mode, 5);
         form->DrawGraph();
@@ -477,7 +477,8 @@ TEST_F(GrFormTest, MinimisedWindowDrawsNothing) {
     QPointer<GistoGR> coverage = window->loadCoverageWindow();
 
     struct Case {
-        std::int16_t mode, entry, after;
+        DisplayCode mode;
+        std::int16_t entry, after;
     };
     for (const Case& c : std::vector<Case>{{ModeSpectrum, 77, 512},
                                            {ModeAveragedSpectrum, 32, 512},

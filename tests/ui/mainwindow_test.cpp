@@ -441,10 +441,11 @@ TEST_F(MainWindowTest, ChoosingASignalKindClearsHistogramsAndSetsCorrelationTime
 TEST_F(MainWindowTest, StartGeneratesAndClosesTheDisplaysOfTheAveraging) {
     open();
     struct Case {
-        std::int16_t displayMode;
+        DisplayCode displayMode;
         bool chartShown;
     };
-    for (const Case& c : {Case{0, false}, Case{1, true}, Case{2, true}, Case{8, false}, Case{13, false}}) {
+    for (const Case& c : {Case{ModeNone, false}, Case{ModeSignal, true}, Case{ModeSpectrum, true}, Case{ModeMean, false},
+                          Case{ModeCoverage3, false}}) {
         SCOPED_TRACE(c.displayMode);
         window->unloadGraphWindow();
         for (QRadioButton* option : ui().options()) option->setEnabled(true);

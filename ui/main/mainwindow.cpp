@@ -353,7 +353,7 @@ void MainWindow::onDisplayChosen(QRadioButton* option) {
         ShowMessage(this, Message::TooFewPoints);
         return false;
     };
-    auto coverage = [&](std::int16_t mode, const QString& title) {
+    auto coverage = [&](DisplayCode mode, const QString& title) {
         s.DisplayMode = mode;
         // Beyond 16 bits the count is left as it was: the picture sets its own.
         if (productFits) s.PointCount = static_cast<std::int16_t>(product);

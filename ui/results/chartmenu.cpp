@@ -37,7 +37,7 @@ QString cannotWriteMessage(const QString& path) {
 
 QString qtext(const std::string& s) { return QString::fromStdString(s); }
 
-QString taskName(std::int16_t task) {
+QString taskName(TaskCode task) {
     switch (task) {
         case TaskAveraging: return QStringLiteral("Усреднение");
         case TaskSkoVsN: return QStringLiteral("Зависимость С.К.О. от N");
