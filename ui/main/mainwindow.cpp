@@ -16,8 +16,11 @@
 #include <QCheckBox>
 #include <QMenu>
 
+#include <algorithm>
 #include <exception>
+#include <iterator>
 #include <limits>
+#include <optional>
 
 #include "ui/main/about.h"
 #include "core/averaging.h"
@@ -28,6 +31,7 @@
 #include "core/numeric.h"
 #include "core/numtext.h"
 #include "ui/common/progress.h"
+#include "core/spectrum.h"
 #include "core/studies.h"
 
 namespace estlab {
@@ -327,86 +331,111 @@ void MainWindow::onComBetaClick() {
     }
 }
 
-// A display choice stores its code and point count first, so a refused
-// choice still changes both. The counts follow the sizes of the run whose
-// results the display shows, not the values typed since.
-void MainWindow::onDisplayChosen(QRadioButton* option) {
-    ExperimentState& s = state_;
-    const std::int32_t N = s.AveragedSampleCount;
-    const std::int32_t M = s.AveragedRealizationCount;
-    const std::int64_t product = static_cast<std::int64_t>(M) * N;
-    const bool productFits = product >= std::numeric_limits<std::int16_t>::min() &&
-                             product <= std::numeric_limits<std::int16_t>::max();
-    auto signalPoints = [&s] {
-        return s.CorrelationTime > 50 ? saturatedInt16(10 * static_cast<std::int64_t>(s.CorrelationTime))
-                                      : std::int16_t{512};
-    };
-    auto averaged = [this] {
-        if (AveragingDone != 1) {
-            ShowMessage(this, Message::ComputeFirst);
-            return false;
-        }
-        return true;
-    };
-    auto enoughPoints = [this] {
-        if (state_.PointCount > 1) return true;
-        ShowMessage(this, Message::TooFewPoints);
-        return false;
-    };
-    auto coverage = [&](DisplayCode mode, const QString& title) {
-        s.DisplayMode = mode;
-        // Beyond 16 bits the count is left as it was: the picture sets its own.
-        if (productFits) s.PointCount = static_cast<std::int16_t>(product);
-        showCoverage(title);
-    };
+namespace {
 
-    if (option == ui_.OptSignal) {
-        s.DisplayMode = ModeSignal;
-        s.PointCount = signalPoints();
-        ShowGraph();
-    } else if (option == ui_.OptSpectr) {
-        s.DisplayMode = ModeSpectrum;
-        s.PointCount = 512;
-        ShowGraph();
-    } else if (option == ui_.OptProbab) {
-        s.DisplayMode = ModeDistribution;
-        s.PointCount = 100;
-        if (averaged()) ShowGraph();
-    } else if (option == ui_.OptDisper) {
-        s.DisplayMode = ModeEstimateVariance;
-        s.PointCount = saturatedInt16(s.VarianceRealizationCount);
-        ShowGraph();
-    } else if (option == ui_.OptTrust || option == ui_.OptYsred) {
-        s.DisplayMode = option == ui_.OptTrust ? ModeConfidence : ModeMean;
-        s.PointCount = saturatedInt16(N);
-        if (averaged() && enoughPoints()) ShowGraph();
-    } else if (option == ui_.OptGistoGR) {
-        coverage(ModeCoverageConfidence, kTitleConfidence);
-    } else if (option == ui_.OptS_K_O) {
-        s.DisplayMode = ModeSko;
-        if (s.TaskMode == TaskSkoVsN) s.PointCount = saturatedInt16(s.StudySampleCount);
-        if (s.TaskMode == TaskSkoVsStep) s.PointCount = StudyStepPoints;
-        if (s.StudyReady != 1) {
-            ShowMessage(this, Message::ComputeFirst);
-            return;
-        }
-        if (enoughPoints()) ShowGraph();
-    } else if (option == ui_.OptGisExp) {
-        coverage(ModeCoverage1, kTitleSko);
-    } else if (option == ui_.OptSpecSR) {
-        s.DisplayMode = ModeAveragedSpectrum;
-        s.PointCount = 512;
-        ShowGraph();
-    } else if (option == ui_.OptSigYsr) {
-        s.DisplayMode = ModeAveragedSignal;
-        s.PointCount = signalPoints();
-        ShowGraph();
-    } else if (option == ui_.Option1) {
-        coverage(ModeCoverage2, kTitleSko);
-    } else if (option == ui_.Option2) {
-        coverage(ModeCoverage3, kTitleSko);
+// How a display choice sets the point count it stores with its code.
+enum class PointRule {
+    SignalWindow,       // 512 samples, or ten correlation times beyond 50
+    SpectrumSegment,    // one segment of the spectrum estimate
+    ProcessHistogram,   // the histogram's 100 bins
+    BlockVariances,     // the block variances of the last run that wrote them
+    AveragedN,          // N of the averaging shown
+    AveragedProduct,    // M·N of the averaging shown (kept when beyond 16 bits)
+    StudyPoints,        // the points of the current task's study
+};
+
+// What must be done before the display can show.
+enum class Needs { Nothing, Averaging, AveragingOfTwoPoints, StudyOfTwoPoints };
+
+enum class Shows { Chart, CoverageConfidence, CoverageSko };
+
+struct DisplayChoice {
+    QRadioButton* MainControls::*option;
+    DisplayCode code;
+    PointRule points;
+    Needs needs;
+    Shows shows;
+};
+
+// The thirteen option buttons of the analyzer.
+constexpr DisplayChoice kDisplayChoices[] = {
+    {&MainControls::OptSignal, ModeSignal, PointRule::SignalWindow, Needs::Nothing, Shows::Chart},
+    {&MainControls::OptSpectr, ModeSpectrum, PointRule::SpectrumSegment, Needs::Nothing, Shows::Chart},
+    {&MainControls::OptProbab, ModeDistribution, PointRule::ProcessHistogram, Needs::Averaging, Shows::Chart},
+    {&MainControls::OptDisper, ModeEstimateVariance, PointRule::BlockVariances, Needs::Nothing, Shows::Chart},
+    {&MainControls::OptTrust, ModeConfidence, PointRule::AveragedN, Needs::AveragingOfTwoPoints, Shows::Chart},
+    {&MainControls::OptYsred, ModeMean, PointRule::AveragedN, Needs::AveragingOfTwoPoints, Shows::Chart},
+    {&MainControls::OptGistoGR, ModeCoverageConfidence, PointRule::AveragedProduct, Needs::Nothing,
+     Shows::CoverageConfidence},
+    {&MainControls::OptS_K_O, ModeSko, PointRule::StudyPoints, Needs::StudyOfTwoPoints, Shows::Chart},
+    {&MainControls::OptGisExp, ModeCoverage1, PointRule::AveragedProduct, Needs::Nothing, Shows::CoverageSko},
+    {&MainControls::OptSpecSR, ModeAveragedSpectrum, PointRule::SpectrumSegment, Needs::Nothing, Shows::Chart},
+    {&MainControls::OptSigYsr, ModeAveragedSignal, PointRule::SignalWindow, Needs::Nothing, Shows::Chart},
+    {&MainControls::Option1, ModeCoverage2, PointRule::AveragedProduct, Needs::Nothing, Shows::CoverageSko},
+    {&MainControls::Option2, ModeCoverage3, PointRule::AveragedProduct, Needs::Nothing, Shows::CoverageSko},
+};
+
+// The count a choice stores; empty where it leaves the count as it is. The
+// counts follow the sizes of the run whose results the display shows, not
+// the values typed since.
+std::optional<std::int16_t> pointsFor(PointRule rule, const ExperimentState& s) {
+    const std::int64_t N = s.AveragedSampleCount;
+    const std::int64_t product = static_cast<std::int64_t>(s.AveragedRealizationCount) * N;
+    switch (rule) {
+        case PointRule::SignalWindow:
+            return s.CorrelationTime > 50 ? saturatedInt16(10 * static_cast<std::int64_t>(s.CorrelationTime))
+                                          : std::int16_t{512};
+        case PointRule::SpectrumSegment: return SpectrumSegmentLength;
+        case PointRule::ProcessHistogram: return std::int16_t{100};
+        case PointRule::BlockVariances: return saturatedInt16(s.VarianceRealizationCount);
+        case PointRule::AveragedN: return saturatedInt16(N);
+        case PointRule::AveragedProduct:
+            // Beyond 16 bits the coverage picture sets its own count.
+            if (product < std::numeric_limits<std::int16_t>::min() ||
+                product > std::numeric_limits<std::int16_t>::max()) {
+                return std::nullopt;
+            }
+            return static_cast<std::int16_t>(product);
+        case PointRule::StudyPoints:
+            if (s.TaskMode == TaskSkoVsN) return saturatedInt16(s.StudySampleCount);
+            if (s.TaskMode == TaskSkoVsStep) return static_cast<std::int16_t>(StudyStepPoints);
+            return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+// Whether what the display needs is done; shows why not.
+bool readyFor(Needs need, const ExperimentState& s, bool averaged, QWidget* window) {
+    const bool computed = need == Needs::StudyOfTwoPoints ? s.StudyReady == 1 : averaged;
+    if (need != Needs::Nothing && !computed) {
+        ShowMessage(window, Message::ComputeFirst);
+        return false;
+    }
+    if ((need == Needs::AveragingOfTwoPoints || need == Needs::StudyOfTwoPoints) && s.PointCount <= 1) {
+        ShowMessage(window, Message::TooFewPoints);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+// A display choice stores its code and point count first, so a refused
+// choice still changes both.
+void MainWindow::onDisplayChosen(QRadioButton* option) {
+    const auto* choice = std::find_if(std::begin(kDisplayChoices), std::end(kDisplayChoices),
+                                      [&](const DisplayChoice& c) { return ui_.*c.option == option; });
+    if (choice == std::end(kDisplayChoices)) return;
+    state_.DisplayMode = choice->code;
+    if (const auto points = pointsFor(choice->points, state_)) state_.PointCount = *points;
+    if (!readyFor(choice->needs, state_, AveragingDone == 1, this)) return;
+    switch (choice->shows) {
+        case Shows::Chart: ShowGraph(); break;
+        case Shows::CoverageConfidence: showCoverage(kTitleConfidence); break;
+        case Shows::CoverageSko: showCoverage(kTitleSko); break;
     }
 }
+
 
 void MainWindow::showCoverage(const QString& title) {
     unloadGraphWindow();
