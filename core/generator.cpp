@@ -45,28 +45,8 @@ void scaleToPeak(Samples& x, float peak, double target) {
 }
 
 void generateGaussian(ExperimentState& s, const GeneratorInputs& in, Samples& x, float& peak) {
-    std::string name;
     float factor = 0;
-    if (!CoefficientFileFor(s.CorrelationTime, name, factor)) {
-        throw ProcError("no coefficient file for correlation time " + std::to_string(s.CorrelationTime));
-    }
-    // Only a regular file no larger than the longest valid one is read: a
-    // FIFO or a link to a device in its place would otherwise block the
-    // generation or fill the memory.
-    const std::filesystem::path path = in.CoefficientDir / name;
-    std::ifstream file;
-    try {
-        file = OpenRegularFile(path, MaxCoefficientFileBytes);
-    } catch (const ProcError& e) {
-        throw ProcError("cannot open coefficient file '" + path.string() + "': " + e.what());
-    }
-    Coefficients c;
-    try {
-        c = ReadCoefficients(file);
-    } catch (const ProcError& e) {
-        throw ProcError("coefficient file '" + path.string() + "': " + e.what());
-    }
-    file.close();
+    const Coefficients c = LoadCoefficients(in.CoefficientDir, s.CorrelationTime, &factor);
 
     auto output = std::make_unique<CheckedBuffer<float, LongBuffer>>();
     FiltNoise(SignalLength, c.K, {c.values.data(), c.values.size()},
@@ -122,6 +102,30 @@ Coefficients ReadCoefficients(std::istream& in) {
         c.values[i] = textToInt32(line);
     }
     return c;
+}
+
+Coefficients LoadCoefficients(const std::filesystem::path& dir, std::int16_t correlationTime, float* factor) {
+    std::string name;
+    float f = 0;
+    if (!CoefficientFileFor(correlationTime, name, f)) {
+        throw ProcError("no coefficient file for correlation time " + std::to_string(correlationTime));
+    }
+    if (factor) *factor = f;
+    // Only a regular file no larger than the longest valid one is read: a
+    // FIFO or a link to a device in its place would otherwise block the
+    // reading or fill the memory.
+    const std::filesystem::path path = dir / name;
+    std::ifstream file;
+    try {
+        file = OpenRegularFile(path, MaxCoefficientFileBytes);
+    } catch (const ProcError& e) {
+        throw ProcError("cannot open coefficient file '" + path.string() + "': " + e.what());
+    }
+    try {
+        return ReadCoefficients(file);
+    } catch (const ProcError& e) {
+        throw ProcError("coefficient file '" + path.string() + "': " + e.what());
+    }
 }
 
 bool CoefficientFileFor(std::int16_t correlationTime, std::string& name, float& factor) {

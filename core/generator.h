@@ -35,6 +35,12 @@ Coefficients ReadCoefficients(std::istream& in);
 // false for a correlation time that has no file.
 bool CoefficientFileFor(std::int16_t correlationTime, std::string& name, float& factor);
 
+// The coefficients of the correlation time's file in `dir` (a regular file
+// only), and its filter factor in *factor when asked. Throws ProcError naming
+// the file and what is wrong with it.
+Coefficients LoadCoefficients(const std::filesystem::path& dir, std::int16_t correlationTime,
+                              float* factor = nullptr);
+
 struct GeneratorInputs {
     std::string CorrelationTimeText;  // text of ComTkorr
     std::string KindText;             // text of ComSignal

@@ -2,7 +2,11 @@
 // The result windows on a bench of their own: no main window, only a host
 // that records what they write and tells them where to lie.
 
+#include <QElapsedTimer>
 #include <QTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -176,6 +180,20 @@ TEST_F(ResultHostTest, TheTheoryCurveReadsTheHostsCoefficientFolder) {
     host.folder = std::filesystem::path(ESTLAB_DATA_DIR) / "no such folder";
     EXPECT_FALSE(form.theoryCurve(16, why));
     EXPECT_TRUE(why.contains(QStringLiteral("файл коэффициентов"))) << why.toStdString();
+
+    // A FIFO in the file's place is refused at once, as by the generator,
+    // instead of waiting for a writer that never comes.
+    const std::filesystem::path fifoDir =
+        std::filesystem::temp_directory_path() / ("estlab-theory-fifo-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(fifoDir);
+    ASSERT_EQ(::mkfifo((fifoDir / "10").c_str(), 0600), 0);
+    host.folder = fifoDir;
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(form.theoryCurve(16, why));
+    EXPECT_LT(clock.elapsed(), 2000);
+    EXPECT_TRUE(why.contains(QStringLiteral("файл коэффициентов"))) << why.toStdString();
+    std::filesystem::remove_all(fifoDir);
 }
 
 }  // namespace

@@ -11,7 +11,6 @@
 
 #include <cmath>
 #include <exception>
-#include <fstream>
 #include <string>
 
 #include "core/chartcontent.h"
@@ -147,14 +146,9 @@ std::optional<std::vector<float>> GrForm::theoryCurve(int points, QString& why) 
         why = QStringLiteral("Для теоретической кривой нет точек: выполните вычисление с.к.о.");
         return std::nullopt;
     }
-    std::string name;
-    float factor = 0;
     std::vector<double> rho;
     try {
-        std::ifstream file;
-        if (CoefficientFileFor(tau, name, factor)) file.open(host_.coefficientDir() / name);
-        if (!file.is_open()) throw ProcError("no coefficient file");
-        rho = FilterAutocorrelation(ReadCoefficients(file));
+        rho = FilterAutocorrelation(LoadCoefficients(host_.coefficientDir(), tau));
     } catch (const std::exception&) {
         why = QStringLiteral("Теоретическая кривая недоступна: не удалось прочитать файл коэффициентов для времени корреляции %1.")
                   .arg(tau);
