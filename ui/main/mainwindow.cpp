@@ -476,7 +476,7 @@ void MainWindow::onCkoCommandClick() {
         // A long study shows its passes and can be stopped. The study
         // against the step lets nothing else run meanwhile; the one against
         // N handles waiting events once per pass, so the window stays usable.
-        CommandProgress progress(this, QStringLiteral("Вычисление с.к.о."), againstStep);
+        CommandProgress progress(this, ui_.C_K_O_Command->text(), againstStep);
         int pass = 0;
         // Passes: 32 steps, or N as the study has read it before its first
         // pass (handlers run between passes may change N later).

@@ -31,11 +31,6 @@ namespace estlab {
 
 namespace {
 
-const QString kDrawingMessage =
-    QStringLiteral("Произошла ошибка при построении графика,измените параметры");
-const QString kPlacementMessage = QStringLiteral(
-    "Невозможно свернуть окно в этом режиме,воспользуйтесь кнопками в верхнем правом углу");
-
 QColor paletteColour(PaletteColour c) {
     switch (c) {
         case PaletteColour::Black: return QColor(0, 0, 0);
@@ -408,9 +403,7 @@ QString GistoGR::pictureCsv() const {
     QStringList notes = ExperimentNotes(host_, windowTitle());
     notes << QStringLiteral("Полуширина интервала: %1").arg(number(half))
           << QStringLiteral("Курсор: %1; интервалов, накрывающих курсор: %2 из %3").arg(number(cursor)).arg(covering).arg(M);
-    QString out;
-    for (const QString& note : notes) out += QStringLiteral("# ") + note + end;
-    out += QStringLiteral("# Поля разделены знаком ';', десятичный знак ',', кодировка UTF-8") + end;
+    QString out = CsvPreamble(notes);
 
     out += QStringLiteral("# Гистограмма оценок среднего") + end;
     out += QStringLiteral("Интервал от;Интервал до;Число оценок") + end;
@@ -478,12 +471,12 @@ void GistoGR::StepCursor(std::int16_t keyCode) {
 
 void GistoGR::showDrawingError() {
     picture_->update();
-    ShowMessage(this, kDrawingMessage);
+    ShowMessage(this, Message::Drawing);
 }
 
 void GistoGR::RestorePlacement() {
     if (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized)) {
-        ShowMessage(this, kPlacementMessage);
+        ShowMessage(this, Message::CannotPlace);
         return;
     }
     // A change of size brings a resize, and so a full drawing.

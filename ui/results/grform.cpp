@@ -32,10 +32,6 @@ namespace estlab {
 
 namespace {
 
-const QString kDrawingFailed = QStringLiteral("Произошла ошибка при построении графика,измените параметры");
-const QString kCannotPlace =
-    QStringLiteral("Невозможно свернуть окно в этом режиме,воспользуйтесь кнопками в верхнем правом углу");
-
 // After a spectrum the count is that of a segment again.
 constexpr std::int16_t kSpectrumSegment = 512;
 
@@ -212,7 +208,7 @@ void GrForm::DrawGraph() {
         host_.showReadout(Readout::PointsPerSet, QString::fromStdString(formatInt(pointsPerSet)));
         if (isSpectrum(s.DisplayMode)) s.PointCount = kSpectrumSegment;
     } catch (const std::exception&) {
-        ShowMessage(this, kDrawingFailed);
+        ShowMessage(this, Message::Drawing);
     }
 }
 
@@ -249,7 +245,7 @@ void GrForm::drawChart(std::int16_t& pointsPerSet) {
 
 void GrForm::onCommand1Click() {
     if (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)) {
-        ShowMessage(this, kCannotPlace);
+        ShowMessage(this, Message::CannotPlace);
         return;
     }
     placement_->place();
