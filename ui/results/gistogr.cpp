@@ -17,6 +17,7 @@
 #include <optional>
 
 #include "ui/results/chartmenu.h"
+#include "core/coverage.h"
 #include "core/errors.h"
 #include "ui/common/messages.h"
 #include "core/numtext.h"
@@ -396,7 +397,7 @@ QString GistoGR::pictureCsv() const {
     int covering = 0;
     std::vector<bool> covers(static_cast<std::size_t>(M));
     for (std::int32_t i = 0; i < M; ++i) {
-        covers[i] = std::fabs(v.CursorX - v.EstimatePositions[i]) < v.HalfWidth;
+        covers[i] = IntervalCovers(v.EstimatePositions[i], v.HalfWidth, v.CursorX);
         covering += covers[i];
     }
 
