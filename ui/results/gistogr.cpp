@@ -21,6 +21,7 @@
 #include "core/errors.h"
 #include "ui/common/messages.h"
 #include "core/numtext.h"
+#include "core/scopeexit.h"
 #include "ui/results/placement.h"
 #include "ui/results/resulthost.h"
 #include "ui/common/style.h"
@@ -281,18 +282,6 @@ private:
     QColor background_;
 };
 
-// Clears a flag when the scope ends, on every path.
-class FlagScope {
-public:
-    explicit FlagScope(bool& flag) : flag_(flag) { flag_ = true; }
-    ~FlagScope() { flag_ = false; }
-    FlagScope(const FlagScope&) = delete;
-    FlagScope& operator=(const FlagScope&) = delete;
-
-private:
-    bool& flag_;
-};
-
 }  // namespace
 
 GistoGR::GistoGR(ResultHost& host, QWidget* parent)
@@ -350,8 +339,8 @@ void GistoGR::buildMenu() {
     // visit to the window.
     auto withDialog = [this](auto&& ask) {
         dialogOpen_ = true;
+        const ScopeExit closed([this] { dialogOpen_ = false; });
         ask();
-        dialogOpen_ = false;
     };
     menu_->addAction(kCopyPictureText, this, [picture] { CopyPicture(picture()); });
     menu_->addAction(kSavePictureText, this, [this, picture, withDialog] {
@@ -443,7 +432,8 @@ void GistoGR::layoutPicture() {
 
 void GistoGR::DrawCoverage() {
     if (isMinimized() || drawing_) return;
-    FlagScope running(drawing_);
+    drawing_ = true;
+    const ScopeExit drawn([this] { drawing_ = false; });
     try {
         picture_->clearImage();
         layoutPicture();
@@ -459,7 +449,8 @@ void GistoGR::DrawCoverage() {
 
 void GistoGR::StepCursor(std::int16_t keyCode) {
     if (drawing_) return;
-    FlagScope running(drawing_);
+    drawing_ = true;
+    const ScopeExit drawn([this] { drawing_ = false; });
     try {
         const double H = picture_->height() * TwipsPerPixel();
         PictureSurface surface(*picture_, host_);

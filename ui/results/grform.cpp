@@ -21,6 +21,7 @@
 #include "core/generator.h"
 #include "ui/common/messages.h"
 #include "core/numtext.h"
+#include "core/scopeexit.h"
 #include "ui/results/placement.h"
 #include "ui/results/resulthost.h"
 #include "core/studies.h"
@@ -82,8 +83,8 @@ void GrForm::buildMenu() {
     // new look at the chart.
     auto withDialog = [this](auto&& ask) {
         dialogOpen_ = true;
+        const ScopeExit closed([this] { dialogOpen_ = false; });
         ask();
-        dialogOpen_ = false;
     };
     pictureActions_ = {
         menu_->addAction(kCopyPictureText, this, [picture] { CopyPicture(picture()); }),
@@ -196,10 +197,7 @@ void GrForm::DrawGraph() {
     // only fail again behind it.
     if (drawing_) return;
     drawing_ = true;
-    struct Reset {
-        bool& flag;
-        ~Reset() { flag = false; }
-    } reset{drawing_};
+    const ScopeExit drawn([this] { drawing_ = false; });
 
     ExperimentState& s = host_.state();
     try {
