@@ -9,6 +9,7 @@
 #include "core/generator.h"
 #include "core/numeric.h"
 #include "core/numtext.h"
+#include "core/scopeexit.h"
 #include "core/spectrum.h"
 
 namespace estlab {
@@ -31,10 +32,7 @@ void Experiment::beginStartUp(std::uint64_t seed, std::optional<float> trueMean)
 void Experiment::startUp(std::uint64_t seed, const std::string& kindText, const std::string& tauText,
                          std::optional<float> trueMean) {
     beginStartUp(seed, trueMean);
-    struct PointsAtStart {
-        ExperimentState& s;
-        ~PointsAtStart() { s.PointCount = 5; }
-    } points{s_};
+    const ScopeExit pointsAtStart([this] { s_.PointCount = 5; });
     generate(kindText, tauText);
 }
 

@@ -27,6 +27,7 @@
 
 #include "platform/chart.h"
 #include "core/datadir.h"
+#include "ui/results/chartmenu.h"
 #include "ui/results/gistogr.h"
 #include "ui/results/grform.h"
 #include "ui/main/mainwindow.h"
@@ -49,9 +50,9 @@ estlab::GrForm* chartWindow() {
     return nullptr;
 }
 
-QAction* menuItem(estlab::GrForm* form, const char* text) {
+QAction* menuItem(estlab::GrForm* form, const QString& text) {
     for (QAction* a : form->contextMenu()->actions()) {
-        if (a->text() == QString::fromUtf8(text)) return a;
+        if (a->text() == text) return a;
     }
     return nullptr;
 }
@@ -123,7 +124,7 @@ int main(int argc, char* argv[]) {
         {"task-n-theory",
          [&] {
              if (auto* form = chartWindow()) {
-                 if (QAction* a = menuItem(form, "Теоретическая кривая")) a->trigger();
+                 if (QAction* a = menuItem(form, estlab::kTheoryText)) a->trigger();
              }
          }},
         {"task-n-menu",
@@ -134,7 +135,7 @@ int main(int argc, char* argv[]) {
          [&] {
              if (auto* form = chartWindow()) {
                  form->contextMenu()->hide();
-                 if (QAction* a = menuItem(form, "Сетка")) a->trigger();
+                 if (QAction* a = menuItem(form, estlab::kGridText)) a->trigger();
                  const QRect r = form->Graph1()->rect();
                  form->Graph1()->zoomToArea(QRect(r.width() / 8, r.height() / 5, r.width() / 3, r.height() / 2));
              }

@@ -438,6 +438,39 @@ TEST_F(MainWindowTest, ChoosingASignalKindClearsHistogramsAndSetsCorrelationTime
     EXPECT_TRUE(shown.empty());
 }
 
+// Each kind item carries its kind, and the window decides by the item whose
+// text the list shows when a kind is chosen: a text that is no item's
+// (typed into the list) is no Gaussian signal, whichever item was current.
+TEST_F(MainWindowTest, CorrelationTimeFollowsTheKindOfTheShownItem) {
+    open();
+    ui().ComSignal->setEnabled(true);
+    const std::int16_t kinds[] = {KindGaussian, KindFlicker, KindZeroDc, KindUniform};
+    ASSERT_EQ(ui().ComSignal->count(), 4);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(ui().ComSignal->itemData(i).toInt(), kinds[i]) << i;
+
+    struct Case {
+        int current;  // the item chosen before
+        QString shown;
+        bool correlationTimeEnabled;
+    };
+    const std::vector<Case> cases = {
+        {0, QStringLiteral("Гауссовx"), false},
+        {0, QStringLiteral("гауссов"), false},
+        {1, QStringLiteral("Гауссов"), true},
+        {0, QStringLiteral("Равн.распр."), false},
+        {3, QString(), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown.toStdString());
+        choose(ui().ComSignal, c.current);
+        ui().ComSignal->setEditText(c.shown);
+        ASSERT_EQ(ui().ComSignal->currentIndex(), c.current);
+        emit ui().ComSignal->activated(c.current);
+        EXPECT_EQ(ui().ComTkorr->isEnabled(), c.correlationTimeEnabled);
+    }
+    EXPECT_TRUE(shown.empty());
+}
+
 TEST_F(MainWindowTest, StartGeneratesAndClosesTheDisplaysOfTheAveraging) {
     open();
     struct Case {

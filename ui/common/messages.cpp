@@ -30,8 +30,7 @@ void ShowMessage(QWidget* parent, const QString& text) {
     // installation (or the session's log) finds it.
     std::fprintf(stderr, "estlab: %s\n", text.toLocal8Bit().constData());
     std::fflush(stderr);
-    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Лабораторная работа"), text, QMessageBox::Ok,
-                    parent);
+    QMessageBox box(QMessageBox::NoIcon, kDialogTitle, text, QMessageBox::Ok, parent);
     // The result windows stay on top; a modal box under one of them would
     // look like a frozen program.
     KeepAboveResultWindows(box);

@@ -12,6 +12,9 @@ class QWidget;
 
 namespace estlab {
 
+// The title of the program's message boxes and of its progress dialog.
+inline const QString kDialogTitle = QStringLiteral("Лабораторная работа");
+
 // Shows a modal message box with the text and an OK button and waits for it.
 void ShowMessage(QWidget* parent, const QString& text);
 // The same with one of the program's fixed messages.

@@ -30,7 +30,7 @@ bool CommandProgress::next(int pass, int passes) {
     if (!dialog_ && clock_.elapsed() >= delayMs()) {
         auto* dialog = new QProgressDialog(parent_);
         dialog->setObjectName(QStringLiteral("CommandProgress"));
-        dialog->setWindowTitle(QStringLiteral("Лабораторная работа"));
+        dialog->setWindowTitle(kDialogTitle);
         dialog->setCancelButtonText(QStringLiteral("Остановить"));
         dialog->setWindowModality(exclusive_ ? Qt::ApplicationModal : Qt::NonModal);
         dialog->setAutoClose(false);

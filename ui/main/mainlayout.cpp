@@ -28,6 +28,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/state.h"
 #include "ui/common/style.h"
 #include "platform/textfit.h"
 
@@ -85,7 +86,7 @@ constexpr Control kWindow[] = {
 constexpr Control kSignalPanel[] = {
     {"BtnSignal", Kind::Button, 960, 1440, 1215, 255, "Запуск", true, 43},
     {"ComTkorr", Kind::Combo, 2040, 960, 855, 315, "10", true, 16},
-    {"ComSignal", Kind::Combo, 1080, 480, 1815, 315, "Гауссов", false, 1},
+    {"ComSignal", Kind::Combo, 1080, 480, 1815, 315, KindGaussianText, false, 1},
     {"Label8", Kind::Label, 360, 480, 615, 255, "Вид :", true, kNoTab},
     {"Label7", Kind::Label, 360, 960, 1575, 255, "Время корелляции :", true, kNoTab},
 };

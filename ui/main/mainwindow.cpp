@@ -54,6 +54,25 @@ void addItems(QComboBox* box, const QStringList& items) {
     box->setEditText(shown);
 }
 
+// The kind list's items in their order, each with the kind it stands for.
+struct SignalKindItem {
+    SignalKind kind;
+    const char* text;
+};
+constexpr SignalKindItem kSignalKindItems[] = {
+    {KindGaussian, KindGaussianText},
+    {KindFlicker, KindFlickerText},
+    {KindZeroDc, KindZeroDcText},
+    {KindUniform, KindUniformText},
+};
+
+// The kind of the item whose text the kind list shows; 0 for a text typed
+// into the list that is no item's.
+int signalKindShown(const QComboBox* box) {
+    const int item = box->findText(box->currentText());
+    return item < 0 ? 0 : box->itemData(item).toInt();
+}
+
 }  // namespace
 
 MainWindow::MainWindow(ExperimentState& state, const StartupOptions& options, QWidget* parent)
@@ -93,8 +112,13 @@ void MainWindow::fillLists() {
     ui_.menyC_K_O_n->setChecked(false);
     ui_.menyC_K_O_time->setChecked(false);
 
-    addItems(ui_.ComSignal, {QString::fromUtf8(KindGaussianText), QString::fromUtf8(KindFlickerText),
-                             QString::fromUtf8(KindZeroDcText), QString::fromUtf8(KindUniformText)});
+    // Each kind's item carries its kind for the window's own decisions; the
+    // generation reads the list's text.
+    QStringList kinds;
+    for (const SignalKindItem& k : kSignalKindItems) kinds << QString::fromUtf8(k.text);
+    addItems(ui_.ComSignal, kinds);
+    int item = 0;
+    for (const SignalKindItem& k : kSignalKindItems) ui_.ComSignal->setItemData(item++, static_cast<int>(k.kind));
     addItems(ui_.ComBeta, {text(formatGeneral(0.8f)), text(formatGeneral(0.98f))});
     addItems(ui_.ComTkorr, {QStringLiteral("10"), QStringLiteral("30"), QStringLiteral("100")});
     addItems(ui_.ComTysred, {QStringLiteral("1"), QStringLiteral("4"), QStringLiteral("12")});
@@ -167,7 +191,7 @@ void MainWindow::onSignalKindChosen() {
         state_.EstimateHistogram[i] = 0;
     }
     state_.StudyReady = 0;
-    ui_.ComTkorr->setEnabled(ui_.ComSignal->currentText() == QString::fromUtf8(KindGaussianText));
+    ui_.ComTkorr->setEnabled(signalKindShown(ui_.ComSignal) == KindGaussian);
 }
 
 void MainWindow::generateSignal() {
@@ -505,7 +529,7 @@ void MainWindow::onCkoCommandClick() {
         // A long study shows its passes and can be stopped. The study
         // against the step lets nothing else run meanwhile; the one against
         // N handles waiting events once per pass, so the window stays usable.
-        CommandProgress progress(this, QStringLiteral("Вычисление с.к.о."), againstStep);
+        CommandProgress progress(this, ui_.C_K_O_Command->text(), againstStep);
         int pass = 0;
         // Passes: 32 steps, or N as the study has read it before its first
         // pass (handlers run between passes may change N later).

@@ -98,11 +98,17 @@ QString CsvField(const QString& text) {
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
-QString ChartCsv(const ChartModel& model, const QStringList& notes) {
+QString CsvPreamble(const QStringList& notes) {
     const QString end = QStringLiteral("\r\n");
     QString out;
     for (const QString& note : notes) out += QStringLiteral("# ") + note + end;
     out += QStringLiteral("# Поля разделены знаком ';', десятичный знак ',', кодировка UTF-8") + end;
+    return out;
+}
+
+QString ChartCsv(const ChartModel& model, const QStringList& notes) {
+    const QString end = QStringLiteral("\r\n");
+    QString out = CsvPreamble(notes);
 
     // The sets as the chart draws them: P values each, one after another;
     // a set without values is not drawn.

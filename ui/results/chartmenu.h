@@ -50,8 +50,11 @@ QStringList ExperimentNotes(ResultHost& host, const QString& title);
 // One CSV field: quoted when it holds the separator, a quote or a line break.
 QString CsvField(const QString& text);
 
-// The whole CSV text of a chart as drawn: the notes as '#' lines, a line
-// that names the format, a header line (the horizontal axis title, then one
+// The lines that begin every CSV file: the notes as '#' lines, then a '#'
+// line that names the format.
+QString CsvPreamble(const QStringList& notes);
+
+// The whole CSV text of a chart as drawn: the preamble of the notes, a header line (the horizontal axis title, then one
 // column per drawn set titled with the vertical axis title and the set) and
 // one row per point: its label (or its number when the points carry no
 // labels) and the value of each set there. Cells a set does not reach stay

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "core/coverage.h"
 #include "core/errors.h"
 #include "core/numeric.h"
 
@@ -48,8 +49,7 @@ void drawIntervalsAndReadOuts(ExperimentState& s, const CoverageView& v, double 
         const float y = toFloat32(divide(H, 2.0 * M) * i + H / 2.0);
         const double pos = v.EstimatePositions[i];
         PaletteColour colour = PaletteColour::LightCyan;
-        // An interval whose end lies exactly on the cursor does not cover it.
-        if (std::fabs(cursor - pos) < half) {
+        if (IntervalCovers(v.EstimatePositions[i], v.HalfWidth, v.CursorX)) {
             colour = PaletteColour::Green;
             s.CoveredCount = checkedInt16(std::int64_t{s.CoveredCount} + 1);
         }

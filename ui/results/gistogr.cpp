@@ -17,9 +17,11 @@
 #include <optional>
 
 #include "ui/results/chartmenu.h"
+#include "core/coverage.h"
 #include "core/errors.h"
 #include "ui/common/messages.h"
 #include "core/numtext.h"
+#include "core/scopeexit.h"
 #include "ui/results/placement.h"
 #include "ui/results/resulthost.h"
 #include "ui/common/style.h"
@@ -30,11 +32,6 @@
 namespace estlab {
 
 namespace {
-
-const QString kDrawingMessage =
-    QStringLiteral("Произошла ошибка при построении графика,измените параметры");
-const QString kPlacementMessage = QStringLiteral(
-    "Невозможно свернуть окно в этом режиме,воспользуйтесь кнопками в верхнем правом углу");
 
 QColor paletteColour(PaletteColour c) {
     switch (c) {
@@ -285,18 +282,6 @@ private:
     QColor background_;
 };
 
-// Clears a flag when the scope ends, on every path.
-class FlagScope {
-public:
-    explicit FlagScope(bool& flag) : flag_(flag) { flag_ = true; }
-    ~FlagScope() { flag_ = false; }
-    FlagScope(const FlagScope&) = delete;
-    FlagScope& operator=(const FlagScope&) = delete;
-
-private:
-    bool& flag_;
-};
-
 }  // namespace
 
 GistoGR::GistoGR(ResultHost& host, QWidget* parent)
@@ -354,8 +339,8 @@ void GistoGR::buildMenu() {
     // visit to the window.
     auto withDialog = [this](auto&& ask) {
         dialogOpen_ = true;
+        const ScopeExit closed([this] { dialogOpen_ = false; });
         ask();
-        dialogOpen_ = false;
     };
     menu_->addAction(kCopyPictureText, this, [picture] { CopyPicture(picture()); });
     menu_->addAction(kSavePictureText, this, [this, picture, withDialog] {
@@ -401,16 +386,14 @@ QString GistoGR::pictureCsv() const {
     int covering = 0;
     std::vector<bool> covers(static_cast<std::size_t>(M));
     for (std::int32_t i = 0; i < M; ++i) {
-        covers[i] = std::fabs(v.CursorX - v.EstimatePositions[i]) < v.HalfWidth;
+        covers[i] = IntervalCovers(v.EstimatePositions[i], v.HalfWidth, v.CursorX);
         covering += covers[i];
     }
 
     QStringList notes = ExperimentNotes(host_, windowTitle());
     notes << QStringLiteral("Полуширина интервала: %1").arg(number(half))
           << QStringLiteral("Курсор: %1; интервалов, накрывающих курсор: %2 из %3").arg(number(cursor)).arg(covering).arg(M);
-    QString out;
-    for (const QString& note : notes) out += QStringLiteral("# ") + note + end;
-    out += QStringLiteral("# Поля разделены знаком ';', десятичный знак ',', кодировка UTF-8") + end;
+    QString out = CsvPreamble(notes);
 
     out += QStringLiteral("# Гистограмма оценок среднего") + end;
     out += QStringLiteral("Интервал от;Интервал до;Число оценок") + end;
@@ -449,7 +432,8 @@ void GistoGR::layoutPicture() {
 
 void GistoGR::DrawCoverage() {
     if (isMinimized() || drawing_) return;
-    FlagScope running(drawing_);
+    drawing_ = true;
+    const ScopeExit drawn([this] { drawing_ = false; });
     try {
         picture_->clearImage();
         layoutPicture();
@@ -465,7 +449,8 @@ void GistoGR::DrawCoverage() {
 
 void GistoGR::StepCursor(std::int16_t keyCode) {
     if (drawing_) return;
-    FlagScope running(drawing_);
+    drawing_ = true;
+    const ScopeExit drawn([this] { drawing_ = false; });
     try {
         const double H = picture_->height() * TwipsPerPixel();
         PictureSurface surface(*picture_, host_);
@@ -478,12 +463,12 @@ void GistoGR::StepCursor(std::int16_t keyCode) {
 
 void GistoGR::showDrawingError() {
     picture_->update();
-    ShowMessage(this, kDrawingMessage);
+    ShowMessage(this, Message::Drawing);
 }
 
 void GistoGR::RestorePlacement() {
     if (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized)) {
-        ShowMessage(this, kPlacementMessage);
+        ShowMessage(this, Message::CannotPlace);
         return;
     }
     // A change of size brings a resize, and so a full drawing.

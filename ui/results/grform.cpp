@@ -21,6 +21,7 @@
 #include "core/generator.h"
 #include "ui/common/messages.h"
 #include "core/numtext.h"
+#include "core/scopeexit.h"
 #include "ui/results/placement.h"
 #include "ui/results/resulthost.h"
 #include "core/studies.h"
@@ -29,14 +30,6 @@
 #include "platform/topmost.h"
 
 namespace estlab {
-
-namespace {
-
-const QString kDrawingFailed = QStringLiteral("Произошла ошибка при построении графика,измените параметры");
-const QString kCannotPlace =
-    QStringLiteral("Невозможно свернуть окно в этом режиме,воспользуйтесь кнопками в верхнем правом углу");
-
-}  // namespace
 
 GrForm::GrForm(ResultHost& host, QWidget* parent) : QWidget(parent, Qt::Window), host_(host) {
     setObjectName(QStringLiteral("GrForm"));
@@ -81,8 +74,8 @@ void GrForm::buildMenu() {
     // new look at the chart.
     auto withDialog = [this](auto&& ask) {
         dialogOpen_ = true;
+        const ScopeExit closed([this] { dialogOpen_ = false; });
         ask();
-        dialogOpen_ = false;
     };
     pictureActions_ = {
         menu_->addAction(kCopyPictureText, this, [picture] { CopyPicture(picture()); }),
@@ -190,10 +183,7 @@ void GrForm::DrawGraph() {
     // only fail again behind it.
     if (drawing_) return;
     drawing_ = true;
-    struct Reset {
-        bool& flag;
-        ~Reset() { flag = false; }
-    } reset{drawing_};
+    const ScopeExit drawn([this] { drawing_ = false; });
 
     ExperimentState& s = host_.state();
     try {
@@ -203,7 +193,7 @@ void GrForm::DrawGraph() {
         // After a spectrum the count is that of a segment again.
         if (IsSpectrumDisplay(s.DisplayMode)) s.PointCount = SpectrumSegmentLength;
     } catch (const std::exception&) {
-        ShowMessage(this, kDrawingFailed);
+        ShowMessage(this, Message::Drawing);
     }
 }
 
@@ -240,7 +230,7 @@ void GrForm::drawChart(std::int16_t& pointsPerSet) {
 
 void GrForm::onCommand1Click() {
     if (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)) {
-        ShowMessage(this, kCannotPlace);
+        ShowMessage(this, Message::CannotPlace);
         return;
     }
     placement_->place();
