@@ -28,7 +28,7 @@ void EstimateSpectrum(ExperimentState& s, const CheckedBuffer<float, LongBuffer>
         }
         for (int i = 0; i <= h; ++i) accumulator[i] = accumulator[i] + amplitudes[i];
     }
-    for (int i = 0; i <= h; ++i) accumulator[i] = accumulator[i] / 12.0f;
+    for (int i = 0; i <= h; ++i) accumulator[i] = accumulator[i] / static_cast<float>(SpectrumSegments);
     // The densities are made aside: squares of large amplitudes overflow
     // the 32-bit float, and an estimate with such a bin stores nothing.
     const float fn = static_cast<float>(n);

@@ -254,7 +254,7 @@ std::vector<float> StudySkoVsStep(ExperimentState& s, const StudyInputs& in, con
         const float sum = realizationMeans(s, randomStart(u), M, N, s.CorrelationTime, d, *means);
         const double sigma = spreadOf(s, *means, M, sum);
         const std::int64_t index =
-            s.MultiCurve == 1 ? checkedInt16((static_cast<std::int64_t>(s.CurveCount) - 1) * 32 + d) : d;
+            s.MultiCurve == 1 ? checkedInt16((static_cast<std::int64_t>(s.CurveCount) - 1) * StudyStepPoints + d) : d;
         s.StudyResults[index] = sigma;
     }
     s.StepStudySampleCount = N;
