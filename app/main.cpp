@@ -10,8 +10,10 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include "core/datadir.h"
+#include "core/session.h"
 #include "ui/main/mainwindow.h"
 #include "platform/random.h"
 #include "core/state.h"
@@ -32,8 +34,14 @@ struct CommandLine {
     QCommandLineParser parser;
     QCommandLineOption help;
     QCommandLineOption version;
+    QCommandLineOption variantOption{QStringLiteral("variant"),
+                                     QStringLiteral("Вариант задания K (от 1 до 9999): при одном и том же K "
+                                                    "одно и то же скрытое истинное среднее и первый сигнал."),
+                                     QStringLiteral("K")};
+    std::optional<int> variant;
 
     CommandLine() : help(parser.addHelpOption()), version(parser.addVersionOption()) {
+        parser.addOption(variantOption);
         parser.setApplicationDescription(QStringLiteral(
             "Лабораторная установка по определению статистических характеристик случайного процесса.\n"
             "Без параметров открывает окно установки."));
@@ -47,6 +55,14 @@ struct CommandLine {
             refused = parser.errorText();
         } else if (!parser.positionalArguments().isEmpty()) {
             refused = QStringLiteral("Лишний аргумент: «%1».").arg(parser.positionalArguments().constFirst());
+        } else if (parser.isSet(variantOption)) {
+            variant = estlab::ParseVariant(parser.value(variantOption).toStdString());
+            if (!variant) {
+                refused = QStringLiteral("Вариант — целое число от %1 до %2, а не «%3».")
+                              .arg(estlab::MinVariant)
+                              .arg(estlab::MaxVariant)
+                              .arg(parser.value(variantOption));
+            }
         }
         if (!refused.isEmpty()) {
             print(stderr, QStringLiteral("estlab: %1\n\n%2").arg(refused, parser.helpText()));
@@ -106,10 +122,12 @@ int main(int argc, char* argv[]) {
     }
 
     QApplication app(argc, argv);
+    std::optional<int> variant;
     {
         estlab::InstallToolkitTranslations(app);
         CommandLine commandLine;
         if (const int status = commandLine.answer(app.arguments()); status >= 0) return status;
+        variant = commandLine.variant;
     }
     // The bench is laid out once, at the scale that fills the screen it starts on.
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -122,7 +140,7 @@ int main(int argc, char* argv[]) {
 
     auto state = std::make_unique<estlab::ExperimentState>();
     estlab::StartupOptions options;
-    options.seed = estlab::UniformRandom::clockSeed();
+    options.seed = variant ? estlab::VariantSeed(*variant) : estlab::UniformRandom::clockSeed();
     options.coefficientDir = estlab::FindCoefficientDir(estlab::ExecutableDir(argv[0]));
 
     estlab::MainWindow window(*state, options);

@@ -14,6 +14,17 @@
 
 namespace estlab {
 
+std::optional<int> ParseVariant(std::string_view text) {
+    if (text.empty() || text.size() > 4) return std::nullopt;
+    int value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    if (value < MinVariant || value > MaxVariant) return std::nullopt;
+    return value;
+}
+
 Experiment::Experiment(ExperimentState& state, std::filesystem::path coefficientDir)
     : s_(state), coefficientDir_(std::move(coefficientDir)) {}
 

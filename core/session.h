@@ -11,6 +11,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/averaging.h"
@@ -48,6 +49,16 @@ struct StudyRun {
     StudyEnd end = StudyEnd::Done;
     std::vector<float> draws;  // the uniform numbers drawn, one per pass run
 };
+
+// Variants of the lab, for a class: variant K (MinVariant … MaxVariant)
+// seeds the random generator with K, so a variant always has the same
+// hidden true mean and the same first signal, in the window and in
+// estlab-cli. ParseVariant reads a variant's number as typed (digits only);
+// empty for anything else.
+inline constexpr int MinVariant = 1;
+inline constexpr int MaxVariant = 9999;
+std::optional<int> ParseVariant(std::string_view text);
+constexpr std::uint64_t VariantSeed(int variant) { return static_cast<std::uint64_t>(variant); }
 
 // The correlation-time list's text when the bench opens: the first signal
 // is always generated with it.

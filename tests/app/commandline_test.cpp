@@ -32,6 +32,10 @@ TEST(ProgramCommandLine, AnswersHelpAndVersionAndRefusesTheRest) {
         {"a stray argument", {"signal.txt"}, 64, "", "estlab: Лишний аргумент: «signal.txt»."},
         {"a stray argument beside --version", {"--version", "x"}, 64, "", "Лишний аргумент: «x»."},
         {"the toolkit's own option, then a stray one", {"-platform", "offscreen", "x"}, 64, "", "«x»"},
+        {"variant 0", {"--variant", "0"}, 64, "", "estlab: Вариант — целое число от 1 до 9999, а не «0»."},
+        {"variant 10000", {"--variant=10000"}, 64, "", "а не «10000»."},
+        {"variant not a number", {"--variant", "7a"}, 64, "", "а не «7a»."},
+        {"variant without its number", {"--variant"}, 64, "", "estlab: "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

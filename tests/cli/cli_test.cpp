@@ -108,6 +108,26 @@ TEST(CliRepeatability, PrintedSeedRepeatsARunWithoutOne) {
 
 // ---- start-up ----
 
+// A variant is the seed K, so a teacher's key for variant K is what the
+// student's `estlab --variant K` shows; numbers outside 1..9999 and a seed
+// beside it are refused.
+TEST(CliStartUp, VariantIsTheSeedOfItsNumber) {
+    const Outcome variant = runCli({"--variant", "17", "average", "--dump", "signal"});
+    const Outcome seeded = runCli({"--seed", "17", "average", "--dump", "signal"});
+    ASSERT_EQ(variant.status, 0) << variant.err;
+    EXPECT_EQ(variant.out, seeded.out);
+    EXPECT_NE(runCli({"--variant", "18", "average"}).out, runCli({"--variant", "17", "average"}).out);
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"--variant", "0"}, {"--variant", "10000"}, {"--variant", "1x"}, {"--variant", "-1"},
+             {"--variant", ""}, {"--variant", "17", "--seed", "17"}}) {
+        SCOPED_TRACE(args[1]);
+        const Outcome o = runCli(args);
+        EXPECT_EQ(o.status, 64);
+        EXPECT_TRUE(o.err.starts_with("estlab-cli: --")) << o.err;
+        EXPECT_EQ(o.out, "");
+    }
+}
+
 TEST(CliStartUp, AverageRightAfterStartIsTheStudentsFirstAveraging) {
     const Json j = runOk({"--seed", "5", "average", "--dump", "signal,estimates"});
     auto s = programStartUp(5, std::nullopt);

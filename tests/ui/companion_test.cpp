@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/numtext.h"
+#include "core/session.h"
 #include "tests/cli/json.h"
 #include "tests/cli/process.h"
 #include "tests/ui/window_fixture.h"
@@ -46,6 +47,7 @@ struct Case {
     std::function<void(const MainControls&)> presses;  // in the window
     std::vector<std::string> args;                                      // the same for estlab-cli
     std::vector<const char*> arrays;                                    // dumped and compared
+    bool variant = false;  // the seed given as the lab's variant
 };
 
 TEST_F(CompanionTest, TheSamePressesGiveTheSameReadoutsAndArrays) {
@@ -91,11 +93,17 @@ TEST_F(CompanionTest, TheSamePressesGiveTheSameReadoutsAndArrays) {
          },
          {"--tau", "30", "generate", "average", "study-n"},
          {"signal", "estimates", "study"}},
+        {"variant 23, averaging right after start",
+         23,
+         [&](const MainControls& c) { press(c.StartCommand); },
+         {"average"},
+         {"signal", "estimates"},
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         state = std::make_unique<ExperimentState>();
-        open(ESTLAB_DATA_DIR, c.seed);
+        open(ESTLAB_DATA_DIR, c.variant ? VariantSeed(static_cast<int>(c.seed)) : c.seed);
         c.presses(ui());
         ASSERT_EQ(texts(), QStringList{});
 
@@ -104,7 +112,7 @@ TEST_F(CompanionTest, TheSamePressesGiveTheSameReadoutsAndArrays) {
             if (!dumps.empty()) dumps += ',';
             dumps += a;
         }
-        std::vector<std::string> args = {"--seed", std::to_string(c.seed)};
+        std::vector<std::string> args = {c.variant ? "--variant" : "--seed", std::to_string(c.seed)};
         args.insert(args.end(), c.args.begin(), c.args.end());
         args.insert(args.end(), {"--dump", dumps});
         const clitest::Outcome o = clitest::runCli(args);

@@ -10,6 +10,7 @@
 
 #include "core/datadir.h"
 #include "core/messages.h"
+#include "core/session.h"
 #include "tools/cli/experiment.h"
 #include "tools/cli/options.h"
 #include "tools/cli/output.h"
@@ -85,7 +86,9 @@ int main(int argc, char* argv[]) {
         }
     }
 
-    const std::uint64_t seed = o.seed ? *o.seed : estlab::UniformRandom::clockSeed();
+    const std::uint64_t seed = o.seed      ? *o.seed
+                               : o.variant ? estlab::VariantSeed(*o.variant)
+                                           : estlab::UniformRandom::clockSeed();
     Report report;
     try {
         report = RunExperiment(o, seed, coefficientDir, o.signalFile ? &signal : nullptr);

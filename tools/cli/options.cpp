@@ -8,6 +8,7 @@
 
 #include "core/numeric.h"
 #include "core/numtext.h"
+#include "core/session.h"
 #include "tools/cli/shown.h"
 #include "tools/cli/signalfile.h"
 
@@ -164,7 +165,7 @@ Options ParseOptions(const std::vector<std::string>& args) {
             name = arg.substr(0, eq);
             value = arg.substr(eq + 1);
         } else {
-            static const std::string_view valued[] = {"--seed", "--kind",      "--tau",     "--n",
+            static const std::string_view valued[] = {"--seed", "--variant", "--kind",  "--tau",     "--n",
                                                       "--m",    "--step",      "--beta",    "--true-mean",
                                                       "--signal", "--coefficients", "--dump", "--format"};
             if (std::find(std::begin(valued), std::end(valued), arg) == std::end(valued)) {
@@ -176,6 +177,12 @@ Options ParseOptions(const std::vector<std::string>& args) {
 
         if (name == "--seed") {
             o.seed = parseSeed(value);
+        } else if (name == "--variant") {
+            o.variant = ParseVariant(value);
+            if (!o.variant) {
+                throw UsageError("--variant wants a whole number from " + std::to_string(MinVariant) + " to " +
+                                 std::to_string(MaxVariant) + ", not '" + Shown(value) + "'");
+            }
         } else if (name == "--kind") {
             o.kindText = kindFromName(value);
         } else if (name == "--tau") {
@@ -225,6 +232,7 @@ Options ParseOptions(const std::vector<std::string>& args) {
     if (o.format == Format::Csv && o.dumps.empty()) {
         throw UsageError("--format csv writes the dumped arrays: name them with --dump");
     }
+    if (o.seed && o.variant) throw UsageError("--seed and --variant both choose the seed: give one of them");
     return o;
 }
 
@@ -256,6 +264,8 @@ Options (the defaults are the program's own start-up values):
   --seed N           seed of the random generator, 0..18446744073709551615;
                      without it the clock chooses, and the seed is printed so
                      the run can be repeated exactly
+  --variant K        the lab's variant K, 1..9999: the start of `estlab
+                     --variant K` (the seed is K); not with --seed
   --kind K           signal kind for generate: gauss (default), flicker,
                      zero-dc or uniform
   --tau T            correlation time, default 10 (files exist for 5, 10, 30,

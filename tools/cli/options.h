@@ -34,7 +34,8 @@ enum class Dump {
 enum class Format { Json, Csv };
 
 struct Options {
-    std::optional<std::uint64_t> seed;  // none: from the clock
+    std::optional<std::uint64_t> seed;  // none: from the clock (or the variant)
+    std::optional<int> variant;         // the lab's variant, which seeds the run
     std::string kindText = KindGaussianText;  // the text of the kind list
     // Texts of the parameter lists, converted only where the program does.
     std::string tauText = "10";
