@@ -9,14 +9,12 @@
 
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <optional>
 
 #include "core/datadir.h"
 #include "core/session.h"
-#include "ui/main/mainwindow.h"
+#include "ui/main/bench.h"
 #include "platform/random.h"
-#include "core/state.h"
 #include "ui/common/style.h"
 
 namespace {
@@ -138,12 +136,8 @@ int main(int argc, char* argv[]) {
     // Lets the desktop match the windows with the menu entry.
     QGuiApplication::setDesktopFileName(QStringLiteral("estlab"));
 
-    auto state = std::make_unique<estlab::ExperimentState>();
-    estlab::StartupOptions options;
-    options.seed = variant ? estlab::VariantSeed(*variant) : estlab::UniformRandom::clockSeed();
-    options.coefficientDir = estlab::FindCoefficientDir(estlab::ExecutableDir(argv[0]));
-
-    estlab::MainWindow window(*state, options);
-    window.showMaximized();
+    const std::uint64_t seed = variant ? estlab::VariantSeed(*variant) : estlab::UniformRandom::clockSeed();
+    estlab::Bench bench(estlab::FindCoefficientDir(estlab::ExecutableDir(argv[0])), seed, variant);
+    bench.show();
     return app.exec();
 }

@@ -25,6 +25,10 @@ std::optional<int> ParseVariant(std::string_view text) {
     return value;
 }
 
+std::string VariantText(std::optional<int> variant) {
+    return variant ? std::to_string(*variant) : std::string("без варианта");
+}
+
 Experiment::Experiment(ExperimentState& state, std::filesystem::path coefficientDir)
     : s_(state), coefficientDir_(std::move(coefficientDir)) {}
 

@@ -59,6 +59,9 @@ inline constexpr int MinVariant = 1;
 inline constexpr int MaxVariant = 9999;
 std::optional<int> ParseVariant(std::string_view text);
 constexpr std::uint64_t VariantSeed(int variant) { return static_cast<std::uint64_t>(variant); }
+// The variant as the program writes it in its windows, exports and report:
+// its number, or "без варианта" for a bench started without one.
+std::string VariantText(std::optional<int> variant);
 
 // The correlation-time list's text when the bench opens: the first signal
 // is always generated with it.

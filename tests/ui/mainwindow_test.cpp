@@ -142,7 +142,8 @@ TEST_F(MainWindowTest, MenuBarHoldsTheTaskAndHelpMenus) {
     QList<QString> titles;
     for (QAction* a : window->menuBar()->actions()) titles << a->text();
     EXPECT_EQ(titles, (QList<QString>{"Задания", "Справка", "Печать"}));
-    EXPECT_TRUE(ui().menyPrint->actions().isEmpty());
+    // "Печать" holds the report's two items and nothing of its own.
+    EXPECT_EQ(ui().menyPrint->actions(), (QList<QAction*>{ui().menyPrintReport, ui().menySaveReport}));
 
     struct Item {
         const char* name;
@@ -157,6 +158,10 @@ TEST_F(MainWindowTest, MenuBarHoldsTheTaskAndHelpMenus) {
         {"menyC_K_O_n", ui().menyZad, "Зависимость С.К.О. от N", QKeySequence("Ctrl+N"), false},
         {"menyHelp", ui().mnyHelp, "Помощь", QKeySequence("F1"), false},
         {"menyAbout", ui().mnyHelp, "О программе", {}, false},
+        {"menyVariant", ui().menyZad, "Вариант…", {}, false},
+        {"menyManual", ui().mnyHelp, "Методические указания", {}, false},
+        {"menyPrintReport", ui().menyPrint, "Печать отчёта…", QKeySequence::Print, false},
+        {"menySaveReport", ui().menyPrint, "Сохранить отчёт в PDF…", {}, false},
     };
     for (const Item& item : items) {
         SCOPED_TRACE(item.name);
@@ -168,6 +173,9 @@ TEST_F(MainWindowTest, MenuBarHoldsTheTaskAndHelpMenus) {
         EXPECT_EQ(action->isChecked(), item.checked);
     }
     EXPECT_EQ(ui().menyZad->actions().indexOf(ui().menyC_K_O_time), 1);
+    // The additions stand below the items of old.
+    EXPECT_GT(ui().menyZad->actions().indexOf(ui().menyVariant), ui().menyZad->actions().indexOf(ui().menyC_K_O_n));
+    EXPECT_GT(ui().mnyHelp->actions().indexOf(ui().menyManual), ui().mnyHelp->actions().indexOf(ui().menyAbout));
 }
 
 // The row "Гистограмма Y :" lies inside the panel of estimates, just under

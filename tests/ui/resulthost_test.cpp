@@ -3,6 +3,7 @@
 // that records what they write and tells them where to lie.
 
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <sys/stat.h>
@@ -43,6 +44,7 @@ public:
     QString confidenceText() const override { return confidence; }
     std::filesystem::path coefficientDir() const override { return folder; }
     std::int16_t signalCorrelationTime() const override { return signalTau; }
+    std::optional<int> variant() const override { return labVariant; }
 
     std::unique_ptr<ExperimentState> experiment = std::make_unique<ExperimentState>();
     // FRM1Pic's 6030 × 4200 twips, somewhere on the screen.
@@ -54,6 +56,7 @@ public:
     QString confidence = QStringLiteral("0,98");
     std::filesystem::path folder = ESTLAB_DATA_DIR;
     std::int16_t signalTau = 0;
+    std::optional<int> labVariant;
 };
 
 class ResultHostTest : public ::testing::Test {
@@ -152,6 +155,23 @@ TEST_F(ResultHostTest, ExportNotesTakeTheHostsTexts) {
         EXPECT_TRUE(notes.contains(QStringLiteral("Доверительная вероятность: 0,98")));
         EXPECT_TRUE(notes.contains(QStringLiteral("Время корреляции: 30")));
         EXPECT_EQ(notes.contains(QStringLiteral("Время корреляции, с которым получен сигнал: 10")), c.ownTauNoted);
+    }
+}
+
+// Every export names the lab's variant, so a teacher can match a file to a
+// student's key.
+TEST_F(ResultHostTest, ExportNotesNameTheVariant) {
+    struct Case {
+        std::optional<int> variant;
+        QString line;
+    };
+    for (const Case& c : std::vector<Case>{{std::nullopt, "Вариант: без варианта"}, {1, "Вариант: 1"},
+                                           {9999, "Вариант: 9999"}}) {
+        SCOPED_TRACE(c.line.toStdString());
+        host.labVariant = c.variant;
+        const QStringList notes = ExperimentNotes(host, QStringLiteral("ОКНО"));
+        EXPECT_EQ(notes.filter(QStringLiteral("Вариант")), QStringList{c.line});
+        EXPECT_EQ(notes.indexOf(c.line), notes.indexOf(QRegularExpression("^Дата: .*")) + 1);
     }
 }
 

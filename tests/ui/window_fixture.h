@@ -18,6 +18,9 @@
 
 #include "ui/main/mainwindow.h"
 #include "ui/common/messages.h"
+#include "ui/common/savedialog.h"
+#include "ui/main/report.h"
+#include "ui/main/variantdialog.h"
 #include "core/state.h"
 
 // Readable QString values in failure messages.
@@ -51,6 +54,11 @@ protected:
             const QCursor* cursor = QApplication::overrideCursor();
             shown.push_back({text, cursor && cursor->shape() == Qt::WaitCursor});
         });
+        // The dialogs a person answers are cancelled: the variant, the file
+        // name of a saved report, the print dialog.
+        SetVariantHandler([](QWidget*, std::optional<int>) { return std::optional<int>(); });
+        SetSaveFileNameHandler([](QWidget*, const QString&, const QString&, const QString&) { return QString(); });
+        SetPrintDialogHandler([](QWidget*, QPrinter&) { return false; });
         state = std::make_unique<ExperimentState>();
     }
 
@@ -58,6 +66,9 @@ protected:
         window.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         SetMessageHandler(nullptr);
+        SetVariantHandler(nullptr);
+        SetSaveFileNameHandler(nullptr);
+        SetPrintDialogHandler(nullptr);
     }
 
     void open(const std::filesystem::path& dir = ESTLAB_DATA_DIR, std::uint64_t seed = 20240611) {

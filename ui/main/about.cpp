@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "core/session.h"
 #include "ui/common/style.h"
 
 namespace estlab {
@@ -22,7 +23,7 @@ QLabel* label(QWidget* parent, const char* name, const QString& text, QRect plac
 
 }  // namespace
 
-About::About(QWidget* parent)
+About::About(std::optional<int> variant, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
                           // Above the result windows, which stay on top.
@@ -48,6 +49,10 @@ About::About(QWidget* parent)
     // The licence, in the free space under the performers.
     label(this, "LabelLicence", QStringLiteral("Лицензия: GNU GPL версии 3 или более поздней"),
           twipRect(240, 2550, 4215, 285));
+
+    // The variant the bench runs, in the free space left of the performers.
+    label(this, "LabelVariant", QStringLiteral("Вариант:\n%1").arg(QString::fromStdString(VariantText(variant))),
+          twipRect(240, 1680, 1140, 855));
 
     auto* line = new QFrame(this);
     line->setObjectName(QStringLiteral("Line1"));

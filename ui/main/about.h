@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+#include <optional>
+
 class QLabel;
 class QPushButton;
 
@@ -13,7 +15,8 @@ class About : public QWidget {
     Q_OBJECT
 
 public:
-    explicit About(QWidget* parent = nullptr);
+    // `variant`: the lab's variant the bench runs, shown in the window.
+    explicit About(std::optional<int> variant = std::nullopt, QWidget* parent = nullptr);
 
     QPushButton* okButton() const { return ok_; }
 

@@ -40,4 +40,6 @@ std::filesystem::path BenchHost::coefficientDir() const { return main_.coefficie
 
 std::int16_t BenchHost::signalCorrelationTime() const { return main_.signalCorrelationTime(); }
 
+std::optional<int> BenchHost::variant() const { return main_.variant(); }
+
 }  // namespace estlab

@@ -24,6 +24,7 @@ public:
     QString confidenceText() const override;
     std::filesystem::path coefficientDir() const override;
     std::int16_t signalCorrelationTime() const override;
+    std::optional<int> variant() const override;
 
 private:
     MainWindow& main_;

@@ -393,14 +393,21 @@ void buildMenus(QMainWindow& window, MainControls& c) {
     c.menyC_K_O_n = item(c.menyZad, "menyC_K_O_n", "Зависимость С.К.О. от N",
                          QKeySequence(Qt::CTRL | Qt::Key_N));
     for (QAction* task : {c.menyYsred, c.menyC_K_O_time, c.menyC_K_O_n}) task->setCheckable(true);
+    // Below the tasks: the lab's variant, which starts the experiment anew.
+    c.menyZad->addSeparator();
+    c.menyVariant = item(c.menyZad, "menyVariant", "Вариант…", {});
 
     c.mnyHelp = bar->addMenu(QStringLiteral("Справка"));
     c.mnyHelp->setObjectName(QStringLiteral("mnyHelp"));
     c.menyHelp = item(c.mnyHelp, "menyHelp", "Помощь", QKeySequence(Qt::Key_F1));
     c.menyAbout = item(c.mnyHelp, "menyAbout", "О программе", {});
+    c.mnyHelp->addSeparator();
+    c.menyManual = item(c.mnyHelp, "menyManual", "Методические указания", {});
 
     c.menyPrint = bar->addMenu(QStringLiteral("Печать"));
     c.menyPrint->setObjectName(QStringLiteral("menyPrint"));
+    c.menyPrintReport = item(c.menyPrint, "menyPrintReport", "Печать отчёта…", QKeySequence::Print);
+    c.menySaveReport = item(c.menyPrint, "menySaveReport", "Сохранить отчёт в PDF…", {});
 }
 
 }  // namespace

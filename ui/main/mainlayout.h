@@ -77,10 +77,14 @@ struct MainControls {
     QAction* menyYsred = nullptr;
     QAction* menyC_K_O_time = nullptr;
     QAction* menyC_K_O_n = nullptr;
+    QAction* menyVariant = nullptr;      // the lab's variant: starts anew
     QMenu* mnyHelp = nullptr;
     QAction* menyHelp = nullptr;
     QAction* menyAbout = nullptr;
+    QAction* menyManual = nullptr;       // the lab manual
     QMenu* menyPrint = nullptr;
+    QAction* menyPrintReport = nullptr;  // the lab report on a printer
+    QAction* menySaveReport = nullptr;   // the lab report as PDF
 
     std::array<QRadioButton*, 13> options() const {
         return {OptSignal, OptSpectr, OptProbab, OptDisper, OptTrust, OptGistoGR, OptS_K_O,

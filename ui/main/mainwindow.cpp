@@ -30,6 +30,8 @@
 #include "ui/common/messages.h"
 #include "core/numeric.h"
 #include "core/numtext.h"
+#include "core/scopeexit.h"
+#include "ui/main/variantdialog.h"
 #include "ui/common/progress.h"
 #include "core/spectrum.h"
 #include "core/studies.h"
@@ -153,6 +155,9 @@ void MainWindow::connectHandlers() {
     connect(ui_.menyC_K_O_n, &QAction::triggered, this, [this] { onTaskChosen(TaskSkoVsN); });
     connect(ui_.menyHelp, &QAction::triggered, this, &MainWindow::onHelp);
     connect(ui_.menyAbout, &QAction::triggered, this, &MainWindow::onAbout);
+    connect(ui_.menyVariant, &QAction::triggered, this, &MainWindow::onVariant);
+    connect(ui_.menyPrintReport, &QAction::triggered, this, &MainWindow::onPrintReport);
+    connect(ui_.menySaveReport, &QAction::triggered, this, &MainWindow::onSaveReport);
     connect(ui_.SbrCommand, &QPushButton::clicked, this, &MainWindow::onSbrCommandClick);
     connect(ui_.Check1, &QCheckBox::clicked, this, &MainWindow::onCheck1Click);
 }
@@ -490,7 +495,7 @@ void MainWindow::onAbout() {
     if (!about_) {
         // Not a child of the main window: it may outlive it, and the program
         // ends with the last window.
-        about_ = new About(nullptr);
+        about_ = new About(variant(), nullptr);
     }
     about_->show();
     about_->raise();
@@ -526,6 +531,8 @@ void MainWindow::onCkoCommandClick() {
     StudyEnd end = StudyEnd::Done;
     {
         BusyPointer busy;
+        setStudyRunning(true);
+        const ScopeExit studyOver([this] { setStudyRunning(false); });
         // A long study shows its passes and can be stopped. The study
         // against the step lets nothing else run meanwhile; the one against
         // N handles waiting events once per pass, so the window stays usable.
@@ -563,5 +570,67 @@ void MainWindow::onCkoCommandClick() {
         }
     }
 }
+
+void MainWindow::setStudyRunning(bool running) {
+    for (QAction* command : {ui_.menyVariant, ui_.menyPrintReport, ui_.menySaveReport}) command->setEnabled(!running);
+}
+
+// "Задания" → "Вариант…": the owner of the bench starts it anew once this
+// handler has returned.
+void MainWindow::onVariant() {
+    if (const std::optional<int> chosen = AskVariant(this, variant())) emit variantChosen(*chosen);
+}
+
+namespace {
+
+// The read-outs of the panel "Оценки" from top to bottom: the caption's
+// name and the value's label.
+struct ReadoutRow {
+    const char* caption;
+    QLabel* MainControls::*value;
+};
+constexpr ReadoutRow kReportReadouts[] = {
+    {"FRM1Label8", &MainControls::FRM1Label4}, {"Label13", &MainControls::Label12},
+    {"Label17", &MainControls::Label16},       {"Label9", &MainControls::FRM1Label7},
+    {"Label4", &MainControls::FRM1Label6},     {"Label11", &MainControls::Label10},
+    {"Label15", &MainControls::Label14},       {"Label19", &MainControls::Label3},
+    {"Label20", &MainControls::Label18},
+};
+
+// The text a read-out shows before anything was written to it.
+const QString kUnwrittenReadout = QStringLiteral(" 0.0");
+
+}  // namespace
+
+LabReport MainWindow::labReport() {
+    LabReport report;
+    report.program = QStringLiteral("estlab " ESTLAB_VERSION);
+    report.made = QDateTime::currentDateTime();
+    report.variant = variant();
+    for (const NamedValue& p : ExperimentParameters(host_)) {
+        report.parameters.append(p);
+        if (p.name == QStringLiteral("Доверительная вероятность")) {
+            report.parameters.append({QStringLiteral("Коэффициент для доверительной вероятности"),
+                                      state_.ConfidenceFactor > 0 ? text(formatGeneral(state_.ConfidenceFactor))
+                                                                  : QStringLiteral("—")});
+        }
+    }
+    for (const ReadoutRow& row : kReportReadouts) {
+        const auto* caption = ui_.client->findChild<QLabel*>(QString::fromLatin1(row.caption));
+        QString name = caption ? caption->text().trimmed() : QString();
+        if (name.endsWith(QLatin1Char(':'))) name = name.chopped(1).trimmed();
+        const QLabel* value = ui_.*row.value;
+        report.readouts.append({name, value->text() == kUnwrittenReadout ? QStringLiteral("—") : value->text().trimmed()});
+    }
+    if (const GrForm* chart = graphWindow(); chart && chart->isVisible()) report.pictures.push_back(chart->exportPicture());
+    if (const GistoGR* coverage = coverageWindow(); coverage && coverage->isVisible()) {
+        report.pictures.push_back(coverage->exportPicture());
+    }
+    return report;
+}
+
+void MainWindow::onPrintReport() { PrintReport(this, labReport()); }
+
+void MainWindow::onSaveReport() { SaveReportPdf(this, labReport()); }
 
 }  // namespace estlab

@@ -8,9 +8,11 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 
 #include "ui/main/benchhost.h"
 #include "ui/main/mainlayout.h"
+#include "ui/main/report.h"
 #include "core/session.h"
 #include "core/state.h"
 #include "ui/common/style.h"
@@ -24,6 +26,7 @@ class About;
 struct StartupOptions {
     std::uint64_t seed = 0;                // the one seeding of the run
     std::filesystem::path coefficientDir;  // folder of the files "5" … "100"
+    std::optional<int> variant = {};       // the lab's variant the seed came from
 };
 
 class MainWindow : public QMainWindow {
@@ -64,6 +67,17 @@ public:
     // The about window while it is open, else nullptr.
     About* aboutWindow() const;
 
+    // The lab's variant the bench was started with, if any.
+    std::optional<int> variant() const { return options_.variant; }
+
+    // The report of the menu "Печать" as it stands now.
+    LabReport labReport();
+
+signals:
+    // "Задания" → "Вариант…" was answered: the experiment is to start anew
+    // from that variant. The owner of the bench builds it again.
+    void variantChosen(int variant);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -93,6 +107,12 @@ private:
     void onSbrCommandClick();
     void onCheck1Click();
     void onCkoCommandClick();
+    void onVariant();
+    void onPrintReport();
+    void onSaveReport();
+    // The commands that must wait while a study runs (they would start the
+    // bench anew or read half-made results under it).
+    void setStudyRunning(bool running);
 
     ExperimentState& state_;
     StartupOptions options_;

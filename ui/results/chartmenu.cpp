@@ -18,6 +18,7 @@
 #include "platform/chart.h"
 #include "ui/common/messages.h"
 #include "core/numtext.h"
+#include "core/session.h"
 #include "ui/common/savedialog.h"
 #include "ui/results/resulthost.h"
 
@@ -46,16 +47,6 @@ QString taskName(TaskCode task) {
     }
 }
 
-// Writes the whole file or nothing; a failure is told to the user.
-bool writeFile(QWidget* parent, const QString& path, const QByteArray& bytes) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        ShowMessage(parent, cannotWriteMessage(path));
-        return false;
-    }
-    return true;
-}
-
 QByteArray pngOf(const Picture& picture) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -66,25 +57,44 @@ QByteArray pngOf(const Picture& picture) {
 
 }  // namespace
 
-QStringList ExperimentNotes(ResultHost& host, const QString& title) {
+bool WriteWholeFile(QWidget* parent, const QString& path, const QByteArray& bytes) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        ShowMessage(parent, cannotWriteMessage(path));
+        return false;
+    }
+    return true;
+}
+
+QList<NamedValue> ExperimentParameters(ResultHost& host) {
     const ExperimentState& s = host.state();
-    QStringList notes;
-    notes << QStringLiteral("Программа: %1").arg(kProgram)
-          << QStringLiteral("Дата: %1").arg(QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy HH:mm")))
-          << QStringLiteral("Окно: %1").arg(title.trimmed())
-          << QStringLiteral("Задание: %1").arg(taskName(s.TaskMode))
-          << QStringLiteral("Вид сигнала: %1").arg(host.signalKindText())
-          << QStringLiteral("Время корреляции: %1").arg(qtext(formatInt(s.CorrelationTime)));
+    QList<NamedValue> parameters{
+        {QStringLiteral("Задание"), taskName(s.TaskMode)},
+        {QStringLiteral("Вид сигнала"), host.signalKindText()},
+        {QStringLiteral("Время корреляции"), qtext(formatInt(s.CorrelationTime))},
+    };
     // A study may have read another correlation time than the signal's own.
     const std::int16_t signalTau = host.signalCorrelationTime();
     if (signalTau != 0 && signalTau != s.CorrelationTime) {
-        notes << QStringLiteral("Время корреляции, с которым получен сигнал: %1").arg(qtext(formatInt(signalTau)));
+        parameters.append({QStringLiteral("Время корреляции, с которым получен сигнал"), qtext(formatInt(signalTau))});
     }
-    notes << QStringLiteral("N (отсчетов в реализации): %1").arg(qtext(formatInt(s.SampleCount)))
-          << QStringLiteral("M (число реализаций): %1").arg(qtext(formatInt(s.RealizationCount)))
-          << QStringLiteral("Шаг между отсчетами: %1").arg(qtext(formatInt(s.SampleStep)))
-          << QStringLiteral("Доверительная вероятность: %1").arg(host.confidenceText());
-    if (s.MultiCurve == 1) notes << QStringLiteral("Несколько графиков: кривых %1").arg(s.CurveCount);
+    parameters.append({QStringLiteral("N (отсчетов в реализации)"), qtext(formatInt(s.SampleCount))});
+    parameters.append({QStringLiteral("M (число реализаций)"), qtext(formatInt(s.RealizationCount))});
+    parameters.append({QStringLiteral("Шаг между отсчетами"), qtext(formatInt(s.SampleStep))});
+    parameters.append({QStringLiteral("Доверительная вероятность"), host.confidenceText()});
+    if (s.MultiCurve == 1) {
+        parameters.append({QStringLiteral("Несколько графиков"), QStringLiteral("кривых %1").arg(s.CurveCount)});
+    }
+    return parameters;
+}
+
+QStringList ExperimentNotes(ResultHost& host, const QString& title) {
+    QStringList notes;
+    notes << QStringLiteral("Программа: %1").arg(kProgram)
+          << QStringLiteral("Дата: %1").arg(QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy HH:mm")))
+          << QStringLiteral("Вариант: %1").arg(qtext(VariantText(host.variant())))
+          << QStringLiteral("Окно: %1").arg(title.trimmed());
+    for (const NamedValue& p : ExperimentParameters(host)) notes << p.name + QStringLiteral(": ") + p.value;
     return notes;
 }
 
@@ -205,7 +215,7 @@ QString SavePicture(QWidget* parent, const Picture& picture, const QString& defa
         return {};
     }
     const QByteArray bytes = suffix == QStringLiteral("svg") ? SvgOf(picture) : pngOf(picture);
-    return writeFile(parent, path, bytes) ? path : QString();
+    return WriteWholeFile(parent, path, bytes) ? path : QString();
 }
 
 QString SaveCsv(QWidget* parent, const QString& csv, const QString& defaultName) {
@@ -215,7 +225,7 @@ QString SaveCsv(QWidget* parent, const QString& csv, const QString& defaultName)
     if (chosen.isEmpty()) return {};
     QString path = chosen;
     if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".csv");
-    return writeFile(parent, path, CsvBytes(csv)) ? path : QString();
+    return WriteWholeFile(parent, path, CsvBytes(csv)) ? path : QString();
 }
 
 }  // namespace estlab

@@ -40,11 +40,22 @@ struct Picture {
     QString title;                          // the window's title
 };
 
+// A parameter of the experiment as the program names it, with its value as
+// written in the exports and the report.
+struct NamedValue {
+    QString name;
+    QString value;
+};
+
+// The parameters the run worked with: the task, the signal kind, the
+// correlation time (and the signal's own when a study read another), N, M,
+// the step, the confidence probability and, with several curves, their
+// number.
+QList<NamedValue> ExperimentParameters(ResultHost& host);
+
 // The lines that describe the experiment a window shows, without the '#':
-// the program and its version, the date, the window's title, the task, the
-// signal kind, the correlation time (and the signal's own when a study read
-// another), N, M, the step, the confidence probability and, with several
-// curves, their number.
+// the program and its version, the date, the lab's variant (or "без
+// варианта"), the window's title, then the parameters as "name: value".
 QStringList ExperimentNotes(ResultHost& host, const QString& title);
 
 // One CSV field: quoted when it holds the separator, a quote or a line break.
@@ -80,6 +91,10 @@ QString SavePicture(QWidget* parent, const Picture& picture, const QString& defa
 // there (".csv" added when the name has no ending). A file that cannot be
 // written gets a message. Returns the path written, or an empty text.
 QString SaveCsv(QWidget* parent, const QString& csv, const QString& defaultName);
+
+// Writes the whole file or nothing (through a temporary file); a failure is
+// told to the user.
+bool WriteWholeFile(QWidget* parent, const QString& path, const QByteArray& bytes);
 
 // The folder a save dialog starts in: the standard one when it exists,
 // otherwise the home folder.

@@ -328,13 +328,15 @@ QWidget* GistoGR::Picture1() const { return picture_; }
 
 QRect GistoGR::titleArea() const { return picture_->titleArea(); }
 
+Picture GistoGR::exportPicture() const {
+    return Picture{picture_->size(), [this] { return picture_->image(); }, [this](QPainter& p) { paintPicture(p); },
+                   windowTitle()};
+}
+
 void GistoGR::buildMenu() {
     menu_ = new QMenu(this);
     menu_->setObjectName(QStringLiteral("GistoGRMenu"));
-    auto picture = [this] {
-        return Picture{picture_->size(), [this] { return picture_->image(); },
-                       [this](QPainter& p) { paintPicture(p); }, windowTitle()};
-    };
+    auto picture = [this] { return exportPicture(); };
     // A file dialog takes the focus for a while; getting it back is no new
     // visit to the window.
     auto withDialog = [this](auto&& ask) {

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "ui/results/activation.h"
+#include "ui/results/chartmenu.h"
 #include "ui/results/coverage.h"
 
 class QMenu;
@@ -73,6 +74,8 @@ public:
     QMenu* contextMenu() const { return menu_; }
     // Opens the menu at `pos` (pixels of Picture1) without waiting for it.
     void showContextMenu(const QPoint& pos);
+    // The picture as the menu copies and saves it (and the report prints it).
+    Picture exportPicture() const;
 
     // Draws the picture as it stands (histogram, intervals and cursor from
     // the stored view) with vector lines into a painter of the picture's

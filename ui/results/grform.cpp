@@ -62,14 +62,16 @@ GrForm::GrForm(ResultHost& host, QWidget* parent) : QWidget(parent, Qt::Window),
     placement_->place();
 }
 
+Picture GrForm::exportPicture() const {
+    ChartAdapter* g = graph_;
+    return Picture{g->size(), [g] { return g->toImage(); },
+                   [g](QPainter& p) { g->render(p, QRectF(QPointF(0, 0), QSizeF(g->size()))); }, windowTitle()};
+}
+
 void GrForm::buildMenu() {
     menu_ = new QMenu(this);
     menu_->setObjectName(QStringLiteral("GrFormMenu"));
-    auto picture = [this] {
-        ChartAdapter* g = graph_;
-        return Picture{g->size(), [g] { return g->toImage(); },
-                       [g](QPainter& p) { g->render(p, QRectF(QPointF(0, 0), QSizeF(g->size()))); }, windowTitle()};
-    };
+    auto picture = [this] { return exportPicture(); };
     // A file dialog takes the activation for a while; getting it back is no
     // new look at the chart.
     auto withDialog = [this](auto&& ask) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ui/results/activation.h"
+#include "ui/results/chartmenu.h"
 
 class QAction;
 class QMenu;
@@ -53,6 +54,8 @@ public:
     QMenu* contextMenu() const { return menu_; }
     // Opens the menu at `pos` (pixels of Graph1) without waiting for it.
     void showContextMenu(const QPoint& pos);
+    // The chart as the menu copies and saves it (and the report prints it).
+    Picture exportPicture() const;
 
     // The spread that theory predicts for the points of the spread chart on
     // screen: against N for n = 1 .. points, against the step for steps

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 
 #include "core/state.h"
 
@@ -54,6 +55,8 @@ public:
     // The correlation time the Gaussian signal now in SignalBuffer was
     // generated with; 0 for any other kind.
     virtual std::int16_t signalCorrelationTime() const = 0;
+    // The lab's variant the bench was started with, if any.
+    virtual std::optional<int> variant() const = 0;
 };
 
 }  // namespace estlab

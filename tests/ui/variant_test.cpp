@@ -1,0 +1,339 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The lab as a class runs it: a variant chosen from the menu starts the
+// bench exactly as the program starts with that variant, the about window
+// and the exports name it, and the report of the menu "Печать" holds the
+// parameters and read-outs (never the hidden true mean) on one page per
+// open result window.
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QRadioButton>
+#include <QFile>
+#include <QLineEdit>
+#include <QPdfWriter>
+#include <QPrinter>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "core/numtext.h"
+#include "core/session.h"
+#include "ui/common/messages.h"
+#include "ui/common/savedialog.h"
+#include "ui/main/about.h"
+#include "ui/main/bench.h"
+#include "ui/main/mainwindow.h"
+#include "ui/main/report.h"
+#include "ui/main/variantdialog.h"
+#include "ui/results/gistogr.h"
+#include "ui/results/grform.h"
+
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace estlab {
+namespace {
+
+// What a student sees of the bench: every control's text, enabled state and
+// check, the menu's check marks, and which result windows are open.
+struct BenchLook {
+    QStringList texts;
+    std::vector<bool> enabled;
+    std::vector<bool> checked;
+    bool chartOpen = false;
+    bool coverageOpen = false;
+
+    explicit BenchLook(MainWindow& w) {
+        const MainControls& c = w.controls();
+        for (QComboBox* box : c.lists()) {
+            texts << box->currentText();
+            enabled.push_back(box->isEnabled());
+        }
+        for (QLabel* l : c.readOuts()) texts << l->text();
+        for (QRadioButton* o : c.options()) {
+            enabled.push_back(o->isEnabled());
+            checked.push_back(o->isChecked());
+        }
+        checked.push_back(c.Check1->isChecked());
+        for (QAction* a : {c.menyYsred, c.menyC_K_O_time, c.menyC_K_O_n}) checked.push_back(a->isChecked());
+        chartOpen = w.graphWindow() && w.graphWindow()->isVisible();
+        coverageOpen = w.coverageWindow() && w.coverageWindow()->isVisible();
+    }
+    bool operator==(const BenchLook&) const = default;
+};
+
+bool sameSignal(const ExperimentState& a, const ExperimentState& b) {
+    return std::memcmp(&a.SignalBuffer[0], &b.SignalBuffer[0], sizeof(float) * SignalLength) == 0;
+}
+
+class VariantTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetMessageHandler([this](QWidget*, const QString& text) { shown << text; });
+    }
+    void TearDown() override {
+        SetMessageHandler(nullptr);
+        SetVariantHandler(nullptr);
+        SetSaveFileNameHandler(nullptr);
+        SetPrintDialogHandler(nullptr);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    static void press(QAbstractButton* b) { QTest::mouseClick(b, Qt::LeftButton); }
+
+    // Works the bench into a state far from its start: another task, several
+    // curves, an averaging with other sizes, a chart and the about window.
+    static void workOn(MainWindow& w) {
+        const MainControls& c = w.controls();
+        c.ComN->setEditText(QStringLiteral("64"));
+        c.ComM->setEditText(QStringLiteral("128"));
+        press(c.StartCommand);
+        press(c.OptYsred);
+        c.menyC_K_O_n->trigger();
+        press(c.Check1);
+        c.menyAbout->trigger();
+    }
+
+    QStringList shown;
+};
+
+// The digits of a variant from 1 to 9999 and nothing else start the bench
+// anew; the number field takes digits only.
+TEST_F(VariantTest, TheDialogAcceptsOnlyAVariantsNumber) {
+    struct Case {
+        const char* typed;
+        QString field;
+        std::optional<int> variant;
+    };
+    const std::vector<Case> cases = {
+        {"23", "23", 23},     {"1", "1", 1},         {"9999", "9999", 9999}, {"0", "0", std::nullopt},
+        {"", "", std::nullopt}, {"12345", "1234", 1234}, {"2a3", "23", 23},    {"-5", "5", 5},
+        {" 7", "7", 7},       {"0,5", "05", 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        VariantDialog dialog(std::nullopt);
+        QTest::keyClicks(dialog.numberField(), QString::fromUtf8(c.typed));
+        EXPECT_EQ(dialog.numberField()->text(), c.field);
+        EXPECT_EQ(dialog.variant(), c.variant);
+        EXPECT_EQ(dialog.startButton()->isEnabled(), c.variant.has_value());
+    }
+    VariantDialog again(42);
+    EXPECT_EQ(again.numberField()->text(), QStringLiteral("42"));
+}
+
+// "Задания" → "Вариант…" builds the bench anew: it looks and holds exactly
+// what the program started with that variant holds.
+TEST_F(VariantTest, ChoosingAVariantStartsTheBenchAsAtStartUp) {
+    Bench bench(ESTLAB_DATA_DIR, 777, std::nullopt);
+    bench.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&bench.window()));
+    workOn(bench.window());
+    ASSERT_TRUE(bench.window().graphWindow() && bench.window().aboutWindow());
+    const QPointer<About> oldAbout = bench.window().aboutWindow();
+    // The program started with the variant, to compare with; the worked-on
+    // bench differs from it in what the comparison looks at.
+    ExperimentState freshState;
+    MainWindow fresh(freshState, StartupOptions{VariantSeed(23), ESTLAB_DATA_DIR, 23});
+    ASSERT_NE(BenchLook(bench.window()), BenchLook(fresh));
+
+    std::optional<int> offered = -1;
+    SetVariantHandler([&](QWidget*, std::optional<int> current) {
+        offered = current;
+        return std::optional<int>(23);
+    });
+    bench.window().controls().menyVariant->trigger();
+    EXPECT_EQ(offered, std::nullopt);
+    QTRY_COMPARE(bench.window().variant(), std::optional<int>(23));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(oldAbout.isNull() || !oldAbout->isVisible());
+    EXPECT_TRUE(bench.window().isVisible());
+
+    EXPECT_EQ(bench.state().TrueMean, freshState.TrueMean);
+    EXPECT_TRUE(sameSignal(bench.state(), freshState));
+    EXPECT_EQ(bench.state().TaskMode, freshState.TaskMode);
+    EXPECT_EQ(bench.state().MultiCurve, freshState.MultiCurve);
+    EXPECT_EQ(bench.state().PointCount, freshState.PointCount);
+    EXPECT_EQ(BenchLook(bench.window()), BenchLook(fresh));
+
+    // The same presses then give the same read-outs as in the program
+    // started with the variant.
+    press(bench.window().controls().StartCommand);
+    press(fresh.controls().StartCommand);
+    EXPECT_EQ(BenchLook(bench.window()), BenchLook(fresh));
+    EXPECT_EQ(bench.window().controls().FRM1Label4->text(), fresh.controls().FRM1Label4->text());
+
+    // The dialog offers the variant running now; cancelling keeps the bench.
+    MainWindow* before = &bench.window();
+    SetVariantHandler([&](QWidget*, std::optional<int> current) {
+        offered = current;
+        return std::optional<int>();
+    });
+    bench.window().controls().menyVariant->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(offered, std::optional<int>(23));
+    EXPECT_EQ(&bench.window(), before);
+    EXPECT_EQ(bench.window().controls().FRM1Label4->text(), fresh.controls().FRM1Label4->text());
+    EXPECT_EQ(shown, QStringList{});
+}
+
+TEST_F(VariantTest, TheAboutWindowNamesTheVariant) {
+    for (const auto& [variant, text] : std::vector<std::pair<std::optional<int>, QString>>{
+             {std::nullopt, "Вариант:\nбез варианта"}, {9999, "Вариант:\n9999"}}) {
+        About about(variant);
+        const auto* label = about.findChild<QLabel*>(QStringLiteral("LabelVariant"));
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->text(), text);
+        // In the free space: clear of the performers and the OK button.
+        for (const char* other : {"Label3", "Command1", "LabelLicence", "Line1"}) {
+            const auto* w = about.findChild<QWidget*>(QString::fromLatin1(other));
+            ASSERT_NE(w, nullptr);
+            EXPECT_FALSE(label->geometry().intersects(w->geometry())) << other;
+        }
+        EXPECT_LE(label->sizeHint().width(), label->width());
+        EXPECT_LE(label->heightForWidth(label->width()), label->height());
+    }
+}
+
+// pdftotext and pdfinfo read what a teacher reads.
+QString runTool(const QString& tool, const QStringList& args) {
+    QProcess p;
+    p.start(tool, args);
+    if (!p.waitForFinished(30000) || p.exitCode() != 0) {
+        ADD_FAILURE() << tool.toStdString() << " failed: " << p.readAllStandardError().toStdString();
+        return {};
+    }
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+struct PdfText {
+    int pages = 0;
+    QString pageSize;
+    QString text;
+};
+
+PdfText readPdf(const QString& path) {
+    PdfText pdf;
+    const QString info = runTool(QStringLiteral("pdfinfo"), {path});
+    for (const QString& line : info.split(QLatin1Char('\n'))) {
+        if (line.startsWith(QStringLiteral("Pages:"))) pdf.pages = line.mid(6).trimmed().toInt();
+        if (line.startsWith(QStringLiteral("Page size:"))) pdf.pageSize = line.mid(10).trimmed();
+    }
+    pdf.text = runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    return pdf;
+}
+
+class ReportTest : public VariantTest {
+protected:
+    void open(std::optional<int> variant) {
+        bench = std::make_unique<Bench>(ESTLAB_DATA_DIR, variant ? VariantSeed(*variant) : 4242, variant);
+        bench->show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&bench->window()));
+    }
+    void TearDown() override {
+        bench.reset();
+        VariantTest::TearDown();
+    }
+    QString savedReport() {
+        const QString path = dir.filePath(QStringLiteral("отчёт.pdf"));
+        SetSaveFileNameHandler([&](QWidget*, const QString&, const QString&, const QString&) {
+            return dir.filePath(QStringLiteral("отчёт"));  // ".pdf" added
+        });
+        bench->window().controls().menySaveReport->trigger();
+        return path;
+    }
+    std::unique_ptr<Bench> bench;
+    QTemporaryDir dir;
+};
+
+// The saved report: one A4 page with the parameters, the variant and every
+// read-out as the bench shows it, and not the hidden true mean.
+TEST_F(ReportTest, TheSavedReportHoldsTheParametersAndReadoutsOnOnePage) {
+    open(23);
+    const MainControls& c = bench->window().controls();
+    c.ComN->setEditText(QStringLiteral("64"));
+    c.ComM->setEditText(QStringLiteral("128"));
+    c.ComTysred->setEditText(QStringLiteral("4"));
+    press(c.StartCommand);
+    press(c.OptYsred);
+    ASSERT_TRUE(bench->window().graphWindow() && bench->window().graphWindow()->isVisible());
+
+    const PdfText pdf = readPdf(savedReport());
+    EXPECT_EQ(pdf.pages, 1);
+    EXPECT_TRUE(pdf.pageSize.contains(QStringLiteral("(A4)"))) << pdf.pageSize.toStdString();
+    const QString text = pdf.text.simplified();
+    for (const QString& expected :
+         {QStringLiteral("Отчёт по лабораторной работе"), QStringLiteral("Вариант: 23"),
+          QStringLiteral("estlab " ESTLAB_TEST_VERSION), QStringLiteral("N (отсчетов в реализации) 64"),
+          QStringLiteral("M (число реализаций) 128"), QStringLiteral("Шаг между отсчетами 4"),
+          QStringLiteral("Доверительная вероятность 0,8"), QStringLiteral("Вид сигнала Гауссов"),
+          QStringLiteral("Время корреляции 10"),
+          QStringLiteral("Оценка среднего <Xo> ") + c.FRM1Label4->text().trimmed(),
+          QStringLiteral("С.К.О. оценки ") + c.FRM1Label7->text().trimmed(),
+          QStringLiteral("Доверит.интервал I ") + c.Label16->text().trimmed(),
+          QStringLiteral("Оценка дисперсии D ") + c.Label12->text().trimmed(),
+          QStringLiteral("Кол-во точек в графике ") + c.Label14->text().trimmed(),
+          QStringLiteral("Студент (Ф. И. О.):"), QStringLiteral("Группа:"), QStringLiteral("Выводы:")}) {
+        EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << "\nin: " << text.toStdString();
+    }
+    EXPECT_TRUE(c.FRM1Label4->text().contains(QLatin1Char(',')));
+    EXPECT_FALSE(text.contains(QString::fromStdString(formatGeneral(bench->state().TrueMean))));
+    EXPECT_FALSE(text.contains(c.Label21->text()));
+    EXPECT_EQ(shown, QStringList{});
+}
+
+// Both result windows open: the second picture has a page of its own. The
+// printer of the print dialog gets the same report.
+TEST_F(ReportTest, EachFurtherResultWindowTakesAPageAndPrintingDrawsTheSame) {
+    open(std::nullopt);
+    MainWindow& w = bench->window();
+    press(w.controls().StartCommand);
+    press(w.controls().OptYsred);
+    w.loadCoverageWindow()->showAndDraw();
+    ASSERT_TRUE(w.graphWindow() && w.graphWindow()->isVisible() && w.coverageWindow()->isVisible());
+
+    const QString printed = dir.filePath(QStringLiteral("printed.pdf"));
+    SetPrintDialogHandler([&](QWidget*, QPrinter& printer) {
+        EXPECT_EQ(printer.pageLayout().pageSize().id(), QPageSize::A4);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(printed);
+        return true;
+    });
+    w.controls().menyPrintReport->trigger();
+    for (const QString& path : {savedReport(), printed}) {
+        SCOPED_TRACE(path.toStdString());
+        const PdfText pdf = readPdf(path);
+        EXPECT_EQ(pdf.pages, 2);
+        EXPECT_TRUE(pdf.text.contains(QStringLiteral("Вариант: без варианта")));
+        EXPECT_TRUE(pdf.text.contains(QStringLiteral("(продолжение)")));
+    }
+
+    // Nothing open and nothing measured: the read-outs show a dash.
+    w.unloadGraphWindow();
+    w.unloadCoverageWindow();
+    LabReport report = bench->window().labReport();
+    EXPECT_TRUE(report.pictures.empty());
+    open(std::nullopt);
+    report = bench->window().labReport();
+    for (const NamedValue& r : report.readouts) EXPECT_EQ(r.value, QStringLiteral("—")) << r.name.toStdString();
+    QFile file(dir.filePath(QStringLiteral("empty.pdf")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(ReportPdf(report));
+    file.close();
+    const PdfText empty = readPdf(file.fileName());
+    EXPECT_EQ(empty.pages, 1);
+    EXPECT_TRUE(empty.text.contains(QStringLiteral("Окна результатов не были открыты.")));
+    EXPECT_EQ(shown, QStringList{});
+}
+
+}  // namespace
+}  // namespace estlab
