@@ -325,6 +325,13 @@ TEST_F(ReportTest, EachFurtherResultWindowTakesAPageAndPrintingDrawsTheSame) {
     open(std::nullopt);
     report = bench->window().labReport();
     for (const NamedValue& r : report.readouts) EXPECT_EQ(r.value, QStringLiteral("—")) << r.name.toStdString();
+    // No run has used any sizes yet: none are reported.
+    for (const NamedValue& p : report.parameters) {
+        if (p.name.startsWith(QLatin1String("N ")) || p.name.startsWith(QLatin1String("M ")) ||
+            p.name.startsWith(QStringLiteral("Шаг"))) {
+            EXPECT_EQ(p.value, QStringLiteral("—")) << p.name.toStdString();
+        }
+    }
     QFile file(dir.filePath(QStringLiteral("empty.pdf")));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(ReportPdf(report));

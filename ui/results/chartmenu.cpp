@@ -78,9 +78,14 @@ QList<NamedValue> ExperimentParameters(ResultHost& host) {
     if (signalTau != 0 && signalTau != s.CorrelationTime) {
         parameters.append({QStringLiteral("Время корреляции, с которым получен сигнал"), qtext(formatInt(signalTau))});
     }
-    parameters.append({QStringLiteral("N (отсчетов в реализации)"), qtext(formatInt(s.SampleCount))});
-    parameters.append({QStringLiteral("M (число реализаций)"), qtext(formatInt(s.RealizationCount))});
-    parameters.append({QStringLiteral("Шаг между отсчетами"), qtext(formatInt(s.SampleStep))});
+    // Until an averaging or a study reads the sizes (the step is never 0
+    // once read), the state holds only what the lists passed through as
+    // they were filled: no run has used any sizes yet.
+    const bool sizesRead = s.SampleStep != 0;
+    auto size = [&](std::int32_t value) { return sizesRead ? qtext(formatInt(value)) : QStringLiteral("—"); };
+    parameters.append({QStringLiteral("N (отсчетов в реализации)"), size(s.SampleCount)});
+    parameters.append({QStringLiteral("M (число реализаций)"), size(s.RealizationCount)});
+    parameters.append({QStringLiteral("Шаг между отсчетами"), size(s.SampleStep)});
     parameters.append({QStringLiteral("Доверительная вероятность"), host.confidenceText()});
     if (s.MultiCurve == 1) {
         parameters.append({QStringLiteral("Несколько графиков"), QStringLiteral("кривых %1").arg(s.CurveCount)});
