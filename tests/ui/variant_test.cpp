@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -183,6 +184,32 @@ TEST_F(VariantTest, ChoosingAVariantStartsTheBenchAsAtStartUp) {
     EXPECT_EQ(offered, std::optional<int>(23));
     EXPECT_EQ(&bench.window(), before);
     EXPECT_EQ(bench.window().controls().FRM1Label4->text(), fresh.controls().FRM1Label4->text());
+    EXPECT_EQ(shown, QStringList{});
+}
+
+// A study against N lets the window handle events between its passes; a
+// variant chosen then would pull the bench away under the running study.
+// The item waits (disabled) until the study ends.
+TEST_F(VariantTest, AVariantWaitsWhileAStudyRuns) {
+    Bench bench(ESTLAB_DATA_DIR, 99, std::nullopt);
+    bench.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&bench.window()));
+    MainWindow* window = &bench.window();
+    const MainControls& c = window->controls();
+    c.menyC_K_O_n->trigger();
+    SetVariantHandler([](QWidget*, std::optional<int>) { return std::optional<int>(5); });
+    std::optional<bool> enabledDuringStudy;
+    QTimer::singleShot(0, window, [&] {
+        enabledDuringStudy = c.menyVariant->isEnabled() || c.menyPrintReport->isEnabled();
+        c.menyVariant->trigger();
+    });
+    press(c.C_K_O_Command);
+    EXPECT_EQ(enabledDuringStudy, std::optional<bool>(false));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(&bench.window(), window);
+    EXPECT_EQ(window->variant(), std::nullopt);
+    EXPECT_TRUE(c.OptS_K_O->isEnabled());
+    EXPECT_TRUE(c.menyVariant->isEnabled() && c.menyPrintReport->isEnabled() && c.menySaveReport->isEnabled());
     EXPECT_EQ(shown, QStringList{});
 }
 
