@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <optional>
 #include <utility>
 
 #include "core/numeric.h"
@@ -96,7 +97,35 @@ void addDumps(const std::string& list, std::vector<Dump>& dumps) {
     }
 }
 
+std::string variantListError(std::string_view list, const std::string& why = {}) {
+    return "--variants wants variants from " + std::to_string(MinVariant) + " to " + std::to_string(MaxVariant) +
+           " as ranges A-B or single numbers, separated by commas (1-30, 1-5,8,10-12), not '" + Shown(list) + "'" +
+           why;
+}
+
 }  // namespace
+
+std::vector<int> ParseVariantList(std::string_view text) {
+    std::vector<int> variants;
+    std::vector<bool> listed(static_cast<std::size_t>(MaxVariant) + 1, false);
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t comma = text.find(',', start);
+        const std::string_view item = text.substr(start, comma == std::string_view::npos ? comma : comma - start);
+        const std::size_t dash = item.find('-');
+        const std::optional<int> first = ParseVariant(item.substr(0, dash));
+        const std::optional<int> last = dash == std::string_view::npos ? first : ParseVariant(item.substr(dash + 1));
+        if (!first || !last) throw UsageError(variantListError(text));
+        if (*last < *first) throw UsageError(variantListError(text, ": the range '" + Shown(item) + "' ends before it starts"));
+        for (int k = *first; k <= *last; ++k) {
+            if (!listed[static_cast<std::size_t>(k)]) variants.push_back(k);
+            listed[static_cast<std::size_t>(k)] = true;
+        }
+        if (comma == std::string_view::npos) break;
+        start = comma + 1;
+    }
+    return variants;
+}
 
 std::string_view ActionName(Action a) {
     for (const auto& [value, name] : actionNames()) {
@@ -133,6 +162,9 @@ const std::vector<Dump>& AllDumps() {
 Options ParseOptions(const std::vector<std::string>& args) {
     Options o;
     bool optionsEnded = false;
+    // Options that have no meaning for the key, when given.
+    std::vector<std::string> notForKey;
+    bool variantsGiven = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (!optionsEnded && arg == "--") {
@@ -140,6 +172,10 @@ Options ParseOptions(const std::vector<std::string>& args) {
             continue;
         }
         if (optionsEnded || arg.empty() || arg[0] != '-') {
+            if (arg == "key") {
+                o.key = true;
+                continue;
+            }
             const auto& names = actionNames();
             auto it = std::find_if(names.begin(), names.end(), [&](const auto& n) { return n.second == arg; });
             if (it == names.end()) {
@@ -167,7 +203,8 @@ Options ParseOptions(const std::vector<std::string>& args) {
         } else {
             static const std::string_view valued[] = {"--seed", "--variant", "--kind",  "--tau",     "--n",
                                                       "--m",    "--step",      "--beta",    "--true-mean",
-                                                      "--signal", "--coefficients", "--dump", "--format"};
+                                                      "--signal", "--coefficients", "--dump", "--format",
+                                                      "--variants"};
             if (std::find(std::begin(valued), std::end(valued), arg) == std::end(valued)) {
                 throw UsageError("unknown option '" + Shown(arg) + "'");
             }
@@ -175,7 +212,14 @@ Options ParseOptions(const std::vector<std::string>& args) {
             value = args[++i];
         }
 
-        if (name == "--seed") {
+        if (name == "--seed" || name == "--variant" || name == "--kind" || name == "--true-mean" ||
+            name == "--signal" || name == "--dump") {
+            notForKey.push_back(name);
+        }
+        if (name == "--variants") {
+            o.keyVariants = ParseVariantList(value);
+            variantsGiven = true;
+        } else if (name == "--seed") {
             o.seed = parseSeed(value);
         } else if (name == "--variant") {
             o.variant = ParseVariant(value);
@@ -229,6 +273,19 @@ Options ParseOptions(const std::vector<std::string>& args) {
             throw UsageError("unknown option '" + Shown(name) + "'");
         }
     }
+    if (o.key) {
+        if (!o.actions.empty()) {
+            throw UsageError("key is not run with actions ('" + std::string(ActionName(o.actions.front())) +
+                             "'): it starts each variant afresh");
+        }
+        if (!notForKey.empty()) {
+            throw UsageError(notForKey.front() + " is not for key: the key is of the variants of --variants, each "
+                                                 "starting as `estlab --variant K` does");
+        }
+        if (!variantsGiven) throw UsageError("key needs --variants (1-30, 1-5,8,10-12)");
+        return o;
+    }
+    if (variantsGiven) throw UsageError("--variants belongs to key: estlab-cli key --variants LIST");
     if (o.format == Format::Csv && o.dumps.empty()) {
         throw UsageError("--format csv writes the dumped arrays: name them with --dump");
     }
@@ -236,7 +293,10 @@ Options ParseOptions(const std::vector<std::string>& args) {
     return o;
 }
 
-std::string UsageLine() { return "usage: estlab-cli [OPTIONS] ACTION...   (estlab-cli --help explains them)"; }
+std::string UsageLine() {
+    return "usage: estlab-cli [OPTIONS] ACTION...   or   estlab-cli key --variants LIST [OPTIONS]\n"
+           "       (estlab-cli --help explains them)";
+}
 
 std::string HelpText() {
     return R"(usage: estlab-cli [OPTIONS] ACTION...
