@@ -300,6 +300,8 @@ std::string UsageLine() {
 
 std::string HelpText() {
     return R"(usage: estlab-cli [OPTIONS] ACTION...
+       estlab-cli key --variants LIST [--n N] [--m M] [--step S] [--beta B]
+                      [--tau T] [--coefficients DIR] [--format F]
 
 Runs the computations of the estlab bench without its window, as a student
 would press its buttons, and prints the results as one JSON document (or CSV
@@ -360,7 +362,10 @@ Options (the defaults are the program's own start-up values):
                      no value of the run and are null (empty in csv)
   --format F         json (default) or csv; csv writes the dumped arrays as
                      columns under a header line, after two '#' lines with
-                     the seed and the true mean
+                     the seed and the true mean (for key: a table, below)
+  --variants LIST    for key only: the variants, 1..9999, as ranges A-B and
+                     single variants K separated by commas (1-30,
+                     1-5,8,10-12); each variant once, in the order given
   -h, --help         this text
   --version          the version
 
@@ -381,12 +386,49 @@ D = (1/M) sum D_r, an estimate of the signal's variance, and
 variance_of_variance is their spread (1/(M-1)) sum (D_r - D)^2, which shows
 how far one realization's estimate may stray. Both are worked in 64 bits.
 
+Answer keys: estlab-cli key --variants LIST prints, for a teacher, one line
+for each variant K: what `estlab --variant K` holds and what theory predicts
+for an averaging with --n, --m, --step and --beta (defaults 16, 256, 1, 0,8;
+--tau 10). It is the only output that shows the hidden true mean.
+  variant              K
+  true_mean            the true mean the program draws at start-up for K
+  signal_variance      the variance of the signal the student averages: the
+                       variant's first signal when --tau is 10 (the bench
+                       opens with 10); otherwise the signal of the first
+                       "Запуск" with --tau after start-up
+  sko                  the SKO of one realization's mean estimate: N samples
+                       `step` apart, as the chart window's theory curve has
+                       it (sigma of that signal, the correlation of --tau's
+                       coefficient file)
+  half_width           the program's confidence factor for --beta (1.282 for
+                       0,8, 2.325 for 0,98) times sko
+  coverage             the share of the M estimates expected within
+                       half_width of the true mean, 2 Phi(factor) - 1
+  grand_mean_sko       sko / sqrt(M): the SKO of the grand mean
+  sko_relative_spread  1 / sqrt(2 (M - 1)): the relative spread of an SKO
+                       measured over M realizations
+A report is plausible when its grand mean lies within about
+3 * grand_mean_sko of the true mean and its SKO within about
+sko * (1 +- 3 * sko_relative_spread). The parameters are read as the
+program reads its lists; what its averaging would refuse (N below 1, M
+below 2, M*N above 30720, a negative step, a factor of zero or below, a
+correlation time without a coefficient file) is a bad option. --seed,
+--variant, --kind, --true-mean, --signal, --dump and actions are not for
+key. JSON: {"parameters": {N, M, step, tau, beta, confidence_factor},
+"variants": [one object per variant]}. --format csv: a table for a
+spreadsheet in a Russian locale: UTF-8 with a byte-order mark, '#' lines
+with the parameters, a header of Russian titles, one row per variant,
+fields separated by ';', numbers with a decimal comma, lines ending in
+CR LF:
+  estlab-cli key --variants 1-30 --n 16 --m 256 --beta 0,8 --format csv > key.csv
+
 Exit status: 0 done; 2 an action failed (the program's message is printed on
 standard error, then what failed and the seed; the run stops and nothing is
 printed on standard output; a sum or square beyond the float range fails
 the action);
 64 a bad option, a bad or missing --signal file; 74 standard output could
-not be written.
+not be written. A key whose signal cannot be generated exits with 2 after the
+program's message and the variant.
 
 Example:
   estlab-cli --seed 2024 --n 64 --m 128 average study-step --dump estimates,study
