@@ -53,8 +53,9 @@ AnswerKeyParameters ReadAnswerKeyParameters(const AnswerKeyTexts& texts) {
         std::string name;
         float factor = 0;
         if (!CoefficientFileFor(p.tau, name, factor)) {
-            throw KeyParameterRefused(KeyParameter::Tau, "no coefficient file for correlation time " + formatInt(p.tau) +
-                                                             " (files exist for " + correlationTimesWithFiles() + ")");
+            throw KeyParameterRefused(KeyParameter::Tau, "no coefficient file for correlation time " +
+                                                             formatInt(p.tau) + " (files exist for " +
+                                                             correlationTimesWithFiles() + ")");
         }
     }
     p.N = int16Of(KeyParameter::N, texts.NText);

@@ -109,7 +109,8 @@ TEST(CliKey, TrueMeanAndSignalAreTheVariantsStartUp) {
     const auto s = studentsSignal(17, "30");
     EXPECT_EQ(thirty["variants"][0]["true_mean"].as<float>(), s->TrueMean);
     EXPECT_EQ(thirty["variants"][0]["signal_variance"].as<double>(), SignalVariance(*s));
-    EXPECT_NE(thirty["variants"][0]["signal_variance"].as<double>(), key["variants"][3]["signal_variance"].as<double>());
+    EXPECT_NE(thirty["variants"][0]["signal_variance"].as<double>(),
+              key["variants"][3]["signal_variance"].as<double>());
 }
 
 // ---- the theory ----
@@ -248,7 +249,7 @@ TEST(CliKey, CsvIsForARussianSpreadsheet) {
         EXPECT_NE(f[1].find(','), std::string::npos);
         const char* names[] = {"signal_variance", "sko", "half_width", "coverage", "grand_mean_sko",
                                "sko_relative_spread"};
-        for (int k = 0; k < 6; ++k) EXPECT_EQ(f[static_cast<std::size_t>(k) + 2], formatGeneral(row[names[k]].as<double>()));
+        for (std::size_t k = 0; k < 6; ++k) EXPECT_EQ(f[k + 2], formatGeneral(row[names[k]].as<double>())) << names[k];
         // The spreadsheet reads the value back to 15 digits.
         std::string sko = f[3];
         for (char& ch : sko) ch = ch == ',' ? '.' : ch;
@@ -313,7 +314,8 @@ TEST(CliKey, RefusedCommandLinesExitWithTheUsage) {
     }
     // Accepted: a decimal comma where the program takes one, the largest
     // variant, a range of one, a repeat.
-    const Json j = keyOk({"--variants", "9999,7-7,7", "--n", "16,0", "--beta", "0.8", "--coefficients", ESTLAB_DATA_DIR});
+    const Json j =
+        keyOk({"--variants", "9999,7-7,7", "--n", "16,0", "--beta", "0.8", "--coefficients", ESTLAB_DATA_DIR});
     ASSERT_EQ(j["variants"].size(), 2u);
     EXPECT_EQ(j["variants"][0]["variant"].as<int>(), 9999);
     EXPECT_EQ(j["variants"][1]["variant"].as<int>(), 7);

@@ -116,7 +116,9 @@ std::vector<int> ParseVariantList(std::string_view text) {
         const std::optional<int> first = ParseVariant(item.substr(0, dash));
         const std::optional<int> last = dash == std::string_view::npos ? first : ParseVariant(item.substr(dash + 1));
         if (!first || !last) throw UsageError(variantListError(text));
-        if (*last < *first) throw UsageError(variantListError(text, ": the range '" + Shown(item) + "' ends before it starts"));
+        if (*last < *first) {
+            throw UsageError(variantListError(text, ": the range '" + Shown(item) + "' ends before it starts"));
+        }
         for (int k = *first; k <= *last; ++k) {
             if (!listed[static_cast<std::size_t>(k)]) variants.push_back(k);
             listed[static_cast<std::size_t>(k)] = true;

@@ -126,7 +126,8 @@ void WriteKeyJson(std::ostream& out, const KeyReport& k) {
     out << "  \"variants\": [";
     for (std::size_t i = 0; i < k.rows.size(); ++i) {
         const AnswerKeyRow& r = k.rows[i];
-        out << (i ? ",\n    " : "\n    ") << "{\"variant\": " << r.variant << ", \"true_mean\": " << FloatText(r.trueMean)
+        out << (i ? ",\n    " : "\n    ") << "{\"variant\": " << r.variant
+            << ", \"true_mean\": " << FloatText(r.trueMean)
             << ", \"signal_variance\": " << DoubleText(r.signalVariance) << ", \"sko\": " << DoubleText(r.sko)
             << ", \"half_width\": " << DoubleText(r.halfWidth) << ", \"coverage\": " << DoubleText(r.coverage)
             << ", \"grand_mean_sko\": " << DoubleText(r.grandMeanSko)
