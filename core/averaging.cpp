@@ -318,15 +318,15 @@ float ConfidenceFactorFor(float beta) {
     return beta;
 }
 
-namespace {
-
 // A factor of zero or below would give a half-width of zero or below: no
 // interval at all.
-float confidenceFactorOf(std::string_view betaText) {
+float ConfidenceFactorOfText(std::string_view betaText) {
     const float factor = ConfidenceFactorFor(textToFloat(betaText));
     if (!(factor > 0.0f)) throw ProcError("confidence factor not above zero");
     return factor;
 }
+
+namespace {
 
 // The half-width EstimateSko * factor must stay a float.
 void requireHalfWidth(float sko, float factor) {
@@ -336,7 +336,7 @@ void requireHalfWidth(float sko, float factor) {
 }  // namespace
 
 void SetConfidenceFactor(ExperimentState& s, std::string_view betaText) {
-    const float factor = confidenceFactorOf(betaText);
+    const float factor = ConfidenceFactorOfText(betaText);
     requireHalfWidth(s.EstimateSko, factor);
     s.ConfidenceFactor = factor;
 }
@@ -346,7 +346,7 @@ AveragingOutcome AverageFromTexts(ExperimentState& s, const AveragingInputs& in,
     s.RealizationCount = textToInt16(in.MText);
     s.SampleStep = textToInt16(in.StepText);
     // The half-width is checked by the run, with the spread it finds.
-    s.ConfidenceFactor = confidenceFactorOf(in.BetaText);
+    s.ConfidenceFactor = ConfidenceFactorOfText(in.BetaText);
     requireSizes(s);
     const std::int64_t product = static_cast<std::int64_t>(s.RealizationCount) * s.SampleCount;
     if (product > MaxProduct) return AveragingOutcome::TooLarge;

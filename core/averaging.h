@@ -28,6 +28,12 @@ struct AveragingInputs {
 // beta itself outside (0, 1).
 float ConfidenceFactorFor(float beta);
 
+// The confidence factor of a text of ComBeta as the averaging takes it:
+// ConfidenceFactorFor of its value. Throws ProcError for a text that is no
+// number and for a factor of zero or below (beta <= 0), which the averaging
+// refuses.
+float ConfidenceFactorOfText(std::string_view betaText);
+
 // ConfidenceFactor from the text of ComBeta. Throws ProcError, leaving
 // ConfidenceFactor as it was, for a text that is no number, a factor of zero
 // or below (beta <= 0) and a factor whose half-width with the current

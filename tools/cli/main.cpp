@@ -8,6 +8,7 @@
 #include <system_error>
 #include <vector>
 
+#include "core/answerkey.h"
 #include "core/datadir.h"
 #include "core/messages.h"
 #include "core/session.h"
@@ -36,6 +37,71 @@ int usageError(const std::string& message) {
 }
 
 std::string quotedPath(const fs::path& p) { return "'" + Shown(p.string()) + "'"; }
+
+// What a failure with the program's message `message` adds to `reason`:
+// the folders searched, when a generation found no coefficient files there.
+std::string failureReason(const std::string& message, std::string reason, const std::vector<fs::path>& searched) {
+    if (!searched.empty() && message == estlab::MessageText(estlab::Message::Generation)) {
+        reason += reason.empty() ? "" : "; ";
+        reason += "no coefficient files in the folders searched:";
+        for (std::size_t i = 0; i < searched.size(); ++i) {
+            reason += (i ? ", '" : " '") + searched[i].lexically_normal().string() + "'";
+        }
+    }
+    return reason;
+}
+
+bool written() {
+    if (std::cout.flush()) return true;
+    std::cerr << "estlab-cli: standard output could not be written\n";
+    return false;
+}
+
+// "key": the answer key of the variants of --variants.
+int runKey(const Options& o, const fs::path& coefficientDir, const std::vector<fs::path>& searched) {
+    const estlab::AnswerKeyTexts texts{o.nText, o.mText, o.stepText, o.betaText, o.tauText};
+    KeyReport key;
+    try {
+        key.parameters = estlab::ReadAnswerKeyParameters(texts);
+    } catch (const estlab::KeyParameterRefused& e) {
+        struct Named {
+            estlab::KeyParameter parameter;
+            const char* option;
+            const std::string& text;
+        };
+        const Named names[] = {{estlab::KeyParameter::N, "--n", texts.NText},
+                               {estlab::KeyParameter::M, "--m", texts.MText},
+                               {estlab::KeyParameter::Step, "--step", texts.StepText},
+                               {estlab::KeyParameter::Beta, "--beta", texts.BetaText},
+                               {estlab::KeyParameter::Tau, "--tau", texts.TauText}};
+        for (const Named& n : names) {
+            if (n.parameter == e.parameter()) {
+                return usageError(std::string(n.option) + ": the program refuses '" + Shown(n.text) + "': " + e.what());
+            }
+        }
+        return usageError(e.what());
+    }
+    for (const int variant : o.keyVariants) {
+        try {
+            key.rows.push_back(estlab::ComputeAnswerKeyRow(variant, key.parameters, coefficientDir));
+        } catch (const estlab::CommandFailed& e) {
+            const std::string why = failureReason(e.what(), e.reason(), searched);
+            std::cerr << e.what() << "\n"
+                      << "estlab-cli: key of variant " << variant << " failed" << (why.empty() ? "" : " (" + why + ")")
+                      << "\n";
+            return ExitFailed;
+        } catch (const std::exception& e) {
+            std::cerr << "estlab-cli: key of variant " << variant << " failed (" << e.what() << ")\n";
+            return ExitFailed;
+        }
+    }
+    if (o.format == Format::Csv) {
+        WriteKeyCsv(std::cout, key, std::string("estlab-cli ") + ESTLAB_VERSION);
+    } else {
+        WriteKeyJson(std::cout, key);
+    }
+    return written() ? 0 : ExitOutput;
+}
 
 }  // namespace
 
@@ -68,6 +134,8 @@ int main(int argc, char* argv[]) {
         coefficientDir = estlab::FindCoefficientDir(estlab::ExecutableDir(argv[0]), &searched);
     }
 
+    if (o.key) return runKey(o, coefficientDir, searched);
+
     std::vector<float> signal;
     if (o.signalFile) {
         const std::string name = quotedPath(*o.signalFile);
@@ -93,14 +161,7 @@ int main(int argc, char* argv[]) {
     try {
         report = RunExperiment(o, seed, coefficientDir, o.signalFile ? &signal : nullptr);
     } catch (const ActionFailed& e) {
-        std::string why = e.reason();
-        if (!searched.empty() && e.what() == estlab::MessageText(estlab::Message::Generation)) {
-            why += why.empty() ? "" : "; ";
-            why += "no coefficient files in the folders searched:";
-            for (std::size_t i = 0; i < searched.size(); ++i) {
-                why += (i ? ", '" : " '") + searched[i].lexically_normal().string() + "'";
-            }
-        }
+        const std::string why = failureReason(e.what(), e.reason(), searched);
         std::cerr << e.what() << "\n"
                   << "estlab-cli: " << e.step() << " failed" << (why.empty() ? "" : " (" + why + ")")
                   << "; the run used --seed " << seed << "\n";
@@ -112,9 +173,5 @@ int main(int argc, char* argv[]) {
     } else {
         WriteJson(std::cout, report);
     }
-    if (!std::cout.flush()) {
-        std::cerr << "estlab-cli: standard output could not be written\n";
-        return ExitOutput;
-    }
-    return 0;
+    return written() ? 0 : ExitOutput;
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <optional>
 #include <utility>
 
 #include "core/numeric.h"
@@ -96,7 +97,37 @@ void addDumps(const std::string& list, std::vector<Dump>& dumps) {
     }
 }
 
+std::string variantListError(std::string_view list, const std::string& why = {}) {
+    return "--variants wants variants from " + std::to_string(MinVariant) + " to " + std::to_string(MaxVariant) +
+           " as ranges A-B or single numbers, separated by commas (1-30, 1-5,8,10-12), not '" + Shown(list) + "'" +
+           why;
+}
+
 }  // namespace
+
+std::vector<int> ParseVariantList(std::string_view text) {
+    std::vector<int> variants;
+    std::vector<bool> listed(static_cast<std::size_t>(MaxVariant) + 1, false);
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t comma = text.find(',', start);
+        const std::string_view item = text.substr(start, comma == std::string_view::npos ? comma : comma - start);
+        const std::size_t dash = item.find('-');
+        const std::optional<int> first = ParseVariant(item.substr(0, dash));
+        const std::optional<int> last = dash == std::string_view::npos ? first : ParseVariant(item.substr(dash + 1));
+        if (!first || !last) throw UsageError(variantListError(text));
+        if (*last < *first) {
+            throw UsageError(variantListError(text, ": the range '" + Shown(item) + "' ends before it starts"));
+        }
+        for (int k = *first; k <= *last; ++k) {
+            if (!listed[static_cast<std::size_t>(k)]) variants.push_back(k);
+            listed[static_cast<std::size_t>(k)] = true;
+        }
+        if (comma == std::string_view::npos) break;
+        start = comma + 1;
+    }
+    return variants;
+}
 
 std::string_view ActionName(Action a) {
     for (const auto& [value, name] : actionNames()) {
@@ -133,6 +164,9 @@ const std::vector<Dump>& AllDumps() {
 Options ParseOptions(const std::vector<std::string>& args) {
     Options o;
     bool optionsEnded = false;
+    // Options that have no meaning for the key, when given.
+    std::vector<std::string> notForKey;
+    bool variantsGiven = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (!optionsEnded && arg == "--") {
@@ -140,6 +174,10 @@ Options ParseOptions(const std::vector<std::string>& args) {
             continue;
         }
         if (optionsEnded || arg.empty() || arg[0] != '-') {
+            if (arg == "key") {
+                o.key = true;
+                continue;
+            }
             const auto& names = actionNames();
             auto it = std::find_if(names.begin(), names.end(), [&](const auto& n) { return n.second == arg; });
             if (it == names.end()) {
@@ -167,7 +205,8 @@ Options ParseOptions(const std::vector<std::string>& args) {
         } else {
             static const std::string_view valued[] = {"--seed", "--variant", "--kind",  "--tau",     "--n",
                                                       "--m",    "--step",      "--beta",    "--true-mean",
-                                                      "--signal", "--coefficients", "--dump", "--format"};
+                                                      "--signal", "--coefficients", "--dump", "--format",
+                                                      "--variants"};
             if (std::find(std::begin(valued), std::end(valued), arg) == std::end(valued)) {
                 throw UsageError("unknown option '" + Shown(arg) + "'");
             }
@@ -175,7 +214,14 @@ Options ParseOptions(const std::vector<std::string>& args) {
             value = args[++i];
         }
 
-        if (name == "--seed") {
+        if (name == "--seed" || name == "--variant" || name == "--kind" || name == "--true-mean" ||
+            name == "--signal" || name == "--dump") {
+            notForKey.push_back(name);
+        }
+        if (name == "--variants") {
+            o.keyVariants = ParseVariantList(value);
+            variantsGiven = true;
+        } else if (name == "--seed") {
             o.seed = parseSeed(value);
         } else if (name == "--variant") {
             o.variant = ParseVariant(value);
@@ -229,6 +275,19 @@ Options ParseOptions(const std::vector<std::string>& args) {
             throw UsageError("unknown option '" + Shown(name) + "'");
         }
     }
+    if (o.key) {
+        if (!o.actions.empty()) {
+            throw UsageError("key is not run with actions ('" + std::string(ActionName(o.actions.front())) +
+                             "'): it starts each variant afresh");
+        }
+        if (!notForKey.empty()) {
+            throw UsageError(notForKey.front() + " is not for key: the key is of the variants of --variants, each "
+                                                 "starting as `estlab --variant K` does");
+        }
+        if (!variantsGiven) throw UsageError("key needs --variants (1-30, 1-5,8,10-12)");
+        return o;
+    }
+    if (variantsGiven) throw UsageError("--variants belongs to key: estlab-cli key --variants LIST");
     if (o.format == Format::Csv && o.dumps.empty()) {
         throw UsageError("--format csv writes the dumped arrays: name them with --dump");
     }
@@ -236,10 +295,15 @@ Options ParseOptions(const std::vector<std::string>& args) {
     return o;
 }
 
-std::string UsageLine() { return "usage: estlab-cli [OPTIONS] ACTION...   (estlab-cli --help explains them)"; }
+std::string UsageLine() {
+    return "usage: estlab-cli [OPTIONS] ACTION...   or   estlab-cli key --variants LIST [OPTIONS]\n"
+           "       (estlab-cli --help explains them)";
+}
 
 std::string HelpText() {
     return R"(usage: estlab-cli [OPTIONS] ACTION...
+       estlab-cli key --variants LIST [--n N] [--m M] [--step S] [--beta B]
+                      [--tau T] [--coefficients DIR] [--format F]
 
 Runs the computations of the estlab bench without its window, as a student
 would press its buttons, and prints the results as one JSON document (or CSV
@@ -300,7 +364,10 @@ Options (the defaults are the program's own start-up values):
                      no value of the run and are null (empty in csv)
   --format F         json (default) or csv; csv writes the dumped arrays as
                      columns under a header line, after two '#' lines with
-                     the seed and the true mean
+                     the seed and the true mean (for key: a table, below)
+  --variants LIST    for key only: the variants, 1..9999, as ranges A-B and
+                     single variants K separated by commas (1-30,
+                     1-5,8,10-12); each variant once, in the order given
   -h, --help         this text
   --version          the version
 
@@ -321,12 +388,49 @@ D = (1/M) sum D_r, an estimate of the signal's variance, and
 variance_of_variance is their spread (1/(M-1)) sum (D_r - D)^2, which shows
 how far one realization's estimate may stray. Both are worked in 64 bits.
 
+Answer keys: estlab-cli key --variants LIST prints, for a teacher, one line
+for each variant K: what `estlab --variant K` holds and what theory predicts
+for an averaging with --n, --m, --step and --beta (defaults 16, 256, 1, 0,8;
+--tau 10). It is the only output that shows the hidden true mean.
+  variant              K
+  true_mean            the true mean the program draws at start-up for K
+  signal_variance      the variance of the signal the student averages: the
+                       variant's first signal when --tau is 10 (the bench
+                       opens with 10); otherwise the signal of the first
+                       "Запуск" with --tau after start-up
+  sko                  the SKO of one realization's mean estimate: N samples
+                       `step` apart, as the chart window's theory curve has
+                       it (sigma of that signal, the correlation of --tau's
+                       coefficient file)
+  half_width           the program's confidence factor for --beta (1.282 for
+                       0,8, 2.325 for 0,98) times sko
+  coverage             the share of the M estimates expected within
+                       half_width of the true mean, 2 Phi(factor) - 1
+  grand_mean_sko       sko / sqrt(M): the SKO of the grand mean
+  sko_relative_spread  1 / sqrt(2 (M - 1)): the relative spread of an SKO
+                       measured over M realizations
+A report is plausible when its grand mean lies within about
+3 * grand_mean_sko of the true mean and its SKO within about
+sko * (1 +- 3 * sko_relative_spread). The parameters are read as the
+program reads its lists; what its averaging would refuse (N below 1, M
+below 2, M*N above 30720, a negative step, a factor of zero or below, a
+correlation time without a coefficient file) is a bad option. --seed,
+--variant, --kind, --true-mean, --signal, --dump and actions are not for
+key. JSON: {"parameters": {N, M, step, tau, beta, confidence_factor},
+"variants": [one object per variant]}. --format csv: a table for a
+spreadsheet in a Russian locale: UTF-8 with a byte-order mark, '#' lines
+with the parameters, a header of Russian titles, one row per variant,
+fields separated by ';', numbers with a decimal comma, lines ending in
+CR LF:
+  estlab-cli key --variants 1-30 --n 16 --m 256 --beta 0,8 --format csv > key.csv
+
 Exit status: 0 done; 2 an action failed (the program's message is printed on
 standard error, then what failed and the seed; the run stops and nothing is
 printed on standard output; a sum or square beyond the float range fails
 the action);
 64 a bad option, a bad or missing --signal file; 74 standard output could
-not be written.
+not be written. A key whose signal cannot be generated exits with 2 after the
+program's message and the variant.
 
 Example:
   estlab-cli --seed 2024 --n 64 --m 128 average study-step --dump estimates,study

@@ -49,6 +49,10 @@ struct Options {
     std::vector<Dump> dumps;  // in the order asked, each once
     Format format = Format::Json;
     std::vector<Action> actions;
+    // The sub-command "key": the answer key of the variants listed (each
+    // once, in the order given) instead of a run.
+    bool key = false;
+    std::vector<int> keyVariants;
     bool help = false;
     bool version = false;
 };
@@ -60,6 +64,12 @@ public:
 };
 
 Options ParseOptions(const std::vector<std::string>& args);
+
+// The variants of --variants: comma-separated ranges "A-B" and single
+// variants "K", each number MinVariant … MaxVariant as ParseVariant reads it
+// and A <= B; a variant listed again is kept once, where it first came.
+// Throws UsageError for anything else.
+std::vector<int> ParseVariantList(std::string_view text);
 
 std::string_view ActionName(Action a);
 std::string_view DumpName(Dump d);

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <type_traits>
 
+#include "core/numtext.h"
+
 namespace estlab::cli {
 
 namespace {
@@ -46,6 +48,19 @@ std::string csvCell(const ColumnValues& values, std::size_t i) {
             return t == "null" ? "" : t;
         },
         values);
+}
+
+std::string parametersJson(const AnswerKeyParameters& p) {
+    return "{\"N\": " + std::to_string(p.N) + ", \"M\": " + std::to_string(p.M) +
+           ", \"step\": " + std::to_string(p.step) + ", \"tau\": " + std::to_string(p.tau) +
+           ", \"beta\": " + FloatText(p.beta) + ", \"confidence_factor\": " + FloatText(p.confidenceFactor) + "}";
+}
+
+// A number of the key as the result windows' CSV export writes it; empty
+// when not finite.
+template <typename T>
+std::string keyCell(T v) {
+    return std::isfinite(v) ? formatGeneral(v) : std::string();
 }
 
 }  // namespace
@@ -102,6 +117,45 @@ void WriteCsv(std::ostream& out, const Report& r) {
     for (std::size_t row = 0; row < rows; ++row) {
         for (std::size_t i = 0; i < r.columns.size(); ++i) out << (i ? "," : "") << csvCell(r.columns[i].values, row);
         out << "\n";
+    }
+}
+
+void WriteKeyJson(std::ostream& out, const KeyReport& k) {
+    out << "{\n";
+    out << "  \"parameters\": " << parametersJson(k.parameters) << ",\n";
+    out << "  \"variants\": [";
+    for (std::size_t i = 0; i < k.rows.size(); ++i) {
+        const AnswerKeyRow& r = k.rows[i];
+        out << (i ? ",\n    " : "\n    ") << "{\"variant\": " << r.variant
+            << ", \"true_mean\": " << FloatText(r.trueMean)
+            << ", \"signal_variance\": " << DoubleText(r.signalVariance) << ", \"sko\": " << DoubleText(r.sko)
+            << ", \"half_width\": " << DoubleText(r.halfWidth) << ", \"coverage\": " << DoubleText(r.coverage)
+            << ", \"grand_mean_sko\": " << DoubleText(r.grandMeanSko)
+            << ", \"sko_relative_spread\": " << DoubleText(r.skoRelativeSpread) << "}";
+    }
+    out << (k.rows.empty() ? "]" : "\n  ]") << "\n}\n";
+}
+
+void WriteKeyCsv(std::ostream& out, const KeyReport& k, const std::string& program) {
+    const char* end = "\r\n";
+    const AnswerKeyParameters& p = k.parameters;
+    out << "\xEF\xBB\xBF";
+    out << "# Программа: " << program << end;
+    out << "# Ключ ответов: вариантов " << formatInt(static_cast<std::int64_t>(k.rows.size())) << end;
+    out << "# Время корреляции: " << formatInt(p.tau) << end;
+    out << "# N (отсчетов в реализации): " << formatInt(p.N) << end;
+    out << "# M (число реализаций): " << formatInt(p.M) << end;
+    out << "# Шаг между отсчетами: " << formatInt(p.step) << end;
+    out << "# Доверительная вероятность: " << formatGeneral(p.beta) << end;
+    out << "# Коэффициент доверия: " << formatGeneral(p.confidenceFactor) << end;
+    out << "# Поля разделены знаком ';', десятичный знак ',', кодировка UTF-8" << end;
+    out << "Вариант;Истинное среднее;Дисперсия сигнала;С.К.О. оценки среднего;Полуширина интервала;"
+           "Ожидаемое покрытие;С.К.О. общего среднего;Разброс с.к.о. (отн.)"
+        << end;
+    for (const AnswerKeyRow& r : k.rows) {
+        out << formatInt(r.variant) << ';' << keyCell(r.trueMean) << ';' << keyCell(r.signalVariance) << ';'
+            << keyCell(r.sko) << ';' << keyCell(r.halfWidth) << ';' << keyCell(r.coverage) << ';'
+            << keyCell(r.grandMeanSko) << ';' << keyCell(r.skoRelativeSpread) << end;
     }
 }
 

@@ -6,7 +6,9 @@
 
 #include <ostream>
 #include <string>
+#include <vector>
 
+#include "core/answerkey.h"
 #include "tools/cli/experiment.h"
 
 namespace estlab::cli {
@@ -20,5 +22,24 @@ void WriteJson(std::ostream& out, const Report& r);
 // row per index; a column shorter than the longest is left blank below its
 // end. A value that is not finite is written as an empty field.
 void WriteCsv(std::ostream& out, const Report& r);
+
+// The answer key of the variants, one row each.
+struct KeyReport {
+    AnswerKeyParameters parameters;
+    std::vector<AnswerKeyRow> rows;
+};
+
+// The parameters as the run's JSON writes them, then "variants": one object
+// per row.
+void WriteKeyJson(std::ostream& out, const KeyReport& k);
+
+// For a spreadsheet in a Russian locale, as the result windows export their
+// data: UTF-8 with a byte-order mark, '#' lines naming `program` and the
+// parameters, then the format, a header of Russian titles and one row per
+// variant; fields separated by ';', numbers in the program's general form
+// with a decimal comma (7 significant digits for the true mean, a float, 15
+// for the rest), lines ending in CR LF. A value that is not finite is an
+// empty field.
+void WriteKeyCsv(std::ostream& out, const KeyReport& k, const std::string& program);
 
 }  // namespace estlab::cli

@@ -1,0 +1,122 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/answerkey.h"
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <vector>
+
+#include "core/averaging.h"
+#include "core/errors.h"
+#include "core/generator.h"
+#include "core/messages.h"
+#include "core/numtext.h"
+#include "core/session.h"
+#include "core/state.h"
+#include "core/theory.h"
+
+namespace estlab {
+
+namespace {
+
+// A list's text as the program converts it.
+std::int16_t int16Of(KeyParameter which, const std::string& text) {
+    if (!parseNumber(text)) throw KeyParameterRefused(which, "it is no number");
+    try {
+        return textToInt16(text);
+    } catch (const ProcError&) {
+        throw KeyParameterRefused(which, "it is beyond the list's 16-bit range, -32768 to 32767");
+    }
+}
+
+// "5, 10, 30, 50 and 100": the correlation times that have a coefficient file.
+std::string correlationTimesWithFiles() {
+    std::vector<std::string> times;
+    for (int t = 0; t <= std::numeric_limits<std::int16_t>::max(); ++t) {
+        std::string name;
+        float factor = 0;
+        if (CoefficientFileFor(static_cast<std::int16_t>(t), name, factor)) times.push_back(formatInt(t));
+    }
+    std::string out;
+    for (std::size_t i = 0; i < times.size(); ++i) {
+        out += (i == 0 ? "" : i + 1 == times.size() ? " and " : ", ") + times[i];
+    }
+    return out;
+}
+
+}  // namespace
+
+AnswerKeyParameters ReadAnswerKeyParameters(const AnswerKeyTexts& texts) {
+    AnswerKeyParameters p;
+    p.tau = int16Of(KeyParameter::Tau, texts.TauText);
+    {
+        std::string name;
+        float factor = 0;
+        if (!CoefficientFileFor(p.tau, name, factor)) {
+            throw KeyParameterRefused(KeyParameter::Tau, "no coefficient file for correlation time " +
+                                                             formatInt(p.tau) + " (files exist for " +
+                                                             correlationTimesWithFiles() + ")");
+        }
+    }
+    p.N = int16Of(KeyParameter::N, texts.NText);
+    p.M = int16Of(KeyParameter::M, texts.MText);
+    p.step = int16Of(KeyParameter::Step, texts.StepText);
+    if (!parseNumber(texts.BetaText)) throw KeyParameterRefused(KeyParameter::Beta, "it is no number");
+    try {
+        p.beta = textToFloat(texts.BetaText);
+    } catch (const ProcError&) {
+        throw KeyParameterRefused(KeyParameter::Beta, "it is beyond the float range");
+    }
+    try {
+        p.confidenceFactor = ConfidenceFactorOfText(texts.BetaText);
+    } catch (const ProcError&) {
+        throw KeyParameterRefused(KeyParameter::Beta,
+                                  "its confidence factor is zero or below (the probability must be above 0)");
+    }
+    if (p.N < 1) throw KeyParameterRefused(KeyParameter::N, "N must be at least 1");
+    if (p.M < 2) {
+        throw KeyParameterRefused(KeyParameter::M,
+                                  "M must be at least 2: the spread of the estimates divides by M - 1");
+    }
+    const std::int64_t product = static_cast<std::int64_t>(p.M) * p.N;
+    if (product > MaxProduct) {
+        throw KeyParameterRefused(KeyParameter::M, "M*N = " + formatInt(product) + " is above " +
+                                                       formatInt(MaxProduct) + ", the most the averaging takes");
+    }
+    if (p.step < 0) {
+        throw KeyParameterRefused(KeyParameter::Step,
+                                  "a negative step makes the averaging read samples before its random start");
+    }
+    return p;
+}
+
+AnswerKeyRow ComputeAnswerKeyRow(int variant, const AnswerKeyParameters& p,
+                                 const std::filesystem::path& coefficientDir) {
+    auto state = std::make_unique<ExperimentState>();
+    Experiment experiment(*state, coefficientDir);
+    // As `estlab --variant K` opens; the student's first "Запуск" with
+    // another correlation time replaces the first signal.
+    experiment.startUp(VariantSeed(variant), KindGaussianText, StartUpCorrelationTimeText);
+    if (p.tau != textToInt16(StartUpCorrelationTimeText)) experiment.generate(KindGaussianText, formatInt(p.tau));
+
+    AnswerKeyRow row;
+    row.variant = variant;
+    row.trueMean = state->TrueMean;
+    row.signalVariance = SignalVariance(*state);
+    // The chart window's theory curve: the signal's own correlation time and
+    // its variance.
+    const std::vector<double> rho =
+        FilterAutocorrelation(LoadCoefficients(coefficientDir, experiment.signalCorrelationTime()));
+    row.sko = MeanSpread(std::sqrt(row.signalVariance), rho, p.N, p.step);
+    row.halfWidth = static_cast<double>(p.confidenceFactor) * row.sko;
+    if (!(std::fabs(row.halfWidth) <= std::numeric_limits<float>::max())) {
+        throw CommandFailed(Message::Averaging, "half-width beyond the float range");
+    }
+    // 2 Phi(x) - 1 = erf(x / sqrt 2), at x = halfWidth / sko.
+    row.coverage = std::erf(static_cast<double>(p.confidenceFactor) / std::sqrt(2.0));
+    row.grandMeanSko = row.sko / std::sqrt(static_cast<double>(p.M));
+    row.skoRelativeSpread = p.M >= 2 ? 1.0 / std::sqrt(2.0 * (p.M - 1)) : std::numeric_limits<double>::quiet_NaN();
+    return row;
+}
+
+}  // namespace estlab
