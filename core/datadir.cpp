@@ -45,4 +45,18 @@ fs::path FindCoefficientDir(const fs::path& executableDir, std::vector<fs::path>
     return executableDir;
 }
 
+fs::path ManualIndexIn(const fs::path& dataDir) { return dataDir / "manual" / "index.html"; }
+
+fs::path FindManual(const fs::path& executableDir, std::vector<fs::path>* searched) {
+    std::vector<fs::path> pages;
+    for (const fs::path& dir : CoefficientDirCandidates(executableDir)) {
+        std::error_code ec;
+        const fs::path page = ManualIndexIn(dir);
+        if (fs::is_regular_file(page, ec)) return page;
+        pages.push_back(page);
+    }
+    if (searched) *searched = pages;
+    return {};
+}
+
 }  // namespace estlab

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// Where the program and estlab-cli find their coefficient files, the same
-// way from a build folder, from any installation prefix and from a package.
+// Where the program and estlab-cli find their coefficient files and the
+// program its manual, the same way from a build folder, from any
+// installation prefix and from a package.
 
 #include <filesystem>
 #include <vector>
@@ -24,5 +25,15 @@ std::vector<std::filesystem::path> CoefficientDirCandidates(const std::filesyste
 // candidates, so the caller can name them.
 std::filesystem::path FindCoefficientDir(const std::filesystem::path& executableDir,
                                          std::vector<std::filesystem::path>* searched = nullptr);
+
+// The manual's first page inside a data folder: DATA/manual/index.html.
+std::filesystem::path ManualIndexIn(const std::filesystem::path& dataDir);
+
+// The manual's first page in the first of the data folders (the same folders,
+// in the same order, as the coefficient files) that holds it. With none, an
+// empty path; *searched (when given) then receives the pages looked for, so
+// the caller can name them.
+std::filesystem::path FindManual(const std::filesystem::path& executableDir,
+                                 std::vector<std::filesystem::path>* searched = nullptr);
 
 }  // namespace estlab

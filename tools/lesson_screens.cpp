@@ -4,6 +4,12 @@
 // program shows are printed instead of waiting for OK.
 //
 // Usage (under an X server, e.g. xvfb-run): lesson_screens OUTPUT_DIR
+//
+// With --manual it walks the steps the lab manual shows instead and saves
+// them under the names the manual's pages use (start.png, …), on a
+// screen of exactly 1024x768, so that every picture has the same size
+// (scripts/manual-screens runs it on a virtual desktop of that size):
+//   lesson_screens --manual OUTPUT_DIR
 
 #include <QAction>
 #include <QApplication>
@@ -11,6 +17,7 @@
 #include <QComboBox>
 #include <QAbstractScrollArea>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QDir>
 #include <QElapsedTimer>
@@ -23,10 +30,12 @@
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "platform/chart.h"
 #include "core/datadir.h"
+#include "ui/results/coverage.h"
 #include "ui/results/chartmenu.h"
 #include "ui/results/gistogr.h"
 #include "ui/results/grform.h"
@@ -57,16 +66,133 @@ QAction* menuItem(estlab::GrForm* form, const QString& text) {
     return nullptr;
 }
 
+using Steps = std::vector<std::pair<const char*, std::function<void()>>>;
+
+// The manual's screen: every picture of the manual is of this size.
+constexpr QSize kManualScreen(1024, 768);
+
+// Picks an item of a list as a student does: the item's text is shown and
+// the list's own handler runs.
+void choose(QComboBox* box, const QString& item) {
+    const int i = box->findText(item);
+    if (i < 0) {
+        std::cerr << "  no item " << item.toStdString() << " in " << box->objectName().toStdString() << "\n";
+        return;
+    }
+    box->setCurrentIndex(i);
+    emit box->activated(i);
+}
+
+// Switches the theory curve of the open chart on.
+void showTheory() {
+    if (auto* form = chartWindow()) {
+        if (QAction* a = menuItem(form, estlab::kTheoryText); a && !a->isChecked()) a->trigger();
+    }
+}
+
+// The steps the manual shows, each saved as NAME.png.
+Steps manualSteps(estlab::MainWindow& window) {
+    const estlab::MainControls& ui = window.controls();
+    auto click = [](QAbstractButton* b) { b->click(); };
+    auto closeMenus = [] {
+        while (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+    };
+    return {
+        {"start", [] {}},
+        {"task-menu",
+         [&window, &ui] { window.menuBar()->setActiveAction(ui.menyZad->menuAction()); }},
+        {"signal",
+         [&ui, click, closeMenus] {
+             closeMenus();
+             click(ui.OptSignal);
+         }},
+        {"spectrum", [&ui, click] { click(ui.OptSpectr); }},
+        {"averaging",
+         [&ui, click] {
+             click(ui.SbrCommand);
+             click(ui.StartCommand);
+         }},
+        {"averaged-signal", [&ui, click] { click(ui.OptSigYsr); }},
+        {"averaged-spectrum", [&ui, click] { click(ui.OptSpecSR); }},
+        {"mean", [&ui, click] { click(ui.OptYsred); }},
+        {"distribution",
+         [&ui, click, closeMenus] {
+             closeMenus();
+             click(ui.OptProbab);
+         }},
+        {"coverage-confidence", [&ui, click] { click(ui.OptGistoGR); }},
+        {"coverage-cursor",
+         [&window, &ui, click] {
+             click(ui.OptGisExp);
+             if (auto* c = window.coverageWindow()) {
+                 for (int i = 0; i < 4; ++i) c->StepCursor(estlab::KeyCodeRight);
+             }
+         }},
+        {"task-n",
+         [&ui, click] {
+             ui.menyC_K_O_n->trigger();
+             choose(ui.ComN, QStringLiteral("64"));
+             choose(ui.ComTysred, QStringLiteral("1"));
+             click(ui.C_K_O_Command);
+             click(ui.OptS_K_O);
+             showTheory();
+         }},
+        {"chart-menu",
+         [] {
+             if (auto* form = chartWindow()) form->showContextMenu(QPoint(220, 140));
+         }},
+        {"task-n-curves",
+         [&ui, click, closeMenus] {
+             closeMenus();
+             click(ui.SbrCommand);
+             click(ui.Check1);
+             for (const char* step : {"1", "4", "12"}) {
+                 choose(ui.ComTysred, QString::fromLatin1(step));
+                 click(ui.C_K_O_Command);
+             }
+             click(ui.OptS_K_O);
+         }},
+        {"task-step",
+         [&ui, click] {
+             click(ui.Check1);
+             click(ui.SbrCommand);
+             ui.menyC_K_O_time->trigger();
+             choose(ui.ComN, QStringLiteral("16"));
+             click(ui.C_K_O_Command);
+             click(ui.OptS_K_O);
+             showTheory();
+         }},
+        {"task-step-curves",
+         [&ui, click] {
+             click(ui.SbrCommand);
+             click(ui.Check1);
+             for (const char* tau : {"10", "30", "100"}) {
+                 choose(ui.ComTkorr, QString::fromLatin1(tau));
+                 click(ui.BtnSignal);
+                 click(ui.C_K_O_Command);
+             }
+             click(ui.OptS_K_O);
+         }},
+    };
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
-    if (argc != 2) {
-        std::cerr << "usage: lesson_screens OUTPUT_DIR\n";
+    const bool manual = argc == 3 && std::string_view(argv[1]) == "--manual";
+    if (argc != 2 && !manual) {
+        std::cerr << "usage: lesson_screens OUTPUT_DIR\n       lesson_screens --manual OUTPUT_DIR\n";
         return 64;
     }
+    if (manual && QGuiApplication::primaryScreen()->size() != kManualScreen) {
+        const QSize size = QGuiApplication::primaryScreen()->size();
+        std::cerr << "lesson_screens: the manual's pictures are taken on a 1024x768 screen, not "
+                  << size.width() << "x" << size.height() << " (scripts/manual-screens makes one)\n";
+        return 1;
+    }
     estlab::ApplyProgramStyle(app);
-    const QString out = QString::fromLocal8Bit(argv[1]);
+    const QString out = QString::fromLocal8Bit(argv[manual ? 2 : 1]);
     QDir().mkpath(out);
     estlab::SetMessageHandler([](QWidget*, const QString& text) {
         std::cout << "  message: " << text.toStdString() << "\n";
@@ -79,7 +205,7 @@ int main(int argc, char* argv[]) {
     const estlab::MainControls& ui = window.controls();
 
     auto click = [](QAbstractButton* b) { b->click(); };
-    std::vector<std::pair<const char*, std::function<void()>>> steps = {
+    Steps lesson = {
         {"start", [] {}},
         {"generate", [&] { click(ui.BtnSignal); }},
         {"average", [&] { click(ui.StartCommand); }},
@@ -152,13 +278,18 @@ int main(int argc, char* argv[]) {
          }},
         {"reset", [&] { click(ui.SbrCommand); }},
     };
+    const Steps steps = manual ? manualSteps(window) : lesson;
     int n = 0;
     for (auto& [name, step] : steps) {
         std::cout << name << "\n";
         step();
-        settle(400);
-        const QString file = QStringLiteral("%1/%2-%3.png").arg(out).arg(++n, 2, 10, QLatin1Char('0')).arg(QLatin1String(name));
-        QGuiApplication::primaryScreen()->grabWindow(0).save(file);
+        settle(manual ? 700 : 400);
+        const QString file = manual ? QStringLiteral("%1/%2.png").arg(out, QLatin1String(name))
+                                    : QStringLiteral("%1/%2-%3.png").arg(out).arg(++n, 2, 10, QLatin1Char('0')).arg(QLatin1String(name));
+        if (!QGuiApplication::primaryScreen()->grabWindow(0).save(file)) {
+            std::cerr << "lesson_screens: could not write " << file.toStdString() << "\n";
+            return 1;
+        }
     }
     click(ui.ExitCommand);
     return 0;

@@ -34,6 +34,7 @@
 #include "ui/main/about.h"
 #include "ui/main/bench.h"
 #include "ui/main/mainwindow.h"
+#include "ui/main/manual.h"
 #include "ui/main/report.h"
 #include "ui/main/variantdialog.h"
 #include "ui/results/gistogr.h"
@@ -211,6 +212,39 @@ TEST_F(VariantTest, AVariantWaitsWhileAStudyRuns) {
     EXPECT_TRUE(c.OptS_K_O->isEnabled());
     EXPECT_TRUE(c.menyVariant->isEnabled() && c.menyPrintReport->isEnabled() && c.menySaveReport->isEnabled());
     EXPECT_EQ(shown, QStringList{});
+}
+
+// «Справка» → «Методические указания» opens the manual beside the bench,
+// once for the whole program: a second choice brings the same window
+// forward, and a new variant leaves it open. F1 still answers «Нету».
+TEST_F(VariantTest, TheManualOpensOnceAndOutlivesANewVariant) {
+    auto manuals = [] {
+        std::vector<ManualWindow*> open;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* m = qobject_cast<ManualWindow*>(w); m && m->isVisible()) open.push_back(m);
+        }
+        return open;
+    };
+    Bench bench(ESTLAB_DATA_DIR, 31, std::nullopt);
+    bench.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&bench.window()));
+    bench.window().controls().menyManual->trigger();
+    ASSERT_EQ(manuals().size(), 1u);
+    ManualWindow* manual = manuals().front();
+    EXPECT_FALSE(manual->page().empty());
+    EXPECT_FALSE(manual->isModal());
+
+    SetVariantHandler([](QWidget*, std::optional<int>) { return std::optional<int>(8); });
+    bench.window().controls().menyVariant->trigger();
+    QTRY_COMPARE(bench.window().variant(), std::optional<int>(8));
+    bench.window().controls().menyManual->trigger();
+    EXPECT_EQ(manuals(), std::vector<ManualWindow*>{manual});
+
+    bench.window().controls().menyHelp->trigger();
+    EXPECT_EQ(shown, QStringList{QStringLiteral("Нету")});
+    manual->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(manuals().empty());
 }
 
 TEST_F(VariantTest, TheAboutWindowNamesTheVariant) {

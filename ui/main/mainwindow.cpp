@@ -22,7 +22,9 @@
 #include <limits>
 #include <optional>
 
+#include "core/datadir.h"
 #include "ui/main/about.h"
+#include "ui/main/manual.h"
 #include "core/averaging.h"
 #include "core/generator.h"
 #include "ui/results/gistogr.h"
@@ -156,6 +158,7 @@ void MainWindow::connectHandlers() {
     connect(ui_.menyHelp, &QAction::triggered, this, &MainWindow::onHelp);
     connect(ui_.menyAbout, &QAction::triggered, this, &MainWindow::onAbout);
     connect(ui_.menyVariant, &QAction::triggered, this, &MainWindow::onVariant);
+    connect(ui_.menyManual, &QAction::triggered, this, &MainWindow::onManual);
     connect(ui_.menyPrintReport, &QAction::triggered, this, &MainWindow::onPrintReport);
     connect(ui_.menySaveReport, &QAction::triggered, this, &MainWindow::onSaveReport);
     connect(ui_.SbrCommand, &QPushButton::clicked, this, &MainWindow::onSbrCommandClick);
@@ -503,6 +506,23 @@ void MainWindow::onAbout() {
 }
 
 About* MainWindow::aboutWindow() const { return about_.data(); }
+
+// One manual window for the whole program: it is read beside the bench and
+// stays open when a variant starts the bench anew.
+void MainWindow::onManual() {
+    ManualWindow* manual = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* open = qobject_cast<ManualWindow*>(w); open && open->isVisible()) manual = open;
+    }
+    if (!manual) {
+        std::vector<std::filesystem::path> folders{options_.coefficientDir};
+        for (const auto& folder : CoefficientDirCandidates(ExecutableDir(nullptr))) folders.push_back(folder);
+        manual = new ManualWindow(folders);
+    }
+    manual->show();
+    manual->raise();
+    manual->activateWindow();
+}
 
 void MainWindow::onSbrCommandClick() {
     state_.CurveCount = 0;

@@ -108,6 +108,7 @@ private:
     void onCheck1Click();
     void onCkoCommandClick();
     void onVariant();
+    void onManual();
     void onPrintReport();
     void onSaveReport();
     // The commands that must wait while a study runs (they would start the
