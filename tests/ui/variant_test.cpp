@@ -16,6 +16,7 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -233,6 +234,7 @@ TEST_F(VariantTest, TheManualOpensOnceAndOutlivesANewVariant) {
     ManualWindow* manual = manuals().front();
     EXPECT_FALSE(manual->page().empty());
     EXPECT_FALSE(manual->isModal());
+    EXPECT_TRUE(manual->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
 
     SetVariantHandler([](QWidget*, std::optional<int>) { return std::optional<int>(8); });
     bench.window().controls().menyVariant->trigger();
@@ -350,6 +352,38 @@ TEST_F(ReportTest, TheSavedReportHoldsTheParametersAndReadoutsOnOnePage) {
     EXPECT_FALSE(text.contains(QString::fromStdString(formatGeneral(bench->state().TrueMean))));
     EXPECT_FALSE(text.contains(c.Label21->text()));
     EXPECT_EQ(shown, QStringList{});
+}
+
+// A read-out is printed whole, however long the bench's number: the widest
+// forms of the general number format fit the report's column.
+TEST_F(ReportTest, LongReadoutsArePrintedWhole) {
+    LabReport report;
+    report.program = QStringLiteral("estlab");
+    report.made = QDateTime(QDate(2026, 12, 14), QTime(9, 30));
+    const QStringList values = {QStringLiteral("12129,9967288104"), QStringLiteral("-1,23456789012345E+15"),
+                                QStringLiteral("-0,000123456789012345"), QStringLiteral("101,951422154761")};
+    for (const QString& v : values) report.readouts.append({QStringLiteral("Диспер. дисперсии"), v});
+    report.parameters.append({QStringLiteral("Доверительная вероятность"), QStringLiteral("0,999999999999")});
+    QFile file(dir.filePath(QStringLiteral("long.pdf")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(ReportPdf(report));
+    file.close();
+    const PdfText pdf = readPdf(file.fileName());
+    EXPECT_EQ(pdf.pages, 1);
+    for (const QString& v : values + QStringList{QStringLiteral("0,999999999999")}) {
+        EXPECT_TRUE(pdf.text.contains(v)) << v.toStdString() << "\nin: " << pdf.text.toStdString();
+    }
+    // A clipped number still reads whole to pdftotext: the words' boxes must
+    // lie within the printable width (A4, 15 mm margins, in points).
+    const QString boxes = runTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), file.fileName(), QStringLiteral("-")});
+    const QRegularExpression word(QStringLiteral("<word xMin=\"([0-9.]+)\" yMin=\"[0-9.]+\" xMax=\"([0-9.]+)\"[^>]*>([^<]*)</word>"));
+    int words = 0;
+    for (auto it = word.globalMatch(boxes); it.hasNext(); ++words) {
+        const auto m = it.next();
+        EXPECT_GE(m.captured(1).toDouble(), 15 * 72 / 25.4 - 0.5) << m.captured(3).toStdString();
+        EXPECT_LE(m.captured(2).toDouble(), (210 - 15) * 72 / 25.4 + 0.5) << m.captured(3).toStdString();
+    }
+    EXPECT_GT(words, 20);
 }
 
 // Both result windows open: the second picture has a page of its own. The

@@ -508,7 +508,8 @@ void MainWindow::onAbout() {
 About* MainWindow::aboutWindow() const { return about_.data(); }
 
 // One manual window for the whole program: it is read beside the bench and
-// stays open when a variant starts the bench anew.
+// stays open when a variant starts the bench anew. The result windows stay
+// on top of the others; the manual does too, so the one shown last is above.
 void MainWindow::onManual() {
     ManualWindow* manual = nullptr;
     for (QWidget* w : QApplication::topLevelWidgets()) {
@@ -518,6 +519,8 @@ void MainWindow::onManual() {
         std::vector<std::filesystem::path> folders{options_.coefficientDir};
         for (const auto& folder : CoefficientDirCandidates(ExecutableDir(nullptr))) folders.push_back(folder);
         manual = new ManualWindow(folders);
+        // Opened over an open chart, it must not come up under it.
+        KeepAboveResultWindows(*manual);
     }
     manual->show();
     manual->raise();

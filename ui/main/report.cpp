@@ -59,9 +59,22 @@ public:
     }
 
     // The width `text` takes in millimetres.
-    double width(const QString& text, double points) {
-        setFont(points, false);
+    double width(const QString& text, double points, bool bold = false) {
+        setFont(points, bold);
         return p_.fontMetrics().horizontalAdvance(text) / perMm_;
+    }
+
+    // A number on one line in `box`, whole: in a smaller font when it is
+    // too wide, broken anywhere only when even that does not fit.
+    double number(const QRectF& box, const QString& value, double points) {
+        const double smallest = 6.5;
+        while (points > smallest && width(value, points, true) > box.width()) points -= 0.5;
+        if (width(value, points, true) <= box.width()) return text(box, value, points, true);
+        setFont(points, true);
+        const int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWrapAnywhere;
+        const QRectF used = p_.boundingRect(px(box), flags, value);
+        p_.drawText(px(box), flags, value);
+        return used.height() / perMm_;
     }
 
     void line(QPointF from, QPointF to, double widthMm, QColor colour = Qt::black) {
@@ -69,16 +82,17 @@ public:
         p_.drawLine(from * perMm_, to * perMm_);
     }
 
-    // A titled table of names and values; returns its height.
-    double table(const QRectF& box, const QString& title, const QList<NamedValue>& rows) {
+    // A titled table of names and values, the names taking `nameShare` of
+    // the width; returns its height.
+    double table(const QRectF& box, const QString& title, const QList<NamedValue>& rows, double nameShare) {
         const QColor rule(150, 150, 150);
         double y = box.top() + text(box, title, 11, true) + 1.5;
-        const double nameWidth = box.width() * 0.62;
+        const double nameWidth = box.width() * nameShare;
         line({box.left(), y}, {box.right(), y}, 0.2, rule);
         for (const NamedValue& row : rows) {
             const QRectF name(box.left() + 1, y + 1, nameWidth - 2, 30);
             const QRectF value(box.left() + nameWidth, y + 1, box.width() - nameWidth - 1, 30);
-            y += std::max(text(name, row.name, 9.5), text(value, row.value, 9.5, true)) + 2;
+            y += std::max(text(name, row.name, 9.5), number(value, row.value, 9.5)) + 2;
             line({box.left(), y}, {box.right(), y}, 0.2, rule);
         }
         return y - box.top();
@@ -162,9 +176,10 @@ int PaintReport(QPagedPaintDevice& device, const LabReport& report) {
 
     const double column = (page.width() - 6) / 2;
     const double tables =
-        std::max(pen.table(QRectF(page.left(), y, column, 120), QStringLiteral("Параметры опыта"), report.parameters),
+        std::max(pen.table(QRectF(page.left(), y, column, 120), QStringLiteral("Параметры опыта"), report.parameters,
+                           0.62),
                  pen.table(QRectF(page.left() + column + 6, y, column, 120), QStringLiteral("Оценки"),
-                           report.readouts));
+                           report.readouts, 0.52));
     y += tables + 5;
 
     const double studentHeight = 46;
