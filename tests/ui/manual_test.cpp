@@ -77,6 +77,10 @@ TEST(ManualWindowTest, OpensBesideTheBenchAndShowsTheManual) {
 
     EXPECT_EQ(window->page(), kBuiltData / "manual" / "index.html");
     QTextBrowser* browser = window->browser();
+    // Read down, never sideways: the text and the pictures fit the width.
+    QApplication::processEvents();
+    EXPECT_EQ(browser->horizontalScrollBar()->maximum(), 0)
+        << "document " << browser->document()->size().width() << " in a viewport of " << browser->viewport()->width();
     const QString text = browser->toPlainText();
     EXPECT_TRUE(text.contains(QStringLiteral("Методические указания к лабораторной работе"))) << text.left(200).toStdString();
     for (const char* heading : {"1. Цель работы", "2. Теоретические сведения", "3. Лабораторная установка",
