@@ -314,6 +314,13 @@ protected:
         bench->window().controls().menySaveReport->trigger();
         return path;
     }
+    // The report as a PDF file of the temporary folder.
+    QString written(const LabReport& report, const QString& name) {
+        QFile file(dir.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(ReportPdf(report));
+        return file.fileName();
+    }
     std::unique_ptr<Bench> bench;
     QTemporaryDir dir;
 };
@@ -364,18 +371,15 @@ TEST_F(ReportTest, LongReadoutsArePrintedWhole) {
                                 QStringLiteral("-0,000123456789012345"), QStringLiteral("101,951422154761")};
     for (const QString& v : values) report.readouts.append({QStringLiteral("Диспер. дисперсии"), v});
     report.parameters.append({QStringLiteral("Доверительная вероятность"), QStringLiteral("0,999999999999")});
-    QFile file(dir.filePath(QStringLiteral("long.pdf")));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(ReportPdf(report));
-    file.close();
-    const PdfText pdf = readPdf(file.fileName());
+    const QString path = written(report, QStringLiteral("long.pdf"));
+    const PdfText pdf = readPdf(path);
     EXPECT_EQ(pdf.pages, 1);
     for (const QString& v : values + QStringList{QStringLiteral("0,999999999999")}) {
         EXPECT_TRUE(pdf.text.contains(v)) << v.toStdString() << "\nin: " << pdf.text.toStdString();
     }
     // A clipped number still reads whole to pdftotext: the words' boxes must
     // lie within the printable width (A4, 15 mm margins, in points).
-    const QString boxes = runTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), file.fileName(), QStringLiteral("-")});
+    const QString boxes = runTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), path, QStringLiteral("-")});
     const QRegularExpression word(QStringLiteral("<word xMin=\"([0-9.]+)\" yMin=\"[0-9.]+\" xMax=\"([0-9.]+)\"[^>]*>([^<]*)</word>"));
     int words = 0;
     for (auto it = word.globalMatch(boxes); it.hasNext(); ++words) {
@@ -427,11 +431,7 @@ TEST_F(ReportTest, EachFurtherResultWindowTakesAPageAndPrintingDrawsTheSame) {
             EXPECT_EQ(p.value, QStringLiteral("—")) << p.name.toStdString();
         }
     }
-    QFile file(dir.filePath(QStringLiteral("empty.pdf")));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(ReportPdf(report));
-    file.close();
-    const PdfText empty = readPdf(file.fileName());
+    const PdfText empty = readPdf(written(report, QStringLiteral("empty.pdf")));
     EXPECT_EQ(empty.pages, 1);
     EXPECT_TRUE(empty.text.contains(QStringLiteral("Окна результатов не были открыты.")));
     EXPECT_EQ(shown, QStringList{});
