@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -356,6 +357,14 @@ TEST_F(ReportTest, TheSavedReportHoldsTheParametersAndReadoutsOnOnePage) {
         EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << "\nin: " << text.toStdString();
     }
     EXPECT_TRUE(c.FRM1Label4->text().contains(QLatin1Char(',')));
+    // β's factor stands right after β (its caption wraps in the PDF).
+    const QList<NamedValue> parameters = bench->window().labReport().parameters;
+    const auto beta = std::find_if(parameters.begin(), parameters.end(),
+                                   [](const NamedValue& p) { return p.name == "Доверительная вероятность"; });
+    ASSERT_NE(beta, parameters.end());
+    ASSERT_NE(beta + 1, parameters.end());
+    EXPECT_EQ((beta + 1)->value, QStringLiteral("1,282"));
+    EXPECT_TRUE(text.contains(QStringLiteral("1,282")));
     EXPECT_FALSE(text.contains(QString::fromStdString(formatGeneral(bench->state().TrueMean))));
     EXPECT_FALSE(text.contains(c.Label21->text()));
     EXPECT_EQ(shown, QStringList{});

@@ -99,6 +99,9 @@ struct MainControls {
     }
 };
 
+// What every read-out of "Оценки" shows until a result is written to it.
+inline constexpr const char* ReadoutStartText = " 0.0";
+
 // Creates the client area, every control with its place, text, colours,
 // stacking, enabled state and keyboard order, and the menu bar. The lists
 // are left empty.

@@ -620,30 +620,20 @@ constexpr ReadoutRow kReportReadouts[] = {
     {"Label20", &MainControls::Label18},
 };
 
-// The text a read-out shows before anything was written to it.
-const QString kUnwrittenReadout = QStringLiteral(" 0.0");
-
 }  // namespace
 
 LabReport MainWindow::labReport() {
     LabReport report;
-    report.program = QStringLiteral("estlab " ESTLAB_VERSION);
+    report.program = ProgramAndVersion();
     report.made = QDateTime::currentDateTime();
     report.variant = variant();
-    for (const NamedValue& p : ExperimentParameters(host_)) {
-        report.parameters.append(p);
-        if (p.name == QStringLiteral("Доверительная вероятность")) {
-            report.parameters.append({QStringLiteral("Коэффициент для доверительной вероятности"),
-                                      state_.ConfidenceFactor > 0 ? text(formatGeneral(state_.ConfidenceFactor))
-                                                                  : QStringLiteral("—")});
-        }
-    }
+    report.parameters = ExperimentParameters(host_, WithConfidenceFactor::Yes);
     for (const ReadoutRow& row : kReportReadouts) {
         const auto* caption = ui_.client->findChild<QLabel*>(QString::fromLatin1(row.caption));
         QString name = caption ? caption->text().trimmed() : QString();
         if (name.endsWith(QLatin1Char(':'))) name = name.chopped(1).trimmed();
         const QLabel* value = ui_.*row.value;
-        report.readouts.append({name, value->text() == kUnwrittenReadout ? QStringLiteral("—") : value->text().trimmed()});
+        report.readouts.append({name, value->text() == QLatin1String(ReadoutStartText) ? QStringLiteral("—") : value->text().trimmed()});
     }
     if (const GrForm* chart = graphWindow(); chart && chart->isVisible()) report.pictures.push_back(chart->exportPicture());
     if (const GistoGR* coverage = coverageWindow(); coverage && coverage->isVisible()) {

@@ -66,7 +66,9 @@ bool WriteWholeFile(QWidget* parent, const QString& path, const QByteArray& byte
     return true;
 }
 
-QList<NamedValue> ExperimentParameters(ResultHost& host) {
+QString ProgramAndVersion() { return kProgram; }
+
+QList<NamedValue> ExperimentParameters(ResultHost& host, WithConfidenceFactor factor) {
     const ExperimentState& s = host.state();
     QList<NamedValue> parameters{
         {QStringLiteral("Задание"), taskName(s.TaskMode)},
@@ -87,6 +89,11 @@ QList<NamedValue> ExperimentParameters(ResultHost& host) {
     parameters.append({QStringLiteral("M (число реализаций)"), size(s.RealizationCount)});
     parameters.append({QStringLiteral("Шаг между отсчетами"), size(s.SampleStep)});
     parameters.append({QStringLiteral("Доверительная вероятность"), host.confidenceText()});
+    if (factor == WithConfidenceFactor::Yes) {
+        // Zero until a run or a choice from the list has set it.
+        parameters.append({QStringLiteral("Коэффициент для доверительной вероятности"),
+                           s.ConfidenceFactor > 0 ? qtext(formatGeneral(s.ConfidenceFactor)) : QStringLiteral("—")});
+    }
     if (s.MultiCurve == 1) {
         parameters.append({QStringLiteral("Несколько графиков"), QStringLiteral("кривых %1").arg(s.CurveCount)});
     }

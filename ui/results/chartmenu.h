@@ -47,11 +47,15 @@ struct NamedValue {
     QString value;
 };
 
+// "estlab" and the program's version, as the exports and the report name it.
+QString ProgramAndVersion();
+
 // The parameters the run worked with: the task, the signal kind, the
 // correlation time (and the signal's own when a study read another), N, M,
-// the step, the confidence probability and, with several curves, their
-// number.
-QList<NamedValue> ExperimentParameters(ResultHost& host);
+// the step, the confidence probability (and, when asked, its factor) and,
+// with several curves, their number.
+enum class WithConfidenceFactor { No, Yes };
+QList<NamedValue> ExperimentParameters(ResultHost& host, WithConfidenceFactor factor = WithConfidenceFactor::No);
 
 // The lines that describe the experiment a window shows, without the '#':
 // the program and its version, the date, the lab's variant (or "без
