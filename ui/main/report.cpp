@@ -47,12 +47,13 @@ public:
 
     void newPage() { device_.newPage(); }
 
-    // Text in `box` (wrapped to its width); returns the height it took.
+    // Text in `box`, wrapped to its width between words (or anywhere, with
+    // Qt::TextWrapAnywhere); returns the height it took.
     double text(const QRectF& box, const QString& text, double points, bool bold = false,
-                Qt::Alignment align = Qt::AlignLeft) {
+                Qt::Alignment align = Qt::AlignLeft, int wrap = Qt::TextWordWrap) {
         setFont(points, bold);
         p_.setPen(Qt::black);
-        const int flags = static_cast<int>(align) | Qt::AlignTop | Qt::TextWordWrap;
+        const int flags = static_cast<int>(align) | Qt::AlignTop | wrap;
         const QRectF used = p_.boundingRect(px(box), flags, text);
         p_.drawText(px(box), flags, text);
         return used.height() / perMm_;
@@ -69,12 +70,7 @@ public:
     double number(const QRectF& box, const QString& value, double points) {
         const double smallest = 6.5;
         while (points > smallest && width(value, points, true) > box.width()) points -= 0.5;
-        if (width(value, points, true) <= box.width()) return text(box, value, points, true);
-        setFont(points, true);
-        const int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWrapAnywhere;
-        const QRectF used = p_.boundingRect(px(box), flags, value);
-        p_.drawText(px(box), flags, value);
-        return used.height() / perMm_;
+        return text(box, value, points, true, Qt::AlignLeft, Qt::TextWrapAnywhere);
     }
 
     void line(QPointF from, QPointF to, double widthMm, QColor colour = Qt::black) {
