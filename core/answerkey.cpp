@@ -32,11 +32,7 @@ std::int16_t int16Of(KeyParameter which, const std::string& text) {
 // "5, 10, 30, 50 and 100": the correlation times that have a coefficient file.
 std::string correlationTimesWithFiles() {
     std::vector<std::string> times;
-    for (int t = 0; t <= std::numeric_limits<std::int16_t>::max(); ++t) {
-        std::string name;
-        float factor = 0;
-        if (CoefficientFileFor(static_cast<std::int16_t>(t), name, factor)) times.push_back(formatInt(t));
-    }
+    for (const std::int16_t t : CoefficientCorrelationTimes) times.push_back(formatInt(t));
     std::string out;
     for (std::size_t i = 0; i < times.size(); ++i) {
         out += (i == 0 ? "" : i + 1 == times.size() ? " and " : ", ") + times[i];

@@ -28,7 +28,7 @@ bool holdsCoefficients(const fs::path& dir) {
     std::error_code ec;
     std::string name;
     float factor = 0;
-    for (const std::int16_t tau : {5, 10, 30, 50, 100}) {
+    for (const std::int16_t tau : CoefficientCorrelationTimes) {
         if (CoefficientFileFor(tau, name, factor) && fs::is_regular_file(dir / name, ec)) return true;
     }
     return false;

@@ -129,15 +129,13 @@ Coefficients LoadCoefficients(const std::filesystem::path& dir, std::int16_t cor
 }
 
 bool CoefficientFileFor(std::int16_t correlationTime, std::string& name, float& factor) {
-    struct Entry {
-        std::int16_t tau;
-        float factor;
-    };
-    static constexpr Entry table[] = {{5, 0.2f}, {10, 0.1f}, {30, 0.033f}, {50, 0.02f}, {100, 0.01f}};
-    for (const Entry& e : table) {
-        if (e.tau == correlationTime) {
-            name = std::to_string(e.tau);
-            factor = e.factor;
+    // The filter factor of each time in CoefficientCorrelationTimes.
+    static constexpr std::array<float, CoefficientCorrelationTimes.size()> factors = {0.2f, 0.1f, 0.033f, 0.02f,
+                                                                                     0.01f};
+    for (std::size_t i = 0; i < CoefficientCorrelationTimes.size(); ++i) {
+        if (CoefficientCorrelationTimes[i] == correlationTime) {
+            name = std::to_string(correlationTime);
+            factor = factors[i];
             return true;
         }
     }

@@ -2,6 +2,7 @@
 #pragma once
 // The signal generator and the state side of start-up.
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <istream>
@@ -30,6 +31,9 @@ struct Coefficients {
 // file, a line that is no number or longer than MaxLineLength, or K above
 // 1001.
 Coefficients ReadCoefficients(std::istream& in);
+
+// The correlation times that have a coefficient file, from the shortest.
+inline constexpr std::array<std::int16_t, 5> CoefficientCorrelationTimes = {5, 10, 30, 50, 100};
 
 // The file name of a correlation time and the factor handed to the filter;
 // false for a correlation time that has no file.
