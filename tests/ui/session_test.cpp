@@ -28,6 +28,7 @@
 #include <unistd.h>
 
 #include "ui/main/about.h"
+#include "ui/main/manual.h"
 #include "tests/ui/fixed_messages.h"
 #include "tests/ui/invariants.h"
 #include "core/numtext.h"
@@ -304,12 +305,15 @@ TEST_F(SessionTest, RandomUserActionsKeepTheBenchWhole) {
         return out;
     };
     // Memory is compared with the same windows open: only the main window.
-    // What the result windows and the about window hold while they are open
-    // (pictures, charts) is no growth.
+    // What the result windows, the about window and the manual hold while
+    // they are open (pictures, charts) is no growth.
     auto memoryAtRest = [&] {
         window->unloadGraphWindow();
         window->unloadCoverageWindow();
         if (About* about = window->aboutWindow()) about->close();
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* manual = qobject_cast<ManualWindow*>(w)) manual->close();
+        }
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return Memory::now();
@@ -360,7 +364,14 @@ TEST_F(SessionTest, RandomUserActionsKeepTheBenchWhole) {
                 << "seed " << seed << ", action " << i << history();
         }
         ASSERT_TRUE(window->isVisible()) << "seed " << seed << ", action " << i << history();
-        if (i + 1 == kMemoryMark) atMark = memoryAtRest();
+        if (i + 1 == kMemoryMark) {
+            // The first manual and the first print dialog load the toolkit's
+            // picture readers and print support once (about 2,5 and 4 MB);
+            // that is no growth, so it comes before the mark.
+            ui().menyManual->trigger();
+            ui().menyPrintReport->trigger();
+            atMark = memoryAtRest();
+        }
     }
     const qint64 ms = clock.elapsed();
     const Memory atEnd = memoryAtRest();
