@@ -496,6 +496,61 @@ TEST_F(CommandsTest, HelpAndAbout) {
     EXPECT_EQ(window->aboutWindow(), nullptr);
 }
 
+// A result window is the active one once it has drawn. The menu items'
+// keys work there as on the bench; the coverage window's arrows still move
+// its cursor.
+TEST_F(CommandsTest, MenuKeysWorkFromTheResultWindows) {
+    open();
+    average();
+    // Their boxes open over the window the key was pressed in, which stays
+    // on top of the bench.
+    std::vector<QWidget*> boxParents, printParents;
+    SetMessageHandler([&](QWidget* parent, const QString& text) {
+        boxParents.push_back(parent);
+        shown.push_back({text, false});
+    });
+    SetPrintDialogHandler([&](QWidget* parent, QPrinter&) {
+        printParents.push_back(parent);
+        return false;
+    });
+    for (QRadioButton* option : {ui().OptSignal, ui().OptGistoGR}) {
+        SCOPED_TRACE(option->objectName().toStdString());
+        ui().menyYsred->trigger();
+        QTest::mouseClick(option, Qt::LeftButton);
+        QWidget* result = window->graphWindow();
+        if (!result) result = window->coverageWindow();
+        ASSERT_NE(result, nullptr);
+        result->activateWindow();
+        ASSERT_TRUE(QTest::qWaitFor([result] { return QApplication::activeWindow() == result; }));
+        QWidget* keys = result->focusWidget() ? result->focusWidget() : result;
+
+        if (window->coverageWindow()) {
+            const QString cursorAt = ui().Label3->text();
+            QTest::keyClick(keys, Qt::Key_Left);
+            EXPECT_NE(ui().Label3->text(), cursorAt);
+        }
+        shown.clear();
+        boxParents.clear();
+        QTest::keyClick(keys, Qt::Key_F1);
+        EXPECT_EQ(texts(), QStringList{kNoHelp});
+        EXPECT_EQ(boxParents, std::vector<QWidget*>{result});
+        printParents.clear();
+        QTest::keyClick(keys, Qt::Key_P, Qt::ControlModifier);
+        EXPECT_EQ(printParents, std::vector<QWidget*>{result});
+        QTest::keyClick(keys, Qt::Key_T, Qt::ControlModifier);
+        EXPECT_EQ(state->TaskMode, TaskSkoVsStep);
+        QTest::keyClick(keys, Qt::Key_N, Qt::ControlModifier);
+        EXPECT_EQ(state->TaskMode, TaskSkoVsN);
+        EXPECT_TRUE(ui().menyC_K_O_n->isChecked());
+    }
+    // On the bench they open over the bench.
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return QApplication::activeWindow() == window.get(); }));
+    boxParents.clear();
+    QTest::keyClick(window.get(), Qt::Key_F1);
+    EXPECT_EQ(boxParents, std::vector<QWidget*>{window.get()});
+}
+
 TEST_F(CommandsTest, ResetClosesOnlyTheChart) {
     open();
     average();

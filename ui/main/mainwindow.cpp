@@ -13,6 +13,7 @@
 #include <QStringList>
 
 #include <QAction>
+#include <QMenuBar>
 #include <QCheckBox>
 #include <QMenu>
 
@@ -237,6 +238,7 @@ GrForm* MainWindow::loadGraphWindow() {
     if (!graph_) {
         auto* window = new GrForm(host_, this);
         graph_ = window;
+        lendShortcuts(*window);
         connect(window, &GrForm::unloaded, this, [this, window] {
             if (graph_ == window) graph_.clear();
         });
@@ -257,6 +259,7 @@ GistoGR* MainWindow::loadCoverageWindow() {
     if (!coverage_) {
         auto* window = new GistoGR(host_, this);
         coverage_ = window;
+        lendShortcuts(*window);
         connect(window, &GistoGR::unloaded, this, [this, window] {
             if (coverage_ == window) coverage_.clear();
         });
@@ -269,6 +272,23 @@ void MainWindow::unloadCoverageWindow() {
         coverage_.clear();
         window->close();
     }
+}
+
+// An action's key works in every window it is added to; the coverage
+// window's arrows and its other keys are not among these keys.
+void MainWindow::lendShortcuts(QWidget& resultWindow) const {
+    for (QAction* item : menuBar()->findChildren<QAction*>()) {
+        if (!item->shortcut().isEmpty()) resultWindow.addAction(item);
+    }
+}
+
+// A result window that is active when a menu item's key is pressed in it
+// holds the box or dialog the item opens: the result windows stay on top,
+// and a box of the bench would open under the one the student looks at.
+QWidget* MainWindow::dialogParent() {
+    QWidget* active = QApplication::activeWindow();
+    if (active && (active == graph_.data() || active == coverage_.data())) return active;
+    return this;
 }
 
 void MainWindow::onExitClick() {
@@ -492,7 +512,7 @@ void MainWindow::onTaskChosen(TaskCode task) {
     ui_.menyC_K_O_n->setChecked(task == TaskSkoVsN);
 }
 
-void MainWindow::onHelp() { ShowMessage(this, Message::NoHelp); }
+void MainWindow::onHelp() { ShowMessage(dialogParent(), Message::NoHelp); }
 
 void MainWindow::onAbout() {
     if (!about_) {
@@ -601,7 +621,7 @@ void MainWindow::setStudyRunning(bool running) {
 // "Задания" → "Вариант…": the owner of the bench starts it anew once this
 // handler has returned.
 void MainWindow::onVariant() {
-    if (const std::optional<int> chosen = AskVariant(this, variant())) emit variantChosen(*chosen);
+    if (const std::optional<int> chosen = AskVariant(dialogParent(), variant())) emit variantChosen(*chosen);
 }
 
 namespace {
@@ -642,8 +662,8 @@ LabReport MainWindow::labReport() {
     return report;
 }
 
-void MainWindow::onPrintReport() { PrintReport(this, labReport()); }
+void MainWindow::onPrintReport() { PrintReport(dialogParent(), labReport()); }
 
-void MainWindow::onSaveReport() { SaveReportPdf(this, labReport()); }
+void MainWindow::onSaveReport() { SaveReportPdf(dialogParent(), labReport()); }
 
 }  // namespace estlab

@@ -114,6 +114,11 @@ private:
     // The commands that must wait while a study runs (they would start the
     // bench anew or read half-made results under it).
     void setStudyRunning(bool running);
+    // The menu items with a key of their own work from the result windows
+    // too: a chart window is the active one after it draws.
+    void lendShortcuts(QWidget& resultWindow) const;
+    // The window a box or dialog of a menu item opens over.
+    QWidget* dialogParent();
 
     ExperimentState& state_;
     StartupOptions options_;
