@@ -342,16 +342,35 @@ void SetConfidenceFactor(ExperimentState& s, std::string_view betaText) {
 }
 
 AveragingOutcome AverageFromTexts(ExperimentState& s, const AveragingInputs& in, float* drawn) {
-    s.SampleCount = textToInt16(in.NText);
-    s.RealizationCount = textToInt16(in.MText);
-    s.SampleStep = textToInt16(in.StepText);
+    const std::int32_t N = textToInt16(in.NText);
+    const std::int32_t M = textToInt16(in.MText);
+    const std::int16_t step = textToInt16(in.StepText);
     // The half-width is checked by the run, with the spread it finds.
-    s.ConfidenceFactor = ConfidenceFactorOfText(in.BetaText);
-    requireSizes(s);
-    const std::int64_t product = static_cast<std::int64_t>(s.RealizationCount) * s.SampleCount;
-    if (product > MaxProduct) return AveragingOutcome::TooLarge;
-    const float u = RunAveraging(s);
-    if (drawn) *drawn = u;
+    const float factor = ConfidenceFactorOfText(in.BetaText);
+    if (N < 1 || M < 1) throw ProcError("N and M must be at least 1");
+    if (static_cast<std::int64_t>(M) * N > MaxProduct) return AveragingOutcome::TooLarge;
+    // The run reads its sizes and factor from the state; a run that fails
+    // puts back those of the run whose results the state still holds.
+    struct Read {
+        std::int32_t N, M;
+        std::int16_t step;
+        float factor;
+    };
+    const Read before{s.SampleCount, s.RealizationCount, s.SampleStep, s.ConfidenceFactor};
+    s.SampleCount = N;
+    s.RealizationCount = M;
+    s.SampleStep = step;
+    s.ConfidenceFactor = factor;
+    try {
+        const float u = RunAveraging(s);
+        if (drawn) *drawn = u;
+    } catch (...) {
+        s.SampleCount = before.N;
+        s.RealizationCount = before.M;
+        s.SampleStep = before.step;
+        s.ConfidenceFactor = before.factor;
+        throw;
+    }
     return AveragingOutcome::Done;
 }
 

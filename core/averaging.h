@@ -42,11 +42,13 @@ void SetConfidenceFactor(ExperimentState& s, std::string_view betaText);
 
 enum class AveragingOutcome { Done, TooLarge };
 
-// The averaging command without its window: reads N, M and the step (each
-// stored as soon as it is converted) and the confidence factor (an error
-// when zero or below), refuses M*N above 30720 (TooLarge, nothing computed)
-// and runs RunAveraging, storing the random start it drew in *drawn when
-// given. Throws ProcError on a bad text or a failed run.
+// The averaging command without its window: reads N, M and the step and
+// the confidence factor (an error when zero or below), refuses M*N above
+// 30720 (TooLarge, nothing computed) and runs RunAveraging, storing the
+// random start it drew in *drawn when given. Throws ProcError on a bad text
+// or a failed run. N, M, the step and the factor reach the state only with
+// a run that succeeds: a refused or failed one leaves those of the run whose
+// results the state holds.
 AveragingOutcome AverageFromTexts(ExperimentState& s, const AveragingInputs& in, float* drawn = nullptr);
 
 // Draws the random start u and runs the averaging from it; returns u. N or

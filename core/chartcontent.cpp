@@ -158,6 +158,10 @@ ChartContent chartOfDisplay(ExperimentState& s) {
 
 }  // namespace
 
+std::int16_t SignalWindowPoints(std::int16_t correlationTime) {
+    return correlationTime > 50 ? saturatedInt16(10 * static_cast<std::int64_t>(correlationTime)) : std::int16_t{512};
+}
+
 bool IsSpectrumDisplay(DisplayCode displayMode) {
     return displayMode == ModeSpectrum || displayMode == ModeAveragedSpectrum;
 }
@@ -194,12 +198,24 @@ ChartContent ChartOf(ExperimentState& s) {
     return c;
 }
 
-void AddTheoryCurve(ChartContent& chart, const std::vector<float>& curve) {
+void AddTheoryCurve(ChartContent& chart, const std::vector<float>& curve, const std::string& name) {
     const long long measured = static_cast<long long>(chart.sets.size()) * chart.pointsPerSet;
     if (static_cast<long long>(chart.values.size()) != measured) return;
     if (chart.sets.size() == 1 && chart.sets.front().name.empty()) chart.sets.front().name = MeasuredSetName;
-    chart.sets.push_back({TheorySetName, SetStyle::Theory});
+    chart.sets.push_back({name, SetStyle::Theory});
     for (float v : curve) chart.values.push_back(v);
+}
+
+std::string TheoryNameFor(std::size_t curves) {
+    return curves > 1 ? std::string(TheorySetName) + " (к кривой " + formatInt(static_cast<std::int64_t>(curves)) + ")"
+                      : std::string(TheorySetName);
+}
+
+void NameStudyCurves(ChartContent& chart, const std::vector<RunParameters>& curves) {
+    for (std::size_t k = 0; k < chart.sets.size() && k < curves.size(); ++k) {
+        if (chart.sets[k].name.empty() || chart.sets[k].style != SetStyle::Measured) continue;
+        chart.sets[k].name = formatInt(static_cast<std::int64_t>(k) + 1) + ": " + StudyCurveLegend(curves[k]);
+    }
 }
 
 }  // namespace estlab

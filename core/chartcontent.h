@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/runparameters.h"
 #include "core/state.h"
 
 namespace estlab {
@@ -50,6 +51,10 @@ struct ChartContent {
 // its own.
 std::string ChartTitle(DisplayCode displayMode);
 
+// The samples a signal chart shows for a correlation time: 512, or ten
+// correlation times beyond 50.
+std::int16_t SignalWindowPoints(std::int16_t correlationTime);
+
 // The two displays of a power spectrum.
 bool IsSpectrumDisplay(DisplayCode displayMode);
 
@@ -70,10 +75,18 @@ std::int16_t AxisStepFor(std::int16_t points);
 inline constexpr const char* MeasuredSetName = "Измерение";
 inline constexpr const char* TheorySetName = "Теория";
 
-// Adds the theory curve as a last, dashed set named TheorySetName; a lone
+// Adds the theory curve as a last, dashed set named `name`; a lone
 // measured set without a name is named MeasuredSetName. Nothing is added
 // unless the values fill the measured sets exactly, or the curve would not
 // line up with their points.
-void AddTheoryCurve(ChartContent& chart, const std::vector<float>& curve);
+void AddTheoryCurve(ChartContent& chart, const std::vector<float>& curve, const std::string& name = TheorySetName);
+
+// The theory curve's legend entry: with several curves it names the one it
+// belongs to ("Теория (к кривой 3)").
+std::string TheoryNameFor(std::size_t curves);
+
+// Names the numbered curves of the spread chart by the studies that made
+// them ("2: M 64, шаг 1, τ 10"); a chart without curve names keeps none.
+void NameStudyCurves(ChartContent& chart, const std::vector<RunParameters>& curves);
 
 }  // namespace estlab

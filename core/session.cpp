@@ -34,6 +34,10 @@ Experiment::Experiment(ExperimentState& state, std::filesystem::path coefficient
 
 void Experiment::beginStartUp(std::uint64_t seed, std::optional<float> trueMean) {
     BeginStartUp(s_, seed);
+    signal_ = {};
+    generations_ = 0;
+    averaging_.reset();
+    curves_.clear();
     // Filling the lists passes every power of two through N and M.
     s_.SampleCount = 256;
     s_.RealizationCount = 512;
@@ -65,6 +69,9 @@ void Experiment::startUpWith(const std::vector<float>& signal, std::uint64_t see
     std::copy_n(signal.begin(), std::min<std::size_t>(signal.size(), SignalLength), s_.SignalBuffer.data());
     signalCorrelationTime_ = 0;  // of no known kind
     averagedCurrentSignal_ = false;
+    signal_ = RunParameters{};
+    signal_.signal = ++generations_;
+    signal_.correlationTime = s_.CorrelationTime;
 }
 
 void Experiment::generate(const std::string& kindText, const std::string& tauText) {
@@ -75,9 +82,26 @@ void Experiment::generate(const std::string& kindText, const std::string& tauTex
     }
     signalCorrelationTime_ = kindText == KindGaussianText ? s_.CorrelationTime : std::int16_t{0};
     averagedCurrentSignal_ = false;
+    signal_ = RunParameters{};
+    signal_.kindText = kindText;
+    signal_.signal = ++generations_;
+    signal_.signalCorrelationTime = signalCorrelationTime_;
+    signal_.correlationTime = s_.CorrelationTime;
+}
+
+RunParameters Experiment::runNow() const {
+    RunParameters run = signal_;
+    run.task = s_.TaskMode;
+    run.correlationTime = s_.CorrelationTime;
+    run.sampleCount = s_.SampleCount;
+    run.realizationCount = s_.RealizationCount;
+    run.step = s_.SampleStep;
+    return run;
 }
 
 float Experiment::average(const AveragingInputs& texts) {
+    // Without a signal there is nothing to average: the buffer holds zeros.
+    if (!hasSignal()) throw CommandFailed(Message::Averaging);
     float drawn = 0;
     AveragingOutcome outcome;
     try {
@@ -87,12 +111,25 @@ float Experiment::average(const AveragingInputs& texts) {
     }
     if (outcome == AveragingOutcome::TooLarge) throw CommandFailed(Message::TooLarge);
     averagedCurrentSignal_ = true;
+    averaging_ = runNow();
+    averaging_->betaText = texts.BetaText;
+    averaging_->confidenceFactor = s_.ConfidenceFactor;
     return drawn;
+}
+
+void Experiment::chooseConfidence(const std::string& betaText) {
+    SetConfidenceFactor(s_, betaText);
+    if (averaging_) {
+        averaging_->betaText = betaText;
+        averaging_->confidenceFactor = s_.ConfidenceFactor;
+    }
 }
 
 void Experiment::chooseTask(TaskCode task) { s_.TaskMode = task; }
 
 StudyRun Experiment::study(const StudyInputs& texts, const BetweenStudyPasses& between) {
+    // Without a signal a study would measure a buffer of zeros.
+    if (!hasSignal() && s_.TaskMode != TaskAveraging) throw CommandFailed(Message::Study);
     const std::int16_t curvesBefore = s_.CurveCount;
     if (s_.MultiCurve == 1) {
         // The count stops at the 16-bit limit; long before it every study
@@ -143,6 +180,19 @@ StudyRun Experiment::study(const StudyInputs& texts, const BetweenStudyPasses& b
     // study leaves those of the one before.
     s_.PointCount = againstStep ? static_cast<std::int16_t>(StudyStepPoints) : saturatedInt16(s_.StudySampleCount);
     s_.StudyReady = 1;
+    RunParameters curve = runNow();
+    if (!failed) {
+        // The sizes the study ran with; an averaging between its passes may
+        // have read others since.
+        curve.sampleCount = againstStep ? s_.StepStudySampleCount : s_.StudySampleCount;
+        if (!againstStep) curve.step = s_.StudyStep;
+    }
+    if (s_.MultiCurve == 1) {
+        curves_.resize(static_cast<std::size_t>(std::max<std::int16_t>(s_.CurveCount, 1)));
+        curves_.back() = curve;
+    } else {
+        curves_.assign(1, curve);
+    }
     if (failed) throw CommandFailed(Message::Study);
     return run;
 }

@@ -16,6 +16,7 @@
 
 #include "core/averaging.h"
 #include "core/messages.h"
+#include "core/runparameters.h"
 #include "core/spectrum.h"
 #include "core/state.h"
 #include "core/studies.h"
@@ -93,8 +94,14 @@ public:
 
     // "Усреднение": the averaging of the texts; returns the uniform number
     // drawn for the random start. A refused or failed run leaves every
-    // earlier result.
+    // earlier result and the sizes and factor it had read (Averaging
+    // without a signal: the start-up could not generate one).
     float average(const AveragingInputs& texts);
+
+    // A confidence probability chosen from its list: the factor of the last
+    // averaging's half-width follows it. A text that does not convert
+    // throws ProcError and changes nothing.
+    void chooseConfidence(const std::string& betaText);
 
     // The menu "Задания".
     void chooseTask(TaskCode task);
@@ -119,14 +126,32 @@ public:
     // Whether an averaging ran on the signal now in SignalBuffer (the
     // averaged displays are offered only then).
     bool averagedCurrentSignal() const { return averagedCurrentSignal_; }
+    // Whether SignalBuffer holds a signal: false while no generation has
+    // succeeded since the start-up.
+    bool hasSignal() const { return signal_.signal != 0; }
+
+    // The signal now in SignalBuffer: its kind, correlation time and number.
+    const RunParameters& signalRun() const { return signal_; }
+    // The averaging whose results the state holds; empty before the first.
+    const std::optional<RunParameters>& averagingRun() const { return averaging_; }
+    // The curves the spread chart shows, in order: the study that made each
+    // (one curve unless several are kept; a curve counted by a study that
+    // failed before reading its texts keeps what the state held).
+    const std::vector<RunParameters>& studyCurves() const { return curves_; }
 
 private:
     void beginStartUp(std::uint64_t seed, std::optional<float> trueMean);
+    // The run's parameters as the state holds them now.
+    RunParameters runNow() const;
 
     ExperimentState& s_;
     std::filesystem::path coefficientDir_;
     std::int16_t signalCorrelationTime_ = 0;
     bool averagedCurrentSignal_ = false;
+    RunParameters signal_;
+    std::int32_t generations_ = 0;
+    std::optional<RunParameters> averaging_;
+    std::vector<RunParameters> curves_;
 };
 
 }  // namespace estlab

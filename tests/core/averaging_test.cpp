@@ -234,7 +234,7 @@ TEST(BlockVarianceWritten, AgreesWithWhatTheRunWrites) {
 }
 
 // The state keeps the sizes of the run whose results it holds: a refused or
-// failed run changes the typed N and M only, and a run of M <= 100 leaves
+// failed run changes none of them, and a run of M <= 100 leaves
 // the block variances, and their M, to the run that wrote them.
 TEST(AverageFromTexts, ResultsKeepTheSizesOfTheirRun) {
     auto s = rampState(4);
@@ -311,29 +311,36 @@ TEST(AverageFromTexts, SizeCheckAt30720) {
         auto s = rampState(4);
         s->CorrelationTime = 10;
         EXPECT_EQ(AverageFromTexts(*s, {c.n, c.m, "1", "0,8"}), c.outcome);
-        EXPECT_EQ(s->ConfidenceFactor, 1.282f) << "read before the check";
         if (c.outcome == AveragingOutcome::TooLarge) {
+            // Nothing of a refused run reaches the state.
             EXPECT_EQ(s->GrandMean, 0.0f);
+            EXPECT_EQ(s->ConfidenceFactor, 0.0f);
+            EXPECT_EQ(s->SampleCount, 0);
+            EXPECT_EQ(s->RealizationCount, 0);
+        } else {
+            EXPECT_EQ(s->ConfidenceFactor, 1.282f);
         }
     }
 }
 
-// A failed run keeps every result of the previous run; only the values read
-// from the lists change.
+// A failed run keeps every result of the previous run, and the sizes and
+// factor that run read: the parameters the state holds are those of its
+// results.
 TEST(AverageFromTexts, FailuresKeepThePreviousResults) {
     struct Case {
-        const char *n, *m, *step;
-        int storedN, storedM;
+        const char *n, *m, *step, *beta;
     };
     const Case cases[] = {
-        {"16", "1", "1", 16, 1},       // division by M - 1 = 0
-        {"0", "4", "1", 0, 4},         // division by N = 0
-        {"1", "2050", "1", 1, 2050},   // no place for estimate 2049
-        {"4", "0", "1", 4, 0},         // 1 / (M N)
-        {"4", "8", "-3", 4, 8},        // index below the signal
-        {"abc", "8", "1", 16, 256},    // nothing read
-        {"4", "x", "1", 4, 256},       // N read, M not
-        {"4", "8", "99999", 4, 8},     // step beyond 16 bits
+        {"16", "1", "1", "0,8"},       // division by M - 1 = 0
+        {"0", "4", "1", "0,8"},        // division by N = 0
+        {"1", "2050", "1", "0,5"},     // no place for estimate 2049
+        {"4", "0", "1", "0,8"},        // 1 / (M N)
+        {"4", "8", "-3", "0,98"},      // index below the signal
+        {"abc", "8", "1", "0,8"},      // nothing read
+        {"4", "x", "1", "0,8"},        // N read, M not
+        {"4", "8", "99999", "0,8"},    // step beyond 16 bits
+        {"4", "8", "2", "x"},          // sizes read, the probability not
+        {"1", "3000", "1", "0,5"},     // M N above 30720: refused
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.n) + " / " + c.m + " / " + c.step);
@@ -344,9 +351,14 @@ TEST(AverageFromTexts, FailuresKeepThePreviousResults) {
         ASSERT_EQ(AverageFromTexts(*s, {"16", "256", "1", "0,8"}), AveragingOutcome::Done);
         auto good = std::make_unique<ExperimentState>(*s);
 
-        EXPECT_THROW(AverageFromTexts(*s, {c.n, c.m, c.step, "0,8"}), ProcError);
-        EXPECT_EQ(s->SampleCount, c.storedN);
-        EXPECT_EQ(s->RealizationCount, c.storedM);
+        try {
+            EXPECT_EQ(AverageFromTexts(*s, {c.n, c.m, c.step, c.beta}), AveragingOutcome::TooLarge);
+        } catch (const ProcError&) {
+        }
+        EXPECT_EQ(s->SampleCount, 16);
+        EXPECT_EQ(s->RealizationCount, 256);
+        EXPECT_EQ(s->SampleStep, 1);
+        EXPECT_EQ(s->ConfidenceFactor, 1.282f);
         EXPECT_EQ(s->EstimateSko, good->EstimateSko);
         EXPECT_EQ(s->GrandMean, good->GrandMean);
         EXPECT_TRUE(s->MeanEstimates == good->MeanEstimates);
@@ -453,8 +465,8 @@ TEST(ConfidenceFactor, ZeroOrBelowIsRefused) {
     EXPECT_EQ(s->ConfidenceFactor, 2.0f);
 }
 
-// N or M below 1 fail before the random start is drawn, keep every result
-// and read-out value, and store only the values read.
+// N or M below 1 fail before the random start is drawn and keep every
+// result, read-out value and size.
 TEST(AverageFromTexts, NoSamplesOrNoRealizationsFailBeforeTheDraw) {
     struct Case {
         const char *n, *m;
@@ -471,8 +483,8 @@ TEST(AverageFromTexts, NoSamplesOrNoRealizationsFailBeforeTheDraw) {
 
         EXPECT_THROW(AverageFromTexts(*s, {c.n, c.m, "1", "0,8"}), ProcError);
         EXPECT_EQ(s->Random.next(), replay.next()) << "nothing drawn";
-        EXPECT_EQ(s->SampleCount, std::stoi(c.n));
-        EXPECT_EQ(s->RealizationCount, std::stoi(c.m));
+        EXPECT_EQ(s->SampleCount, 16);
+        EXPECT_EQ(s->RealizationCount, 256);
         EXPECT_EQ(s->GrandMean, good->GrandMean);
         EXPECT_EQ(s->EstimateSko, good->EstimateSko);
         EXPECT_EQ(s->VarianceEstimate, good->VarianceEstimate);

@@ -217,3 +217,31 @@ TEST(AddTheoryCurve, AppendsADashedSetOnlyToCompleteMeasuredSets) {
 }
 
 }  // namespace
+
+namespace {
+
+// The spread chart's numbered curves are told apart by their studies' sizes;
+// the theory names the curve it belongs to once there are several.
+TEST(NameStudyCurves, LegendsSayWhichCurveIsWhich) {
+    RunParameters againstN;
+    againstN.task = TaskSkoVsN;
+    againstN.correlationTime = 10;
+    againstN.realizationCount = 64;
+    againstN.step = 4;
+    RunParameters againstStep = againstN;
+    againstStep.task = TaskSkoVsStep;
+    againstStep.sampleCount = 16;
+    ChartContent chart;
+    chart.sets = {{"1"}, {"2"}};
+    NameStudyCurves(chart, {againstN, againstStep});
+    EXPECT_EQ(chart.sets[0].name, "1: M 64, шаг 4, τ 10");
+    EXPECT_EQ(chart.sets[1].name, "2: N 16, M 64, τ 10");
+    // A chart without names (one curve, or too many to name) keeps none.
+    ChartContent single;
+    NameStudyCurves(single, {againstN});
+    EXPECT_EQ(single.sets[0].name, "");
+    EXPECT_EQ(TheoryNameFor(1), "Теория");
+    EXPECT_EQ(TheoryNameFor(3), "Теория (к кривой 3)");
+}
+
+}  // namespace

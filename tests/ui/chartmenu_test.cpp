@@ -357,22 +357,35 @@ TEST_F(ChartMenuTest, SavePictureWritesPngOrSvgByTheName) {
 
 TEST_F(ChartMenuTest, ExportedDataReadsBackAsTheChart) {
     ui().StartCommand->click();
+    // The notes name the run each chart shows: the signal has no sizes of
+    // its own, the averaging has its, each study curve its own.
+    const QStringList signalNotes{"N (отсчетов в реализации): —", "M (число реализаций): —",
+                                  "Шаг между отсчетами: —", "Доверительная вероятность: —"};
+    const QStringList averagingNotes{QString("N (отсчетов в реализации): %1").arg(state->AveragedSampleCount),
+                                     QString("M (число реализаций): %1").arg(state->AveragedRealizationCount),
+                                     QString("Шаг между отсчетами: %1").arg(state->AveragedStep),
+                                     "Доверительная вероятность: 0,8"};
+    ASSERT_GT(state->AveragedSampleCount, 0);
     struct Case {
         const char* what;
         std::function<GrForm*()> show;
         bool labelled;
+        QStringList notes;
     };
     const std::vector<Case> cases = {
-        {"signal", [this] { return show(ui().OptSignal); }, false},
-        {"spectrum", [this] { return show(ui().OptSpectr); }, true},
-        {"distribution", [this] { return show(ui().OptProbab); }, true},
-        {"variance, eight sets", [this] { return show(ui().OptDisper); }, false},
+        {"signal", [this] { return show(ui().OptSignal); }, false, signalNotes},
+        {"spectrum", [this] { return show(ui().OptSpectr); }, true, signalNotes},
+        {"distribution", [this] { return show(ui().OptProbab); }, true, averagingNotes},
+        {"variance, eight sets", [this] { return show(ui().OptDisper); }, false, averagingNotes},
         {"three spread curves against the step",
          [this] {
              ui().Check1->click();
              return study(ui().menyC_K_O_time, "16", "64", "1", 3);
          },
-         true},  // the steps 0..31
+         true,  // the steps 0..31
+         {"N (отсчетов в реализации): 16", "M (число реализаций): 64", "Шаг между отсчетами: 0…31",
+          "Доверительная вероятность: —", "Несколько графиков: кривых 3", "Кривая 1: N 16, M 64, шаг 0…31, τ 10",
+          "Кривая 3: N 16, M 64, шаг 0…31, τ 10"}},
     };
     int file = 0;
     for (const Case& c : cases) {
@@ -391,11 +404,9 @@ TEST_F(ChartMenuTest, ExportedDataReadsBackAsTheChart) {
         EXPECT_TRUE(csv.raw.endsWith("\r\n"));
         const ExperimentState& s = *state;
         for (const QString& note :
-             {QString("Программа: estlab " ESTLAB_TEST_VERSION), QString("Окно: ") + g->windowTitle().trimmed(),
-              QString("Вид сигнала: Гауссов"), QString("Время корреляции: %1").arg(s.CorrelationTime),
-              QString("N (отсчетов в реализации): %1").arg(s.SampleCount),
-              QString("M (число реализаций): %1").arg(s.RealizationCount),
-              QString("Шаг между отсчетами: %1").arg(s.SampleStep), QString("Доверительная вероятность: 0,8")}) {
+             QStringList{QString("Программа: estlab " ESTLAB_TEST_VERSION), QString("Окно: ") + g->windowTitle().trimmed(),
+                         QString("Вид сигнала: Гауссов"), QString("Время корреляции: %1").arg(s.CorrelationTime)} +
+                 c.notes) {
             EXPECT_TRUE(csv.notes.contains(note)) << note.toStdString();
         }
         EXPECT_EQ(csv.notes.filter(QRegularExpression("^Дата: \\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d$")).size(), 1);
@@ -504,7 +515,7 @@ TEST_F(ChartMenuTest, TheoryCurveSitsBesideTheMeasuredOnes) {
              ui().Check1->click();
              return study(ui().menyC_K_O_time, "32", "128", "1", 2);
          },
-         2, true, 32, 0, {"1", "2", "Теория"}},
+         2, true, 32, 0, {"1: N 32, M 128, τ 10", "2: N 32, M 128, τ 10", "Теория (к кривой 2)"}},
     };
     const std::vector<double> rho = rhoOf(10);
     for (const Case& c : cases) {

@@ -197,8 +197,8 @@ TEST_F(CommandsTest, VarianceReadOutsFollowEachRun) {
     }
 }
 
-// After a refused or failed run the typed N and M stand, but every display
-// shows the results of the last good run with that run's sizes.
+// After a refused or failed run the state keeps the sizes of the last good
+// run, and every display shows its results with them.
 TEST_F(CommandsTest, DisplaysKeepTheSizesOfTheRunTheyShow) {
     open();
     struct Case {
@@ -213,8 +213,8 @@ TEST_F(CommandsTest, DisplaysKeepTheSizesOfTheRunTheyShow) {
         setTexts(QString::fromUtf8(c.n), QString::fromUtf8(c.m), QString::fromUtf8(c.step));
         average();
         ASSERT_EQ(texts(), QStringList{c.message});
-        EXPECT_EQ(state->SampleCount, std::stoi(c.n));
-        EXPECT_EQ(state->RealizationCount, std::stoi(c.m));
+        EXPECT_EQ(state->SampleCount, 16);
+        EXPECT_EQ(state->RealizationCount, 256);
         shown.clear();
 
         // The running means: 16 curves of 16 points out of 256 realizations.

@@ -533,10 +533,8 @@ TEST_F(MainWindowTest, TypedCorrelationTimeMakesStartFailAndKeepsTheSignal) {
     expectNormalPointer();
     EXPECT_TRUE(state->SignalBuffer == before->SignalBuffer);
     EXPECT_EQ(state->CorrelationTime, 1);
-    for (QRadioButton* option : ui().options()) {
-        EXPECT_EQ(option->isEnabled(), option == ui().OptSignal || option == ui().OptSpectr)
-            << option->objectName().toStdString();
-    }
+    // The earlier signal stays, and every display of it and of its results.
+    for (QRadioButton* option : ui().options()) EXPECT_TRUE(option->isEnabled()) << option->objectName().toStdString();
 }
 
 TEST_F(MainWindowTest, StartUpGoesOnWhenTheFirstSignalFails) {

@@ -40,10 +40,17 @@ public:
     QMargins frameMargins() const override { return margins; }
     void showReadout(Readout readout, const QString& text) override { readouts[readout] = text; }
     void closeCoverageWindow() override { ++coverageClosed; }
-    QString signalKindText() const override { return signalKind; }
-    QString confidenceText() const override { return confidence; }
+    RunParameters signalRun() const override {
+        RunParameters run;
+        run.kindText = signalKind;
+        run.signal = 1;
+        run.signalCorrelationTime = signalTau;
+        run.correlationTime = signalTau;
+        return run;
+    }
+    std::optional<RunParameters> averagingRun() const override { return averaging; }
+    std::vector<RunParameters> studyCurves() const override { return curves; }
     std::filesystem::path coefficientDir() const override { return folder; }
-    std::int16_t signalCorrelationTime() const override { return signalTau; }
     std::optional<int> variant() const override { return labVariant; }
 
     std::unique_ptr<ExperimentState> experiment = std::make_unique<ExperimentState>();
@@ -52,8 +59,9 @@ public:
     QMargins margins{5, 24, 5, 5};
     std::map<Readout, QString> readouts;
     int coverageClosed = 0;
-    QString signalKind = QStringLiteral("Равномерный");
-    QString confidence = QStringLiteral("0,98");
+    std::string signalKind = "Равномерный";
+    std::optional<RunParameters> averaging;
+    std::vector<RunParameters> curves;
     std::filesystem::path folder = ESTLAB_DATA_DIR;
     std::int16_t signalTau = 0;
     std::optional<int> labVariant;
@@ -138,23 +146,63 @@ TEST_F(ResultHostTest, TheCoverageWindowWritesItsThreeReadouts) {
     EXPECT_EQ(host.coverageClosed, 0);
 }
 
-// The exported notes name the lists' texts as the host shows them, and the
-// signal's own correlation time where a study read another.
-TEST_F(ResultHostTest, ExportNotesTakeTheHostsTexts) {
+// The exported notes name the run whose results the display shows, not what
+// the lists show now: the signal for its displays, the last averaging for
+// the averaged ones (with the signal's own correlation time where the run
+// read another), each study for its curve.
+TEST_F(ResultHostTest, ExportNotesNameTheRunTheDisplayShows) {
+    host.signalTau = 100;
+    host.experiment->TaskMode = TaskSkoVsN;
+    host.experiment->MultiCurve = 1;
+    RunParameters averaging;
+    averaging.task = TaskAveraging;
+    averaging.kindText = KindGaussianText;
+    averaging.signalCorrelationTime = 10;
+    averaging.correlationTime = 30;
+    averaging.sampleCount = 16;
+    averaging.realizationCount = 256;
+    averaging.step = 4;
+    averaging.betaText = "0,98";
+    averaging.confidenceFactor = 2.325f;
+    RunParameters first = averaging, second = averaging;
+    first.task = second.task = TaskSkoVsN;
+    first.correlationTime = 10;
+    first.realizationCount = 64;
+    first.step = 1;
+    second.sampleCount = 32;
+    second.step = 2;
     struct Case {
-        std::int16_t signalTau;
-        bool ownTauNoted;
+        const char* name;
+        DisplayCode shown;
+        bool averaged;
+        QStringList present, absent;
     };
-    host.experiment->CorrelationTime = 30;
-    for (const Case& c : std::vector<Case>{{0, false}, {30, false}, {10, true}}) {
-        SCOPED_TRACE(c.signalTau);
-        host.signalTau = c.signalTau;
-        const QStringList notes = ExperimentNotes(host, QStringLiteral(" ОКНО "));
-        EXPECT_TRUE(notes.contains(QStringLiteral("Окно: ОКНО")));
-        EXPECT_TRUE(notes.contains(QStringLiteral("Вид сигнала: Равномерный")));
-        EXPECT_TRUE(notes.contains(QStringLiteral("Доверительная вероятность: 0,98")));
-        EXPECT_TRUE(notes.contains(QStringLiteral("Время корреляции: 30")));
-        EXPECT_EQ(notes.contains(QStringLiteral("Время корреляции, с которым получен сигнал: 10")), c.ownTauNoted);
+    const std::vector<Case> cases{
+        {"averaged", ModeMean, true,
+         {"Окно: ОКНО", "Задание: Усреднение", "Вид сигнала: Гауссов", "Время корреляции: 30",
+          "Время корреляции, с которым получен сигнал: 10", "N (отсчетов в реализации): 16",
+          "M (число реализаций): 256", "Шаг между отсчетами: 4", "Доверительная вероятность: 0,98"},
+         {"Несколько графиков: кривых 2"}},
+        {"coverage", ModeCoverage2, true, {"N (отсчетов в реализации): 16", "Доверительная вероятность: 0,98"}, {}},
+        {"no averaging yet", ModeMean, false,
+         {"N (отсчетов в реализации): —", "M (число реализаций): —", "Доверительная вероятность: —"}, {}},
+        {"signal", ModeSignal, true,
+         {"Задание: Зависимость С.К.О. от N", "Вид сигнала: Равномерный", "Время корреляции: 100",
+          "N (отсчетов в реализации): —", "Доверительная вероятность: —"},
+         {"Время корреляции, с которым получен сигнал: 10"}},
+        {"curves", ModeSko, true,
+         {"Задание: Зависимость С.К.О. от N", "Время корреляции: 30", "N (отсчетов в реализации): 32",
+          "Несколько графиков: кривых 2", "Кривая 1: N 1…16, M 64, шаг 1, τ 10",
+          "Кривая 2: N 1…32, M 256, шаг 2, τ 30"},
+         {"Доверительная вероятность: 0,98"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        host.averaging = c.averaged ? std::optional<RunParameters>(averaging) : std::nullopt;
+        host.curves = {first, second};
+        const QStringList notes = ExperimentNotes(host, QStringLiteral(" ОКНО "), c.shown);
+        for (const QString& line : c.present) EXPECT_TRUE(notes.contains(line)) << line.toStdString();
+        for (const QString& line : c.absent) EXPECT_FALSE(notes.contains(line)) << line.toStdString();
     }
 }
 
@@ -169,7 +217,7 @@ TEST_F(ResultHostTest, ExportNotesNameTheVariant) {
                                            {9999, "Вариант: 9999"}}) {
         SCOPED_TRACE(c.line.toStdString());
         host.labVariant = c.variant;
-        const QStringList notes = ExperimentNotes(host, QStringLiteral("ОКНО"));
+        const QStringList notes = ExperimentNotes(host, QStringLiteral("ОКНО"), ModeMean);
         EXPECT_EQ(notes.filter(QStringLiteral("Вариант")), QStringList{c.line});
         EXPECT_EQ(notes.indexOf(c.line), notes.indexOf(QRegularExpression("^Дата: .*")) + 1);
     }

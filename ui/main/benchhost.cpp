@@ -32,13 +32,13 @@ void BenchHost::showReadout(Readout readout, const QString& text) {
 
 void BenchHost::closeCoverageWindow() { main_.unloadCoverageWindow(); }
 
-QString BenchHost::signalKindText() const { return main_.controls().ComSignal->currentText(); }
+RunParameters BenchHost::signalRun() const { return main_.experiment().signalRun(); }
 
-QString BenchHost::confidenceText() const { return main_.controls().ComBeta->currentText(); }
+std::optional<RunParameters> BenchHost::averagingRun() const { return main_.experiment().averagingRun(); }
+
+std::vector<RunParameters> BenchHost::studyCurves() const { return main_.experiment().studyCurves(); }
 
 std::filesystem::path BenchHost::coefficientDir() const { return main_.coefficientDir(); }
-
-std::int16_t BenchHost::signalCorrelationTime() const { return main_.signalCorrelationTime(); }
 
 std::optional<int> BenchHost::variant() const { return main_.variant(); }
 

@@ -2,7 +2,7 @@
 #pragma once
 // The main window as the bench of its result windows: hands them the
 // experiment state, FRM1Pic's place, the read-outs Label14, Label10, Label3
-// and Label18, the texts of ComSignal and ComBeta, and closes the coverage
+// and Label18, the runs its results came from, and closes the coverage
 // window for them.
 
 #include "ui/results/resulthost.h"
@@ -20,10 +20,10 @@ public:
     QMargins frameMargins() const override;
     void showReadout(Readout readout, const QString& text) override;
     void closeCoverageWindow() override;
-    QString signalKindText() const override;
-    QString confidenceText() const override;
+    RunParameters signalRun() const override;
+    std::optional<RunParameters> averagingRun() const override;
+    std::vector<RunParameters> studyCurves() const override;
     std::filesystem::path coefficientDir() const override;
-    std::int16_t signalCorrelationTime() const override;
     std::optional<int> variant() const override;
 
 private:

@@ -27,6 +27,7 @@
 #include "ui/main/about.h"
 #include "ui/main/manual.h"
 #include "core/averaging.h"
+#include "core/chartcontent.h"
 #include "core/generator.h"
 #include "ui/results/gistogr.h"
 #include "ui/results/grform.h"
@@ -203,18 +204,22 @@ void MainWindow::onSignalKindChosen() {
     ui_.ComTkorr->setEnabled(signalKindShown(ui_.ComSignal) == KindGaussian);
 }
 
-void MainWindow::generateSignal() {
+bool MainWindow::generateSignal() {
     BusyPointer busy;
     try {
         experiment_.generate(textOf(ui_.ComSignal), textOf(ui_.ComTkorr));
     } catch (const CommandFailed& e) {
         ShowMessage(this, e.message());
         busy.restore();
+        return false;
     }
+    return true;
 }
 
 void MainWindow::onBtnSignalClick() {
-    generateSignal();
+    // A failed generation keeps the earlier signal, and with it every
+    // display of it and of the results still held.
+    if (!generateSignal()) return;
     // The new signal has no averaging yet: only the two displays of the
     // source signal stay available.
     for (QRadioButton* option :
@@ -222,7 +227,13 @@ void MainWindow::onBtnSignalClick() {
           ui_.OptYsred, ui_.OptGisExp, ui_.Option1, ui_.Option2, ui_.OptSigYsr}) {
         option->setEnabled(false);
     }
-    if (state_.DisplayMode == ModeSignal || state_.DisplayMode == ModeSpectrum) ShowGraph();
+    // The coverage picture belongs to the signal just replaced.
+    unloadCoverageWindow();
+    if (state_.DisplayMode == ModeSignal || state_.DisplayMode == ModeSpectrum) {
+        // The signal window's length follows the new correlation time.
+        if (state_.DisplayMode == ModeSignal) state_.PointCount = SignalWindowPoints(state_.CorrelationTime);
+        ShowGraph();
+    }
 }
 
 // Showing the chart window draws the chart for the current display before
@@ -373,7 +384,7 @@ void MainWindow::refreshAfterAveraging() {
 // half-width without a new run.
 void MainWindow::onComBetaClick() {
     try {
-        SetConfidenceFactor(state_, textOf(ui_.ComBeta));
+        experiment_.chooseConfidence(textOf(ui_.ComBeta));
     } catch (const std::exception&) {
         return;  // list items always convert; a typed text waits for the next run
     }
@@ -434,9 +445,7 @@ std::optional<std::int16_t> pointsFor(PointRule rule, const ExperimentState& s) 
     const std::int64_t N = s.AveragedSampleCount;
     const std::int64_t product = static_cast<std::int64_t>(s.AveragedRealizationCount) * N;
     switch (rule) {
-        case PointRule::SignalWindow:
-            return s.CorrelationTime > 50 ? saturatedInt16(10 * static_cast<std::int64_t>(s.CorrelationTime))
-                                          : std::int16_t{512};
+        case PointRule::SignalWindow: return SignalWindowPoints(s.CorrelationTime);
         case PointRule::SpectrumSegment: return SpectrumSegmentLength;
         case PointRule::ProcessHistogram: return std::int16_t{100};
         case PointRule::BlockVariances: return saturatedInt16(s.VarianceRealizationCount);
@@ -481,6 +490,12 @@ void MainWindow::onDisplayChosen(QRadioButton* option) {
     state_.DisplayMode = choice->code;
     if (const auto points = pointsFor(choice->points, state_)) state_.PointCount = *points;
     if (!readyFor(choice->needs, state_, AveragingDone == 1, this)) return;
+    // Without a signal (the start-up could not generate one) there is
+    // nothing to draw: the buffer holds zeros.
+    if (!experiment_.hasSignal()) {
+        ShowMessage(this, Message::Drawing);
+        return;
+    }
     switch (choice->shows) {
         case Shows::Chart: ShowGraph(); break;
         case Shows::CoverageConfidence: showCoverage(kTitleConfidence); break;
@@ -626,8 +641,10 @@ void MainWindow::onVariant() {
 
 namespace {
 
-// The read-outs of the panel "Оценки" from top to bottom: the caption's
-// name and the value's label.
+// The read-outs of the panel "Оценки" from top to bottom that the report
+// prints: the caption's name and the value's label. The coverage cursor's
+// two read-outs are left out: at the start the cursor stands on the hidden
+// true mean.
 struct ReadoutRow {
     const char* caption;
     QLabel* MainControls::*value;
@@ -636,18 +653,29 @@ constexpr ReadoutRow kReportReadouts[] = {
     {"FRM1Label8", &MainControls::FRM1Label4}, {"Label13", &MainControls::Label12},
     {"Label17", &MainControls::Label16},       {"Label9", &MainControls::FRM1Label7},
     {"Label4", &MainControls::FRM1Label6},     {"Label11", &MainControls::Label10},
-    {"Label15", &MainControls::Label14},       {"Label19", &MainControls::Label3},
-    {"Label20", &MainControls::Label18},
+    {"Label15", &MainControls::Label14},
 };
 
 }  // namespace
+
+// The caption of the option button that chooses `display` ("Дов.интер.",
+// "1 * C.K.O.", ...); empty for none.
+QString MainWindow::displayCaption(DisplayCode display) const {
+    for (const DisplayChoice& choice : kDisplayChoices) {
+        if (choice.code == display) return (ui_.*choice.option)->text().trimmed();
+    }
+    return {};
+}
 
 LabReport MainWindow::labReport() {
     LabReport report;
     report.program = ProgramAndVersion();
     report.made = QDateTime::currentDateTime();
     report.variant = variant();
-    report.parameters = ExperimentParameters(host_, WithConfidenceFactor::Yes);
+    // The read-outs are those of the last averaging: its parameters, under
+    // the task the student is on now.
+    report.parameters = ExperimentParameters(host_, ModeMean, WithConfidenceFactor::Yes);
+    report.parameters.front().value = TaskName(state_.TaskMode);
     for (const ReadoutRow& row : kReportReadouts) {
         const auto* caption = ui_.client->findChild<QLabel*>(QString::fromLatin1(row.caption));
         QString name = caption ? caption->text().trimmed() : QString();
@@ -658,6 +686,13 @@ LabReport MainWindow::labReport() {
     if (const GrForm* chart = graphWindow(); chart && chart->isVisible()) report.pictures.push_back(chart->exportPicture());
     if (const GistoGR* coverage = coverageWindow(); coverage && coverage->isVisible()) {
         report.pictures.push_back(coverage->exportPicture());
+    }
+    for (Picture& picture : report.pictures) {
+        // The spread chart's curves, each with what its study ran with.
+        if (picture.display == ModeSko) report.parameters.append(StudyCurveRows(host_));
+        // Which display the picture is: three coverage pictures share a title.
+        const QString caption = displayCaption(picture.display);
+        if (!caption.isEmpty()) picture.title = picture.title.trimmed() + QStringLiteral(" — «%1»").arg(caption);
     }
     return report;
 }

@@ -46,6 +46,8 @@ public:
     // was generated; 0 for any other kind. A study may have set
     // CorrelationTime to another value since.
     std::int16_t signalCorrelationTime() const { return experiment_.signalCorrelationTime(); }
+    // The commands and the runs they made.
+    const Experiment& experiment() const { return experiment_; }
 
     // 1 once an averaging run has been accepted; never set back to 0.
     std::int16_t AveragingDone = 0;
@@ -88,7 +90,8 @@ protected:
 private:
     void fillLists();
     void connectHandlers();
-    void generateSignal();
+    // Runs "Запуск"; whether a new signal was generated.
+    bool generateSignal();
 
     void onListTyped(QComboBox* box);
     void onSignalKindChosen();
@@ -119,6 +122,7 @@ private:
     void lendShortcuts(QWidget& resultWindow) const;
     // The window a box or dialog of a menu item opens over.
     QWidget* dialogParent();
+    QString displayCaption(DisplayCode display) const;
 
     ExperimentState& state_;
     StartupOptions options_;

@@ -9,6 +9,7 @@
 #include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -32,6 +33,12 @@ const QString kLabTitle =
 QPageLayout reportPageLayout() {
     return QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(15, 12, 15, 12),
                        QPageLayout::Millimeter);
+}
+
+// A value written as the program writes numbers ("-1,234E+05", "—").
+bool isNumber(const QString& value) {
+    static const QRegularExpression number(QStringLiteral("^[-+0-9,E]+$|^—$"));
+    return number.match(value).hasMatch();
 }
 
 // Draws on one page after another. Places and sizes are given in
@@ -88,7 +95,11 @@ public:
         for (const NamedValue& row : rows) {
             const QRectF name(box.left() + 1, y + 1, nameWidth - 2, 30);
             const QRectF value(box.left() + nameWidth, y + 1, box.width() - nameWidth - 1, 30);
-            y += std::max(text(name, row.name, 9.5), number(value, row.value, 9.5)) + 2;
+            // A number stays whole on one line; words (the task, the
+            // kind, a curve's sizes) wrap between them at the table's size.
+            const double height = isNumber(row.value) ? number(value, row.value, 9.5)
+                                                      : text(value, row.value, 9.5, true);
+            y += std::max(text(name, row.name, 9.5), height) + 2;
             line({box.left(), y}, {box.right(), y}, 0.2, rule);
         }
         return y - box.top();

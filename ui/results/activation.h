@@ -11,9 +11,11 @@ namespace estlab {
 
 class AskedActivation {
 public:
-    // Shows, raises and activates `window`; when it was not active, the
-    // activation on its way is remembered.
+    // Shows, raises and activates `window` (a minimised one comes back as
+    // it was before); when it was not active, the activation on its way is
+    // remembered.
     void show(QWidget& window) {
+        if (window.isMinimized()) window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
         const bool wasActive = window.isActiveWindow();
         window.show();
         window.raise();

@@ -19,6 +19,7 @@
 #include "ui/common/messages.h"
 #include "core/numtext.h"
 #include "core/session.h"
+#include "core/studies.h"
 #include "ui/common/savedialog.h"
 #include "ui/results/resulthost.h"
 
@@ -38,7 +39,9 @@ QString cannotWriteMessage(const QString& path) {
 
 QString qtext(const std::string& s) { return QString::fromStdString(s); }
 
-QString taskName(TaskCode task) {
+}  // namespace
+
+QString TaskName(TaskCode task) {
     switch (task) {
         case TaskAveraging: return QStringLiteral("Усреднение");
         case TaskSkoVsN: return QStringLiteral("Зависимость С.К.О. от N");
@@ -46,6 +49,8 @@ QString taskName(TaskCode task) {
         default: return QStringLiteral("нет");
     }
 }
+
+namespace {
 
 QByteArray pngOf(const Picture& picture) {
     QByteArray bytes;
@@ -68,45 +73,84 @@ bool WriteWholeFile(QWidget* parent, const QString& path, const QByteArray& byte
 
 QString ProgramAndVersion() { return kProgram; }
 
-QList<NamedValue> ExperimentParameters(ResultHost& host, WithConfidenceFactor factor) {
-    const ExperimentState& s = host.state();
+namespace {
+
+enum class ShownRun { Signal, Averaging, Study };
+
+ShownRun shownRunOf(DisplayCode mode) {
+    switch (mode) {
+        case ModeSignal:
+        case ModeSpectrum: return ShownRun::Signal;
+        case ModeSko: return ShownRun::Study;
+        default: return ShownRun::Averaging;
+    }
+}
+
+const QString kNone = QStringLiteral("—");
+
+}  // namespace
+
+QList<NamedValue> ExperimentParameters(ResultHost& host, DisplayCode shown, WithConfidenceFactor factor) {
+    const ShownRun which = shownRunOf(shown);
+    const std::vector<RunParameters> curves = host.studyCurves();
+    std::optional<RunParameters> run;
+    switch (which) {
+        case ShownRun::Signal:
+            run = host.signalRun();
+            run->task = host.state().TaskMode;
+            break;
+        case ShownRun::Averaging: run = host.averagingRun(); break;
+        case ShownRun::Study:
+            if (!curves.empty()) run = curves.back();
+            break;
+    }
+    const bool sizes = run && which != ShownRun::Signal;
+    auto number = [&](bool known, std::int64_t value) { return known ? qtext(formatInt(value)) : kNone; };
+
     QList<NamedValue> parameters{
-        {QStringLiteral("Задание"), taskName(s.TaskMode)},
-        {QStringLiteral("Вид сигнала"), host.signalKindText()},
-        {QStringLiteral("Время корреляции"), qtext(formatInt(s.CorrelationTime))},
+        {QStringLiteral("Задание"), TaskName(run ? run->task : host.state().TaskMode)},
+        {QStringLiteral("Вид сигнала"), run && !run->kindText.empty() ? qtext(run->kindText) : kNone},
+        {QStringLiteral("Время корреляции"), number(run.has_value(), run ? run->correlationTime : 0)},
     };
-    // A study may have read another correlation time than the signal's own.
-    const std::int16_t signalTau = host.signalCorrelationTime();
-    if (signalTau != 0 && signalTau != s.CorrelationTime) {
-        parameters.append({QStringLiteral("Время корреляции, с которым получен сигнал"), qtext(formatInt(signalTau))});
+    // A run may have read another correlation time than the signal's own.
+    if (run && run->signalCorrelationTime != 0 && run->signalCorrelationTime != run->correlationTime) {
+        parameters.append({QStringLiteral("Время корреляции, с которым получен сигнал"),
+                           qtext(formatInt(run->signalCorrelationTime))});
     }
-    // Until an averaging or a study reads the sizes (the step is never 0
-    // once read), the state holds only what the lists passed through as
-    // they were filled: no run has used any sizes yet.
-    const bool sizesRead = s.SampleStep != 0;
-    auto size = [&](std::int32_t value) { return sizesRead ? qtext(formatInt(value)) : QStringLiteral("—"); };
-    parameters.append({QStringLiteral("N (отсчетов в реализации)"), size(s.SampleCount)});
-    parameters.append({QStringLiteral("M (число реализаций)"), size(s.RealizationCount)});
-    parameters.append({QStringLiteral("Шаг между отсчетами"), size(s.SampleStep)});
-    parameters.append({QStringLiteral("Доверительная вероятность"), host.confidenceText()});
+    const bool againstStep = run && run->task == TaskSkoVsStep && which == ShownRun::Study;
+    parameters.append({QStringLiteral("N (отсчетов в реализации)"), number(sizes, run ? run->sampleCount : 0)});
+    parameters.append({QStringLiteral("M (число реализаций)"), number(sizes, run ? run->realizationCount : 0)});
+    parameters.append({QStringLiteral("Шаг между отсчетами"),
+                       againstStep ? QStringLiteral("0…%1").arg(StudyStepPoints - 1) : number(sizes, run ? run->step : 0)});
+    const bool averaged = run && which == ShownRun::Averaging;
+    parameters.append({QStringLiteral("Доверительная вероятность"), averaged ? qtext(run->betaText) : kNone});
     if (factor == WithConfidenceFactor::Yes) {
-        // Zero until a run or a choice from the list has set it.
         parameters.append({QStringLiteral("Коэффициент для доверительной вероятности"),
-                           s.ConfidenceFactor > 0 ? qtext(formatGeneral(s.ConfidenceFactor)) : QStringLiteral("—")});
+                           averaged ? qtext(formatGeneral(run->confidenceFactor)) : kNone});
     }
-    if (s.MultiCurve == 1) {
-        parameters.append({QStringLiteral("Несколько графиков"), QStringLiteral("кривых %1").arg(s.CurveCount)});
+    if (which == ShownRun::Study && host.state().MultiCurve == 1) {
+        parameters.append({QStringLiteral("Несколько графиков"), QStringLiteral("кривых %1").arg(curves.size())});
+        parameters.append(StudyCurveRows(host));
     }
     return parameters;
 }
 
-QStringList ExperimentNotes(ResultHost& host, const QString& title) {
+QList<NamedValue> StudyCurveRows(ResultHost& host) {
+    QList<NamedValue> rows;
+    int k = 0;
+    for (const RunParameters& curve : host.studyCurves()) {
+        rows.append({QStringLiteral("Кривая %1").arg(++k), qtext(StudyCurveText(curve))});
+    }
+    return rows;
+}
+
+QStringList ExperimentNotes(ResultHost& host, const QString& title, DisplayCode shown) {
     QStringList notes;
     notes << QStringLiteral("Программа: %1").arg(kProgram)
           << QStringLiteral("Дата: %1").arg(QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy HH:mm")))
           << QStringLiteral("Вариант: %1").arg(qtext(VariantText(host.variant())))
           << QStringLiteral("Окно: %1").arg(title.trimmed());
-    for (const NamedValue& p : ExperimentParameters(host)) notes << p.name + QStringLiteral(": ") + p.value;
+    for (const NamedValue& p : ExperimentParameters(host, shown)) notes << p.name + QStringLiteral(": ") + p.value;
     return notes;
 }
 

@@ -16,6 +16,8 @@
 
 #include <functional>
 
+#include "core/state.h"
+
 class QPainter;
 class QWidget;
 
@@ -38,6 +40,7 @@ struct Picture {
     std::function<QImage()> raster;         // the picture as on screen
     std::function<void(QPainter&)> paint;   // draws it into a painter of `size`
     QString title;                          // the window's title
+    DisplayCode display = ModeNone;         // the display it shows
 };
 
 // A parameter of the experiment as the program names it, with its value as
@@ -47,20 +50,32 @@ struct NamedValue {
     QString value;
 };
 
+// The task of the menu "Задания" as the exports and the report name it.
+QString TaskName(TaskCode task);
+
 // "estlab" and the program's version, as the exports and the report name it.
 QString ProgramAndVersion();
 
-// The parameters the run worked with: the task, the signal kind, the
-// correlation time (and the signal's own when a study read another), N, M,
-// the step, the confidence probability (and, when asked, its factor) and,
-// with several curves, their number.
+// The parameters of the run whose results the display `shown` draws (the
+// signal for its two displays, each study curve for the spread chart, the
+// last averaging for every other): the task, the signal kind, the
+// correlation time (and the signal's own when the run read another), N, M,
+// the step, the confidence probability (and, when asked, its factor); for
+// the spread chart with several curves their number and a line for each
+// curve. «—» for what no run has read.
 enum class WithConfidenceFactor { No, Yes };
-QList<NamedValue> ExperimentParameters(ResultHost& host, WithConfidenceFactor factor = WithConfidenceFactor::No);
+QList<NamedValue> ExperimentParameters(ResultHost& host, DisplayCode shown,
+                                       WithConfidenceFactor factor = WithConfidenceFactor::No);
+
+// The lines of the spread chart's curves, "Кривая K" and what its study ran
+// with; none before a study.
+QList<NamedValue> StudyCurveRows(ResultHost& host);
 
 // The lines that describe the experiment a window shows, without the '#':
 // the program and its version, the date, the lab's variant (or "без
-// варианта"), the window's title, then the parameters as "name: value".
-QStringList ExperimentNotes(ResultHost& host, const QString& title);
+// варианта"), the window's title, then the parameters of `shown` as "name:
+// value".
+QStringList ExperimentNotes(ResultHost& host, const QString& title, DisplayCode shown);
 
 // One CSV field: quoted when it holds the separator, a quote or a line break.
 QString CsvField(const QString& text);

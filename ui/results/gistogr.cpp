@@ -330,7 +330,7 @@ QRect GistoGR::titleArea() const { return picture_->titleArea(); }
 
 Picture GistoGR::exportPicture() const {
     return Picture{picture_->size(), [this] { return picture_->image(); }, [this](QPainter& p) { paintPicture(p); },
-                   windowTitle()};
+                   windowTitle(), drawnMode_};
 }
 
 void GistoGR::buildMenu() {
@@ -392,7 +392,7 @@ QString GistoGR::pictureCsv() const {
         covering += covers[i];
     }
 
-    QStringList notes = ExperimentNotes(host_, windowTitle());
+    QStringList notes = ExperimentNotes(host_, windowTitle(), drawnMode_);
     notes << QStringLiteral("Полуширина интервала: %1").arg(number(half))
           << QStringLiteral("Курсор: %1; интервалов, накрывающих курсор: %2 из %3").arg(number(cursor)).arg(covering).arg(M);
     QString out = CsvPreamble(notes);
@@ -441,6 +441,14 @@ void GistoGR::DrawCoverage() {
         layoutPicture();
         const double W = picture_->width() * TwipsPerPixel();
         const double H = picture_->height() * TwipsPerPixel();
+        // A refused display choice keeps the last half-width, and its name.
+        switch (host_.state().DisplayMode) {
+            case ModeCoverageConfidence:
+            case ModeCoverage1:
+            case ModeCoverage2:
+            case ModeCoverage3: drawnMode_ = host_.state().DisplayMode; break;
+            default: break;
+        }
         PictureSurface surface(*picture_, host_);
         DrawCoveragePicture(host_.state(), *view_, W, H, surface);
     } catch (const std::exception&) {

@@ -110,6 +110,7 @@ private:
     ScreenPlacement* placement_ = nullptr;
     std::unique_ptr<CoverageView> view_;
 
+    DisplayCode drawnMode_ = ModeNone;  // the coverage display on screen
     bool drawing_ = false;            // a drawing is running (its message box may spin events)
     bool previousWasDialog_ = false;  // the last other window with the focus was modal
     AskedActivation activation_;     // the activation showAndDraw asked for

@@ -65,7 +65,8 @@ GrForm::GrForm(ResultHost& host, QWidget* parent) : QWidget(parent, Qt::Window),
 Picture GrForm::exportPicture() const {
     ChartAdapter* g = graph_;
     return Picture{g->size(), [g] { return g->toImage(); },
-                   [g](QPainter& p) { g->render(p, QRectF(QPointF(0, 0), QSizeF(g->size()))); }, windowTitle()};
+                   [g](QPainter& p) { g->render(p, QRectF(QPointF(0, 0), QSizeF(g->size()))); }, windowTitle(),
+                   static_cast<DisplayCode>(drawnMode_)};
 }
 
 void GrForm::buildMenu() {
@@ -131,9 +132,17 @@ std::optional<std::vector<float>> GrForm::theoryCurve(int points, QString& why) 
     }
     // The signal's own correlation time: a study may have been run with
     // another one typed in since the signal was made.
-    const std::int16_t tau = host_.signalCorrelationTime();
+    const RunParameters signal = host_.signalRun();
+    const std::int16_t tau = signal.signalCorrelationTime;
     if (tau == 0) {
         why = QStringLiteral("Теоретическая кривая строится для гауссова сигнала.");
+        return std::nullopt;
+    }
+    // The theory belongs to the last curve: the signal its study measured.
+    const std::vector<RunParameters> curves = host_.studyCurves();
+    if (!curves.empty() && curves.back().signal != signal.signal) {
+        why = QStringLiteral("Теоретическая кривая строится для сигнала, на котором получена последняя кривая: "
+                             "выполните вычисление с.к.о. заново.");
         return std::nullopt;
     }
     if (points < 1 || (s.TaskMode == TaskSkoVsStep && points != StudyStepPoints) ||
@@ -160,17 +169,21 @@ std::optional<std::vector<float>> GrForm::theoryCurve(int points, QString& why) 
 
 void GrForm::addTheory(ChartContent& content) const {
     QString why;
-    if (const auto curve = theoryCurve(content.pointsPerSet, why)) AddTheoryCurve(content, *curve);
+    if (const auto curve = theoryCurve(content.pointsPerSet, why)) {
+        AddTheoryCurve(content, *curve, TheoryNameFor(content.sets.size()));
+    }
 }
 
 QStringList GrForm::exportNotes() const {
-    QStringList notes = ExperimentNotes(host_, windowTitle());
+    QStringList notes = ExperimentNotes(host_, windowTitle(), static_cast<DisplayCode>(drawnMode_));
     const ChartModel& m = graph_->model();
-    if (theoryAction_->isChecked() && m.dashedLast && !m.setNames.isEmpty() && m.setNames.back() == QString::fromUtf8(TheorySetName)) {
+    if (theoryAction_->isChecked() && m.dashedLast && !m.setNames.isEmpty() &&
+        m.setNames.back().startsWith(QString::fromUtf8(TheorySetName))) {
         const ExperimentState& s = host_.state();
-        notes << QStringLiteral("Теория: σx = %1 (по сигналу), ρ(k) по файлу коэффициентов «%2»")
+        notes << QStringLiteral("%1: σx = %2 (по сигналу), ρ(k) по файлу коэффициентов «%3»")
+                     .arg(m.setNames.back())
                      .arg(QString::fromStdString(formatGeneral(static_cast<float>(std::sqrt(SignalVariance(s))))))
-                     .arg(host_.signalCorrelationTime());
+                     .arg(host_.signalRun().signalCorrelationTime);
     }
     return notes;
 }
@@ -224,7 +237,10 @@ void GrForm::drawChart(std::int16_t& pointsPerSet) {
     ChartContent content = ChartOf(s);
     // The title bar may cut a long title; the chart shows it whole.
     content.title = windowTitle().trimmed().toStdString();
-    if (s.DisplayMode == ModeSko && theoryAction_->isChecked()) addTheory(content);
+    if (s.DisplayMode == ModeSko) {
+        NameStudyCurves(content, host_.studyCurves());
+        if (theoryAction_->isChecked()) addTheory(content);
+    }
     pointsPerSet = static_cast<std::int16_t>(content.pointsPerSet);
     graph_->draw(content);
     drawnMode_ = s.DisplayMode;

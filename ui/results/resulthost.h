@@ -12,7 +12,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <vector>
 
+#include "core/runparameters.h"
 #include "core/state.h"
 
 namespace estlab {
@@ -45,16 +47,17 @@ public:
     // Only one result window is open after a chart is drawn.
     virtual void closeCoverageWindow() = 0;
 
-    // The lists' texts as they are shown: the signal kind and the
-    // confidence probability.
-    virtual QString signalKindText() const = 0;
-    virtual QString confidenceText() const = 0;
+    // The runs whose results the windows show, as they ran (the lists may
+    // show other values since): the signal now in SignalBuffer, which the
+    // source displays show; the last averaging, which the averaged displays
+    // and the coverage picture show (none before the first); the study of
+    // each curve of the spread chart, in order.
+    virtual RunParameters signalRun() const = 0;
+    virtual std::optional<RunParameters> averagingRun() const = 0;
+    virtual std::vector<RunParameters> studyCurves() const = 0;
 
     // The folder the coefficient files are read from.
     virtual std::filesystem::path coefficientDir() const = 0;
-    // The correlation time the Gaussian signal now in SignalBuffer was
-    // generated with; 0 for any other kind.
-    virtual std::int16_t signalCorrelationTime() const = 0;
     // The lab's variant the bench was started with, if any.
     virtual std::optional<int> variant() const = 0;
 };
