@@ -255,6 +255,7 @@ Options ParseOptions(const std::vector<std::string>& args) {
                                  MaxInputMagnitudeText + ", not '" + Shown(value) + "'");
             }
             o.trueMean = mean;
+            o.trueMeanText = value;
         } else if (name == "--signal") {
             if (value.empty()) throw UsageError("--signal wants a file name");
             o.signalFile = value;
