@@ -8,7 +8,8 @@
 #include <QSvgRenderer>
 
 #include <cstdio>
-#include <cstring>
+#include <filesystem>
+#include <vector>
 #include <optional>
 
 #include "core/datadir.h"
@@ -20,10 +21,11 @@
 namespace {
 
 constexpr int ExitUsage = 64;
+constexpr int ExitOutput = 74;  // the answer could not be written
 
-void print(std::FILE* stream, const QString& text) {
-    std::fputs(text.toLocal8Bit().constData(), stream);
-    std::fflush(stream);
+bool print(std::FILE* stream, const QString& text) {
+    const bool put = std::fputs(text.toLocal8Bit().constData(), stream) >= 0;
+    return std::fflush(stream) == 0 && put && !std::ferror(stream);
 }
 
 // The program takes no arguments of its own beyond --help and --version (the
@@ -66,28 +68,64 @@ struct CommandLine {
             print(stderr, QStringLiteral("estlab: %1\n\n%2").arg(refused, parser.helpText()));
             return ExitUsage;
         }
-        if (parser.isSet(help)) {
-            print(stdout, parser.helpText());
-            return 0;
+        QString answer;
+        if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) {
+            answer = parser.helpText();
+        } else if (parser.isSet(version)) {
+            answer = QStringLiteral("%1 %2\n").arg(QCoreApplication::applicationName(),
+                                                   QCoreApplication::applicationVersion());
+        } else {
+            return -1;
         }
-        if (parser.isSet(version)) {
-            print(stdout, QStringLiteral("%1 %2\n").arg(QCoreApplication::applicationName(),
-                                                        QCoreApplication::applicationVersion()));
-            return 0;
-        }
-        return -1;
+        if (print(stdout, answer)) return 0;
+        print(stderr, QStringLiteral("estlab: standard output could not be written\n"));
+        return ExitOutput;
     }
 };
 
-// --help and --version are answered before the window system is reached, so
-// they work on a terminal without a display.
-bool asksForTerminalAnswer(int argc, char* argv[]) {
-    for (int i = 1; i < argc; ++i) {
-        for (const char* name : {"-h", "--help", "-?", "--help-all", "-v", "--version"}) {
-            if (std::strcmp(argv[i], name) == 0) return true;
+// The toolkit's own options (qt's -platform, -display, -style …) and
+// whether each takes a value; the window's application takes them, the first
+// reading of the command line passes over them.
+bool isToolkitOption(const QString& argument, bool& takesValue) {
+    static const char* const valued[] = {"platform", "platformpluginpath", "platformtheme", "plugin",
+                                         "qwindowgeometry", "qwindowicon", "qwindowtitle", "session",
+                                         "display", "geometry", "style", "stylesheet", "title", "visual",
+                                         "name", "fn", "font", "bg", "background", "fg", "foreground",
+                                         "btn", "button", "im", "inputstyle", "ncols", "qmljsdebugger"};
+    static const char* const single[] = {"reverse", "widgetcount", "nograb", "dograb", "sync", "cmap"};
+    if (!argument.startsWith(QLatin1Char('-')) || argument == QStringLiteral("-") || argument == QStringLiteral("--")) {
+        return false;
+    }
+    QString name = argument.mid(argument.startsWith(QStringLiteral("--")) ? 2 : 1);
+    const bool withValue = name.contains(QLatin1Char('='));
+    name = name.section(QLatin1Char('='), 0, 0);
+    for (const char* v : valued) {
+        if (name == QLatin1String(v)) {
+            takesValue = !withValue;
+            return true;
+        }
+    }
+    for (const char* v : single) {
+        if (name == QLatin1String(v) && !withValue) {
+            takesValue = false;
+            return true;
         }
     }
     return false;
+}
+
+// The arguments without the toolkit's own options and their values.
+QStringList programArguments(const QStringList& arguments) {
+    QStringList kept;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        bool takesValue = false;
+        if (i > 0 && isToolkitOption(arguments[i], takesValue)) {
+            if (takesValue) ++i;
+            continue;
+        }
+        kept << arguments[i];
+    }
+    return kept;
 }
 
 // The icon of the installed theme, else the one built into the program
@@ -112,11 +150,15 @@ QIcon programIcon() {
 int main(int argc, char* argv[]) {
     QCoreApplication::setApplicationName(QStringLiteral("estlab"));
     QCoreApplication::setApplicationVersion(QStringLiteral(ESTLAB_VERSION));
-    if (asksForTerminalAnswer(argc, argv)) {
+    // The command line is answered or refused before the window system is
+    // reached, so that works on a terminal without a display.
+    {
         QCoreApplication terminal(argc, argv);
         estlab::InstallToolkitTranslations(terminal);
         CommandLine commandLine;
-        return commandLine.answer(terminal.arguments());
+        if (const int status = commandLine.answer(programArguments(terminal.arguments())); status >= 0) {
+            return status;
+        }
     }
 
     QApplication app(argc, argv);
@@ -137,7 +179,18 @@ int main(int argc, char* argv[]) {
     QGuiApplication::setDesktopFileName(QStringLiteral("estlab"));
 
     const std::uint64_t seed = variant ? estlab::VariantSeed(*variant) : estlab::UniformRandom::clockSeed();
-    estlab::Bench bench(estlab::FindCoefficientDir(estlab::ExecutableDir(argv[0])), seed, variant);
+    std::vector<std::filesystem::path> searched;  // when no folder held a file
+    const std::filesystem::path coefficientDir =
+        estlab::FindCoefficientDir(estlab::ExecutableDir(argv[0]), &searched);
+    if (!searched.empty()) {
+        QString folders;
+        for (const std::filesystem::path& dir : searched) {
+            folders += (folders.isEmpty() ? QStringLiteral(" '") : QStringLiteral(", '")) +
+                       QString::fromStdString(dir.lexically_normal().string()) + QLatin1Char('\'');
+        }
+        print(stderr, QStringLiteral("estlab: no coefficient files in the folders searched:%1\n").arg(folders));
+    }
+    estlab::Bench bench(coefficientDir, seed, variant);
     bench.show();
     return app.exec();
 }

@@ -6,6 +6,7 @@
 #include <limits>
 #include <memory>
 #include <numbers>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -321,7 +322,15 @@ float ConfidenceFactorFor(float beta) {
 // A factor of zero or below would give a half-width of zero or below: no
 // interval at all.
 float ConfidenceFactorOfText(std::string_view betaText) {
-    const float factor = ConfidenceFactorFor(textToFloat(betaText));
+    const float beta = textToFloat(betaText);
+    float factor = ConfidenceFactorFor(beta);
+    // A typed probability below 1 that rounds to 1 as a float
+    // (0,99999999) still gets its quantile, from the typed value.
+    if (beta == 1.0f) {
+        if (const std::optional<double> typed = parseNumber(betaText); typed && *typed < 1.0) {
+            factor = static_cast<float>(normalQuantile((1.0 + *typed) / 2.0));
+        }
+    }
     if (!(factor > 0.0f)) throw ProcError("confidence factor not above zero");
     return factor;
 }

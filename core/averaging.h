@@ -29,7 +29,8 @@ struct AveragingInputs {
 float ConfidenceFactorFor(float beta);
 
 // The confidence factor of a text of ComBeta as the averaging takes it:
-// ConfidenceFactorFor of its value. Throws ProcError for a text that is no
+// ConfidenceFactorFor of its value, except that a typed probability below 1
+// that rounds to 1 as a float gets the quantile of the typed value. Throws ProcError for a text that is no
 // number and for a factor of zero or below (beta <= 0), which the averaging
 // refuses.
 float ConfidenceFactorOfText(std::string_view betaText);

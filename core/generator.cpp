@@ -16,19 +16,47 @@ namespace estlab {
 
 namespace {
 
-std::string readLine(std::istream& in) {
-    std::string line;
-    switch (ReadBoundedLine(in, line)) {
-        case LineRead::End:
-            throw ProcError("input past end of file");
-        case LineRead::TooLong:
-            throw ProcError("a line longer than " + std::to_string(MaxLineLength) + " characters");
-        case LineRead::Line:
-            break;
+// Reads the file's lines in order, naming the line at fault in its errors.
+class CoefficientLines {
+public:
+    explicit CoefficientLines(std::istream& in) : in_(in) {}
+
+    std::string next() {
+        std::string line;
+        ++number_;
+        switch (ReadBoundedLine(in_, line)) {
+            case LineRead::End:
+                throw fault("input past end of file");
+            case LineRead::TooLong:
+                throw fault("a line longer than " + std::to_string(MaxLineLength) + " characters");
+            case LineRead::Failed:
+                throw fault("the file could not be read");
+            case LineRead::Line:
+                break;
+        }
+        // A byte-order mark before the first line, as in signal files.
+        if (number_ == 1 && line.starts_with("\xEF\xBB\xBF")) line.erase(0, 3);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        return line;
     }
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    return line;
-}
+
+    // The integer of the next line.
+    std::int32_t nextInt() {
+        const std::string line = next();
+        try {
+            return textToInt32(line);
+        } catch (const ProcError& e) {
+            throw fault(e.what());
+        }
+    }
+
+    std::int64_t number() const { return number_; }
+    ProcError fault(const std::string& what) const { return ProcError("line " + std::to_string(number_) + ": " + what); }
+
+private:
+    std::istream& in_;
+    std::int64_t number_ = 0;
+};
 
 using Samples = CheckedBuffer<float, LongBuffer>;
 
@@ -95,11 +123,23 @@ void generateUniform(ExperimentState& s, Samples& x) {
 
 Coefficients ReadCoefficients(std::istream& in) {
     Coefficients c;
-    c.K = textToInt32(readLine(in));
-    readLine(in);
+    CoefficientLines lines(in);
+    c.K = lines.nextInt();
+    if (c.K < 1 || c.K > static_cast<std::int32_t>(MaxCoefficients)) {
+        throw lines.fault("a count of " + std::to_string(c.K) + " coefficients; a file holds 1 to " +
+                          std::to_string(MaxCoefficients));
+    }
+    lines.next();
+    bool anyNonZero = false;
     for (std::int64_t i = 0; i < c.K; ++i) {
-        std::string line = readLine(in);
-        c.values[i] = textToInt32(line);
+        c.values[i] = lines.nextInt();
+        anyNonZero = anyNonZero || c.values[i] != 0;
+    }
+    // Zero taps filter every noise to a zero signal, which cannot be scaled
+    // to its peak.
+    if (!anyNonZero) {
+        throw ProcError("lines 3 to " + std::to_string(lines.number()) +
+                        ": every coefficient is zero as a whole number; the filter would make no signal");
     }
     return c;
 }

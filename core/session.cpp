@@ -144,13 +144,19 @@ StudyRun Experiment::study(const StudyInputs& texts, const BetweenStudyPasses& b
     // What a discarded study puts back.
     struct Earlier {
         decltype(ExperimentState::StudyResults) results;
-        float grandMean;
-        std::int32_t studySampleCount;
-        std::int16_t studyStep;
-        std::int32_t stepStudySampleCount;
+        float grandMean = 0;
+        std::int32_t studySampleCount = 0;
+        std::int16_t studyStep = 0;
+        std::int32_t stepStudySampleCount = 0;
     };
-    const auto earlier = std::make_unique<Earlier>(Earlier{s_.StudyResults, s_.GrandMean, s_.StudySampleCount,
-                                                           s_.StudyStep, s_.StepStudySampleCount});
+    // Built in place on the heap: the results alone are some 240 KB, more
+    // than a small thread stack holds.
+    const auto earlier = std::make_unique<Earlier>();
+    earlier->results = s_.StudyResults;
+    earlier->grandMean = s_.GrandMean;
+    earlier->studySampleCount = s_.StudySampleCount;
+    earlier->studyStep = s_.StudyStep;
+    earlier->stepStudySampleCount = s_.StepStudySampleCount;
     PassAnswer last = PassAnswer::Go;
     BetweenPasses passes;
     if (between) {

@@ -268,6 +268,9 @@ std::vector<float> StudySkoVsN(ExperimentState& s, const StudyInputs& in, const 
     auto means = std::make_unique<Means>();
     const std::int32_t passes = s.SampleCount;
     requireSizes(passes, s.RealizationCount);
+    // Point n is stored at entry n - 1: an N beyond the results buffer
+    // would run every pass before failing at its end.
+    if (passes > static_cast<std::int32_t>(LongBuffer)) throw ProcError("N above the points a study holds");
     const std::int16_t step = s.SampleStep;
     for (std::int32_t n = 1; n <= passes; ++n) {
         if (between && !between()) break;

@@ -41,9 +41,9 @@ std::vector<float> StudySkoVsStep(ExperimentState& s, const StudyInputs& in, con
 // entry n - 1, or (CurveCount - 1) * N + n - 1 with the current N in
 // several-curves mode. M, tau, s, MultiCurve, CurveCount and N are read from
 // the state at each pass, since handlers run between the passes may change
-// them. Returns the uniform numbers drawn, one per pass. N or M below 1 fail
-// before the first draw with nothing stored, and so does a pass that finds M
-// below 1. A study that ends without failing stores N and the step as read
+// them. Returns the uniform numbers drawn, one per pass. N or M below 1, and
+// N above the 30721 points StudyResults holds, fail before the first draw
+// with nothing stored; so does a pass that finds M below 1. A study that ends without failing stores N and the step as read
 // in StudySampleCount and StudyStep.
 std::vector<float> StudySkoVsN(ExperimentState& s, const StudyInputs& in, const BetweenPasses& between = {});
 

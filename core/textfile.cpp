@@ -9,9 +9,21 @@ namespace estlab {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+std::string lowerFirst(std::string text) {
+    if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') text[0] = static_cast<char>(text[0] - 'A' + 'a');
+    return text;
+}
+
+}  // namespace
+
 std::ifstream OpenRegularFile(const fs::path& path, std::uintmax_t maxBytes) {
     std::error_code ec;
     const fs::file_status st = fs::status(path, ec);
+    // A link loop, a folder without search permission or an over-long name
+    // is not a missing file: say what the system says.
+    if (ec && ec != std::errc::no_such_file_or_directory) throw ProcError(lowerFirst(ec.message()));
     if (!fs::exists(st)) throw ProcError("no such file");
     if (fs::is_directory(st)) throw ProcError("it is a folder");
     if (!fs::is_regular_file(st)) {
@@ -38,7 +50,16 @@ LineRead ReadBoundedLine(std::istream& in, std::string& line) {
     using Traits = std::char_traits<char>;
     bool any = false;
     while (true) {
-        const Traits::int_type c = buf->sbumpc();
+        Traits::int_type c = Traits::eof();
+        try {
+            c = buf->sbumpc();
+        } catch (const std::exception&) {
+            // A file buffer throws on a failed read (a failing disk,
+            // /proc/self/mem); the stream says so as it would for any
+            // other failed read.
+            in.setstate(std::ios::badbit | std::ios::eofbit);
+            return LineRead::Failed;
+        }
         if (Traits::eq_int_type(c, Traits::eof())) {
             in.setstate(std::ios::eofbit);
             return any ? LineRead::Line : LineRead::End;

@@ -28,10 +28,11 @@ inline constexpr std::uintmax_t MaxFileBytes(std::uintmax_t lines) { return 3 + 
 // put after the file's name.
 std::ifstream OpenRegularFile(const std::filesystem::path& path, std::uintmax_t maxBytes);
 
-enum class LineRead { Line, End, TooLong };
+enum class LineRead { Line, End, TooLong, Failed };
 
 // One line of at most MaxLineLength characters, its '\n' removed (a '\r'
 // before it stays). Reads no further into a longer line than the limit.
+// Failed: the file could not be read (the stream is left bad).
 LineRead ReadBoundedLine(std::istream& in, std::string& line);
 
 }  // namespace estlab

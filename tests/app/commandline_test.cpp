@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/cli/process.h"
@@ -36,15 +38,20 @@ TEST(ProgramCommandLine, AnswersHelpAndVersionAndRefusesTheRest) {
         {"variant 10000", {"--variant=10000"}, 64, "", "а не «10000»."},
         {"variant not a number", {"--variant", "7a"}, 64, "", "а не «7a»."},
         {"variant without its number", {"--variant"}, 64, "", "estlab: "},
+        {"--help-all", {"--help-all"}, 0, "-h, --help", ""},
+        {"the toolkit's own option with --help", {"-platform", "offscreen", "--help"}, 0, "-h, --help", ""},
+        {"the toolkit's option, then an unknown one", {"-style=fusion", "--bogus"}, 64, "", "«bogus»"},
     };
+    // Neither the answers nor the refusals need a display: without one,
+    // whether the platform is left to choose or set to xcb, they come before
+    // the window system is reached.
+    const std::vector<std::string> noDisplay = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
+    const std::vector<std::pair<std::string, std::string>> platforms[] = {{}, {{"QT_QPA_PLATFORM", "xcb"}}};
+    for (const auto& platform : platforms)
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        // The answers need no display at all; the refusals come from the
-        // application, on the offscreen platform the tests run on.
-        const std::vector<std::string> unset = c.status == 0
-            ? std::vector<std::string>{"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}
-            : std::vector<std::string>{};
-        const clitest::Outcome o = clitest::runProgram(ESTLAB_PROGRAM_PATH, c.args, 30, unset);
+        SCOPED_TRACE(std::string(c.name) + (platform.empty() ? "" : ", xcb"));
+        const clitest::Outcome o =
+            clitest::runProgram(ESTLAB_PROGRAM_PATH, c.args, 30, clitest::Setting{noDisplay, platform, {}, {}});
         EXPECT_EQ(o.status, c.status) << o.err;
         if (c.status == 0) {
             EXPECT_NE(o.out.find(c.out), std::string::npos) << o.out;
@@ -56,6 +63,37 @@ TEST(ProgramCommandLine, AnswersHelpAndVersionAndRefusesTheRest) {
             EXPECT_NE(o.err.find("-h, --help"), std::string::npos) << o.err;
         }
     }
+}
+
+// An answer that cannot be written fails with its own status and says so.
+TEST(ProgramCommandLine, AnAnswerThatCannotBeWrittenExits74) {
+    for (const char* arg : {"--help", "--version", "--help-all"}) {
+        SCOPED_TRACE(arg);
+        const clitest::Outcome o =
+            clitest::runProgram(ESTLAB_PROGRAM_PATH, {arg}, 30, clitest::Setting{{"DISPLAY"}, {}, {}, "/dev/full"});
+        EXPECT_EQ(o.status, 74);
+        EXPECT_EQ(o.err, "estlab: standard output could not be written\n");
+    }
+}
+
+// A copy of the program without its coefficient files names the folders it
+// looked in on its standard error.
+TEST(ProgramCommandLine, MissingCoefficientFilesNameTheFoldersSearched) {
+    namespace fs = std::filesystem;
+    const fs::path installed = ESTLAB_INSTALLED_DATADIR;
+    if (fs::exists(installed / "10")) GTEST_SKIP() << "coefficient files are installed in " << installed;
+    const fs::path dir = clitest::scratchDir() / "copied" / "bin";
+    fs::create_directories(dir);
+    const fs::path copy = dir / "estlab";
+    fs::copy_file(ESTLAB_PROGRAM_PATH, copy, fs::copy_options::overwrite_existing);
+    // The bench stays open until the alarm ends it.
+    const clitest::Outcome o = clitest::runProgram(copy.string(), {"--variant", "1"}, 8,
+                                                   clitest::Setting{{}, {{"QT_QPA_PLATFORM", "offscreen"}}, {}, {}});
+    EXPECT_NE(o.err.find("estlab: no coefficient files in the folders searched: '" + dir.string() + "', '" +
+                         (dir.parent_path() / ESTLAB_RELATIVE_DATADIR).lexically_normal().string() + "', '" +
+                         installed.string() + "'\n"),
+              std::string::npos)
+        << o.err;
 }
 
 TEST(ProgramCommandLine, HelpDescribesTheBenchInRussian) {

@@ -657,6 +657,10 @@ TEST(CliFailures, EchoedArgumentsAreShortAndPrintable) {
         {"41 Russian letters", {"--dump", russian}, "'" + shownRussian + "'"},
         {"a long seed", {"--seed", std::string(200, '7') + "x"}, "'" + std::string(40, '7') + "...'"},
         {"a long true mean", {"--true-mean", std::string(100, '9')}, "'" + std::string(40, '9') + "...'"},
+        // Characters that print as nothing or as a space are named.
+        {"a byte-order mark", {"--kind", "\xEF\xBB\xBFgauss"}, "'\\ufeffgauss'"},
+        {"a no-break space", {"--format", "json\xC2\xA0"}, "'json\\u00a0'"},
+        {"a zero-width space", {"--dump", "sig\xE2\x80\x8Bnal"}, "'sig\\u200bnal'"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -666,6 +670,129 @@ TEST(CliFailures, EchoedArgumentsAreShortAndPrintable) {
         EXPECT_LT(first.size(), 300u) << first;
         for (unsigned char ch : first) EXPECT_TRUE(ch >= 0x20 && ch != 0x7f) << first;
         EXPECT_NE(first.find(c.echoed), std::string::npos) << first;
+    }
+}
+
+// The program's fixed message stays the first line of a refusal; the second
+// names the option, the value and the rule.
+TEST(CliFailures, TheSecondLineNamesTheOptionTheValueAndTheRule) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string message;
+        std::string reason;
+    };
+    const std::string averaging = "Произошла ошибка при усреднении,измените параметры";
+    const std::string study = "Произошла ошибка при вычислении СКО,измените параметры";
+    const std::vector<Case> cases = {
+        {"M of 1", {"--m", "1", "average"}, averaging, "--m '1': M must be at least 2"},
+        {"M above 2049", {"--n", "1", "--m", "2050", "average"}, averaging, "--m '2050': M must be at most 2049"},
+        {"M*N above 30720",
+         {"--n", "256", "--m", "128", "average"},
+         "Слишком большое количество усреднений, измените параметры (произведение M*N не должно превышать 30720",
+         "--n '256' and --m '128': M*N = 32768 is above 30720"},
+        {"N of the study above 30721", {"--n", "30722", "--m", "2", "study-n"}, study,
+         "--n '30722': the study against N holds at most 30721 points"},
+        {"M of the study above 2049", {"--m", "2050", "study-step"}, study, "--m '2050': M must be at most 2049"},
+        {"a true mean whose sums overflow", {"--true-mean", "1e34", "average"}, averaging,
+         "--true-mean '1e34': a sum or square of the samples"},
+        {"a negative step", {"--step", "-1", "average"}, averaging, "--step '-1': the step must not be negative"},
+        {"beta of zero", {"--beta", "0", "average"}, averaging,
+         "--beta '0': the confidence probability must be above 0"},
+        {"N no number", {"--n", "abc", "average"}, averaging, "--n 'abc': not a whole number"},
+        {"the averaged spectrum first", {"averaged-spectrum"}, "Произведите вычисления",
+         "averaged-spectrum needs an average of the signal now generated"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome o = runCli(plus({"--seed", "1"}, c.args));
+        EXPECT_EQ(o.status, 2);
+        ASSERT_EQ(o.err.substr(0, o.err.find('\n')), c.message) << o.err;
+        const std::string second = o.err.substr(o.err.find('\n') + 1);
+        EXPECT_TRUE(second.starts_with("estlab-cli: ")) << o.err;
+        EXPECT_NE(second.substr(0, second.find('\n')).find(c.reason), std::string::npos) << o.err;
+    }
+}
+
+// A study against N of more points than its results hold is refused before
+// its first pass, not after all of them.
+TEST(CliFailures, AStudyBeyondItsResultsIsRefusedAtOnce) {
+    const auto started = std::chrono::steady_clock::now();
+    const Outcome o = runCli({"--seed", "1", "--n", "32767", "--m", "2049", "study-n"}, 30);
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(), 2.0);
+    EXPECT_EQ(o.status, 2) << o.err;
+    // 30721 points are still held.
+    const Json j = runOk({"--seed", "1", "--n", "30721", "--m", "1", "study-n"});
+    EXPECT_EQ(j["random"][0]["draws"].size(), 30721u);
+}
+
+// A read error inside a file is a bad file, named, not a crash.
+TEST(CliFailures, AReadErrorNamesTheFile) {
+    namespace fs = std::filesystem;
+    const Outcome o = runCli({"--seed", "1", "--signal", "/proc/self/mem", "average"}, 10);
+    EXPECT_EQ(o.status, 64) << o.err;
+    EXPECT_NE(o.err.find("--signal: '/proc/self/mem': line 1: the file could not be read"), std::string::npos)
+        << o.err;
+
+    const fs::path dir = clitest::scratchDir() / "unreadable-coefficients";
+    fs::create_directories(dir);
+    fs::remove(dir / "10");
+    fs::create_symlink("/proc/self/mem", dir / "10");
+    const Outcome g = runCli({"--seed", "1", "--coefficients", dir.string(), "average"}, 10);
+    EXPECT_EQ(g.status, 2) << g.err;
+    EXPECT_NE(g.err.find("coefficient file '" + (dir / "10").string() + "': line 1: the file could not be read"),
+              std::string::npos)
+        << g.err;
+}
+
+// Every action runs on a 128 KB stack: large buffers live on the heap.
+TEST(CliStudies, EveryActionRunsOnASmallStack) {
+    clitest::Setting small;
+    small.stackBytes = 128 * 1024;
+    const Outcome o = clitest::runProgram(ESTLAB_CLI_PATH,
+                                          {"--seed", "1", "--n", "64", "--m", "64", "generate", "average",
+                                           "study-step", "study-n", "spectrum", "averaged-spectrum"},
+                                          60, small);
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_NO_THROW(parseJson(o.out));
+}
+
+// The key refuses exactly what the averaging on the bench refuses, so
+// every key printed can be reproduced.
+TEST(CliKeyAndBench, TheKeyRefusesWhatTheAveragingRefuses) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"--n", "1", "--m", "2049"}, {"--n", "1", "--m", "2050"}, {"--n", "15", "--m", "2048"},
+        {"--m", "1"},                {"--m", "2"},                {"--n", "0"},
+        {"--n", "256", "--m", "120"}, {"--n", "256", "--m", "121"}, {"--step", "-1"},
+        {"--step", "0"},             {"--beta", "0"},             {"--beta", "-0,5"},
+        {"--beta", "2"},             {"--beta", "0,99999999"},
+    };
+    for (const auto& params : cases) {
+        std::string name;
+        for (const std::string& p : params) name += p + " ";
+        SCOPED_TRACE(name);
+        const Outcome bench = runCli(plus(plus({"--variant", "1"}, params), {"average"}));
+        const Outcome key = runCli(plus({"key", "--variants", "1"}, params));
+        ASSERT_TRUE(bench.status == 0 || bench.status == 2) << bench.err;
+        EXPECT_EQ(key.status, bench.status == 0 ? 0 : 64) << key.err << bench.err;
+    }
+}
+
+// A typed probability just below 1 gets its quantile, though it rounds to
+// 1 as a float; the fixed values stay.
+TEST(CliAveraging, ABetaJustBelowOneGetsItsQuantile) {
+    const struct {
+        const char* beta;
+        float lo, hi;
+    } cases[] = {{"0,99999999", 5.7f, 5.75f}, {"0.99999999", 5.7f, 5.75f}, {"0,8", 1.282f, 1.282f},
+                 {"0,9", 1.643f, 1.643f},     {"0,98", 2.325f, 2.325f},     {"1", 1.0f, 1.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.beta);
+        const Json j = runOk({"--seed", "1", "--beta", c.beta, "average"});
+        const float factor = j["parameters"]["confidence_factor"].as<float>();
+        EXPECT_GE(factor, c.lo);
+        EXPECT_LE(factor, c.hi);
+        EXPECT_EQ(j["readouts"]["half_width"].as<float>(), j["readouts"]["sko"].as<float>() * factor);
     }
 }
 

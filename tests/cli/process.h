@@ -4,6 +4,7 @@
 // it printed.
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,9 +12,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace clitest {
@@ -59,12 +62,20 @@ inline std::string readAll(const std::filesystem::path& p) {
     return s.str();
 }
 
+// How the child is started, beyond its arguments.
+struct Setting {
+    std::vector<std::string> unset;                          // environment variables removed
+    std::vector<std::pair<std::string, std::string>> set;   // and set
+    std::optional<rlim_t> stackBytes;                        // a smaller stack limit
+    std::string stdoutPath;                                  // standard output there (/dev/full)
+};
+
 // Runs `program` with `args`, without the environment variables named in
 // `unset`; a run still going after `seconds` is ended by its alarm and
 // reported with status -1, so a program that blocks fails the test instead
 // of hanging it.
-inline Outcome runProgram(std::string program, const std::vector<std::string>& args, unsigned seconds = 60,
-                          const std::vector<std::string>& unset = {}) {
+inline Outcome runProgram(std::string program, const std::vector<std::string>& args, unsigned seconds,
+                          const Setting& setting) {
     const auto outPath = scratchFile("stdout");
     const auto errPath = scratchFile("stderr");
     std::vector<char*> argv;
@@ -77,13 +88,19 @@ inline Outcome runProgram(std::string program, const std::vector<std::string>& a
     if (pid < 0) throw std::runtime_error("fork failed");
     if (pid == 0) {
         const int in = ::open("/dev/null", O_RDONLY);
-        const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int out = setting.stdoutPath.empty() ? ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600)
+                                                   : ::open(setting.stdoutPath.c_str(), O_WRONLY);
         const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (in < 0 || out < 0 || err < 0) ::_exit(127);
         ::dup2(in, 0);
         ::dup2(out, 1);
         ::dup2(err, 2);
-        for (const std::string& name : unset) ::unsetenv(name.c_str());
+        for (const std::string& name : setting.unset) ::unsetenv(name.c_str());
+        for (const auto& [name, value] : setting.set) ::setenv(name.c_str(), value.c_str(), 1);
+        if (setting.stackBytes) {
+            const rlimit limit{*setting.stackBytes, *setting.stackBytes};
+            if (::setrlimit(RLIMIT_STACK, &limit) != 0) ::_exit(126);
+        }
         ::alarm(seconds);  // kept across execv
         ::execv(argv[0], argv.data());
         ::_exit(127);
@@ -97,6 +114,11 @@ inline Outcome runProgram(std::string program, const std::vector<std::string>& a
     std::filesystem::remove(outPath);
     std::filesystem::remove(errPath);
     return o;
+}
+
+inline Outcome runProgram(std::string program, const std::vector<std::string>& args, unsigned seconds = 60,
+                          const std::vector<std::string>& unset = {}) {
+    return runProgram(std::move(program), args, seconds, Setting{unset, {}, {}, {}});
 }
 
 #ifdef ESTLAB_CLI_PATH

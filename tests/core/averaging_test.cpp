@@ -280,6 +280,8 @@ TEST(ConfidenceFactor, TableValuesAndTheExactQuantile) {
         {"0,8", 1.282f}, {"0.8", 1.282f}, {"0,9", 1.643f}, {" 0,98", 2.325f},
         {"0,95", 1.959964f}, {"0,99", 2.575829f}, {"0,5", 0.6744898f},
         {"1,5", 1.5f}, {"1", 1.0f}, {"1e3", 1000.0f},
+        // Below 1 as typed, though 1 as a float: the quantile of the text.
+        {"0,99999999", 5.730729f}, {"0.999999999", 6.10941f},
     };
     for (auto [text, factor] : cases) {
         ExperimentState* s = new ExperimentState;

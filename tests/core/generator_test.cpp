@@ -238,7 +238,7 @@ TEST_F(CoefficientDir, LinesOf4096CharactersAndTheLargestFileAreRead) {
     const std::string padded = std::string(4095, ' ') + "7\r";
     std::string text = "1001\r\n" + std::string(4096, '#') + "\r\n";
     for (int i = 0; i < 1001; ++i) text += padded + "\n";
-    text.insert(0, "\xEF\xBB\xBF");  // counted in the bound, refused as no number
+    text.insert(0, "\xEF\xBB\xBF");  // counted in the bound
     text.erase(0, 3);
     text += std::string(MaxCoefficientFileBytes - text.size(), '\n');
     ASSERT_EQ(text.size(), MaxCoefficientFileBytes);
@@ -294,6 +294,76 @@ TEST_F(CoefficientDir, NoRegularFileFailsAtOnce) {
         EXPECT_EQ(WEXITSTATUS(status), 0) << "generated a signal";
         EXPECT_LT(seconds, 2.0);
     }
+}
+
+// A file that reads yet makes no signal names its file and the line at
+// fault; a byte-order mark before the count is read as in signal files.
+TEST_F(CoefficientDir, FaultsNameTheFileAndTheLine) {
+    const struct {
+        const char* name;
+        std::string file;
+        std::string why;  // after "coefficient file 'DIR/10': "
+    } cases[] = {
+        {"count of zero", "0\n\n1\n2\n", "line 1: a count of 0 coefficients; a file holds 1 to 1001"},
+        {"negative count", "-4\n\n1\n2\n", "line 1: a count of -4 coefficients"},
+        {"count above 1001", "1002\n\n" + taps(1002), "line 1: a count of 1002 coefficients"},
+        {"all taps zero", "3\n\n0\n0\n0\n", "lines 3 to 5: every coefficient is zero"},
+        {"taps that round to zero", "2\n\n0,4\n-0,5\n", "lines 3 to 4: every coefficient is zero"},
+        {"a line of letters", "3\n\n1\nzwei\n3\n", "line 4: not a number"},
+        {"shorter than its count", "5\n\n1\n2\n3\n", "line 6: input past end of file"},
+        {"a mark before the second line", "3\n\xEF\xBB\xBFx\n\xEF\xBB\xBF" "1\n2\n3\n", "line 3: not a number"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        write("10", c.file);
+        try {
+            LoadCoefficients(dir_, 10);
+            ADD_FAILURE() << "read";
+        } catch (const ProcError& e) {
+            EXPECT_EQ(std::string(e.what()).find("coefficient file '" + (dir_ / "10").string() + "': " + c.why), 0u)
+                << e.what();
+        }
+    }
+    write("10", "\xEF\xBB\xBF" "2\r\n\r\n5\r\n-7\r\n");
+    const Coefficients c = LoadCoefficients(dir_, 10);
+    EXPECT_EQ(c.K, 2);
+    EXPECT_EQ(c.values[1], -7);
+}
+
+// "no such file" only for a file that is not there; what else keeps the
+// file from being reached says so.
+TEST_F(CoefficientDir, OnlyAMissingFileIsNoSuchFile) {
+    const fs::path loop = dir_ / "10";
+    fs::create_symlink(loop, loop);
+    const std::string longName(300, 'x');
+    const struct {
+        fs::path path;
+        std::string why;
+    } cases[] = {
+        {dir_ / "5", "no such file"},
+        {loop, "too many levels of symbolic links"},
+        {dir_ / longName, "file name too long"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        try {
+            OpenRegularFile(c.path, 100);
+            ADD_FAILURE() << "opened";
+        } catch (const ProcError& e) {
+            EXPECT_EQ(std::string(e.what()), c.why);
+        }
+    }
+    if (::geteuid() == 0) return;  // search permission binds no superuser
+    fs::create_directories(dir_ / "closed");
+    write("closed/10", "1\n\n1\n");
+    fs::permissions(dir_ / "closed", fs::perms::owner_read);
+    try {
+        OpenRegularFile(dir_ / "closed" / "10", 100);
+        ADD_FAILURE() << "opened";
+    } catch (const ProcError& e) {
+        EXPECT_EQ(std::string(e.what()), "permission denied");
+    }
+    fs::permissions(dir_ / "closed", fs::perms::owner_all);
 }
 
 TEST_F(CoefficientDir, ADirectoryInPlaceOfTheFileFails) {

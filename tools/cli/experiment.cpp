@@ -5,11 +5,13 @@
 #include <exception>
 #include <limits>
 #include <memory>
+#include <string_view>
 
 #include "core/averaging.h"
 #include "core/numtext.h"
 #include "core/session.h"
 #include "core/state.h"
+#include "tools/cli/shown.h"
 
 namespace estlab::cli {
 
@@ -22,6 +24,103 @@ auto converted(Convert convert) -> std::optional<decltype(convert())> {
     } catch (const std::exception&) {
         return std::nullopt;
     }
+}
+
+std::string named(std::string_view option, const std::string& text) {
+    return std::string(option) + " '" + Shown(text) + "'";
+}
+
+// A list text as the program converts it, or why it does not.
+std::optional<std::int16_t> int16Of(std::string_view option, const std::string& text, std::string& why) {
+    try {
+        return textToInt16(text);
+    } catch (const std::exception&) {
+        why = named(option, text) + ": not a whole number from -32768 to 32767";
+        return std::nullopt;
+    }
+}
+
+// Why the averaging (a study, when `study`) refuses the option texts: the
+// option, its value and the rule; empty when the texts pass every rule the
+// command checks before it runs.
+std::string sizeRefusal(const Options& o, std::optional<Action> study) {
+    std::string why;
+    const bool averaging = !study;
+    const bool againstN = study == Action::StudyN;
+    if (study && !int16Of("--tau", o.tauText, why)) return why;
+    const auto N = int16Of("--n", o.nText, why);
+    if (!N) return why;
+    const auto M = int16Of("--m", o.mText, why);
+    if (!M) return why;
+    std::optional<std::int16_t> step;
+    if (averaging || againstN) {
+        step = int16Of("--step", o.stepText, why);
+        if (!step) return why;
+    }
+    if (averaging) {
+        if (!parseNumber(o.betaText)) return named("--beta", o.betaText) + ": not a number";
+        if (!converted([&] { return textToFloat(o.betaText); })) {
+            return named("--beta", o.betaText) + ": beyond the float range";
+        }
+        try {
+            ConfidenceFactorOfText(o.betaText);
+        } catch (const std::exception&) {
+            return named("--beta", o.betaText) + ": the confidence probability must be above 0";
+        }
+    }
+    if (*N < 1) return named("--n", o.nText) + ": N must be at least 1";
+    if (*M < 1) return named("--m", o.mText) + ": M must be at least " + (averaging ? "2" : "1");
+    if (averaging) {
+        const std::int64_t product = static_cast<std::int64_t>(*M) * *N;
+        if (product > MaxProduct) {
+            return named("--n", o.nText) + " and " + named("--m", o.mText) + ": M*N = " + std::to_string(product) +
+                   " is above " + std::to_string(MaxProduct);
+        }
+    }
+    if (againstN && *N > static_cast<std::int32_t>(LongBuffer)) {
+        return named("--n", o.nText) + ": the study against N holds at most " + std::to_string(LongBuffer) +
+               " points";
+    }
+    if (*M > static_cast<std::int32_t>(ShortBuffer)) {
+        return named("--m", o.mText) + ": M must be at most " + std::to_string(ShortBuffer) +
+               ", the estimates the program holds";
+    }
+    if (averaging && *M == 1) {
+        return named("--m", o.mText) + ": M must be at least 2: the spread of the estimates divides by M - 1";
+    }
+    if (averaging && *step < 0) {
+        return named("--step", o.stepText) +
+               ": the step must not be negative: the averaging would read samples before its random start";
+    }
+    return {};
+}
+
+// What else fails a run whose texts pass: values beyond the float range.
+std::string rangeFailure(const Options& o) {
+    std::string why = "a sum or square of the samples, or the half-width, leaves the float range";
+    if (o.trueMean) why = named("--true-mean", o.trueMeanText) + ": " + why;
+    if (o.signalFile) why = named("--signal", o.signalFile->string()) + ": " + why;
+    return why;
+}
+
+// Why an action failed, for the line after the program's message.
+std::string failureReason(Action a, const Options& o) {
+    switch (a) {
+        case Action::Average:
+            if (std::string why = sizeRefusal(o, std::nullopt); !why.empty()) return why;
+            return rangeFailure(o);
+        case Action::StudyStep:
+        case Action::StudyN:
+            if (std::string why = sizeRefusal(o, a); !why.empty()) return why;
+            return rangeFailure(o);
+        case Action::Spectrum:
+            return rangeFailure(o);
+        case Action::AveragedSpectrum:
+            return "averaged-spectrum needs an average of the signal now generated: put average before it";
+        case Action::Generate:
+            break;
+    }
+    return {};
 }
 
 template <typename T, std::size_t Size>
@@ -51,6 +150,15 @@ public:
     }
 
     void run(Action a) {
+        try {
+            runAction(a);
+        } catch (const ActionFailed& e) {
+            if (!e.reason().empty()) throw;
+            throw ActionFailed(e.step(), e.what(), failureReason(a, o_));
+        }
+    }
+
+    void runAction(Action a) {
         const std::string step(ActionName(a));
         switch (a) {
             case Action::Generate:
@@ -182,7 +290,10 @@ Parameters ConvertParameters(const Options& o) {
     p.step = converted([&] { return textToInt16(o.stepText); });
     p.tau = converted([&] { return textToInt16(o.tauText); });
     p.beta = converted([&] { return textToFloat(o.betaText); });
-    if (p.beta) p.confidenceFactor = ConfidenceFactorFor(*p.beta);
+    // The averaging's factor, read from the text; what it refuses (zero or
+    // below) is shown as the factor of the value.
+    if (p.beta) p.confidenceFactor = converted([&] { return ConfidenceFactorOfText(o.betaText); });
+    if (p.beta && !p.confidenceFactor) p.confidenceFactor = ConfidenceFactorFor(*p.beta);
     return p;
 }
 

@@ -81,6 +81,12 @@ int runKey(const Options& o, const fs::path& coefficientDir, const std::vector<f
         }
         return usageError(e.what());
     }
+    // The averaging holds at most 2049 estimates: a key beyond them could
+    // not be reproduced on the bench.
+    if (key.parameters.M > static_cast<std::int32_t>(estlab::ShortBuffer)) {
+        return usageError("--m: the program refuses '" + Shown(texts.MText) + "': M must be at most " +
+                          std::to_string(estlab::ShortBuffer) + ", the estimates the averaging holds");
+    }
     for (const int variant : o.keyVariants) {
         try {
             key.rows.push_back(estlab::ComputeAnswerKeyRow(variant, key.parameters, coefficientDir));

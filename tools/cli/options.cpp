@@ -255,6 +255,7 @@ Options ParseOptions(const std::vector<std::string>& args) {
                                  MaxInputMagnitudeText + ", not '" + Shown(value) + "'");
             }
             o.trueMean = mean;
+            o.trueMeanText = value;
         } else if (name == "--signal") {
             if (value.empty()) throw UsageError("--signal wants a file name");
             o.signalFile = value;
@@ -336,11 +337,16 @@ Options (the defaults are the program's own start-up values):
                      50, 100); used by generate and the studies (the first
                      signal is made with 10, as the program opens; press
                      generate for one with T)
-  --n N              samples per realization, default 16 (at least 1)
-  --m M              number of realizations, default 256 (at least 1,
-                     M*N <= 30720)
-  --step S           step between samples, default 1
-  --beta B           confidence probability, default 0,8
+  --n N              samples per realization, default 16: at least 1;
+                     at most 30721 for study-n (one point per n)
+  --m M              number of realizations, default 256: 2 to 2049 for
+                     average (1 to 2049 for the studies), M*N <= 30720
+  --step S           step between samples, default 1: not negative for
+                     average
+  --beta B           confidence probability, default 0,8: above 0; 0,8,
+                     0,9 and 0,98 give 1.282, 1.643 and 2.325, any other
+                     value below 1 its normal quantile (read from the text,
+                     so 0,99999999 is below 1), 1 and above the factor itself
                      These five are read as the program reads its lists: a
                      comma or a point as decimal separator, halves of whole
                      numbers rounded to even; a text the program refuses fails
@@ -425,11 +431,11 @@ CR LF:
   estlab-cli key --variants 1-30 --n 16 --m 256 --beta 0,8 --format csv > key.csv
 
 Exit status: 0 done; 2 an action failed (the program's message is printed on
-standard error, then what failed and the seed; the run stops and nothing is
-printed on standard output; a sum or square beyond the float range fails
-the action);
-64 a bad option, a bad or missing --signal file; 74 standard output could
-not be written. A key whose signal cannot be generated exits with 2 after the
+standard error, then a line with what failed, why (the option, its value and
+the rule it breaks) and the seed; the run stops and nothing is printed on
+standard output; a sum or square beyond the float range fails the action);
+64 a bad option, a bad, missing or unreadable --signal file; 74 standard
+output could not be written. A key whose signal cannot be generated exits with 2 after the
 program's message and the variant.
 
 Example:

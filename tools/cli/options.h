@@ -44,6 +44,7 @@ struct Options {
     std::string stepText = "1";
     std::string betaText = "0,8";
     std::optional<float> trueMean;
+    std::string trueMeanText;  // as typed, for messages
     std::optional<std::filesystem::path> signalFile;
     std::optional<std::filesystem::path> coefficientDir;
     std::vector<Dump> dumps;  // in the order asked, each once

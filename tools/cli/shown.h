@@ -10,7 +10,8 @@ namespace estlab::cli {
 // At most 40 characters of `text`, then "..." if it was longer. Valid UTF-8
 // (Russian list texts) stays as it is; control bytes and bytes that are no
 // part of valid UTF-8 are written as \xNN, so a binary file or a stray byte
-// cannot upset the terminal.
+// cannot upset the terminal; characters that show as nothing or as a plain
+// space (U+FEFF, U+00A0, U+200B …) are written as \uNNNN.
 std::string Shown(std::string_view text);
 
 }  // namespace estlab::cli

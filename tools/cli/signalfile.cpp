@@ -35,6 +35,7 @@ std::vector<float> ReadSignal(std::istream& in, std::size_t count) {
     while (true) {
         const LineRead got = ReadBoundedLine(in, line);
         if (got == LineRead::End) break;
+        if (got == LineRead::Failed) throw SignalFileError(number + 1, "the file could not be read");
         ++number;
         if (got == LineRead::TooLong) {
             throw SignalFileError(number, "a line longer than " + std::to_string(MaxLineLength) + " characters");
