@@ -133,7 +133,9 @@ AnswerKeyRow ComputeAnswerKeyRow(int variant, const AnswerKeyParameters& p,
     const AveragingSpreads unit = unitSpreads(rho, p, state->CorrelationTime);
     const double sigma = std::sqrt(row.signalVariance);
     row.grandMeanSko = sigma * unit.grandMean;
-    row.skoRelativeSpread = sigma * unit.sko / row.sko;
+    // The key's sko takes sigma from this very signal, which the student's
+    // SKO is measured on: their ratio is what strays.
+    row.skoRelativeSpread = unit.skoAgainstSignal;
     return row;
 }
 

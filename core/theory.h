@@ -44,6 +44,14 @@ struct AveragingSpreads {
     // 2 tr(C^2), and to first order (the delta method) the SKO spreads by
     // sqrt(tr(C^2) / (2 (M - 1) tr C)). Not a number for M below 2.
     double sko = 0;
+    // The SKO of the ratio of the measured SKO to f sqrt(V), where f sigma
+    // is MeanSpread and V the signal's own variance (SignalVariance), as the
+    // answer key takes it: measured SKO and V come from the one signal and
+    // stray together, so the ratio strays less than the SKO (much less when
+    // the realizations cover most of the ring). Relative; to first order,
+    // for Gaussian samples; the same for any scale of the signal. Not a
+    // number for M below 2.
+    double skoAgainstSignal = 0;
 };
 // Throws ProcError for N or M below 1, a negative step or tau, or more than
 // MaxProduct samples.
