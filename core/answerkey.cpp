@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "core/averaging.h"
@@ -38,6 +39,22 @@ std::string correlationTimesWithFiles() {
         out += (i == 0 ? "" : i + 1 == times.size() ? " and " : ", ") + times[i];
     }
     return out;
+}
+
+// SpreadsOfAveraging for unit variance. It depends on the sizes and the
+// correlation alone, not on the variant, so a key of a whole class works it
+// out once.
+AveragingSpreads unitSpreads(const std::vector<double>& rho, const AnswerKeyParameters& p, std::int32_t tau) {
+    struct Memo {
+        std::vector<double> rho;
+        std::int32_t N, M, step, tau;
+        AveragingSpreads spreads;
+    };
+    static thread_local std::optional<Memo> memo;
+    if (!memo || memo->rho != rho || memo->N != p.N || memo->M != p.M || memo->step != p.step || memo->tau != tau) {
+        memo = Memo{rho, p.N, p.M, p.step, tau, SpreadsOfAveraging(1.0, rho, p.N, p.M, p.step, tau)};
+    }
+    return memo->spreads;
 }
 
 }  // namespace
@@ -110,8 +127,15 @@ AnswerKeyRow ComputeAnswerKeyRow(int variant, const AnswerKeyParameters& p,
     }
     // 2 Phi(x) - 1 = erf(x / sqrt 2), at x = halfWidth / sko.
     row.coverage = std::erf(static_cast<double>(p.confidenceFactor) / std::sqrt(2.0));
-    row.grandMeanSko = row.sko / std::sqrt(static_cast<double>(p.M));
-    row.skoRelativeSpread = p.M >= 2 ? 1.0 / std::sqrt(2.0 * (p.M - 1)) : std::numeric_limits<double>::quiet_NaN();
+    // The realizations are read only tau apart from one signal, so their
+    // means are correlated: both spreads come from every pair of samples
+    // the averaging reads (with the signal's correlation time as the gap).
+    const AveragingSpreads unit = unitSpreads(rho, p, state->CorrelationTime);
+    const double sigma = std::sqrt(row.signalVariance);
+    row.grandMeanSko = sigma * unit.grandMean;
+    // The key's sko takes sigma from this very signal, which the student's
+    // SKO is measured on: their ratio is what strays.
+    row.skoRelativeSpread = unit.skoAgainstSignal;
     return row;
 }
 

@@ -69,9 +69,14 @@ struct AnswerKeyRow {
     double sko = 0;
     double halfWidth = 0;     // confidenceFactor * sko
     double coverage = 0;      // 2 Phi(halfWidth / sko) - 1 = 2 Phi(confidenceFactor) - 1
-    double grandMeanSko = 0;  // sko / sqrt(M): the SKO of the mean of M estimates
-    // 1 / sqrt(2 (M - 1)): the relative spread of an SKO measured over M
-    // realizations; not a number for M below 2.
+    // The SKO of the grand mean of the M estimates about the true mean:
+    // SpreadsOfAveraging, which takes the correlation between the
+    // realizations into account (they lie only tau apart); above sko /
+    // sqrt(M) for a correlated signal.
+    double grandMeanSko = 0;
+    // The SKO of the SKO measured over M realizations, relative to sko:
+    // SpreadsOfAveraging's, over sko; 1 / sqrt(2 (M - 1)) for uncorrelated
+    // realizations, and not a number for M below 2.
     double skoRelativeSpread = 0;
 };
 

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <fstream>
+#include <iostream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -62,24 +63,98 @@ std::vector<double> taps(const std::string& tau) {
     return h;
 }
 
+// The correlation of filtered white noise at a lag: the taps'
+// autocorrelation at the lag over its value at 0.
+std::vector<double> correlationOfTaps(const std::vector<double>& h) {
+    std::vector<double> rho(h.size(), 0.0);
+    double energy = 0;
+    for (const double v : h) energy += v * v;
+    for (std::size_t lag = 0; lag < h.size(); ++lag) {
+        for (std::size_t j = 0; j + lag < h.size(); ++j) rho[lag] += h[j] * h[j + lag] / energy;
+    }
+    return rho;
+}
+
+double correlationAt(const std::vector<double>& rho, long long lag) {
+    return lag < static_cast<long long>(rho.size()) ? rho[static_cast<std::size_t>(lag)] : 0.0;
+}
+
 // The variance of the mean of n samples `step` apart of a stationary signal
-// of variance `variance` whose samples are filtered white noise, summed over
-// every pair of samples: (1/n^2) sum_i sum_j cov(x_i, x_j), with the
-// covariance at lag L the taps' autocorrelation at L over its value at 0.
-double naiveVarianceOfMean(double variance, const std::vector<double>& h, int n, int step) {
-    auto correlation = [&](long long lag) {
-        double sum = 0, energy = 0;
-        for (std::size_t j = 0; j < h.size(); ++j) {
-            energy += h[j] * h[j];
-            if (j + lag < h.size()) sum += h[j] * h[j + lag];
-        }
-        return sum / energy;
-    };
+// of variance `variance`, summed over every pair of samples: (1/n^2)
+// sum_i sum_j cov(x_i, x_j).
+double naiveVarianceOfMean(double variance, const std::vector<double>& rho, int n, int step) {
     double total = 0;
     for (int i = 0; i < n; ++i) {
-        for (int j = 0; j < n; ++j) total += variance * correlation(std::llabs(static_cast<long long>(i - j) * step));
+        for (int j = 0; j < n; ++j) total += variance * correlationAt(rho, std::llabs(static_cast<long long>(i - j) * step));
     }
     return total / (static_cast<double>(n) * n);
+}
+
+// The covariances (for unit variance) of the M realizations' means of an
+// averaging that stays short of the ring's end whatever its start, so the
+// start does not matter: realization r reads N samples `step` apart from
+// r (tau + N step) on. Summed over every pair of samples.
+std::vector<double> naiveCovariances(const std::vector<double>& rho, int N, int M, int step, int tau) {
+    std::vector<double> C(static_cast<std::size_t>(M) * M, 0.0);
+    auto position = [&](int m) { return static_cast<long long>(m / N) * tau + static_cast<long long>(m) * step; };
+    for (int a = 0; a < M * N; ++a) {
+        for (int b = 0; b < M * N; ++b) {
+            C[static_cast<std::size_t>(a / N) * M + b / N] +=
+                correlationAt(rho, std::llabs(position(a) - position(b))) / (static_cast<double>(N) * N);
+        }
+    }
+    return C;
+}
+
+// The spread of the ratio of the measured SKO S to the key's sko, which
+// takes sigma from the same signal's variance V: to first order
+// (S / sko - 1) = (q - v) / 2 with q, v the relative deviations of
+// Q = sum (x_r - T)^2 and V. For a Gaussian signal with covariance R,
+// cov(x'Ax, x'Bx) = 2 tr(ARBR): here worked on the signal's 30720 samples
+// one by one, the realizations read from ring index 5000 on (the layouts
+// tested never reach the ring's end, so the start does not matter).
+double naiveSpreadAgainstSignal(const std::vector<double>& rho, int N, int M, int step, int tau,
+                                const std::vector<double>& C) {
+    const long long n = SignalLength, K = static_cast<long long>(rho.size());
+    double trace = 0, squares = 0;
+    for (int r = 0; r < M; ++r) {
+        trace += C[static_cast<std::size_t>(r) * M + r];
+        for (int s = 0; s < M; ++s) squares += C[static_cast<std::size_t>(r) * M + s] * C[static_cast<std::size_t>(r) * M + s];
+    }
+    // V = x'(I - J/n)x / n.
+    double trR2 = 0, oneR1 = 0, rowSquares = 0;
+    for (long long i = 0; i < n; ++i) {
+        double rowSum = 0;
+        for (long long j = std::max(0LL, i - K); j < std::min(n, i + K); ++j) {
+            const double c = correlationAt(rho, std::llabs(i - j));
+            trR2 += c * c;
+            rowSum += c;
+        }
+        oneR1 += rowSum;
+        rowSquares += rowSum * rowSum;
+    }
+    const double meanV = 1 - oneR1 / (double(n) * n);
+    const double varV = 2.0 / (double(n) * n) * (trR2 - 2.0 / n * rowSquares + oneR1 * oneR1 / (double(n) * n));
+    // cov(Q, V) = (2/n) sum_r (|R w_r|^2 - (1'R w_r)^2 / n).
+    double covQV = 0;
+    for (int r = 0; r < M; ++r) {
+        std::vector<double> Rw(static_cast<std::size_t>(n), 0.0);
+        for (int j = 0; j < N; ++j) {
+            const long long k = 5000 + static_cast<long long>(r) * tau + static_cast<long long>(r * N + j) * step;
+            for (long long i = std::max(0LL, k - K); i < std::min(n, k + K); ++i) {
+                Rw[static_cast<std::size_t>(i)] += correlationAt(rho, std::llabs(i - k)) / N;
+            }
+        }
+        double norm = 0, sum = 0;
+        for (const double v : Rw) {
+            norm += v * v;
+            sum += v;
+        }
+        covQV += 2.0 / n * (norm - sum * sum / n);
+    }
+    const double varQ = 2 * squares;
+    const double varQv = varQ / (trace * trace) + varV / (meanV * meanV) - 2 * covQV / (trace * meanV);
+    return std::sqrt(varQv) / 2;
 }
 
 // ---- the true mean and the signal ----
@@ -115,41 +190,100 @@ TEST(CliKey, TrueMeanAndSignalAreTheVariantsStartUp) {
 
 // ---- the theory ----
 
-// The SKO of the mean estimate against a brute-force double sum over the
-// samples' correlations, and the figures for marking that follow from it.
-TEST(CliKey, SkoIsTheVarianceOfTheMeanOfCorrelatedSamples) {
+// The SKO of the mean estimate, the grand mean's and the SKO's spreads
+// against brute-force sums over the samples' correlations. The
+// realizations are correlated, so the grand mean spreads wider than
+// sko / sqrt(M). In these cases the realizations never reach the ring's
+// end, whatever the start.
+TEST(CliKey, SpreadsAreThoseOfCorrelatedSamples) {
     struct Case {
         std::string n, m, step, tau;
     };
     const std::vector<Case> cases = {
-        {"16", "256", "1", "10"}, {"64", "128", "4", "30"}, {"5", "2", "0", "5"},
-        {"32", "960", "12", "100"}, {"100", "300", "3", "50"},
+        {"16", "256", "1", "10"}, {"8", "100", "2", "30"}, {"5", "2", "0", "5"},
+        {"16", "64", "1", "100"}, {"4", "40", "12", "50"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE("N " + c.n + ", step " + c.step + ", tau " + c.tau);
+        SCOPED_TRACE("N " + c.n + ", M " + c.m + ", step " + c.step + ", tau " + c.tau);
         const Json key = keyOk({"--variants", "8,9", "--n", c.n, "--m", c.m, "--step", c.step, "--tau", c.tau});
         const Json& p = key["parameters"];
         EXPECT_EQ(p["N"].as<int>(), std::stoi(c.n));
         EXPECT_EQ(p["M"].as<int>(), std::stoi(c.m));
         EXPECT_EQ(p["step"].as<int>(), std::stoi(c.step));
         EXPECT_EQ(p["tau"].as<int>(), std::stoi(c.tau));
-        const int n = std::stoi(c.n), M = std::stoi(c.m);
-        const std::vector<double> h = taps(c.tau);
+        const int n = std::stoi(c.n), M = std::stoi(c.m), step = std::stoi(c.step), tau = std::stoi(c.tau);
+        ASSERT_LE(AveragingStartRange + static_cast<long long>(M - 1) * tau + static_cast<long long>(M * n - 1) * step,
+                  RingLength);
+        const std::vector<double> rho = correlationOfTaps(taps(c.tau));
+        const std::vector<double> C = naiveCovariances(rho, n, M, step, tau);
+        double total = 0;
+        for (int r = 0; r < M; ++r) {
+            for (int s = 0; s < M; ++s) {
+                total += C[static_cast<std::size_t>(r) * M + s];
+            }
+        }
         for (std::size_t i = 0; i < 2; ++i) {
             const Json& row = key["variants"][i];
             const double variance = row["signal_variance"].as<double>();
             const double sko = row["sko"].as<double>();
-            const double expected = std::sqrt(naiveVarianceOfMean(variance, h, n, std::stoi(c.step)));
+            const double expected = std::sqrt(naiveVarianceOfMean(variance, rho, n, step));
             EXPECT_NEAR(sko, expected, 1e-12 * expected);
             EXPECT_LT(sko, std::sqrt(variance) * (1 + 1e-12));  // never above one sample's spread
-            EXPECT_NEAR(row["grand_mean_sko"].as<double>(), sko / std::sqrt(M), 1e-14 * sko);
-            EXPECT_NEAR(row["sko_relative_spread"].as<double>(), 1 / std::sqrt(2.0 * (M - 1)), 1e-15);
+            // Var(grand mean) = (1/M^2) sum of C.
+            const double grand = std::sqrt(variance * total) / M;
+            EXPECT_NEAR(row["grand_mean_sko"].as<double>(), grand, 1e-12 * grand);
+            const double spread = naiveSpreadAgainstSignal(rho, n, M, step, tau, C);
+            EXPECT_NEAR(row["sko_relative_spread"].as<double>(), spread, 1e-9 * spread);
         }
     }
     // Samples a step of 0 apart are one sample: the mean spreads as much.
     const Json same = keyOk({"--variants", "4", "--n", "16", "--step", "0"});
     EXPECT_NEAR(same["variants"][0]["sko"].as<double>(),
                 std::sqrt(same["variants"][0]["signal_variance"].as<double>()), 1e-12);
+}
+
+// Each variant's first averaging with the key's defaults, as a student
+// presses «Усреднение» first after start-up (and one «Запуск» with tau
+// unless 10), against its key. For Gaussian figures 0.27 % of them lie
+// beyond 3 of the key's SKOs: of 300 variants, 0.8 on average, and more than
+// 4 once in 600 sets of 300. The scaled deviations' root mean square is 1
+// within 0.13 (3 of its SKOs, about 0.04 for 300 variants); a spread
+// taken as if the realizations were independent comes 1.15 to 1.4 times
+// too small for the grand mean.
+TEST(CliKey, HonestFirstAveragingsLieWithinTheKeysLimits) {
+    constexpr int kVariants = 300;
+    for (const std::string tau : {"10", "30", "100"}) {
+        SCOPED_TRACE("tau " + tau);
+        const Json key = keyOk({"--variants", "1-" + std::to_string(kVariants), "--tau", tau});
+        ASSERT_EQ(key["variants"].size(), static_cast<std::size_t>(kVariants));
+        int grandOutside = 0, skoOutside = 0;
+        double grandSquares = 0, skoSquares = 0;
+        for (int v = 1; v <= kVariants; ++v) {
+            auto s = std::make_unique<ExperimentState>();
+            Experiment experiment(*s, ESTLAB_DATA_DIR);
+            experiment.startUp(VariantSeed(v), KindGaussianText, StartUpCorrelationTimeText);
+            if (tau != "10") experiment.generate(KindGaussianText, tau);
+            experiment.average({"16", "256", "1", "0,8"});
+            const Json& row = key["variants"][static_cast<std::size_t>(v - 1)];
+            ASSERT_EQ(row["true_mean"].as<float>(), s->TrueMean);
+            const double grand = (s->GrandMean - s->TrueMean) / row["grand_mean_sko"].as<double>();
+            const double sko = row["sko"].as<double>();
+            const double skoDeviation = (s->EstimateSko - sko) / (sko * row["sko_relative_spread"].as<double>());
+            grandOutside += std::fabs(grand) > 3;
+            skoOutside += std::fabs(skoDeviation) > 3;
+            grandSquares += grand * grand;
+            skoSquares += skoDeviation * skoDeviation;
+        }
+        const double grandRms = std::sqrt(grandSquares / kVariants), skoRms = std::sqrt(skoSquares / kVariants);
+        std::cout << "tau " << tau << ": grand mean outside 3: " << grandOutside << " of " << kVariants
+                  << ", rms " << grandRms << "; SKO outside 3: " << skoOutside << ", rms " << skoRms << "\n";
+        RecordProperty("grand_outside_tau" + tau, grandOutside);
+        RecordProperty("sko_outside_tau" + tau, skoOutside);
+        EXPECT_LE(grandOutside, 4);
+        EXPECT_LE(skoOutside, 4);
+        EXPECT_NEAR(grandRms, 1.0, 0.13);
+        EXPECT_NEAR(skoRms, 1.0, 0.13);
+    }
 }
 
 // The half-width is the averaging's own confidence factor for the β text

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/averaging.h"
 #include "core/errors.h"
 #include "core/generator.h"
 #include "core/state.h"
@@ -100,6 +101,108 @@ TEST(MeanSpread, WorkedByHand) {
         SCOPED_TRACE(c.what);
         EXPECT_NEAR(MeanSpread(c.sigma, c.rho, c.n, c.step), c.expected, 1e-12);
     }
+}
+
+// The spreads of an averaging's grand mean and SKO, summed here over every
+// start the averaging can draw (each with the count of 24-bit uniform numbers
+// that give it) and every pair of samples it reads at each, the ring indices
+// worked as RunAveragingFrom works them: the covariance of two realizations'
+// means is the mean of rho(|k - k'|) over their samples.
+AveragingSpreads naiveSpreads(const std::vector<double>& rho, int N, int M, int step, int tau) {
+    std::vector<double> starts(AveragingStartRange, 0.0);
+    for (std::uint32_t n = 0; n < (1u << 24); ++n) {
+        const float u = static_cast<float>(n) * (1.0f / 16777216.0f);
+        starts[static_cast<std::size_t>(std::floor(static_cast<double>(AveragingStartRange) * u))] += 1.0 / (1u << 24);
+    }
+    auto correlation = [&](std::int64_t lag) { return lag < static_cast<std::int64_t>(rho.size()) ? rho[lag] : 0.0; };
+    std::vector<double> mean(static_cast<std::size_t>(M) * M, 0.0);
+    std::vector<std::int64_t> k(static_cast<std::size_t>(M) * N);
+    for (int z = 0; z < AveragingStartRange; ++z) {
+        std::int64_t p = z + 1 - tau;
+        for (int r = 0; r < M; ++r) {
+            p += tau;
+            for (int j = 0; j < N; ++j) k[r * N + j] = ringIndex(p + static_cast<std::int64_t>(r * N + j) * step);
+        }
+        for (int a = 0; a < M * N; ++a) {
+            for (int b = 0; b < M * N; ++b) {
+                mean[(a / N) * M + b / N] += starts[z] * correlation(std::llabs(k[a] - k[b])) / (N * N);
+            }
+        }
+    }
+    double total = 0, trace = 0, squares = 0;
+    for (int r = 0; r < M; ++r) {
+        for (int s = 0; s < M; ++s) {
+            total += mean[r * M + s];
+            squares += mean[r * M + s] * mean[r * M + s];
+        }
+        trace += mean[r * M + r];
+    }
+    return {std::sqrt(total) / M, std::sqrt(squares / (2.0 * (M - 1) * trace))};
+}
+
+TEST(SpreadsOfAveraging, AgreeWithEveryStartAndPairSummed) {
+    const std::vector<double> tau5 = rhoOfFile(5), tau10 = rhoOfFile(10);
+    struct Case {
+        const char* what;
+        const std::vector<double>& rho;
+        int N, M, step, tau;
+    };
+    const std::vector<Case> cases = {
+        {"short of the ring's end", tau10, 4, 6, 1, 10},
+        {"one place per realization (step 0)", tau10, 3, 8, 0, 10},
+        // Realization 12 ends up 4 places before realization 0 once the
+        // start is past 4; before that it lies at the ring's end, far from it.
+        {"the last realization comes round next to the first", tau10, 2, 13, 1, 2387},
+        // Each realization goes once round the ring; the next lies 5 places
+        // further on: neighbours across the ring's end.
+        {"realizations round the ring, interleaved", tau5, 4, 6, 7168, 5},
+        {"several times round the ring", tau10, 5, 5, 9000, 30},
+        {"step 0, round the ring", tau5, 2, 9, 0, 9000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const AveragingSpreads naive = naiveSpreads(c.rho, c.N, c.M, c.step, c.tau);
+        const AveragingSpreads fast = SpreadsOfAveraging(1.5, c.rho, c.N, c.M, c.step, c.tau);
+        EXPECT_NEAR(fast.grandMean, 1.5 * naive.grandMean, 1e-12);
+        EXPECT_NEAR(fast.sko, 1.5 * naive.sko, 1e-12);
+    }
+}
+
+TEST(SpreadsOfAveraging, WorkedByHand) {
+    const std::vector<double> white = {1.0};
+    const std::vector<double> twoTaps = {1.0, 0.5};   // taps {1, 1}
+    const std::vector<double> tau10 = rhoOfFile(10);  // 70 taps: no correlation from lag 70 on
+    struct Case {
+        const char* what;
+        const std::vector<double>& rho;
+        double sigma;
+        int N, M, step, tau;
+        double grandMean, sko;
+    };
+    const std::vector<Case> cases = {
+        // Independent realizations: the textbook sko / sqrt(M), and an SKO
+        // of M deviations with divisor M - 1 spreading by
+        // sko / sqrt(2 (M - 1)).
+        {"white noise", white, 2.0, 4, 10, 1, 3, 2.0 / 2 / std::sqrt(10.0), 2.0 / 2 / std::sqrt(18.0)},
+        {"samples 70 apart", tau10, 1.0, 16, 8, 70, 5, 0.25 / std::sqrt(8.0), 0.25 / std::sqrt(14.0)},
+        // Every realization reads the very same sample: the grand mean
+        // spreads like it; C is all sigma^2, tr C^2 = 9 sigma^4 and
+        // tr C = 3 sigma^2, so the SKO spreads by sigma sqrt(9 / 12).
+        {"the same sample three times", white, 2.0, 1, 3, 0, RingLength, 2.0, 2.0 * std::sqrt(0.75)},
+        // Two realizations of one sample, 1 apart (rho 1/2): C = [[1, 1/2],
+        // [1/2, 1]]: the grand mean's variance 3/4, tr C^2 = 5/2, tr C = 2.
+        {"two neighbours", twoTaps, 1.0, 1, 2, 0, 1, std::sqrt(0.75), std::sqrt(2.5 / 4)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const AveragingSpreads spreads = SpreadsOfAveraging(c.sigma, c.rho, c.N, c.M, c.step, c.tau);
+        EXPECT_NEAR(spreads.grandMean, c.grandMean, 1e-12);
+        EXPECT_NEAR(spreads.sko, c.sko, 1e-12);
+    }
+    EXPECT_TRUE(std::isnan(SpreadsOfAveraging(1.0, white, 16, 1, 1, 10).sko));
+    EXPECT_THROW(SpreadsOfAveraging(1.0, white, 0, 16, 1, 10), ProcError);
+    EXPECT_THROW(SpreadsOfAveraging(1.0, white, 256, 128, 1, 10), ProcError);
+    EXPECT_THROW(SpreadsOfAveraging(1.0, white, 16, 16, -1, 10), ProcError);
 }
 
 TEST(SpreadCurves, HaveOnePointPerChartPoint) {

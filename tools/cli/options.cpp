@@ -412,11 +412,14 @@ for an averaging with --n, --m, --step and --beta (defaults 16, 256, 1, 0,8;
                        0,8, 2.325 for 0,98) times sko
   coverage             the share of the M estimates expected within
                        half_width of the true mean, 2 Phi(factor) - 1
-  grand_mean_sko       sko / sqrt(M): the SKO of the grand mean
-  sko_relative_spread  1 / sqrt(2 (M - 1)): the relative spread of an SKO
-                       measured over M realizations
-A report is plausible when its grand mean lies within about
-3 * grand_mean_sko of the true mean and its SKO within about
+  grand_mean_sko       the SKO of the grand mean, from the correlation of
+                       every pair of samples the averaging reads (its
+                       realizations lie only tau apart: wider than
+                       sko / sqrt(M))
+  sko_relative_spread  the SKO of the ratio of an averaging's SKO to sko,
+                       which takes sigma from the same signal
+A report is plausible when its grand mean lies within
+3 * grand_mean_sko of the true mean and its SKO within
 sko * (1 +- 3 * sko_relative_spread). The parameters are read as the
 program reads its lists; what its averaging would refuse (N below 1, M
 below 2, M*N above 30720, a negative step, a factor of zero or below, a
