@@ -282,6 +282,32 @@ TEST(ManualWindowTest, OpensBesideTheBenchWhereTheScreenHasRoom) {
     }
 }
 
+// A bench whose window fills the screen (maximized) but whose controls end
+// halfway across: the manual opens in the empty part, beside the controls.
+TEST(ManualWindowTest, OpensBesideTheControlsOfAMaximizedBench) {
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    QWidget bench;
+    bench.setGeometry(area);
+    auto* client = new QWidget(&bench);
+    client->setObjectName(QStringLiteral("client"));
+    client->setGeometry(QRect(QPoint(0, 0), area.size()));
+    auto* controls = new QWidget(client);
+    controls->setGeometry(0, 0, area.width() / 8, area.height() / 2);
+    bench.show();
+    QApplication::processEvents();
+
+    auto* manual = new ManualWindow(kBuiltData);
+    manual->placeBeside(bench);
+    manual->show();
+    QApplication::processEvents();
+    const QRect onScreen(controls->mapToGlobal(QPoint(0, 0)), controls->size());
+    EXPECT_FALSE(manual->frameGeometry().intersects(onScreen))
+        << "manual at " << manual->frameGeometry().x() << "," << manual->frameGeometry().y() << " over the controls up to x "
+        << onScreen.right();
+    EXPECT_EQ(manual->frameGeometry().height(), area.height());
+    manual->close();
+}
+
 // Ctrl+End goes to the end of the manual and Ctrl+Home back to its
 // beginning, from wherever it is read.
 TEST(ManualWindowTest, CtrlHomeAndCtrlEndGoToTheEnds) {

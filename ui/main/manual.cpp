@@ -28,6 +28,8 @@ QString manualPathText(const std::filesystem::path& p) {
 // sideways.
 constexpr QSize kPreferredSize(820, 660);
 constexpr int kLeastWidthBeside = 660;
+// Room kept free to the right of the bench's last control.
+constexpr int kControlsMargin = 12;
 
 // The page of the first folder that holds it, else an empty path.
 std::filesystem::path manualPageOf(const std::vector<std::filesystem::path>& dataDirs) {
@@ -114,7 +116,17 @@ void ManualWindow::placeBeside(const QWidget& bench) {
     const QRect inner = bench.geometry();
     const QMargins frame(inner.left() - benchFrame.left(), inner.top() - benchFrame.top(),
                          benchFrame.right() - inner.right(), benchFrame.bottom() - inner.bottom());
-    const QRect outer = ManualFrameBeside(screen->availableGeometry(), benchFrame, size().grownBy(frame),
+    // A maximized bench leaves the screen's right part empty: what counts
+    // is where its controls end.
+    QRect used = benchFrame;
+    if (const auto* client = bench.findChild<const QWidget*>(QStringLiteral("client")); client && client->isVisible()) {
+        const QRect controls = client->childrenRect();
+        if (!controls.isEmpty()) {
+            const QRect onScreen(client->mapToGlobal(controls.topLeft()), controls.size());
+            used.setRight(std::min(benchFrame.right(), onScreen.right() + kControlsMargin));
+        }
+    }
+    const QRect outer = ManualFrameBeside(screen->availableGeometry(), used, size().grownBy(frame),
                                           kLeastWidthBeside + frame.left() + frame.right());
     setGeometry(outer.marginsRemoved(frame));
 }

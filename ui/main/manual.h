@@ -36,7 +36,9 @@ public:
     // Places the window beside `bench` on the bench's screen: in the free
     // area to the right of it (else to its left), as tall as the screen's
     // available area, when that area is wide enough to read the page;
-    // otherwise it keeps its size and lies at the right of the screen.
+    // otherwise it keeps its size and lies at the right of the screen. The
+    // bench ends where its controls end (the children of its widget named
+    // "client"), a maximized bench included.
     void placeBeside(const QWidget& bench);
 
     QTextBrowser* browser() const { return browser_; }
