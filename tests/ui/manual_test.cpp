@@ -317,20 +317,24 @@ TEST(ManualWindowTest, CtrlHomeAndCtrlEndGoToTheEnds) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     QScrollBar* bar = window->browser()->verticalScrollBar();
     ASSERT_GT(bar->maximum(), 0);
+    const Qt::KeyboardModifiers keys[] = {Qt::ControlModifier, Qt::ControlModifier | Qt::KeypadModifier};
     for (QWidget* focus : {static_cast<QWidget*>(window->browser()), window->browser()->viewport()}) {
-        bar->setValue(bar->maximum() / 2);
-        focus->setFocus();
-        QTest::keyClick(focus, Qt::Key_End, Qt::ControlModifier);
-        QApplication::processEvents();
-        EXPECT_EQ(bar->value(), bar->maximum());
-        // The end of the manual itself, not of the part laid out so far.
-        QTextCursor end(window->browser()->document());
-        end.movePosition(QTextCursor::End);
-        EXPECT_TRUE(window->browser()->viewport()->rect().contains(window->browser()->cursorRect(end)))
-            << "the last line is not in view";
-        QTest::keyClick(focus, Qt::Key_Home, Qt::ControlModifier);
-        QApplication::processEvents();
-        EXPECT_EQ(bar->value(), 0);
+        for (const Qt::KeyboardModifiers modifiers : keys) {
+            SCOPED_TRACE(modifiers.testFlag(Qt::KeypadModifier) ? "keypad" : "keys");
+            bar->setValue(bar->maximum() / 2);
+            focus->setFocus();
+            QTest::keyClick(focus, Qt::Key_End, modifiers);
+            QApplication::processEvents();
+            EXPECT_EQ(bar->value(), bar->maximum());
+            // The end of the manual itself, not of the part laid out so far.
+            QTextCursor end(window->browser()->document());
+            end.movePosition(QTextCursor::End);
+            EXPECT_TRUE(window->browser()->viewport()->rect().contains(window->browser()->cursorRect(end)))
+                << "the last line is not in view";
+            QTest::keyClick(focus, Qt::Key_Home, modifiers);
+            QApplication::processEvents();
+            EXPECT_EQ(bar->value(), 0);
+        }
     }
     window->close();
 }

@@ -134,7 +134,9 @@ void ManualWindow::placeBeside(const QWidget& bench) {
 bool ManualWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == browser_ && (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride)) {
         const auto* key = static_cast<QKeyEvent*>(event);
-        if (key->modifiers() == Qt::ControlModifier && (key->key() == Qt::Key_Home || key->key() == Qt::Key_End)) {
+        // The keypad's Home and End count too.
+        if ((key->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier &&
+            (key->key() == Qt::Key_Home || key->key() == Qt::Key_End)) {
             if (event->type() == QEvent::KeyPress) {
                 // Moving the browser's own cursor lays the document out up
                 // to its end first, which scrolling alone would not wait for.
