@@ -6,8 +6,11 @@
 // Usage (under an X server, e.g. xvfb-run): lesson_screens OUTPUT_DIR
 //
 // With --manual it walks the steps the lab manual shows instead and saves
-// them under the names the manual's pages use (start.png, …), on a
-// screen of exactly 1024x768, so that every picture has the same size
+// them under the names the manual's pages use (start.png, …), each cut to
+// the part of the screen its caption names (the bench's window, a menu, the
+// analyzer with its result window, the averager and its read-outs) at the
+// screen's own size, so the manual shows them legibly without scaling. The
+// screen is exactly 1024x768, so the pictures come out the same every time
 // (scripts/manual-screens runs it on a virtual desktop of that size):
 //   lesson_screens --manual OUTPUT_DIR
 
@@ -21,12 +24,14 @@
 #include <QMouseEvent>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QTextStream>
 
+#include <algorithm>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -66,7 +71,39 @@ QAction* menuItem(estlab::GrForm* form, const QString& text) {
     return nullptr;
 }
 
-using Steps = std::vector<std::pair<const char*, std::function<void()>>>;
+// A step, and for the manual the parts of the screen its picture shows
+// (global coordinates), put side by side; none: the whole screen.
+struct Step {
+    const char* name;
+    std::function<void()> run;
+    std::function<std::vector<QRect>()> areas = {};
+};
+
+// The parts of the screen side by side, on the colour of the first one's
+// corner (the bench's background), with a small gap between them.
+QPixmap grabSideBySide(QScreen& screen, const std::vector<QRect>& parts) {
+    std::vector<QPixmap> pieces;
+    int width = 0, height = 0;
+    for (const QRect& part : parts) {
+        const QRect r = part.intersected(screen.geometry());
+        if (r.isEmpty()) return {};
+        pieces.push_back(screen.grabWindow(0, r.x(), r.y(), r.width(), r.height()));
+        width += r.width();
+        height = std::max(height, r.height());
+    }
+    if (pieces.size() == 1) return pieces.front();
+    constexpr int kGap = 8;
+    QPixmap whole(width + kGap * static_cast<int>(pieces.size() - 1), height);
+    whole.fill(pieces.front().toImage().pixelColor(0, 0));
+    QPainter painter(&whole);
+    int x = 0;
+    for (const QPixmap& piece : pieces) {
+        painter.drawPixmap(x, 0, piece);
+        x += piece.width() + kGap;
+    }
+    return whole;
+}
+using Steps = std::vector<Step>;
 
 // The manual's screen: every picture of the manual is of this size.
 constexpr QSize kManualScreen(1024, 768);
@@ -90,44 +127,86 @@ void showTheory() {
     }
 }
 
+// The screen rectangle of a widget, its window frame included for a window.
+QRect onScreen(const QWidget* w) {
+    if (!w || !w->isVisible()) return {};
+    if (w->isWindow()) return w->frameGeometry();
+    return QRect(w->mapToGlobal(QPoint(0, 0)), w->size());
+}
+
+// The open menu or context menu, if any.
+QRect openPopup() { return onScreen(QApplication::activePopupWidget()); }
+
+// The part of the screen around `r`, `margin` pixels wider on every side.
+QRect around(const QRect& r, int margin = 6) { return r.adjusted(-margin, -margin, margin, margin); }
+
 // The steps the manual shows, each saved as NAME.png.
 Steps manualSteps(estlab::MainWindow& window) {
     const estlab::MainControls& ui = window.controls();
+    auto panel = [&window](const char* name) { return onScreen(window.findChild<QWidget*>(QLatin1String(name))); };
+    // The bench's window: its title bar and menu down to its last control.
+    auto benchWindow = [&window, &ui]() -> QRect {
+        const QRect frame = window.frameGeometry();
+        const QRect used(ui.client->mapToGlobal(ui.client->childrenRect().topLeft()), ui.client->childrenRect().size());
+        return QRect(frame.topLeft(), around(used, 10).bottomRight()).intersected(frame);
+    };
+    // The analyzer with the result window over its screen: the display
+    // chosen and what it shows.
+    auto analyzer = [&window, panel]() -> QRect {
+        QRect r = panel("SSPanAnalis");
+        if (auto* chart = window.graphWindow(); chart && chart->isVisible()) r |= onScreen(chart);
+        if (auto* coverage = window.coverageWindow(); coverage && coverage->isVisible()) r |= onScreen(coverage);
+        return around(r);
+    };
+    // The averager's settings and the read-outs they gave, side by side.
+    auto readouts = [panel] {
+        return std::vector<QRect>{around(panel("SSPanYsred"), 4), around(panel("SSPanValue"), 4)};
+    };
+    // The menu bar and the open menu.
+    auto menu = [&window]() -> QRect {
+        const QRect bar = onScreen(window.menuBar());
+        const QRect popup = openPopup();
+        return around(QRect(bar.topLeft(), QPoint(std::max(bar.left() + 300, popup.right()), popup.bottom())));
+    };
+    auto one = [](std::function<QRect()> area) { return [area] { return std::vector<QRect>{area()}; }; };
     auto click = [](QAbstractButton* b) { b->click(); };
     auto closeMenus = [] {
         while (QWidget* popup = QApplication::activePopupWidget()) popup->close();
     };
     return {
-        {"start", [] {}},
-        {"task-menu",
-         [&window, &ui] { window.menuBar()->setActiveAction(ui.menyZad->menuAction()); }},
+        {"start", [] {}, one(benchWindow)},
+        {"task-menu", [&window, &ui] { window.menuBar()->setActiveAction(ui.menyZad->menuAction()); }, one(menu)},
         {"signal",
          [&ui, click, closeMenus] {
              closeMenus();
              click(ui.OptSignal);
-         }},
-        {"spectrum", [&ui, click] { click(ui.OptSpectr); }},
+         },
+         one(analyzer)},
+        {"spectrum", [&ui, click] { click(ui.OptSpectr); }, one(analyzer)},
         {"averaging",
          [&ui, click] {
              click(ui.SbrCommand);
              click(ui.StartCommand);
-         }},
-        {"averaged-signal", [&ui, click] { click(ui.OptSigYsr); }},
-        {"averaged-spectrum", [&ui, click] { click(ui.OptSpecSR); }},
-        {"mean", [&ui, click] { click(ui.OptYsred); }},
+         },
+         readouts},
+        {"averaged-signal", [&ui, click] { click(ui.OptSigYsr); }, one(analyzer)},
+        {"averaged-spectrum", [&ui, click] { click(ui.OptSpecSR); }, one(analyzer)},
+        {"mean", [&ui, click] { click(ui.OptYsred); }, one(analyzer)},
         {"distribution",
          [&ui, click, closeMenus] {
              closeMenus();
              click(ui.OptProbab);
-         }},
-        {"coverage-confidence", [&ui, click] { click(ui.OptGistoGR); }},
+         },
+         one(analyzer)},
+        {"coverage-confidence", [&ui, click] { click(ui.OptGistoGR); }, one(analyzer)},
         {"coverage-cursor",
          [&window, &ui, click] {
              click(ui.OptGisExp);
              if (auto* c = window.coverageWindow()) {
                  for (int i = 0; i < 4; ++i) c->StepCursor(estlab::KeyCodeRight);
              }
-         }},
+         },
+         one(analyzer)},
         {"task-n",
          [&ui, click] {
              ui.menyC_K_O_n->trigger();
@@ -136,11 +215,13 @@ Steps manualSteps(estlab::MainWindow& window) {
              click(ui.C_K_O_Command);
              click(ui.OptS_K_O);
              showTheory();
-         }},
+         },
+         one(analyzer)},
         {"chart-menu",
          [] {
              if (auto* form = chartWindow()) form->showContextMenu(QPoint(220, 140));
-         }},
+         },
+         one([analyzer] { return analyzer() | around(openPopup()); })},
         {"task-n-curves",
          [&ui, click, closeMenus] {
              closeMenus();
@@ -151,7 +232,8 @@ Steps manualSteps(estlab::MainWindow& window) {
                  click(ui.C_K_O_Command);
              }
              click(ui.OptS_K_O);
-         }},
+         },
+         one(analyzer)},
         {"task-step",
          [&ui, click] {
              click(ui.Check1);
@@ -161,7 +243,8 @@ Steps manualSteps(estlab::MainWindow& window) {
              click(ui.C_K_O_Command);
              click(ui.OptS_K_O);
              showTheory();
-         }},
+         },
+         one(analyzer)},
         {"task-step-curves",
          [&ui, click] {
              click(ui.SbrCommand);
@@ -172,7 +255,8 @@ Steps manualSteps(estlab::MainWindow& window) {
                  click(ui.C_K_O_Command);
              }
              click(ui.OptS_K_O);
-         }},
+         },
+         one(analyzer)},
     };
 }
 
@@ -280,13 +364,21 @@ int main(int argc, char* argv[]) {
     };
     const Steps steps = manual ? manualSteps(window) : lesson;
     int n = 0;
-    for (auto& [name, step] : steps) {
+    for (const Step& step : steps) {
+        const char* name = step.name;
         std::cout << name << "\n";
-        step();
+        step.run();
         settle(manual ? 700 : 400);
         const QString file = manual ? QStringLiteral("%1/%2.png").arg(out, QLatin1String(name))
                                     : QStringLiteral("%1/%2-%3.png").arg(out).arg(++n, 2, 10, QLatin1Char('0')).arg(QLatin1String(name));
-        if (!QGuiApplication::primaryScreen()->grabWindow(0).save(file)) {
+        QScreen* screen = QGuiApplication::primaryScreen();
+        const QPixmap picture =
+            step.areas ? grabSideBySide(*screen, step.areas()) : screen->grabWindow(0);
+        if (picture.isNull()) {
+            std::cerr << "lesson_screens: nothing to show for " << name << "\n";
+            return 1;
+        }
+        if (!picture.save(file)) {
             std::cerr << "lesson_screens: could not write " << file.toStdString() << "\n";
             return 1;
         }

@@ -8,7 +8,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QAbstractTextDocumentLayout>
+#include <QFontMetricsF>
 #include <QImage>
+#include <QPainter>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPdfWriter>
 #include <QPixmap>
 #include <QRegularExpression>
 #include <QScrollBar>
@@ -21,10 +27,12 @@
 #include <QTextDocument>
 #include <QTextFragment>
 #include <QTextImageFormat>
+#include <QTextLayout>
 #include <QUrl>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <vector>
 
@@ -55,6 +63,79 @@ QStringList imageNames(const QTextDocument& doc) {
         }
     }
     return names;
+}
+
+// Every letter of the document with a combining circumflex (m̂, σ̂, m̂ᵣ)
+// as it is drawn: the letter itself must be inked in its place, and the
+// mark over it, between the letter's x-height and the top of its line. A
+// face that cannot place the mark draws it elsewhere or not at all, and the
+// reader sees m where the text says m̂. `dpi` is the resolution the
+// document was laid out for. Returns a description of every letter whose
+// mark is missing; `checked` counts the letters looked at.
+QStringList lettersWithoutTheirMark(QTextDocument& doc, double dpi, int& checked) {
+    static const QChar kCircumflex(0x0302);
+    QStringList missing;
+    checked = 0;
+    const QAbstractTextDocumentLayout* layout = doc.documentLayout();
+    // The document is laid out bit by bit as it is shown: all of it now.
+    doc.markContentsDirty(0, doc.characterCount());
+    layout->documentSize();
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+        const QString text = b.text();
+        for (int i = 1; i < text.size(); ++i) {
+            if (text.at(i) != kCircumflex) continue;
+            ++checked;
+            const QTextLayout* lines = b.layout();
+            const QTextLine line = lines->lineForTextPosition(i - 1);
+            if (!line.isValid()) {
+                missing << QStringLiteral("%1: not laid out").arg(text.mid(i - 1, 2));
+                continue;
+            }
+            QTextCursor at(&doc);
+            at.setPosition(b.position() + i);
+            const QFont font = at.charFormat().font().resolve(doc.defaultFont());
+            // Font metrics for the resolution the document was laid out for.
+            QImage probe(1, 1, QImage::Format_RGB32);
+            probe.setDotsPerMeterX(qRound(dpi / 0.0254));
+            probe.setDotsPerMeterY(qRound(dpi / 0.0254));
+            const QFontMetricsF metrics(font, &probe);
+            const QPointF origin = layout->blockBoundingRect(b).topLeft();
+            const double left = origin.x() + line.cursorToX(i - 1);
+            const double right = origin.x() + line.cursorToX(i + 1);
+            const double baseline = origin.y() + line.y() + line.ascent();
+            const QRectF cell(left, origin.y() + line.y(), std::max(1.0, right - left), line.height());
+
+            QImage image(cell.size().toSize() + QSize(1, 1), QImage::Format_RGB32);
+            image.setDotsPerMeterX(probe.dotsPerMeterX());
+            image.setDotsPerMeterY(probe.dotsPerMeterY());
+            image.fill(Qt::white);
+            {
+                QPainter painter(&image);
+                painter.translate(-cell.topLeft());
+                doc.drawContents(&painter, cell);
+            }
+            // Dark pixels of the cell within [top, bottom) from its top.
+            auto inkBetween = [&](double top, double bottom) {
+                int ink = 0;
+                for (int y = std::max(0, int(top)); y < std::min(image.height(), int(bottom)); ++y) {
+                    for (int x = 0; x < image.width(); ++x) {
+                        if (qGray(image.pixel(x, y)) < 128) ++ink;
+                    }
+                }
+                return ink;
+            };
+            const double xHeightTop = baseline - metrics.xHeight() - cell.top();
+            const int letter = inkBetween(xHeightTop + 1, baseline - cell.top());
+            const int mark = inkBetween(baseline - metrics.ascent() - cell.top(), xHeightTop - 1);
+            if (letter == 0 || mark == 0) {
+                missing << QStringLiteral("%1 in «…%2…» (%3): letter %4, mark %5 dark pixels")
+                               .arg(text.mid(i - 1, 2), text.mid(std::max(0, i - 20), 40), font.family())
+                               .arg(letter)
+                               .arg(mark);
+            }
+        }
+    }
+    return missing;
 }
 
 TEST(ManualWindowTest, OpensBesideTheBenchAndShowsTheManual) {
@@ -121,6 +202,140 @@ TEST(ManualWindowTest, OpensBesideTheBenchAndShowsTheManual) {
     EXPECT_EQ(browser->source().adjusted(QUrl::RemoveFragment), page);
     EXPECT_EQ(browser->source().fragment(), QStringLiteral("report"));
     EXPECT_TRUE(browser->toPlainText().contains(QStringLiteral("Контрольные вопросы")));
+    window->close();
+}
+
+// The estimates' marks (m̂, σ̂, m̂ᵣ) are drawn over their letters, in the
+// manual's window and in the document laid out as the PDF lays it out
+// (tools/manual_pdf: A4 at 300 dpi): a mark lost or drawn a line higher
+// turns the estimate m̂ into the true mean m.
+TEST(ManualWindowTest, TheEstimatesKeepTheirMarks) {
+    auto* window = new ManualWindow(kBuiltData);
+    window->show();
+    QApplication::processEvents();
+    ASSERT_FALSE(window->page().empty());
+    int checked = 0;
+    const QStringList inWindow = lettersWithoutTheirMark(*window->browser()->document(),
+                                                        window->browser()->logicalDpiY(), checked);
+    EXPECT_GE(checked, 10) << "the manual's estimates m̂, σ̂ are gone";
+    EXPECT_TRUE(inWindow.isEmpty()) << "in the window:\n" << inWindow.join(QLatin1Char('\n')).toStdString();
+    window->close();
+
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QPdfWriter pdf(folder.filePath(QStringLiteral("manual.pdf")));
+    pdf.setPageSize(QPageSize(QPageSize::A4));
+    pdf.setPageMargins(QMarginsF(20, 15, 20, 15), QPageLayout::Millimeter);
+    pdf.setResolution(300);
+    QTextDocument doc;
+    doc.documentLayout()->setPaintDevice(&pdf);
+    const QString index = QString::fromStdString((kBuiltData / "manual" / "index.html").string());
+    doc.setBaseUrl(QUrl::fromLocalFile(index));
+    doc.setHtml(readText(index));
+    doc.setPageSize(pdf.pageLayout().paintRectPixels(pdf.resolution()).size());
+    const QStringList inPdf = lettersWithoutTheirMark(doc, pdf.resolution(), checked);
+    EXPECT_GE(checked, 10);
+    EXPECT_TRUE(inPdf.isEmpty()) << "as printed:\n" << inPdf.join(QLatin1Char('\n')).toStdString();
+}
+
+// The manual opens beside the bench where the screen has room for it, the
+// whole height of the screen, and never over the bench then; on a screen
+// without that room it lies at the right, away from the bench's controls.
+TEST(ManualWindowTest, OpensBesideTheBenchWhereTheScreenHasRoom) {
+    const QSize preferred(820, 660);
+    const int least = 660;
+    struct Case {
+        const char* name;
+        QRect area, bench;
+        bool beside;
+        bool right;
+    };
+    const std::vector<Case> cases = {
+        {"1920x1080, bench at the left", QRect(0, 0, 1920, 1050), QRect(0, 0, 1212, 900), true, true},
+        {"1920x1080, bench at the right", QRect(0, 0, 1920, 1050), QRect(700, 30, 1212, 900), true, false},
+        {"1920x1080 beside a side panel", QRect(70, 0, 1850, 1080), QRect(70, 0, 1100, 900), true, true},
+        {"2560x1440, bench at the left", QRect(0, 0, 2560, 1400), QRect(0, 0, 1212, 900), true, true},
+        {"1920x1080, bench in the middle", QRect(0, 0, 1920, 1080), QRect(354, 90, 1212, 900), false, true},
+        {"1024x768", QRect(0, 0, 1024, 768), QRect(0, 0, 806, 600), false, true},
+        {"800x600", QRect(0, 0, 800, 600), QRect(0, 0, 800, 600), false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QRect manual = estlab::ManualFrameBeside(c.area, c.bench, preferred, least);
+        EXPECT_TRUE(c.area.contains(manual)) << "off the screen";
+        if (c.beside) {
+            EXPECT_FALSE(manual.intersects(c.bench)) << "over the bench";
+            EXPECT_GE(manual.width(), least);
+            EXPECT_LE(manual.width(), 2 * preferred.width());
+            EXPECT_EQ(manual.top(), c.area.top());
+            EXPECT_EQ(manual.height(), c.area.height());
+            if (c.right) {
+                EXPECT_EQ(manual.left(), c.bench.right() + 1);
+            } else {
+                EXPECT_EQ(manual.right(), c.bench.left() - 1);
+            }
+        } else {
+            EXPECT_EQ(manual.size(), preferred.boundedTo(c.area.size()));
+            EXPECT_EQ(manual.right(), c.area.right());
+            EXPECT_EQ(manual.top(), c.area.top());
+        }
+    }
+}
+
+// A bench whose window fills the screen (maximized) but whose controls end
+// halfway across: the manual opens in the empty part, beside the controls.
+TEST(ManualWindowTest, OpensBesideTheControlsOfAMaximizedBench) {
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    QWidget bench;
+    bench.setGeometry(area);
+    auto* client = new QWidget(&bench);
+    client->setObjectName(QStringLiteral("client"));
+    client->setGeometry(QRect(QPoint(0, 0), area.size()));
+    auto* controls = new QWidget(client);
+    controls->setGeometry(0, 0, area.width() / 8, area.height() / 2);
+    bench.show();
+    QApplication::processEvents();
+
+    auto* manual = new ManualWindow(kBuiltData);
+    manual->placeBeside(bench);
+    manual->show();
+    QApplication::processEvents();
+    const QRect onScreen(controls->mapToGlobal(QPoint(0, 0)), controls->size());
+    EXPECT_FALSE(manual->frameGeometry().intersects(onScreen))
+        << "manual at " << manual->frameGeometry().x() << "," << manual->frameGeometry().y() << " over the controls up to x "
+        << onScreen.right();
+    EXPECT_EQ(manual->frameGeometry().height(), area.height());
+    manual->close();
+}
+
+// Ctrl+End goes to the end of the manual and Ctrl+Home back to its
+// beginning, from wherever it is read.
+TEST(ManualWindowTest, CtrlHomeAndCtrlEndGoToTheEnds) {
+    auto* window = new ManualWindow(kBuiltData);
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QScrollBar* bar = window->browser()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    const Qt::KeyboardModifiers keys[] = {Qt::ControlModifier, Qt::ControlModifier | Qt::KeypadModifier};
+    for (QWidget* focus : {static_cast<QWidget*>(window->browser()), window->browser()->viewport()}) {
+        for (const Qt::KeyboardModifiers modifiers : keys) {
+            SCOPED_TRACE(modifiers.testFlag(Qt::KeypadModifier) ? "keypad" : "keys");
+            bar->setValue(bar->maximum() / 2);
+            focus->setFocus();
+            QTest::keyClick(focus, Qt::Key_End, modifiers);
+            QApplication::processEvents();
+            EXPECT_EQ(bar->value(), bar->maximum());
+            // The end of the manual itself, not of the part laid out so far.
+            QTextCursor end(window->browser()->document());
+            end.movePosition(QTextCursor::End);
+            EXPECT_TRUE(window->browser()->viewport()->rect().contains(window->browser()->cursorRect(end)))
+                << "the last line is not in view";
+            QTest::keyClick(focus, Qt::Key_Home, modifiers);
+            QApplication::processEvents();
+            EXPECT_EQ(bar->value(), 0);
+        }
+    }
     window->close();
 }
 

@@ -556,6 +556,7 @@ void MainWindow::onManual() {
         manual = new ManualWindow(folders);
         // Opened over an open chart, it must not come up under it.
         KeepAboveResultWindows(*manual);
+        manual->placeBeside(*this);
     }
     manual->show();
     manual->raise();
