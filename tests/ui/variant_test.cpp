@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -443,6 +444,38 @@ TEST_F(ReportTest, EachFurtherResultWindowTakesAPageAndPrintingDrawsTheSame) {
     const PdfText empty = readPdf(written(report, QStringLiteral("empty.pdf")));
     EXPECT_EQ(empty.pages, 1);
     EXPECT_TRUE(empty.text.contains(QStringLiteral("Окна результатов не были открыты.")));
+    EXPECT_EQ(shown, QStringList{});
+}
+
+// A study's report: the task's name reads at the table's size (not shrunk
+// and broken like a long number), each curve is listed with its sizes, and
+// the picture says which display it is.
+TEST_F(ReportTest, TheTaskAndTheCurvesReadAtTheTablesSize) {
+    open(5);
+    const MainControls& c = bench->window().controls();
+    c.menyC_K_O_n->trigger();
+    c.ComN->setEditText(QStringLiteral("16"));
+    c.ComM->setEditText(QStringLiteral("64"));
+    press(c.C_K_O_Command);
+    press(c.OptS_K_O);
+    ASSERT_TRUE(bench->window().graphWindow());
+    const QString path = savedReport();
+    const QString text = readPdf(path).text.simplified();
+    for (const QString& expected : {QStringLiteral("Кривая 1 N 1…16, M 64, шаг 1, τ 10"),
+                                    QStringLiteral("СРЕДНЕ-КВАДРАТИЧЕСКОЕ ОТКЛОНЕНИЕ — «С.К.О.»")}) {
+        EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << "\nin: " << text.toStdString();
+    }
+    // Word heights in points: the task's words as tall as the captions'.
+    const QString boxes = runTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), path, QStringLiteral("-")});
+    const QRegularExpression word(
+        QStringLiteral("<word xMin=\"[0-9.]+\" yMin=\"([0-9.]+)\" xMax=\"[0-9.]+\" yMax=\"([0-9.]+)\">([^<]*)</word>"));
+    std::map<QString, double> height;
+    for (auto it = word.globalMatch(boxes); it.hasNext();) {
+        const auto m = it.next();
+        height.emplace(m.captured(3), m.captured(2).toDouble() - m.captured(1).toDouble());
+    }
+    ASSERT_TRUE(height.count(QStringLiteral("Задание")) && height.count(QStringLiteral("Зависимость")));
+    EXPECT_GE(height[QStringLiteral("Зависимость")], 0.95 * height[QStringLiteral("Задание")]);
     EXPECT_EQ(shown, QStringList{});
 }
 
