@@ -29,14 +29,6 @@ namespace {
 
 class CommandsTest : public MainWindowTest {
 protected:
-    // Sets the averager's texts as a choice from the lists would.
-    void setTexts(const QString& n, const QString& m, const QString& step = QStringLiteral("1"),
-                  const QString& beta = QStringLiteral("0,8")) {
-        ui().ComN->setEditText(n);
-        ui().ComM->setEditText(m);
-        ui().ComTysred->setEditText(step);
-        ui().ComBeta->setEditText(beta);
-    }
     void average() { QTest::mouseClick(ui().StartCommand, Qt::LeftButton); }
     void chooseTask(QAction* task) { task->trigger(); }
     QString readOut(QLabel* l) const { return l->text(); }

@@ -26,13 +26,6 @@ namespace {
 
 class OneRunTest : public MainWindowTest {
 protected:
-    void setTexts(const QString& n, const QString& m, const QString& step = QStringLiteral("1"),
-                  const QString& beta = QStringLiteral("0,8")) {
-        ui().ComN->setEditText(n);
-        ui().ComM->setEditText(m);
-        ui().ComTysred->setEditText(step);
-        ui().ComBeta->setEditText(beta);
-    }
     void press(QAbstractButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
 
     // The value of a named line of the report's parameters; "" for none.

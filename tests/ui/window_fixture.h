@@ -95,6 +95,15 @@ protected:
         ASSERT_FALSE(view->isVisible());
     }
 
+    // Sets the averager's texts as a choice from the lists would.
+    void setTexts(const QString& n, const QString& m, const QString& step = QStringLiteral("1"),
+                  const QString& beta = QStringLiteral("0,8")) {
+        ui().ComN->setEditText(n);
+        ui().ComM->setEditText(m);
+        ui().ComTysred->setEditText(step);
+        ui().ComBeta->setEditText(beta);
+    }
+
     void expectNormalPointer() const { EXPECT_EQ(QApplication::overrideCursor(), nullptr); }
 
     std::unique_ptr<ExperimentState> state;
