@@ -24,6 +24,9 @@ struct RunParameters {
     float confidenceFactor = 0;              // and its factor
 };
 
+// How the exports, the report and the answer key name the confidence factor.
+inline constexpr const char* ConfidenceFactorCaption = "Коэффициент для доверительной вероятности";
+
 // A study curve in the chart's legend: what tells it from the others of its
 // task ("M 64, шаг 1, τ 10" against N; "N 16, M 64, τ 10" against the step).
 std::string StudyCurveLegend(const RunParameters& curve);

@@ -364,6 +364,8 @@ TEST(CliKey, CsvIsForARussianSpreadsheet) {
     while (at < lines.size() && lines[at].starts_with("#")) ++at;
     ASSERT_GT(at, 0u);
     EXPECT_NE(text.find("# Доверительная вероятность: 0,98\r\n"), std::string::npos);
+    // The factor has the caption of the windows' exports and the report.
+    EXPECT_NE(text.find("\r\n# Коэффициент для доверительной вероятности: 2,"), std::string::npos);
     ASSERT_LT(at, lines.size());
     EXPECT_EQ(lines[at],
               "Вариант;Истинное среднее;Дисперсия сигнала;С.К.О. оценки среднего;Полуширина интервала;"

@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <type_traits>
 
+#include "core/csv.h"
 #include "core/numtext.h"
+#include "core/runparameters.h"
 
 namespace estlab::cli {
 
@@ -137,25 +139,25 @@ void WriteKeyJson(std::ostream& out, const KeyReport& k) {
 }
 
 void WriteKeyCsv(std::ostream& out, const KeyReport& k, const std::string& program) {
-    const char* end = "\r\n";
     const AnswerKeyParameters& p = k.parameters;
-    out << "\xEF\xBB\xBF";
-    out << "# Программа: " << program << end;
-    out << "# Ключ ответов: вариантов " << formatInt(static_cast<std::int64_t>(k.rows.size())) << end;
-    out << "# Время корреляции: " << formatInt(p.tau) << end;
-    out << "# N (отсчетов в реализации): " << formatInt(p.N) << end;
-    out << "# M (число реализаций): " << formatInt(p.M) << end;
-    out << "# Шаг между отсчетами: " << formatInt(p.step) << end;
-    out << "# Доверительная вероятность: " << formatGeneral(p.beta) << end;
-    out << "# Коэффициент доверия: " << formatGeneral(p.confidenceFactor) << end;
-    out << "# Поля разделены знаком ';', десятичный знак ',', кодировка UTF-8" << end;
-    out << "Вариант;Истинное среднее;Дисперсия сигнала;С.К.О. оценки среднего;Полуширина интервала;"
-           "Ожидаемое покрытие;С.К.О. общего среднего;Разброс с.к.о. (отн.)"
-        << end;
+    out << CsvByteOrderMark;
+    out << CsvPreamble({
+        "Программа: " + program,
+        "Ключ ответов: вариантов " + formatInt(static_cast<std::int64_t>(k.rows.size())),
+        "Время корреляции: " + formatInt(p.tau),
+        "N (отсчетов в реализации): " + formatInt(p.N),
+        "M (число реализаций): " + formatInt(p.M),
+        "Шаг между отсчетами: " + formatInt(p.step),
+        "Доверительная вероятность: " + formatGeneral(p.beta),
+        std::string(ConfidenceFactorCaption) + ": " + formatGeneral(p.confidenceFactor),
+    });
+    out << CsvLine({"Вариант", "Истинное среднее", "Дисперсия сигнала", "С.К.О. оценки среднего",
+                    "Полуширина интервала", "Ожидаемое покрытие", "С.К.О. общего среднего",
+                    "Разброс с.к.о. (отн.)"});
     for (const AnswerKeyRow& r : k.rows) {
-        out << formatInt(r.variant) << ';' << keyCell(r.trueMean) << ';' << keyCell(r.signalVariance) << ';'
-            << keyCell(r.sko) << ';' << keyCell(r.halfWidth) << ';' << keyCell(r.coverage) << ';'
-            << keyCell(r.grandMeanSko) << ';' << keyCell(r.skoRelativeSpread) << end;
+        out << CsvLine({formatInt(r.variant), keyCell(r.trueMean), keyCell(r.signalVariance), keyCell(r.sko),
+                        keyCell(r.halfWidth), keyCell(r.coverage), keyCell(r.grandMeanSko),
+                        keyCell(r.skoRelativeSpread)});
     }
 }
 

@@ -17,7 +17,9 @@
 
 #include "platform/chart.h"
 #include "ui/common/messages.h"
+#include "core/csv.h"
 #include "core/numtext.h"
+#include "core/runparameters.h"
 #include "core/session.h"
 #include "core/studies.h"
 #include "ui/common/savedialog.h"
@@ -125,7 +127,7 @@ QList<NamedValue> ExperimentParameters(ResultHost& host, DisplayCode shown, With
     const bool averaged = run && which == ShownRun::Averaging;
     parameters.append({QStringLiteral("Доверительная вероятность"), averaged ? qtext(run->betaText) : kNone});
     if (factor == WithConfidenceFactor::Yes) {
-        parameters.append({QStringLiteral("Коэффициент для доверительной вероятности"),
+        parameters.append({QString::fromUtf8(ConfidenceFactorCaption),
                            averaged ? qtext(formatGeneral(run->confidenceFactor)) : kNone});
     }
     if (which == ShownRun::Study && host.state().MultiCurve == 1) {
@@ -154,26 +156,16 @@ QStringList ExperimentNotes(ResultHost& host, const QString& title, DisplayCode 
     return notes;
 }
 
-QString CsvField(const QString& text) {
-    if (!text.contains(QLatin1Char(';')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n')) &&
-        !text.contains(QLatin1Char('\r'))) {
-        return text;
-    }
-    QString quoted = text;
-    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + quoted + QLatin1Char('"');
-}
+QString CsvField(const QString& text) { return QString::fromStdString(CsvField(text.toStdString())); }
 
 QString CsvPreamble(const QStringList& notes) {
-    const QString end = QStringLiteral("\r\n");
-    QString out;
-    for (const QString& note : notes) out += QStringLiteral("# ") + note + end;
-    out += QStringLiteral("# Поля разделены знаком ';', десятичный знак ',', кодировка UTF-8") + end;
-    return out;
+    std::vector<std::string> lines;
+    for (const QString& note : notes) lines.push_back(note.toStdString());
+    return QString::fromStdString(CsvPreamble(lines));
 }
 
 QString ChartCsv(const ChartModel& model, const QStringList& notes) {
-    const QString end = QStringLiteral("\r\n");
+    const QString end = QString::fromUtf8(CsvLineEnd);
     QString out = CsvPreamble(notes);
 
     // The sets as the chart draws them: P values each, one after another;
@@ -220,7 +212,9 @@ QString ChartCsv(const ChartModel& model, const QStringList& notes) {
     return out;
 }
 
-QByteArray CsvBytes(const QString& text) { return QByteArray("\xEF\xBB\xBF") + text.toUtf8(); }
+QByteArray CsvBytes(const QString& text) {
+    return QByteArray(CsvByteOrderMark.data(), static_cast<qsizetype>(CsvByteOrderMark.size())) + text.toUtf8();
+}
 
 QByteArray SvgOf(const Picture& picture) {
     QByteArray bytes;

@@ -4,10 +4,8 @@
 // data: copy the picture, save it as PNG or SVG, and export the data as a
 // CSV file that describes the experiment it came from.
 //
-// The CSV files are written for spreadsheets in a Russian locale: fields
-// separated by ';', numbers with a decimal comma in the program's general
-// form, UTF-8 with a byte-order mark, lines ending in CR LF. Lines that begin
-// with '#' describe the experiment and the format.
+// The CSV files are those of core/csv.h (for spreadsheets in a Russian
+// locale), with numbers in the program's general form.
 
 #include <QImage>
 #include <QSize>
@@ -77,11 +75,8 @@ QList<NamedValue> StudyCurveRows(ResultHost& host);
 // value".
 QStringList ExperimentNotes(ResultHost& host, const QString& title, DisplayCode shown);
 
-// One CSV field: quoted when it holds the separator, a quote or a line break.
+// CsvField and CsvPreamble of core/csv.h for texts of the windows.
 QString CsvField(const QString& text);
-
-// The lines that begin every CSV file: the notes as '#' lines, then a '#'
-// line that names the format.
 QString CsvPreamble(const QStringList& notes);
 
 // The whole CSV text of a chart as drawn: the preamble of the notes, a header line (the horizontal axis title, then one
