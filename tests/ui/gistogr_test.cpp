@@ -524,7 +524,7 @@ TEST_F(GistoGRTest, NothingIsDrawnWhileMinimised) {
     EXPECT_TRUE(shown.isEmpty());
 }
 
-TEST_F(GistoGRTest, PlacementButtonRefusesWhenMinimisedOrMaximised) {
+TEST_F(GistoGRTest, PlacementButtonRefusesWhenMinimisedMaximisedOrFullScreen) {
     handMade({4.0f}, 1, 0, ModeCoverage1);
     GistoGR* w = open();
     w->showMaximized();
@@ -538,6 +538,17 @@ TEST_F(GistoGRTest, PlacementButtonRefusesWhenMinimisedOrMaximised) {
     EXPECT_EQ(w->geometry(), maximised);
     EXPECT_TRUE(w->isMaximized());
     EXPECT_EQ(label3(), "4,5");  // no drawing either
+
+    shown.clear();
+    w->showFullScreen();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w->isFullScreen(); }));
+    QCoreApplication::processEvents();
+    const QRect fullScreen = w->geometry();
+    QTest::mouseClick(w->Command1(), Qt::LeftButton);
+    EXPECT_EQ(shown, QStringList{kCannotPlace});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w->geometry(), fullScreen);
+    EXPECT_TRUE(w->isFullScreen());
 
     shown.clear();
     w->showMinimized();

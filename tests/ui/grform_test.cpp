@@ -5,6 +5,7 @@
 #include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
+#include <QDialog>
 #include <QLabel>
 #include <QLineSeries>
 #include <QMessageBox>
@@ -691,6 +692,25 @@ TEST_F(GrFormTest, ComingBackFromAMessageBoxDoesNotDrawAgain) {
     form->activateWindow();
     ASSERT_TRUE(becomesActive(form));
     EXPECT_EQ(chart().values.size(), 100u);
+}
+
+// Any modal dialog of the program is the same: the chart window draws on the
+// return from it no more than on the return from a message box.
+TEST_F(GrFormTest, ComingBackFromAModalDialogDoesNotDrawAgain) {
+    fillBuffers(*state);
+    prepare(ModeSignal, 300);
+    form->DrawGraph();
+    {
+        QDialog dialog(form);
+        dialog.setWindowModality(Qt::ApplicationModal);
+        dialog.show();
+        ASSERT_TRUE(becomesActive(&dialog));
+        prepare(ModeSignal, 100);
+        dialog.close();
+    }
+    form->activateWindow();
+    ASSERT_TRUE(becomesActive(form));
+    EXPECT_EQ(chart().values.size(), 300u);
 }
 
 TEST_F(GrFormTest, ShowGraphEndsInADrawingOfTheCurrentDisplay) {

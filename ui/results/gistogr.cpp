@@ -1,14 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/results/gistogr.h"
 
-#include <QApplication>
 #include <QFontMetricsF>
-#include <QCloseEvent>
 #include <QKeyEvent>
-#include <QMenu>
 #include <QPainter>
 #include <QPushButton>
-#include <QWindow>
 #include <QWindowStateChangeEvent>
 
 #include <algorithm>
@@ -22,11 +18,9 @@
 #include "ui/common/messages.h"
 #include "core/numtext.h"
 #include "core/scopeexit.h"
-#include "ui/results/placement.h"
 #include "ui/results/resulthost.h"
 #include "ui/common/style.h"
 #include "platform/textfit.h"
-#include "platform/topmost.h"
 #include "platform/windowtitle.h"
 
 namespace estlab {
@@ -285,39 +279,26 @@ private:
 }  // namespace
 
 GistoGR::GistoGR(ResultHost& host, QWidget* parent)
-    : QWidget(parent, Qt::Window), host_(host), view_(std::make_unique<CoverageView>()) {
-    setObjectName(QStringLiteral("GistoGR"));
-    setAttribute(Qt::WA_DeleteOnClose);
-    QPalette background = palette();
-    background.setColor(QPalette::Window, background.color(QPalette::Base));
-    setPalette(background);
-    setAutoFillBackground(true);
+    : ResultWindow(host, QStringLiteral("GistoGR"), parent), view_(std::make_unique<CoverageView>()) {
     resize(twips(6015), twips(3870));
-    // Like the chart window it lies over the main window's screen area, so
-    // both displays appear in one place.
-    placement_ = new ScreenPlacement(*this, host_);
-    placement_->place();
 
     picture_ = new CoveragePicture(*this);
     picture_->setGeometry(twipRect(0, 0, 6045, 3915));
     picture_->resetImage();
 
-    command_ = new QPushButton(QStringLiteral(">"), picture_);
-    command_->setObjectName(QStringLiteral("Command1"));
-    command_->setGeometry(twipRect(5400, 0, 255, 255));
-    command_->installEventFilter(this);
-    connect(command_, &QPushButton::clicked, this, &GistoGR::RestorePlacement);
-    connect(qApp, &QGuiApplication::focusWindowChanged, this, &GistoGR::onFocusWindowChanged);
+    QPushButton* command = makePlaceButton(picture_);
+    command->setGeometry(twipRect(5400, 0, 255, 255));
+    command->installEventFilter(this);
 
-    MakeTopmost(this);
-
-    buildMenu();
+    makeMenu(QStringLiteral("GistoGRMenu"), QStringLiteral("гистограмма.png"), QStringLiteral("гистограмма.csv"),
+             [this] { return pictureCsv(); });
     picture_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(picture_, &QWidget::customContextMenuRequested, this, &GistoGR::showContextMenu);
 
     // The picture takes the keyboard when the window opens.
-    setTabOrder(picture_, command_);
+    setTabOrder(picture_, command);
     picture_->setFocus();
+    settle();
 }
 
 GistoGR::~GistoGR() = default;
@@ -333,28 +314,7 @@ Picture GistoGR::exportPicture() const {
                    windowTitle(), drawnMode_};
 }
 
-void GistoGR::buildMenu() {
-    menu_ = new QMenu(this);
-    menu_->setObjectName(QStringLiteral("GistoGRMenu"));
-    auto picture = [this] { return exportPicture(); };
-    // A file dialog takes the focus for a while; getting it back is no new
-    // visit to the window.
-    auto withDialog = [this](auto&& ask) {
-        dialogOpen_ = true;
-        const ScopeExit closed([this] { dialogOpen_ = false; });
-        ask();
-    };
-    menu_->addAction(kCopyPictureText, this, [picture] { CopyPicture(picture()); });
-    menu_->addAction(kSavePictureText, this, [this, picture, withDialog] {
-        withDialog([&] { SavePicture(this, picture(), QStringLiteral("гистограмма.png")); });
-    });
-    menu_->addAction(kExportDataText, this, [this, withDialog] {
-        const QString csv = pictureCsv();
-        withDialog([&] { SaveCsv(this, csv, QStringLiteral("гистограмма.csv")); });
-    });
-}
-
-void GistoGR::showContextMenu(const QPoint& pos) { menu_->popup(picture_->mapToGlobal(pos)); }
+void GistoGR::showContextMenu(const QPoint& pos) { contextMenu()->popup(picture_->mapToGlobal(pos)); }
 
 void GistoGR::paintPicture(QPainter& painter) const {
     // The cursor's redrawing, run on copies, draws exactly what is on screen.
@@ -428,8 +388,8 @@ void GistoGR::layoutPicture() {
     }
 
     const double W = toTwips(picture_->width());
-    const double buttonWidth = toTwips(command_->width());
-    command_->move(toPixels(W - buttonWidth - 30), twips(10));
+    const double buttonWidth = toTwips(Command1()->width());
+    Command1()->move(toPixels(W - buttonWidth - 30), twips(10));
 }
 
 void GistoGR::DrawCoverage() {
@@ -476,48 +436,13 @@ void GistoGR::showDrawingError() {
     ShowMessage(this, Message::Drawing);
 }
 
-void GistoGR::RestorePlacement() {
-    if (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized)) {
-        ShowMessage(this, Message::CannotPlace);
-        return;
-    }
-    // A change of size brings a resize, and so a full drawing.
-    placement_->place();
-}
-
-void GistoGR::showAndDraw() {
-    activation_.show(*this);
-    DrawCoverage();
-}
-
 bool GistoGR::event(QEvent* event) {
-    const bool handled = QWidget::event(event);
+    const bool handled = ResultWindow::event(event);
     if (event->type() == QEvent::Show || event->type() == QEvent::WindowTitleChange) {
         // Loaded afresh by the averaging command, the window has no title.
         ShowBlankTitle(*this);
-    } else if (event->type() == QEvent::WindowActivate) {
-        // Getting the activation back from a message box of the program is
-        // no new visit to the window.
-        const bool fromDialog = previousWasDialog_;
-        previousWasDialog_ = false;
-        const bool alreadyDrawn = activation_.arrived();
-        if (!fromDialog) {
-            MakeTopmost(this);
-            if (!alreadyDrawn) DrawCoverage();
-        }
-    } else if (event->type() == QEvent::WindowDeactivate) {
-        activation_.forget();
     }
     return handled;
-}
-
-void GistoGR::onFocusWindowChanged(QWindow* focus) {
-    // A file dialog of the menu counts as modal even when the system draws it.
-    if (dialogOpen_ && focus != windowHandle()) {
-        previousWasDialog_ = true;
-        return;
-    }
-    if (focus && focus != windowHandle()) previousWasDialog_ = focus->modality() != Qt::NonModal;
 }
 
 void GistoGR::changeEvent(QEvent* event) {
@@ -545,7 +470,7 @@ void GistoGR::keyPressEvent(QKeyEvent* event) {
 bool GistoGR::eventFilter(QObject* watched, QEvent* event) {
     // ">" has no keys of its own beyond Tab and Space: the arrows and every
     // other key pressed while it holds the focus go to the window.
-    if (watched == command_ && event->type() == QEvent::KeyPress) {
+    if (watched == Command1() && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab && key->key() != Qt::Key_Space) {
             keyPressEvent(key);
@@ -553,11 +478,6 @@ bool GistoGR::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QWidget::eventFilter(watched, event);
-}
-
-void GistoGR::closeEvent(QCloseEvent* event) {
-    QWidget::closeEvent(event);
-    if (event->isAccepted()) emit unloaded();
 }
 
 }  // namespace estlab

@@ -7,27 +7,22 @@
 // experiment state; nothing is drawn while it is minimised.
 
 #include <QImage>
-#include <QWidget>
 
 #include <cstdint>
 #include <memory>
 
-#include "ui/results/activation.h"
 #include "ui/results/chartmenu.h"
 #include "ui/results/coverage.h"
+#include "ui/results/resultwindow.h"
 
-class QMenu;
 class QPainter;
-class QPushButton;
-class QWindow;
 
 namespace estlab {
 
 class ResultHost;
 class CoveragePicture;
-class ScreenPlacement;
 
-class GistoGR : public QWidget {
+class GistoGR : public ResultWindow {
     Q_OBJECT
 
 public:
@@ -50,14 +45,6 @@ public:
     // failure shows the drawing message; the cursor keeps its new place.
     void StepCursor(std::int16_t keyCode);
 
-    // The ">" button: lays the window over FRM1Pic again, or refuses with a
-    // message while it is minimised or maximised.
-    void RestorePlacement();
-
-    // Shows the window, brings it to the front, asks for activation and draws
-    // at once, so the picture is there before this returns.
-    void showAndDraw();
-
     // The drawing state kept between full drawings.
     const CoverageView& view() const { return *view_; }
 
@@ -68,14 +55,12 @@ public:
     // Where the picture shows the window's title whole (pixels of Picture1):
     // the title bar may cut a long one. Empty while there is no title.
     QRect titleArea() const;
-    QPushButton* Command1() const { return command_; }
 
-    // The right-click menu of the picture: copy it, save it, export its data.
-    QMenu* contextMenu() const { return menu_; }
-    // Opens the menu at `pos` (pixels of Picture1) without waiting for it.
+    // The right-click menu (contextMenu()) of the picture: copy it, save it,
+    // export its data. Opens it at `pos` (pixels of Picture1) without
+    // waiting for it.
     void showContextMenu(const QPoint& pos);
-    // The picture as the menu copies and saves it (and the report prints it).
-    Picture exportPicture() const;
+    Picture exportPicture() const override;
 
     // Draws the picture as it stands (histogram, intervals and cursor from
     // the stored view) with vector lines into a painter of the picture's
@@ -86,37 +71,23 @@ public:
     // every realization's estimate, interval and whether it covers the cursor.
     QString pictureCsv() const;
 
-signals:
-    // The window is closing and will be deleted.
-    void unloaded();
-
 protected:
+    void draw() override { DrawCoverage(); }
     bool event(QEvent* event) override;
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
 
 private:
     void layoutPicture();
     void showDrawingError();
-    void onFocusWindowChanged(QWindow* focus);
-    void buildMenu();
 
-    ResultHost& host_;
     CoveragePicture* picture_ = nullptr;
-    QPushButton* command_ = nullptr;
-    ScreenPlacement* placement_ = nullptr;
     std::unique_ptr<CoverageView> view_;
 
     DisplayCode drawnMode_ = ModeNone;  // the coverage display on screen
     bool drawing_ = false;            // a drawing is running (its message box may spin events)
-    bool previousWasDialog_ = false;  // the last other window with the focus was modal
-    AskedActivation activation_;     // the activation showAndDraw asked for
-
-    QMenu* menu_ = nullptr;
-    bool dialogOpen_ = false;         // a file dialog of the menu is open
 };
 
 }  // namespace estlab

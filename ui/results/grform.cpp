@@ -1,10 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/results/grform.h"
 
-#include <QApplication>
-#include <QCloseEvent>
 #include <QMenu>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -22,44 +19,31 @@
 #include "ui/common/messages.h"
 #include "core/numtext.h"
 #include "core/scopeexit.h"
-#include "ui/results/placement.h"
 #include "ui/results/resulthost.h"
 #include "core/studies.h"
 #include "ui/common/style.h"
 #include "core/theory.h"
-#include "platform/topmost.h"
 
 namespace estlab {
 
-GrForm::GrForm(ResultHost& host, QWidget* parent) : QWidget(parent, Qt::Window), host_(host) {
-    setObjectName(QStringLiteral("GrForm"));
+GrForm::GrForm(ResultHost& host, QWidget* parent) : ResultWindow(host, QStringLiteral("GrForm"), parent) {
     setWindowTitle(QStringLiteral("   ГРАФИКИ"));
-    setAttribute(Qt::WA_DeleteOnClose);
-    // The system's window colour, as behind a text, not the grey of dialogs.
-    QPalette background = palette();
-    background.setColor(QPalette::Window, background.color(QPalette::Base));
-    setPalette(background);
-    setAutoFillBackground(true);
     resize(twips(5790), twips(3375));
 
     graph_ = new ChartAdapter(this);
     graph_->setObjectName(QStringLiteral("Graph1"));
     graph_->setGeometry(twipRect(0, 0, 5775, 3375));
 
-    command_ = new QPushButton(QStringLiteral(">"), this);
-    command_->setObjectName(QStringLiteral("Command1"));
-    command_->setGeometry(twipRect(5520, 0, 255, 285));
-    command_->raise();
-    connect(command_, &QPushButton::clicked, this, &GrForm::onCommand1Click);
+    QPushButton* command = makePlaceButton(this);
+    command->setGeometry(twipRect(5520, 0, 255, 285));
+    command->raise();
 
     graph_->setNumberText([](float v) { return QString::fromStdString(formatGeneral(v)); });
     buildMenu();
     graph_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(graph_, &QWidget::customContextMenuRequested, this, &GrForm::showContextMenu);
 
-    MakeTopmost(this);
-    placement_ = new ScreenPlacement(*this, host_);
-    placement_->place();
+    settle();
 }
 
 Picture GrForm::exportPicture() const {
@@ -70,35 +54,16 @@ Picture GrForm::exportPicture() const {
 }
 
 void GrForm::buildMenu() {
-    menu_ = new QMenu(this);
-    menu_->setObjectName(QStringLiteral("GrFormMenu"));
-    auto picture = [this] { return exportPicture(); };
-    // A file dialog takes the activation for a while; getting it back is no
-    // new look at the chart.
-    auto withDialog = [this](auto&& ask) {
-        dialogOpen_ = true;
-        const ScopeExit closed([this] { dialogOpen_ = false; });
-        ask();
-    };
-    pictureActions_ = {
-        menu_->addAction(kCopyPictureText, this, [picture] { CopyPicture(picture()); }),
-        menu_->addAction(kSavePictureText, this,
-                         [this, picture, withDialog] {
-                             withDialog([&] { SavePicture(this, picture(), QStringLiteral("график.png")); });
-                         }),
-        menu_->addAction(kExportDataText, this,
-                         [this, withDialog] {
-                             const QString csv = ChartCsv(graph_->model(), exportNotes());
-                             withDialog([&] { SaveCsv(this, csv, QStringLiteral("график.csv")); });
-                         }),
-    };
-    menu_->addSeparator();
-    menu_->addAction(kResetZoomText, graph_, &ChartAdapter::resetZoom);
-    gridAction_ = menu_->addAction(kGridText);
+    pictureActions_ = makeMenu(QStringLiteral("GrFormMenu"), QStringLiteral("график.png"), QStringLiteral("график.csv"),
+                               [this] { return ChartCsv(graph_->model(), exportNotes()); });
+    QMenu* menu = contextMenu();
+    menu->addSeparator();
+    menu->addAction(kResetZoomText, graph_, &ChartAdapter::resetZoom);
+    gridAction_ = menu->addAction(kGridText);
     gridAction_->setCheckable(true);
     gridAction_->setChecked(graph_->gridVisible());
     connect(gridAction_, &QAction::toggled, graph_, &ChartAdapter::setGridVisible);
-    theoryAction_ = menu_->addAction(kTheoryText);
+    theoryAction_ = menu->addAction(kTheoryText);
     theoryAction_->setCheckable(true);
     theoryAction_->setChecked(false);
     connect(theoryAction_, &QAction::toggled, this, &GrForm::onTheoryToggled);
@@ -108,7 +73,7 @@ void GrForm::showContextMenu(const QPoint& pos) {
     // Before a drawing there is nothing to copy, save or export.
     for (QAction* a : pictureActions_) a->setEnabled(graph_->model().drawn);
     theoryAction_->setVisible(drawnMode_ == ModeSko);
-    menu_->popup(graph_->mapToGlobal(pos));
+    contextMenu()->popup(graph_->mapToGlobal(pos));
 }
 
 void GrForm::onTheoryToggled(bool on) {
@@ -188,11 +153,6 @@ QStringList GrForm::exportNotes() const {
     return notes;
 }
 
-void GrForm::showAndDraw() {
-    activation_.show(*this);
-    DrawGraph();
-}
-
 void GrForm::DrawGraph() {
     // A failure message spins events; a drawing asked for meanwhile would
     // only fail again behind it.
@@ -219,8 +179,8 @@ void GrForm::layoutChart() {
 
     // ">" in the chart's top-right corner.
     const double buttonTop = toTwips(graph_->y()) + 10.0;
-    const double buttonLeft = toTwips(graph_->x()) + toTwips(graph_->width()) - toTwips(command_->width()) - 30.0;
-    command_->move(toPixels(buttonLeft), toPixels(buttonTop));
+    const double buttonLeft = toTwips(graph_->x()) + toTwips(graph_->width()) - toTwips(Command1()->width()) - 30.0;
+    Command1()->move(toPixels(buttonLeft), toPixels(buttonTop));
 }
 
 void GrForm::drawChart(std::int16_t& pointsPerSet) {
@@ -246,47 +206,11 @@ void GrForm::drawChart(std::int16_t& pointsPerSet) {
     drawnMode_ = s.DisplayMode;
 }
 
-void GrForm::onCommand1Click() {
-    if (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)) {
-        ShowMessage(this, Message::CannotPlace);
-        return;
-    }
-    placement_->place();
-}
-
-bool GrForm::event(QEvent* event) {
-    const bool handled = QWidget::event(event);
-    switch (event->type()) {
-    case QEvent::WindowActivate: {
-        MakeTopmost(this);
-        // Coming back from a message box, or the activation showAndDraw has
-        // already drawn for, is no new look at the chart.
-        const bool alreadyDrawn = activation_.arrived();
-        const bool skip = alreadyDrawn || backFromDialog_;
-        backFromDialog_ = false;
-        if (!skip) DrawGraph();
-        break;
-    }
-    case QEvent::WindowDeactivate:
-        activation_.forget();
-        backFromDialog_ = qobject_cast<QMessageBox*>(QApplication::activeWindow()) != nullptr || dialogOpen_;
-        break;
-    default:
-        break;
-    }
-    return handled;
-}
-
 void GrForm::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     // A window not yet shown is drawn when it is shown and activated.
     if (!isVisible() || isMinimized()) return;
     DrawGraph();
-}
-
-void GrForm::closeEvent(QCloseEvent* event) {
-    QWidget::closeEvent(event);
-    if (event->isAccepted()) emit unloaded();
 }
 
 }  // namespace estlab
