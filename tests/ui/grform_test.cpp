@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <limits>
+#include <memory>
 
 #include "core/averaging.h"
 #include "platform/chart.h"
@@ -671,46 +672,38 @@ TEST_F(GrFormTest, ShowAndDrawDrawsAtOnceAndTheFollowingActivationDoesNotRepeatI
 }
 
 // A failure message must not start the drawing again when it closes, or a
-// failing display would ask for its message for ever.
-TEST_F(GrFormTest, ComingBackFromAMessageBoxDoesNotDrawAgain) {
+// failing display would ask for its message for ever; any other modal dialog
+// of the program is no new look at the chart either.
+TEST_F(GrFormTest, ComingBackFromAMessageBoxOrAModalDialogDoesNotDrawAgain) {
     fillBuffers(*state);
-    prepare(ModeSignal, 300);
-    form->DrawGraph();
-    {
-        QMessageBox box(QMessageBox::NoIcon, QString(), QStringLiteral("?"), QMessageBox::Ok, form);
-        box.show();
-        ASSERT_TRUE(becomesActive(&box));
-        prepare(ModeSignal, 100);
-        box.close();
-    }
-    form->activateWindow();
-    ASSERT_TRUE(becomesActive(form));
-    EXPECT_EQ(chart().values.size(), 300u);
+    for (const bool messageBox : {true, false}) {
+        SCOPED_TRACE(messageBox ? "message box" : "modal dialog");
+        prepare(ModeSignal, 300);
+        form->DrawGraph();
+        {
+            std::unique_ptr<QDialog> dialog;
+            if (messageBox) {
+                dialog = std::make_unique<QMessageBox>(QMessageBox::NoIcon, QString(), QStringLiteral("?"),
+                                                       QMessageBox::Ok, form);
+            } else {
+                dialog = std::make_unique<QDialog>(form);
+                dialog->setWindowModality(Qt::ApplicationModal);
+            }
+            dialog->show();
+            ASSERT_TRUE(becomesActive(dialog.get()));
+            prepare(ModeSignal, 100);
+            dialog->close();
+        }
+        form->activateWindow();
+        ASSERT_TRUE(becomesActive(form));
+        EXPECT_EQ(chart().values.size(), 300u);
 
-    // Coming from another window of the program it draws.
-    activateMain();
-    form->activateWindow();
-    ASSERT_TRUE(becomesActive(form));
-    EXPECT_EQ(chart().values.size(), 100u);
-}
-
-// Any modal dialog of the program is the same: the chart window draws on the
-// return from it no more than on the return from a message box.
-TEST_F(GrFormTest, ComingBackFromAModalDialogDoesNotDrawAgain) {
-    fillBuffers(*state);
-    prepare(ModeSignal, 300);
-    form->DrawGraph();
-    {
-        QDialog dialog(form);
-        dialog.setWindowModality(Qt::ApplicationModal);
-        dialog.show();
-        ASSERT_TRUE(becomesActive(&dialog));
-        prepare(ModeSignal, 100);
-        dialog.close();
+        // Coming from another window of the program it draws.
+        activateMain();
+        form->activateWindow();
+        ASSERT_TRUE(becomesActive(form));
+        EXPECT_EQ(chart().values.size(), 100u);
     }
-    form->activateWindow();
-    ASSERT_TRUE(becomesActive(form));
-    EXPECT_EQ(chart().values.size(), 300u);
 }
 
 TEST_F(GrFormTest, ShowGraphEndsInADrawingOfTheCurrentDisplay) {
