@@ -509,12 +509,12 @@ TEST(BenchScale, FillsTheScreenInTwentiethsAndNeverShrinks) {
         {{1024, 768}, 96, 1, 1.25},
         {{800, 600}, 96, 1, 1},       // never below 1
         {{640, 480}, 96, 1, 1},
-        {{1280, 1024}, 96, 1, 1.55},  // the width decides
-        {{1920, 1040}, 96, 1, 1.7},
-        {{1920, 1080}, 96, 1, 1.8},
-        {{2560, 1440}, 96, 1, 2.4},
+        {{1280, 1024}, 96, 1, 1.5},   // fits 1,55: halves from 1,5 on
+        {{1920, 1040}, 96, 1, 1.5},
+        {{1920, 1080}, 96, 1, 1.5},   // room for the manual beside it
+        {{2560, 1440}, 96, 1, 2},
         {{1024, 768}, 120, 1.25, 1},
-        {{3840, 2160}, 192, 2, 1.8},
+        {{3840, 2160}, 192, 2, 1.5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.available.width()) + "x" + std::to_string(c.available.height()) + " at " +
@@ -533,7 +533,7 @@ TEST(BenchScale, FillsTheScreenInTwentiethsAndNeverShrinks) {
         if (scale.fill > 1) {
             EXPECT_TRUE(fits(scale.fill));
         }
-        EXPECT_FALSE(fits(scale.fill + 0.05));
+        EXPECT_FALSE(fits(scale.fill + (scale.fill >= 1.5 ? 0.5 : 0.05)));
     }
 }
 

@@ -34,9 +34,13 @@ constexpr double kDesignPointSize = 7.0;
 constexpr double kFrameWidth = 8;
 constexpr double kTitleHeight = 32;
 constexpr double kMenuHeight = 20;
-// The bench's scale goes in twentieths: fine enough to fill a laptop's
-// screen, and every factor a round number to state and test.
+// The bench's scale goes in twentieths up to one and a half: fine enough to
+// fill a laptop's screen, and every factor a round number to state and
+// test. Beyond it in halves, so that a large screen keeps room beside the
+// bench for the manual's window.
 constexpr double kScaleStep = 0.05;
+constexpr double kFineScaleEnd = 1.5;
+constexpr double kCoarseScaleStep = 0.5;
 
 // The focus frame: dark on the teal panels, the grey buttons and the white
 // fields alike.
@@ -158,8 +162,9 @@ BenchScale BenchScaleFor(QSize available, double logicalDpi) {
                                 (available.height() - kTitleHeight * dpi) / (height * dpi));
     // Counted in whole steps, so that a fit of exactly 1,2 is not taken
     // for 1,1999… and floored to 1,15.
-    const double steps = std::floor(fit / kScaleStep + 1e-9);
-    return BenchScale{dpi, std::max(1.0, steps * kScaleStep)};
+    const double step = fit + 1e-9 >= kFineScaleEnd ? kCoarseScaleStep : kScaleStep;
+    const double steps = std::floor(fit / step + 1e-9);
+    return BenchScale{dpi, std::max(1.0, steps * step)};
 }
 
 QSize WindowDecorationAllowance() {

@@ -46,9 +46,9 @@ inline constexpr int BenchWidthTwips = 11985;
 inline constexpr int BenchHeightTwips = 8385;
 
 // The scale at which the bench fills a screen: the screen's logical DPI
-// over 96, and beyond that the largest factor in steps of 0,05 (never
-// below 1) at which the whole bench, menu bar, title bar and frame
-// included, fits the screen's available area. Every place is rounded to
+// over 96, and beyond that the largest factor in steps of 0,05 up to 1,5
+// and of 0,5 from there (never below 1) at which the whole bench, menu bar,
+// title bar and frame included, fits the screen's available area. Every place is rounded to
 // whole pixels and the font is set in points, so text and lines stay crisp
 // at any such factor.
 BenchScale BenchScaleFor(const QScreen& screen);
