@@ -107,6 +107,7 @@ float textToFloat(std::string_view text) {
 
 std::string formatGeneral(float v) { return general(static_cast<double>(v), 7); }
 std::string formatGeneral(double v) { return general(v, 15); }
+std::string formatGeneral7(double v) { return general(v, 7); }
 std::string formatInt(std::int64_t v) { return std::to_string(v); }
 
 std::string formatFixed2(double v) {

@@ -27,6 +27,10 @@ float textToFloat(std::string_view text);
 // "1,234568E+07").
 std::string formatGeneral(float v);
 std::string formatGeneral(double v);
+// A double in the general form at 7 significant digits, as the bench's float
+// read-outs show theirs: the window's narrow boxes stay readable, while the
+// exports and estlab-cli keep the 15 digits of formatGeneral.
+std::string formatGeneral7(double v);
 std::string formatInt(std::int64_t v);
 
 // The fixed form "0.00": two decimals with a decimal comma ("0,15").

@@ -100,6 +100,12 @@ TEST(FormatGeneral, DoublesWithFifteenDigits) {
     EXPECT_EQ(formatGeneral(50.0), "50");
     EXPECT_EQ(formatGeneral(1.0 / 3.0), "0,333333333333333");
     EXPECT_EQ(formatGeneral(static_cast<double>(0.8f)), "0,800000011920929");
+    // The window's form of a double: 7 digits, rounded.
+    EXPECT_EQ(formatGeneral7(static_cast<double>(0.8f)), "0,8");
+    EXPECT_EQ(formatGeneral7(6081.02664487732), "6081,027");
+    EXPECT_EQ(formatGeneral7(-0.000123456789), "-0,0001234568");
+    EXPECT_EQ(formatGeneral7(12345678.9), "1,234568E+07");
+    EXPECT_EQ(formatGeneral7(0.0), "0");
     EXPECT_EQ(formatInt(-32768), "-32768");
 }
 

@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <QtGui/qguiapplication_platform.h>
@@ -227,6 +229,49 @@ TEST_F(DesktopTest, ACoverageWindowReopenedByTheAveragingShowsNoTitle) {
     EXPECT_TRUE(reopened->windowTitle().isEmpty());
     // Neither the program's name nor the window manager's "Unnamed Window".
     EXPECT_EQ(property(reopened->winId(), "_NET_WM_NAME", XCB_ATOM_ANY), QByteArray(" "));
+}
+
+TEST_F(DesktopTest, TheBenchAtTheScreensScaleShowsWholeMaximisedAndRestored) {
+    // The bench as the program lays it out on this screen.
+    window.reset();
+    const BenchScale before = CurrentBenchScale();
+    const QFont fontBefore = QApplication::font();
+    SetBenchScale(BenchScaleFor(*QGuiApplication::primaryScreen()));
+    ApplyProgramStyle(*qApp);
+    window = std::make_unique<MainWindow>(*state, StartupOptions{20241214, ESTLAB_DATA_DIR});
+    window->showMaximized();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    const QRect free = QGuiApplication::primaryScreen()->availableGeometry();
+    auto scroll = window->findChild<QScrollArea*>(QStringLiteral("clientScroll"));
+    ASSERT_NE(scroll, nullptr);
+    // Every control lies whole in the window's client area, on the screen.
+    auto expectWhole = [&](const char* state) {
+        SCOPED_TRACE(state);
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            return !scroll->verticalScrollBar()->isVisible() && !scroll->horizontalScrollBar()->isVisible();
+        }, 2000));
+        const QRect shown(scroll->viewport()->mapToGlobal(QPoint(0, 0)), scroll->viewport()->size());
+        for (QWidget* w : ui().client->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            const QRect place(w->mapToGlobal(QPoint(0, 0)), w->size());
+            EXPECT_TRUE(shown.contains(place)) << w->objectName().toStdString();
+            EXPECT_TRUE(free.contains(place)) << w->objectName().toStdString();
+        }
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->isMaximized(); }));
+    expectWhole("maximised");
+    window->showNormal();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->isMaximized() && framed(window.get()); }));
+    QTest::qWait(300);
+    // The restored window, its frame and title included, lies on the screen.
+    EXPECT_TRUE(free.contains(window->frameGeometry()))
+        << window->frameGeometry().x() << "," << window->frameGeometry().y() << " "
+        << window->frameGeometry().width() << "x" << window->frameGeometry().height();
+    expectWhole("restored");
+
+    window.reset();
+    SetBenchScale(before);
+    QApplication::setFont(fontBefore);
+    ApplyProgramStyle(*qApp);
 }
 
 }  // namespace

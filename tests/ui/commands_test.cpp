@@ -46,8 +46,8 @@ TEST_F(CommandsTest, AveragingFillsTheReadOutsAndOpensTheDisplays) {
     EXPECT_EQ(state->ConfidenceFactor, 1.282f);
     EXPECT_GT(state->EstimateSko, 0.0f);
 
-    EXPECT_EQ(readOut(ui().Label12).toStdString(), formatGeneral(state->VarianceEstimate));
-    EXPECT_EQ(readOut(ui().FRM1Label6).toStdString(), formatGeneral(state->VarianceOfVariance));
+    EXPECT_EQ(readOut(ui().Label12).toStdString(), formatGeneral7(state->VarianceEstimate));
+    EXPECT_EQ(readOut(ui().FRM1Label6).toStdString(), formatGeneral7(state->VarianceOfVariance));
     EXPECT_EQ(readOut(ui().FRM1Label4).toStdString(), formatGeneral(state->GrandMean));
     EXPECT_EQ(readOut(ui().FRM1Label7).toStdString(), formatGeneral(state->EstimateSko));
     EXPECT_EQ(readOut(ui().Label16).toStdString(), formatGeneral(state->EstimateSko * 1.282f));
@@ -181,8 +181,8 @@ TEST_F(CommandsTest, VarianceReadOutsFollowEachRun) {
         ASSERT_TRUE(shown.empty());
         EXPECT_NEAR(state->VarianceEstimate, variance, 0.3 * variance);
         EXPECT_GT(state->VarianceOfVariance, 0.0);
-        EXPECT_EQ(readOut(ui().Label12).toStdString(), formatGeneral(state->VarianceEstimate));
-        EXPECT_EQ(readOut(ui().FRM1Label6).toStdString(), formatGeneral(state->VarianceOfVariance));
+        EXPECT_EQ(readOut(ui().Label12).toStdString(), formatGeneral7(state->VarianceEstimate));
+        EXPECT_EQ(readOut(ui().FRM1Label6).toStdString(), formatGeneral7(state->VarianceOfVariance));
         EXPECT_TRUE(readOut(ui().Label12).contains(QLatin1Char(',')));
         EXPECT_NE(readOut(ui().Label12), lastD);
         lastD = readOut(ui().Label12);

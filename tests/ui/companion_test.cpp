@@ -38,7 +38,9 @@ protected:
     }
 
     static std::string shownAs(float v) { return formatGeneral(v); }
-    static std::string shownAs(double v) { return formatGeneral(v); }
+    // The window shows the double read-outs at 7 digits; the companion
+    // prints them whole.
+    static std::string shownAs(double v) { return formatGeneral7(v); }
 };
 
 struct Case {

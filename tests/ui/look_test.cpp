@@ -3,6 +3,8 @@
 // are, boxed read-outs, texts shown whole, charts whose tick labels never
 // crowd, the toolkit's own texts in Russian and a bench scaled to the screen.
 
+#include <QAbstractItemView>
+#include <QAccessible>
 #include <QAction>
 #include <QCheckBox>
 #include <QChart>
@@ -11,12 +13,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include "platform/chart.h"
@@ -39,6 +44,26 @@ int pixelsOf(QWidget* w, const QColor& colour) {
     }
     return count;
 }
+
+// The bench laid out at another scale for the length of a test.
+class ScaledBench {
+public:
+    explicit ScaledBench(double fill) : before_(CurrentBenchScale()), fontBefore_(QApplication::font()) {
+        SetBenchScale(BenchScale{1, fill});
+        ApplyProgramStyle(*qApp);
+    }
+    ~ScaledBench() {
+        SetBenchScale(before_);
+        QApplication::setFont(fontBefore_);
+        ApplyProgramStyle(*qApp);
+    }
+
+private:
+    BenchScale before_;
+    QFont fontBefore_;
+};
+
+const double kScales[] = {1, 1.2, 1.25, 1.5, 1.7};
 
 class LookTest : public MainWindowTest {
 protected:
@@ -310,19 +335,183 @@ TEST_F(LookTest, ABenchLargerThanItsWindowScrollsAndEveryControlCanBeReached) {
     EXPECT_TRUE(shownWhole(ui().ExitCommand));
 }
 
-TEST(BenchScale, FillsTheScreenInHalfStepsAndNeverShrinks) {
+TEST_F(LookTest, TheOpenListShowsAndHighlightsTheValueInTheField) {
+    open();
+    ui().ComSignal->setEnabled(true);
+    struct Case {
+        QComboBox* box;
+        QString text;  // in the field
+        int item;      // highlighted in the open list, -1 for none
+    };
+    const std::vector<Case> cases = {
+        {ui().ComN, ui().ComN->currentText(), 4},  // " 16" at start: the item "16"
+        {ui().ComN, QStringLiteral("256"), 8},
+        {ui().ComN, QStringLiteral("15360"), -1},  // typed, in no item
+        {ui().ComM, QStringLiteral("512"), 9},
+        {ui().ComTysred, ui().ComTysred->currentText(), 0},
+        {ui().ComTysred, QStringLiteral("12"), 2},
+        {ui().ComBeta, QStringLiteral("0.98"), 1},  // the same value with a point
+        {ui().ComTkorr, QStringLiteral("100"), 2},
+        {ui().ComSignal, ui().ComSignal->itemText(1), 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.box->objectName().toStdString() + " " + c.text.toStdString());
+        c.box->setEditText(c.text);
+        c.box->showPopup();
+        QAbstractItemView* view = c.box->view();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view->window()));
+        if (c.item < 0) {
+            EXPECT_FALSE(view->currentIndex().isValid());
+        } else {
+            const QModelIndex index = view->model()->index(c.item, 0);
+            EXPECT_EQ(view->currentIndex(), index);
+            EXPECT_TRUE(view->selectionModel()->isSelected(index));
+            // Painted in the highlight colour, and in view.
+            const QRect place = view->visualRect(index);
+            EXPECT_TRUE(view->viewport()->rect().contains(place));
+            const QImage image = view->viewport()->grab().toImage();
+            const QColor highlight = view->palette().color(QPalette::Active, QPalette::Highlight);
+            int highlighted = 0;
+            for (int x = place.left(); x <= place.right(); ++x) {
+                highlighted += image.pixelColor(x * image.width() / view->viewport()->width(),
+                                                place.center().y() * image.height() / view->viewport()->height()) ==
+                               highlight;
+            }
+            EXPECT_GT(highlighted, place.width() / 3);
+        }
+        // Every item shows whole.
+        for (int i = 0; i < c.box->count(); ++i) {
+            const QRect place = view->visualRect(view->model()->index(i, 0));
+            EXPECT_LE(QFontMetricsF(view->font()).horizontalAdvance(c.box->itemText(i)) + 4, place.width())
+                << c.box->itemText(i).toStdString();
+        }
+        c.box->hidePopup();
+        // Opening the list chooses nothing: the field keeps its text.
+        EXPECT_EQ(c.box->currentText(), c.text);
+    }
+    EXPECT_TRUE(shown.empty());
+}
+
+// The longest runs of exactly `colour` in one row and in one column of the
+// image that are not in `before`.
+std::pair<int, int> newRuns(const QImage& image, const QImage& before, const QColor& colour) {
+    auto isNew = [&](int x, int y) {
+        return image.pixelColor(x, y) == colour && before.pixelColor(x, y) != colour;
+    };
+    int across = 0, down = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0, run = 0; x < image.width(); ++x) {
+            run = isNew(x, y) ? run + 1 : 0;
+            across = std::max(across, run);
+        }
+    }
+    for (int x = 0; x < image.width(); ++x) {
+        for (int y = 0, run = 0; y < image.height(); ++y) {
+            run = isNew(x, y) ? run + 1 : 0;
+            down = std::max(down, run);
+        }
+    }
+    return {across, down};
+}
+
+TEST_F(LookTest, KeyboardFocusShowsAsAFrameOnEveryControl) {
+    for (const double fill : {1.0, 1.5}) {
+        SCOPED_TRACE(fill);
+        ScaledBench scaled(fill);
+        open();
+        ui().ComSignal->setEnabled(true);
+        for (QRadioButton* option : ui().options()) option->setEnabled(true);
+        std::vector<QWidget*> controls;
+        for (QWidget* w : ui().client->findChildren<QWidget*>()) {
+            if ((qobject_cast<QAbstractButton*>(w) || qobject_cast<QComboBox*>(w)) && w->isEnabled()) {
+                controls.push_back(w);
+            }
+        }
+        ASSERT_EQ(controls.size(), 6u + 13 + 1 + 5);
+        for (QWidget* w : controls) {
+            SCOPED_TRACE(w->objectName().toStdString());
+            ui().FRM1Pic->setFocus(Qt::TabFocusReason);
+            const QImage before = w->grab().toImage();
+            w->setFocus(Qt::TabFocusReason);
+            ASSERT_TRUE(w->hasFocus());
+            const QImage focused = w->grab().toImage();
+            // A dark frame: long straight lines that text never draws.
+            const auto [across, down] = newRuns(focused, before, QColor(0, 0, 0));
+            EXPECT_GE(across, std::min(20, focused.width() / 2));
+            EXPECT_GE(down, std::min(10, focused.height() / 2));
+        }
+        window.reset();
+    }
+}
+
+TEST_F(LookTest, EveryControlHasItsCaptionAsAccessibleName) {
+    open();
+    auto name = [](QWidget* w) {
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(w);
+        return face ? face->text(QAccessible::Name) : QString();
+    };
+    const std::pair<QComboBox*, QString> lists[] = {
+        {ui().ComSignal, QStringLiteral("Вид")},
+        {ui().ComTkorr, QStringLiteral("Время корелляции")},
+        {ui().ComN, QStringLiteral("Кол-во отсчетов N")},
+        {ui().ComM, QStringLiteral("Кол-во реализаций M")},
+        {ui().ComTysred, QStringLiteral("Время меж отсчетами")},
+        {ui().ComBeta, QStringLiteral("Доверит.вер-ность")},
+    };
+    // A list's name; on Linux a screen reader takes it from the label the
+    // list is labelled by (the toolkit gives the list's value as its name),
+    // which the toolkit finds among the list's siblings: β's label lies in
+    // the frame beside its list.
+    for (const auto& [list, caption] : lists) {
+        SCOPED_TRACE(list->objectName().toStdString());
+        EXPECT_EQ(list->accessibleName(), caption);
+        if (list == ui().ComBeta) continue;
+        QStringList labels;
+        for (const auto& [label, relation] :
+             QAccessible::queryAccessibleInterface(list)->relations(QAccessible::Label)) {
+            labels << label->text(QAccessible::Name);
+        }
+        EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [&](const QString& l) { return l.startsWith(caption); }))
+            << labels.join(QLatin1Char('|')).toStdString();
+    }
+    // Each control that takes the focus is named.
+    int named = 0;
+    for (QWidget* w : ui().client->findChildren<QWidget*>()) {
+        // The bench's own controls; a list's field is named by its list.
+        if (!(w->focusPolicy() & Qt::TabFocus) || w->objectName().isEmpty() || qobject_cast<QLineEdit*>(w)) continue;
+        SCOPED_TRACE(w->objectName().toStdString());
+        EXPECT_FALSE(name(w).trimmed().isEmpty());
+        EXPECT_FALSE(w->accessibleName().isEmpty());
+        if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+            EXPECT_EQ(name(w), button->text());
+        }
+        ++named;
+    }
+    EXPECT_GE(named, 6 + 13 + 1 + 5);
+    // The two pairs of options with the same caption say where they lie.
+    EXPECT_EQ(ui().OptSignal->accessibleDescription(), QStringLiteral("Реализации сигналов"));
+    EXPECT_EQ(ui().OptSigYsr->accessibleDescription(), QStringLiteral("Реализации сигналов"));
+    EXPECT_EQ(ui().OptSpectr->accessibleDescription(), QStringLiteral("Спектры сигналов"));
+    EXPECT_EQ(ui().OptSpecSR->accessibleDescription(), QStringLiteral("Спектры сигналов"));
+    EXPECT_EQ(ui().Option1->accessibleDescription(), QStringLiteral("Гистограммы"));
+}
+
+TEST(BenchScale, FillsTheScreenInTwentiethsAndNeverShrinks) {
     struct Case {
         QSize available;
         double dpi;
         double expectedDpi, expectedFill;
     };
     const std::vector<Case> cases = {
-        {{1024, 768}, 96, 1, 1},     // as designed
-        {{800, 600}, 96, 1, 1},      // never below 1
+        {{1366, 728}, 96, 1, 1.2},    // the common laptop, with a 40-pixel taskbar
+        {{1366, 768}, 96, 1, 1.25},
+        {{1024, 728}, 96, 1, 1.2},
+        {{1024, 768}, 96, 1, 1.25},
+        {{800, 600}, 96, 1, 1},       // never below 1
         {{640, 480}, 96, 1, 1},
-        {{1280, 1024}, 96, 1, 1.5},
-        {{1920, 1080}, 96, 1, 1.5},
-        {{1920, 1200}, 96, 1, 1.5},
+        {{1280, 1024}, 96, 1, 1.5},   // fits 1,55: halves from 1,5 on
+        {{1920, 1040}, 96, 1, 1.5},
+        {{1920, 1080}, 96, 1, 1.5},   // room for the manual beside it
         {{2560, 1440}, 96, 1, 2},
         {{1024, 768}, 120, 1.25, 1},
         {{3840, 2160}, 192, 2, 1.5},
@@ -332,18 +521,81 @@ TEST(BenchScale, FillsTheScreenInHalfStepsAndNeverShrinks) {
                      std::to_string(c.dpi));
         const BenchScale scale = BenchScaleFor(c.available, c.dpi);
         EXPECT_EQ(scale.dpi, c.expectedDpi);
-        EXPECT_EQ(scale.fill, c.expectedFill);
-        // The bench (11925 x 8295 twips of client area under a menu bar and
-        // a title) fits, and the panels (up to 11805 twips from the left)
-        // span at least 60 % of a wide screen.
-        const double perPixel = 15.0 / scale.total();
+        EXPECT_NEAR(scale.fill, c.expectedFill, 1e-9);
+        // The window (11985 x 8385 twips of bench under a 20-pixel menu bar,
+        // a 32-pixel title bar and 8 pixels of side frames) fits, and one
+        // step more would not.
+        auto fits = [&](double fill) {
+            const double total = c.expectedDpi * fill;
+            return 11985 / 15.0 * total + 8 * c.expectedDpi <= c.available.width() &&
+                   (8385 / 15.0 + 20) * total + 32 * c.expectedDpi <= c.available.height();
+        };
         if (scale.fill > 1) {
-            EXPECT_LE(11925 / perPixel + 10 * scale.total(), c.available.width());
-            EXPECT_LE(8295 / perPixel + 50 * scale.total(), c.available.height());
+            EXPECT_TRUE(fits(scale.fill));
         }
-        if (c.available.width() >= 1280) {
-            EXPECT_GE(11805 / perPixel, 0.6 * c.available.width());
+        EXPECT_FALSE(fits(scale.fill + (scale.fill >= 1.5 ? 0.5 : 0.05)));
+    }
+}
+
+
+TEST_F(LookTest, TheRestoredWindowShowsTheWholeBenchAtEveryScale) {
+    for (const double fill : kScales) {
+        SCOPED_TRACE(fill);
+        ScaledBench scaled(fill);
+        open();
+        // The restored window's client area under the menu bar holds every
+        // control, the bottom row of commands included, with a margin of at
+        // least two pixels.
+        const QSize normal = window->normalGeometry().size();
+        const QRect shown = QRect(0, 0, normal.width(), normal.height() - window->menuBar()->height()).adjusted(0, 0, -2, -2);
+        for (QWidget* w : ui().client->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            EXPECT_TRUE(shown.contains(w->geometry())) << w->objectName().toStdString();
         }
+        // The offscreen screen (800 x 600) holds the restored window at the
+        // designed size: it shows without scroll bars.
+        if (fill == 1) {
+            QScrollArea* scroll = window->findChild<QScrollArea*>(QStringLiteral("clientScroll"));
+            ASSERT_NE(scroll, nullptr);
+            window->showNormal();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return window->size() == normal; }, 2000));
+            // The scroll bars settle once the restored size has reached the
+            // scroll area.
+            EXPECT_TRUE(QTest::qWaitFor([&] {
+                return !scroll->verticalScrollBar()->isVisible() && !scroll->horizontalScrollBar()->isVisible();
+            }, 2000));
+        }
+        window.reset();
+    }
+}
+
+TEST_F(LookTest, ListFieldsShowTheirWidestValuesWholeAtEveryScale) {
+    // Beyond the items: the widest value each list accepts (a 16-bit count,
+    // step or correlation time; a probability with three decimals).
+    const std::vector<std::pair<const char*, QString>> widest = {
+        {"ComN", QStringLiteral("15360")},  {"ComN", QStringLiteral("32767")},
+        {"ComM", QStringLiteral("32767")},  {"ComTysred", QStringLiteral("32767")},
+        {"ComTkorr", QStringLiteral("32767")}, {"ComBeta", QStringLiteral("0,999")},
+    };
+    for (const double fill : kScales) {
+        SCOPED_TRACE(fill);
+        ScaledBench scaled(fill);
+        open();
+        for (QComboBox* box : ui().lists()) {
+            SCOPED_TRACE(box->objectName().toStdString());
+            QStringList texts{box->currentText()};
+            for (int i = 0; i < box->count(); ++i) texts << box->itemText(i);
+            for (const auto& [name, text] : widest) {
+                if (box->objectName() == QLatin1String(name)) texts << text;
+            }
+            // The line edit keeps two pixels of margin on each side, and
+            // one for the cursor after the text; a wider text scrolls.
+            const int room = box->lineEdit()->contentsRect().width() - 4;
+            for (const QString& text : texts) {
+                const double advance = QFontMetricsF(box->lineEdit()->font()).horizontalAdvance(text);
+                EXPECT_LE(std::ceil(advance) + 1, room) << text.toStdString();
+            }
+        }
+        window.reset();
     }
 }
 

@@ -25,6 +25,7 @@
 #include <memory>
 #include <vector>
 
+#include "ui/main/about.h"
 #include "ui/results/gistogr.h"
 #include "tests/ui/fixed_messages.h"
 #include "ui/results/grform.h"
@@ -632,6 +633,60 @@ TEST_F(MainWindowTest, ClosingTheMainWindowClosesBothResultWindows) {
         // "Выход" on a closed window finds nothing left to close.
         ui().ExitCommand->click();
         EXPECT_FALSE(window->isVisible());
+    }
+}
+
+// Significant digits of a number in the general form ("0,004567891" has 7).
+int significantDigits(const QString& text) {
+    QString mantissa = text.trimmed().section(QLatin1Char('E'), 0, 0);
+    mantissa.remove(QLatin1Char('-')).remove(QLatin1Char(','));
+    while (mantissa.startsWith(QLatin1Char('0'))) mantissa.remove(0, 1);
+    return static_cast<int>(mantissa.size());
+}
+
+TEST_F(MainWindowTest, VarianceReadOutsShowSevenSignificantDigitsAsTheOthers) {
+    open();
+    // Several runs, so that the variances come with many digits.
+    int longForm = 0;
+    for (const char* n : {"16", "64", "7"}) {
+        ui().ComN->setEditText(QString::fromLatin1(n));
+        QTest::mouseClick(ui().StartCommand, Qt::LeftButton);
+        ASSERT_TRUE(shown.empty()) << shown.front().text.toStdString();
+        const std::pair<QLabel*, double> readOuts[] = {{ui().Label12, state->VarianceEstimate},
+                                                       {ui().FRM1Label6, state->VarianceOfVariance}};
+        for (const auto& [readOut, value] : readOuts) {
+            SCOPED_TRACE(readOut->objectName().toStdString() + " " + n);
+            const QString text = readOut->text();
+            EXPECT_LE(significantDigits(text), 7) << text.toStdString();
+            EXPECT_FALSE(text.contains(QLatin1Char('.')));
+            // Rounded, not cut: the nearest 7-digit number to the value.
+            const auto shownValue = parseNumber(text.toStdString());
+            ASSERT_TRUE(shownValue.has_value()) << text.toStdString();
+            EXPECT_NEAR(*shownValue, value, 5e-7 * std::fabs(value));
+            longForm += formatGeneral(value).size() > 9;
+        }
+        // The float read-outs beside them keep their form.
+        EXPECT_EQ(ui().FRM1Label4->text().toStdString(), formatGeneral(state->GrandMean));
+    }
+    // The values themselves have more digits than the window shows.
+    EXPECT_GT(longForm, 0);
+}
+
+TEST_F(MainWindowTest, EscClosesTheAboutWindow) {
+    open();
+    for (bool onOk : {false, true}) {
+        SCOPED_TRACE(onOk ? "focus on OK" : "focus on the window");
+        ui().menyAbout->trigger();
+        QPointer<About> about = window->aboutWindow();
+        ASSERT_FALSE(about.isNull());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(about));
+        QWidget* target = onOk ? static_cast<QWidget*>(about->okButton()) : static_cast<QWidget*>(about.data());
+        target->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(target, Qt::Key_Escape);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(about.isNull() || !about->isVisible());
+        // The bench stays.
+        EXPECT_TRUE(window->isVisible());
     }
 }
 

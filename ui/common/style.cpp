@@ -5,7 +5,9 @@
 #include <QFont>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QPainter>
 #include <QProxyStyle>
+#include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
 #include <QScreen>
 #include <QTranslator>
@@ -26,13 +28,38 @@ BenchScale& scaleStore() {
 constexpr double kDesignTwipsPerPixel = 15.0;
 constexpr double kDesignPointSize = 7.0;
 
-// The bench as designed: the main window's client area in its normal
-// state, and what the window system and the menu bar add around it, in
-// pixels at scale 1.
-constexpr int kBenchWidthTwips = 11925;
-constexpr int kBenchHeightTwips = 8295;
-constexpr double kFrameWidth = 10;
-constexpr double kTitleAndMenuHeight = 50;
+// What the window system and the menu bar add around the bench, in logical
+// pixels: the side frames and the title bar keep their size whatever the
+// bench's scale, the menu bar grows with the program's font.
+constexpr double kFrameWidth = 8;
+constexpr double kTitleHeight = 32;
+constexpr double kMenuHeight = 20;
+// The bench's scale goes in twentieths up to one and a half: fine enough to
+// fill a laptop's screen, and every factor a round number to state and
+// test. Beyond it in halves, so that a large screen keeps room beside the
+// bench for the manual's window.
+constexpr double kScaleStep = 0.05;
+constexpr double kFineScaleEnd = 1.5;
+constexpr double kCoarseScaleStep = 0.5;
+
+// The focus frame: dark on the teal panels, the grey buttons and the white
+// fields alike.
+const QColor kFocusColour(0, 0, 0);
+
+// A frame of whole pixels along the inside of `r`.
+void drawFocusFrame(QPainter* painter, const QRect& r, int width) {
+    painter->save();
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(kFocusColour);
+    painter->drawRect(QRect(r.left(), r.top(), r.width(), width));
+    painter->drawRect(QRect(r.left(), r.bottom() - width + 1, r.width(), width));
+    painter->drawRect(QRect(r.left(), r.top(), width, r.height()));
+    painter->drawRect(QRect(r.right() - width + 1, r.top(), width, r.height()));
+    painter->restore();
+}
+
+// One pixel at the designed size, more on a bench scaled up.
+int focusFrameWidth() { return std::max(1, static_cast<int>(std::floor(scaleStore().total()))); }
 
 // The lists of the bench are narrow: a slimmer drop-down arrow leaves their
 // texts room to show whole ("0,98", not ",98").
@@ -51,6 +78,47 @@ public:
         if (sub == SC_ComboBoxArrow) return base.adjusted(saved, 0, 0, 0);
         if (sub == SC_ComboBoxEditField) return base.adjusted(0, 0, saved, 0);
         return base;
+    }
+
+    // The keyboard focus shows as a dark frame on every button, list and
+    // option, whether the focus came by Tab or by the mouse: the toolkit's
+    // own pale outline vanishes on the teal panels.
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override {
+        if (element == PE_FrameFocusRect) {
+            drawFocusFrame(painter, option->rect, focusFrameWidth());
+            return;
+        }
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
+
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+        if (element != CE_PushButton || !(option->state & State_HasFocus)) {
+            QProxyStyle::drawControl(element, option, painter, widget);
+            return;
+        }
+        // The button without the toolkit's focus marks, then the frame
+        // inside its bevel, around the caption.
+        const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
+        if (!button) {
+            QProxyStyle::drawControl(element, option, painter, widget);
+            return;
+        }
+        QStyleOptionButton plain = *button;
+        plain.state &= ~State_HasFocus;
+        QProxyStyle::drawControl(element, &plain, painter, widget);
+        const int inset = 2 + focusFrameWidth() / 2;
+        drawFocusFrame(painter, option->rect.adjusted(inset, inset, -inset, -inset), focusFrameWidth());
+    }
+
+    // A list's frame turns dark around its field and arrow.
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                            const QWidget* widget) const override {
+        QProxyStyle::drawComplexControl(control, option, painter, widget);
+        if (control == CC_ComboBox && (option->state & State_HasFocus)) {
+            drawFocusFrame(painter, option->rect, std::max(2, focusFrameWidth()));
+        }
     }
 };
 
@@ -86,10 +154,22 @@ int toPixels(double t) { return static_cast<int>(std::lround(t / TwipsPerPixel()
 
 BenchScale BenchScaleFor(QSize available, double logicalDpi) {
     const double dpi = std::max(1.0, logicalDpi / 96.0);
-    const double width = kBenchWidthTwips / kDesignTwipsPerPixel + kFrameWidth;
-    const double height = kBenchHeightTwips / kDesignTwipsPerPixel + kTitleAndMenuHeight;
-    const double fit = std::min(available.width() / (width * dpi), available.height() / (height * dpi));
-    return BenchScale{dpi, std::max(1.0, std::floor(fit * 2) / 2)};
+    // At a total scale t the window is t * bench + frame wide and
+    // t * (bench + menu) + title high.
+    const double width = BenchWidthTwips / kDesignTwipsPerPixel;
+    const double height = BenchHeightTwips / kDesignTwipsPerPixel + kMenuHeight;
+    const double fit = std::min((available.width() - kFrameWidth * dpi) / (width * dpi),
+                                (available.height() - kTitleHeight * dpi) / (height * dpi));
+    // Counted in whole steps, so that a fit of exactly 1,2 is not taken
+    // for 1,1999… and floored to 1,15.
+    const double step = fit + 1e-9 >= kFineScaleEnd ? kCoarseScaleStep : kScaleStep;
+    const double steps = std::floor(fit / step + 1e-9);
+    return BenchScale{dpi, std::max(1.0, steps * step)};
+}
+
+QSize WindowDecorationAllowance() {
+    const double dpi = scaleStore().dpi;
+    return QSize(static_cast<int>(std::ceil(kFrameWidth * dpi)), static_cast<int>(std::ceil(kTitleHeight * dpi)));
 }
 
 BenchScale BenchScaleFor(const QScreen& screen) {

@@ -40,15 +40,24 @@ inline double toTwips(double pixels) { return pixels * TwipsPerPixel(); }
 // Twips to logical pixels, rounded; for twips worked out as floats.
 int toPixels(double twips);
 
+// The bench in twips: the client area of the main window's normal state
+// with every control in it and a margin beyond the last ones.
+inline constexpr int BenchWidthTwips = 11985;
+inline constexpr int BenchHeightTwips = 8385;
+
 // The scale at which the bench fills a screen: the screen's logical DPI
-// over 96, and beyond that the largest factor in half steps (never below 1)
-// at which the whole bench, menu bar and title bar included, fits the
-// screen's available area. Half steps keep one-pixel lines and rounded
-// twips even, and leave a 1024 x 768 screen at the designed size.
+// over 96, and beyond that the largest factor in steps of 0,05 up to 1,5
+// and of 0,5 from there (never below 1) at which the whole bench, menu bar,
+// title bar and frame included, fits the screen's available area. Every place is rounded to
+// whole pixels and the font is set in points, so text and lines stay crisp
+// at any such factor.
 BenchScale BenchScaleFor(const QScreen& screen);
 // The same for a screen whose available area is `available` logical pixels
 // at `logicalDpi` dots per inch.
 BenchScale BenchScaleFor(QSize available, double logicalDpi);
+// What the window system adds around a window's client area, as the scale
+// reckons it: the side frames across, the title bar down (logical pixels).
+QSize WindowDecorationAllowance();
 
 // The Russian number format whatever the system locale, the toolkit's own
 // texts (standard menus and dialogs) in Russian, and the fonts at the

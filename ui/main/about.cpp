@@ -2,6 +2,7 @@
 #include "ui/main/about.h"
 
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 
@@ -65,6 +66,14 @@ About::About(std::optional<int> variant, QWidget* parent)
     ok_->setGeometry(twipRect(1560, 2880, 1335, 375));
     ok_->setDefault(true);
     connect(ok_, &QPushButton::clicked, this, &QWidget::close);
+}
+
+void About::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 }  // namespace estlab

@@ -6,6 +6,7 @@
 
 #include <optional>
 
+class QKeyEvent;
 class QLabel;
 class QPushButton;
 
@@ -19,6 +20,10 @@ public:
     explicit About(std::optional<int> variant = std::nullopt, QWidget* parent = nullptr);
 
     QPushButton* okButton() const { return ok_; }
+
+protected:
+    // Esc closes the window, as it would a dialog.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QPushButton* ok_ = nullptr;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/main/mainlayout.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
@@ -18,6 +19,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <qdrawutil.h>
 
@@ -28,6 +30,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/numtext.h"
 #include "core/state.h"
 #include "ui/common/style.h"
 #include "platform/textfit.h"
@@ -257,8 +260,44 @@ void setColours(QWidget* w, std::optional<QColor> background, std::optional<QCol
     w->setPalette(p);
 }
 
+// A list of the bench. Its open list shows the value in the field: the item
+// of the same value (" 16" is the item "16") is current, highlighted and
+// scrolled to, while the box's own current item stays as it was until an
+// item is chosen.
+class BenchList : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+
+    void showPopup() override {
+        QComboBox::showPopup();
+        const int item = itemOfShownValue();
+        if (item < 0) return;
+        const QModelIndex index = model()->index(item, modelColumn(), rootModelIndex());
+        view()->setCurrentIndex(index);
+        view()->scrollTo(index);
+    }
+
+private:
+    int itemOfShownValue() const {
+        const QString shown = currentText().trimmed();
+        const std::optional<double> value = parseNumber(shown.toStdString());
+        for (int i = 0; i < count(); ++i) {
+            const QString item = itemText(i).trimmed();
+            if (item == shown) return i;
+            if (value && parseNumber(item.toStdString()) == value) return i;
+        }
+        return -1;
+    }
+};
+
 QComboBox* makeList(const QString& text, QWidget* parent) {
-    auto* box = new QComboBox(parent);
+    auto* box = new BenchList(parent);
+    // The narrow fields show five digits whole ("15360", not "5360") in the
+    // condensed face the read-outs use.
+    QFont narrow = box->font();
+    narrow.setFamily(QStringLiteral("DejaVu Sans Condensed"));
+    narrow.setStretch(QFont::Condensed);
+    box->setFont(narrow);
     box->setEditable(true);
     // Typed text stays exactly as typed: nothing is completed or inserted,
     // and Enter does not look the text up among the items.
@@ -376,6 +415,42 @@ T* find(QWidget* root, const char* name) {
     return w;
 }
 
+// A caption as a screen reader speaks it: without the colon after it.
+QString spokenCaption(QString caption) {
+    caption = caption.trimmed();
+    while (caption.endsWith(QLatin1Char(':'))) caption.chop(1);
+    return caption.trimmed();
+}
+
+// Every control that takes the focus gets its caption as its accessible
+// name, so that a screen reader reads the bench: a button, option or check
+// box its own text, a list the label beside it (which is also its buddy),
+// the analyzer's screen its panel. An option also says in which panel it
+// lies: two of them are «Исходного» and two «Усреднен.».
+void nameControls(QWidget* root, const MainControls& c) {
+    const std::pair<QComboBox*, const char*> listCaptions[] = {
+        {c.ComSignal, "Label8"}, {c.ComTkorr, "Label7"}, {c.ComN, "Label1"},
+        {c.ComM, "Label2"},      {c.ComTysred, "Label6"}, {c.ComBeta, "Label5"},
+    };
+    for (const auto& [list, labelName] : listCaptions) {
+        auto* label = find<QLabel>(root, labelName);
+        label->setBuddy(list);
+        list->setAccessibleName(spokenCaption(label->text()));
+    }
+    for (QAbstractButton* button : root->findChildren<QAbstractButton*>()) {
+        button->setAccessibleName(spokenCaption(button->text()));
+    }
+    const QWidget* analyzer = find<QWidget>(root, "SSPanAnalis");
+    for (QRadioButton* option : c.options()) {
+        for (const QGroupBox* panel : analyzer->findChildren<QGroupBox*>(Qt::FindDirectChildrenOnly)) {
+            if (panel->geometry().contains(option->geometry().center())) {
+                option->setAccessibleDescription(spokenCaption(panel->title()));
+            }
+        }
+    }
+    c.FRM1Pic->setAccessibleName(QStringLiteral("Экран анализатора"));
+}
+
 void buildMenus(QMainWindow& window, MainControls& c) {
     auto item = [](QMenu* menu, const char* name, const char* text, QKeySequence key) {
         QAction* a = menu->addAction(QString::fromUtf8(text));
@@ -422,7 +497,6 @@ MainControls BuildMainLayout(QMainWindow& window) {
                           Qt::WindowCloseButtonHint);
     // The window opens maximised, and the controls keep their places
     // whatever its size.
-    window.move(twips(165), twips(1125));
 
     c.client = new QWidget(&window);
     c.client->setObjectName(QStringLiteral("client"));
@@ -503,14 +577,24 @@ MainControls BuildMainLayout(QMainWindow& window) {
     c.displayGroup->setExclusive(true);
     for (QRadioButton* option : c.options()) c.displayGroup->addButton(option);
 
+    nameControls(root, c);
     buildMenus(window, c);
-    // Bounds of the normal state. The height is that of the client area
-    // under the menu bar, so that the bottom row of commands still shows
-    // when the window is restored.
-    window.resize(twips(11925), twips(8295) + window.menuBar()->sizeHint().height());
-    // The bench: the client area of the normal state, and every control in it.
-    const QRect bench = QRect(0, 0, twips(11925), twips(8295)) | c.client->childrenRect();
-    c.client->setMinimumSize(bench.size() + QSize(twips(60), twips(60)));
+    // The bench: the client area with every control in it and a margin.
+    // The normal state shows all of it under the menu bar, so that the
+    // bottom row of commands still shows when the window is restored.
+    const QSize bench(twips(BenchWidthTwips), twips(BenchHeightTwips));
+    c.client->setMinimumSize(bench);
+    window.resize(bench.width(), bench.height() + window.menuBar()->sizeHint().height());
+    // Its place, moved up and left as far as needed for the frame to stay
+    // on the screen: a bench scaled to fill the screen is nearly as tall.
+    QPoint place(twips(165), twips(1125));
+    if (const QScreen* screen = window.screen()) {
+        const QRect free = screen->availableGeometry();
+        const QSize outer = window.size() + WindowDecorationAllowance();
+        place.setX(std::max(free.left(), std::min(place.x(), free.right() + 1 - outer.width())));
+        place.setY(std::max(free.top(), std::min(place.y(), free.bottom() + 1 - outer.height())));
+    }
+    window.move(place);
     return c;
 }
 

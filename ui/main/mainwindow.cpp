@@ -337,8 +337,8 @@ void MainWindow::onStartCommandClick() {
     if (state_.RealizationCount > 100) ui_.OptDisper->setEnabled(true);
 
     ui_.Label16->setText(text(formatGeneral(state_.EstimateSko * state_.ConfidenceFactor)));
-    ui_.Label12->setText(text(formatGeneral(state_.VarianceEstimate)));
-    ui_.FRM1Label6->setText(text(formatGeneral(state_.VarianceOfVariance)));
+    ui_.Label12->setText(text(formatGeneral7(state_.VarianceEstimate)));
+    ui_.FRM1Label6->setText(text(formatGeneral7(state_.VarianceOfVariance)));
     ui_.FRM1Label4->setText(text(formatGeneral(state_.GrandMean)));
     ui_.FRM1Label7->setText(text(formatGeneral(state_.EstimateSko)));
 

@@ -152,7 +152,9 @@ QStringList ExperimentNotes(ResultHost& host, const QString& title, DisplayCode 
           << QStringLiteral("Дата: %1").arg(QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy HH:mm")))
           << QStringLiteral("Вариант: %1").arg(qtext(VariantText(host.variant())))
           << QStringLiteral("Окно: %1").arg(title.trimmed());
-    for (const NamedValue& p : ExperimentParameters(host, shown)) notes << p.name + QStringLiteral(": ") + p.value;
+    for (const NamedValue& p : ExperimentParameters(host, shown, WithConfidenceFactor::Yes)) {
+        notes << p.name + QStringLiteral(": ") + p.value;
+    }
     return notes;
 }
 

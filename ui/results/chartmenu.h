@@ -71,8 +71,8 @@ QList<NamedValue> StudyCurveRows(ResultHost& host);
 
 // The lines that describe the experiment a window shows, without the '#':
 // the program and its version, the date, the lab's variant (or "без
-// варианта"), the window's title, then the parameters of `shown` as "name:
-// value".
+// варианта"), the window's title, then the parameters of `shown`, β's
+// factor among them, as "name: value".
 QStringList ExperimentNotes(ResultHost& host, const QString& title, DisplayCode shown);
 
 // CsvField and CsvPreamble of core/csv.h for texts of the windows.
