@@ -11,16 +11,19 @@
 #include <stdexcept>
 #include <string>
 
+#include "core/benchlists.h"
+
 namespace estlab {
 
 // The texts of the lists the key is made for, as the student would leave
-// them: ComN, ComM, ComTysred, ComBeta and ComTkorr.
+// them: ComN, ComM, ComTysred, ComBeta and ComTkorr; by default the
+// bench's start-up values, as estlab-cli takes them (core/benchlists.h).
 struct AnswerKeyTexts {
-    std::string NText = "16";
-    std::string MText = "256";
-    std::string StepText = "1";
-    std::string BetaText = "0,8";
-    std::string TauText = "10";
+    std::string NText = DefaultNText;
+    std::string MText = DefaultMText;
+    std::string StepText = DefaultStepText;
+    std::string BetaText = DefaultBetaText;
+    std::string TauText = DefaultTauText;
 };
 
 enum class KeyParameter { N, M, Step, Beta, Tau };
@@ -37,7 +40,7 @@ private:
 };
 
 // The texts as the program converts them (textToInt16, textToFloat,
-// ConfidenceFactorOfText).
+// ConfidenceFactorOfText); by default those of AnswerKeyTexts' defaults.
 struct AnswerKeyParameters {
     std::int16_t N = 16;
     std::int16_t M = 256;

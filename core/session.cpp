@@ -38,9 +38,9 @@ void Experiment::beginStartUp(std::uint64_t seed, std::optional<float> trueMean)
     generations_ = 0;
     averaging_.reset();
     curves_.clear();
-    // Filling the lists passes every power of two through N and M.
-    s_.SampleCount = 256;
-    s_.RealizationCount = 512;
+    // Filling the lists passes every item through N and M.
+    s_.SampleCount = textToInt16(NList.items.back());
+    s_.RealizationCount = textToInt16(MList.items.back());
     if (trueMean) {
         s_.TrueMean = *trueMean;
     } else {

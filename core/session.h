@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/averaging.h"
+#include "core/benchlists.h"
 #include "core/messages.h"
 #include "core/runparameters.h"
 #include "core/spectrum.h"
@@ -64,10 +65,6 @@ constexpr std::uint64_t VariantSeed(int variant) { return static_cast<std::uint6
 // its number, or "без варианта" for a bench started without one.
 std::string VariantText(std::optional<int> variant);
 
-// The correlation-time list's text when the bench opens: the first signal
-// is always generated with it.
-inline constexpr const char* StartUpCorrelationTimeText = "10";
-
 class Experiment {
 public:
     Experiment(ExperimentState& state, std::filesystem::path coefficientDir);
@@ -77,10 +74,10 @@ public:
     const std::filesystem::path& coefficientDir() const { return coefficientDir_; }
 
     // The start-up: seeds the random generator, single curve, task
-    // "averaging", N 256 and M 512 (the last items the lists pass through as
-    // they are filled), the true mean drawn (or `trueMean`), the first
-    // signal generated from the kind and correlation-time texts, PointCount
-    // 5. A failed generation throws after all the rest is done.
+    // "averaging", N 256 and M 512 (the last items of NList and MList, which
+    // the lists pass through as they are filled), the true mean drawn (or
+    // `trueMean`), the first signal generated from the kind and
+    // correlation-time texts, PointCount 5. A failed generation throws after all the rest is done.
     void startUp(std::uint64_t seed, const std::string& kindText, const std::string& tauText,
                  std::optional<float> trueMean = {});
     // The same with `signal` (SignalLength values) in place of the first

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "core/benchlists.h"
 #include "core/buffer.h"
 #include "platform/random.h"
 
@@ -35,20 +36,6 @@ enum DisplayCode : std::int16_t {
     ModeCoverage2 = 12,
     ModeCoverage3 = 13,
 };
-
-// Signal kinds, in the order of the kind list.
-enum SignalKind : std::int16_t {
-    KindGaussian = 1,
-    KindFlicker = 2,
-    KindZeroDc = 3,
-    KindUniform = 4,
-};
-
-// List texts of the signal kinds.
-inline constexpr const char* KindGaussianText = "Гауссов";
-inline constexpr const char* KindFlickerText = "'Фликкер'";
-inline constexpr const char* KindZeroDcText = "Шум с S(0)=0";
-inline constexpr const char* KindUniformText = "Равн.распр.";
 
 // Sizes of the signal and its ring.
 inline constexpr std::int32_t SignalLength = 30720;  // 15 * 2048 samples generated

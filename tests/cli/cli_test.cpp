@@ -827,4 +827,35 @@ TEST(CliHelp, ExplainsEveryOptionActionAndArrayWithAnExample) {
     EXPECT_NO_THROW(parseJson(example.out));
 }
 
+// The defaults are the bench's start-up texts (core/benchlists.h), in the
+// options and in the help that names them.
+TEST(CliHelp, NamesTheDefaultsTheOptionsTake) {
+    const cli::Options o = cli::ParseOptions({"average"});
+    EXPECT_EQ(o.nText, DefaultNText);
+    EXPECT_EQ(o.mText, DefaultMText);
+    EXPECT_EQ(o.stepText, DefaultStepText);
+    EXPECT_EQ(o.betaText, DefaultBetaText);
+    EXPECT_EQ(o.tauText, DefaultTauText);
+    EXPECT_EQ(o.kindText, DefaultKindText);
+    EXPECT_EQ(cli::ParseOptions({"--kind", "gauss", "generate"}).kindText, DefaultKindText) << "gauss (default)";
+
+    const std::string help = cli::HelpText();
+    for (const std::string& named :
+         {"--tau T            correlation time, default " + std::string(DefaultTauText) + " (",
+          "--n N              samples per realization, default " + std::string(DefaultNText) + ":",
+          "--m M              number of realizations, default " + std::string(DefaultMText) + ":",
+          "--step S           step between samples, default " + std::string(DefaultStepText) + ":",
+          "--beta B           confidence probability, default " + std::string(DefaultBetaText) + ":",
+          "signal is made with " + std::string(StartUpCorrelationTimeText) + ", as the program opens",
+          "(defaults " + std::string(DefaultNText) + ", " + DefaultMText + ", " + DefaultStepText + ", " +
+              DefaultBetaText + ";\n--tau " + DefaultTauText + ").",
+          "when --tau is " + std::string(StartUpCorrelationTimeText) + " (the bench\n                       opens with " +
+              StartUpCorrelationTimeText + ");",
+          std::string("gauss (default)")}) {
+        EXPECT_NE(help.find(named), std::string::npos) << named;
+    }
+    EXPECT_EQ(help.find("{default-"), std::string::npos);
+    EXPECT_EQ(help.find("{start-up-"), std::string::npos);
+}
+
 }  // namespace

@@ -53,6 +53,22 @@ const std::vector<std::pair<Dump, std::string_view>>& dumpNames() {
     return names;
 }
 
+// The help text with each "{default-…}" and "{start-up-tau}" replaced by
+// its text.
+std::string withDefaults(std::string text) {
+    const std::pair<std::string_view, std::string_view> fields[] = {
+        {"{default-n}", DefaultNText},       {"{default-m}", DefaultMText},
+        {"{default-step}", DefaultStepText}, {"{default-beta}", DefaultBetaText},
+        {"{default-tau}", DefaultTauText},   {"{start-up-tau}", StartUpCorrelationTimeText},
+    };
+    for (const auto& [field, value] : fields) {
+        for (std::size_t at = text.find(field); at != std::string::npos; at = text.find(field, at + value.size())) {
+            text.replace(at, field.size(), value);
+        }
+    }
+    return text;
+}
+
 template <typename T>
 std::string joined(const std::vector<std::pair<T, std::string_view>>& names) {
     std::string out;
@@ -302,7 +318,8 @@ std::string UsageLine() {
 }
 
 std::string HelpText() {
-    return R"(usage: estlab-cli [OPTIONS] ACTION...
+    // The defaults are the bench's (core/benchlists.h).
+    return withDefaults(R"(usage: estlab-cli [OPTIONS] ACTION...
        estlab-cli key --variants LIST [--n N] [--m M] [--step S] [--beta B]
                       [--tau T] [--coefficients DIR] [--format F]
 
@@ -333,17 +350,17 @@ Options (the defaults are the program's own start-up values):
                      --variant K` (the seed is K); not with --seed
   --kind K           signal kind for generate: gauss (default), flicker,
                      zero-dc or uniform
-  --tau T            correlation time, default 10 (files exist for 5, 10, 30,
+  --tau T            correlation time, default {default-tau} (files exist for 5, 10, 30,
                      50, 100); used by generate and the studies (the first
-                     signal is made with 10, as the program opens; press
+                     signal is made with {start-up-tau}, as the program opens; press
                      generate for one with T)
-  --n N              samples per realization, default 16: at least 1;
+  --n N              samples per realization, default {default-n}: at least 1;
                      at most 30721 for study-n (one point per n)
-  --m M              number of realizations, default 256: 2 to 2049 for
+  --m M              number of realizations, default {default-m}: 2 to 2049 for
                      average (1 to 2049 for the studies), M*N <= 30720
-  --step S           step between samples, default 1: not negative for
+  --step S           step between samples, default {default-step}: not negative for
                      average
-  --beta B           confidence probability, default 0,8: above 0; 0,8,
+  --beta B           confidence probability, default {default-beta}: above 0; 0,8,
                      0,9 and 0,98 give 1.282, 1.643 and 2.325, any other
                      value below 1 its normal quantile (read from the text,
                      so 0,99999999 is below 1), 1 and above the factor itself
@@ -396,13 +413,13 @@ how far one realization's estimate may stray. Both are worked in 64 bits.
 
 Answer keys: estlab-cli key --variants LIST prints, for a teacher, one line
 for each variant K: what `estlab --variant K` holds and what theory predicts
-for an averaging with --n, --m, --step and --beta (defaults 16, 256, 1, 0,8;
---tau 10). It is the only output that shows the hidden true mean.
+for an averaging with --n, --m, --step and --beta (defaults {default-n}, {default-m}, {default-step}, {default-beta};
+--tau {default-tau}). It is the only output that shows the hidden true mean.
   variant              K
   true_mean            the true mean the program draws at start-up for K
   signal_variance      the variance of the signal the student averages: the
-                       variant's first signal when --tau is 10 (the bench
-                       opens with 10); otherwise the signal of the first
+                       variant's first signal when --tau is {start-up-tau} (the bench
+                       opens with {start-up-tau}); otherwise the signal of the first
                        "Запуск" with --tau after start-up
   sko                  the SKO of one realization's mean estimate: N samples
                        `step` apart, as the chart window's theory curve has
@@ -443,7 +460,7 @@ program's message and the variant.
 
 Example:
   estlab-cli --seed 2024 --n 64 --m 128 average study-step --dump estimates,study
-)";
+)");
 }
 
 }  // namespace estlab::cli

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/benchlists.h"
 #include "core/state.h"
 
 namespace estlab::cli {
@@ -36,13 +37,13 @@ enum class Format { Json, Csv };
 struct Options {
     std::optional<std::uint64_t> seed;  // none: from the clock (or the variant)
     std::optional<int> variant;         // the lab's variant, which seeds the run
-    std::string kindText = KindGaussianText;  // the text of the kind list
+    std::string kindText = DefaultKindText;  // the text of the kind list
     // Texts of the parameter lists, converted only where the program does.
-    std::string tauText = "10";
-    std::string nText = "16";
-    std::string mText = "256";
-    std::string stepText = "1";
-    std::string betaText = "0,8";
+    std::string tauText = DefaultTauText;
+    std::string nText = DefaultNText;
+    std::string mText = DefaultMText;
+    std::string stepText = DefaultStepText;
+    std::string betaText = DefaultBetaText;
     std::optional<float> trueMean;
     std::string trueMeanText;  // as typed, for messages
     std::optional<std::filesystem::path> signalFile;
