@@ -30,6 +30,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/benchlists.h"
 #include "core/numtext.h"
 #include "core/state.h"
 #include "ui/common/style.h"
@@ -88,17 +89,17 @@ constexpr Control kWindow[] = {
 
 constexpr Control kSignalPanel[] = {
     {"BtnSignal", Kind::Button, 960, 1440, 1215, 255, "Запуск", true, 43},
-    {"ComTkorr", Kind::Combo, 2040, 960, 855, 315, "10", true, 16},
-    {"ComSignal", Kind::Combo, 1080, 480, 1815, 315, KindGaussianText, false, 1},
+    {"ComTkorr", Kind::Combo, 2040, 960, 855, 315, CorrelationTimeList.startUpText, true, 16},
+    {"ComSignal", Kind::Combo, 1080, 480, 1815, 315, SignalKindItems[0].text, false, 1},
     {"Label8", Kind::Label, 360, 480, 615, 255, "Вид :", true, kNoTab},
     {"Label7", Kind::Label, 360, 960, 1575, 255, "Время корелляции :", true, kNoTab},
 };
 
 constexpr Control kAveragerPanel[] = {
-    {"ComBeta", Kind::Combo, 2280, 1800, 645, 315, "0,8", true, 25},
-    {"ComM", Kind::Combo, 2280, 840, 645, 315, "256", true, 15},
-    {"ComTysred", Kind::Combo, 2280, 1320, 645, 315, " 1", true, 7},
-    {"ComN", Kind::Combo, 2280, 360, 645, 315, " 16", true, 3},
+    {"ComBeta", Kind::Combo, 2280, 1800, 645, 315, BetaList.startUpText, true, 25},
+    {"ComM", Kind::Combo, 2280, 840, 645, 315, MList.startUpText, true, 15},
+    {"ComTysred", Kind::Combo, 2280, 1320, 645, 315, StepList.startUpText, true, 7},
+    {"ComN", Kind::Combo, 2280, 360, 645, 315, NList.startUpText, true, 3},
     {"SSPanel2", Kind::Frame, 75, 1710, 3135, 510, "", true, 47},
     {"Label6", Kind::Label, 360, 1320, 1815, 255, "Время меж отсчетами :", true, kNoTab},
     {"Label2", Kind::Label, 360, 840, 1695, 255, "Кол-во реализаций M:", true, kNoTab},

@@ -27,6 +27,7 @@
 #include "ui/main/about.h"
 #include "ui/main/manual.h"
 #include "core/averaging.h"
+#include "core/benchlists.h"
 #include "core/chartcontent.h"
 #include "core/generator.h"
 #include "ui/results/gistogr.h"
@@ -60,17 +61,14 @@ void addItems(QComboBox* box, const QStringList& items) {
     box->setEditText(shown);
 }
 
-// The kind list's items in their order, each with the kind it stands for.
-struct SignalKindItem {
-    SignalKind kind;
-    const char* text;
-};
-constexpr SignalKindItem kSignalKindItems[] = {
-    {KindGaussian, KindGaussianText},
-    {KindFlicker, KindFlickerText},
-    {KindZeroDc, KindZeroDcText},
-    {KindUniform, KindUniformText},
-};
+// Adds a list's items (core/benchlists.h) in their order.
+void addListItems(QComboBox* box, const BenchList& list) {
+    QStringList items;
+    for (std::string_view item : list.items) {
+        items << QString::fromUtf8(item.data(), static_cast<qsizetype>(item.size()));
+    }
+    addItems(box, items);
+}
 
 // The kind of the item whose text the kind list shows; 0 for a text typed
 // into the list that is no item's.
@@ -106,13 +104,8 @@ MainWindow::MainWindow(ExperimentState& state, const StartupOptions& options, QW
 MainWindow::~MainWindow() = default;
 
 void MainWindow::fillLists() {
-    QStringList items;
-    for (int i = 0; i <= 8; ++i) items << text(formatInt(std::int32_t{1} << i));
-    addItems(ui_.ComN, items);
-
-    items.clear();
-    for (int i = 0; i <= 9; ++i) items << text(formatInt(std::int32_t{1} << i));
-    addItems(ui_.ComM, items);
+    addListItems(ui_.ComN, NList);
+    addListItems(ui_.ComM, MList);
 
     ui_.menyYsred->setChecked(true);
     ui_.menyC_K_O_n->setChecked(false);
@@ -121,13 +114,13 @@ void MainWindow::fillLists() {
     // Each kind's item carries its kind for the window's own decisions; the
     // generation reads the list's text.
     QStringList kinds;
-    for (const SignalKindItem& k : kSignalKindItems) kinds << QString::fromUtf8(k.text);
+    for (const SignalKindItem& k : SignalKindItems) kinds << QString::fromUtf8(k.text);
     addItems(ui_.ComSignal, kinds);
     int item = 0;
-    for (const SignalKindItem& k : kSignalKindItems) ui_.ComSignal->setItemData(item++, static_cast<int>(k.kind));
-    addItems(ui_.ComBeta, {text(formatGeneral(0.8f)), text(formatGeneral(0.98f))});
-    addItems(ui_.ComTkorr, {QStringLiteral("10"), QStringLiteral("30"), QStringLiteral("100")});
-    addItems(ui_.ComTysred, {QStringLiteral("1"), QStringLiteral("4"), QStringLiteral("12")});
+    for (const SignalKindItem& k : SignalKindItems) ui_.ComSignal->setItemData(item++, static_cast<int>(k.kind));
+    addListItems(ui_.ComBeta, BetaList);
+    addListItems(ui_.ComTkorr, CorrelationTimeList);
+    addListItems(ui_.ComTysred, StepList);
 }
 
 void MainWindow::connectHandlers() {
