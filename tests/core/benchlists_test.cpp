@@ -41,7 +41,7 @@ TEST(BenchListsTest, DefaultsAreTheItemsTheBenchShowsAtStartUp) {
         EXPECT_TRUE(isItem(c.list, c.defaultText)) << c.defaultText;
         // The start-up text is the default, at most with the leading space
         // ComN and ComTysred open with, so the program reads the same number.
-        EXPECT_EQ(withoutLeadingSpaces(c.list.startUpText), c.defaultText);
+        EXPECT_EQ(withoutLeadingSpaces(c.list.startUpText), std::string_view(c.defaultText));
         EXPECT_EQ(textToFloat(c.list.startUpText), textToFloat(c.defaultText));
     }
     EXPECT_STREQ(DefaultTauText, StartUpCorrelationTimeText);
