@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "core/buffer.h"
-#include "platform/random.h"
+#include "core/dsp/random.h"
 
 namespace estlab {
 
