@@ -66,8 +66,8 @@ void DrawCoveragePicture(ExperimentState& s, CoverageView& view, double W, doubl
 
 // One key press on a picture H twips high: moves the cursor half a bin left
 // for CursorStep::Left, right for CursorStep::Right, not at all for
-// CursorStep::None, then clears and draws everything again from the stored view with the M
-// of the averaging shown (AveragedRealizationCount). Throws ProcError where
+// CursorStep::None, then clears and draws everything again from the stored
+// view with the M of the averaging shown (AveragedRealizationCount). Throws ProcError where
 // it stops (typically when the bin under a far-moved cursor leaves 0..64,
 // after Label10 and Label3 are written and with the cursor already moved).
 void StepCoverageCursor(ExperimentState& s, CoverageView& view, double H, CursorStep step,
