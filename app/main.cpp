@@ -15,7 +15,7 @@
 #include "core/datadir.h"
 #include "core/session.h"
 #include "ui/main/bench.h"
-#include "platform/random.h"
+#include "core/dsp/random.h"
 #include "ui/common/style.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <memory>
 
 #include "core/averaging.h"
-#include "platform/chart.h"
+#include "ui/platform/chart.h"
 #include "ui/results/grform.h"
 #include "ui/main/mainwindow.h"
 #include "ui/common/messages.h"

@@ -58,12 +58,12 @@ void BM_DrawCoverageM2049(benchmark::State& bs) {
 
 void BM_StepCursorM2049(benchmark::State& bs) {
     Bench b;
-    std::int16_t key = KeyCodeRight;
+    CursorStep step = CursorStep::Right;
     int steps = 0;
     for (auto _ : bs) {
         // Back and forth around the middle, so the bin stays in range.
-        if (++steps % 8 == 0) key = key == KeyCodeRight ? KeyCodeLeft : KeyCodeRight;
-        b.window->StepCursor(key);
+        if (++steps % 8 == 0) step = step == CursorStep::Right ? CursorStep::Left : CursorStep::Right;
+        b.window->StepCursor(step);
         benchmark::DoNotOptimize(b.window->picture().constBits());
     }
     if (b.messages) bs.SkipWithError("the drawing failed");

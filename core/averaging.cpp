@@ -13,7 +13,7 @@
 #include "core/errors.h"
 #include "core/numeric.h"
 #include "core/numtext.h"
-#include "platform/vectorclones.h"
+#include "core/dsp/vectorclones.h"
 
 namespace estlab {
 

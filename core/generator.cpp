@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/errors.h"
-#include "platform/filtnoise.h"
+#include "core/dsp/filtnoise.h"
 #include "core/numeric.h"
 #include "core/numtext.h"
 #include "core/textfile.h"

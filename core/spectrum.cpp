@@ -7,7 +7,7 @@
 #include "core/errors.h"
 #include "core/numeric.h"
 #include "core/numtext.h"
-#include "platform/spectr.h"
+#include "core/dsp/spectr.h"
 
 namespace estlab {
 

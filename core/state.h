@@ -7,7 +7,7 @@
 
 #include "core/benchlists.h"
 #include "core/buffer.h"
-#include "platform/random.h"
+#include "core/dsp/random.h"
 
 namespace estlab {
 

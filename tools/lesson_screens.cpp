@@ -38,9 +38,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/chart.h"
+#include "ui/platform/chart.h"
 #include "core/datadir.h"
-#include "ui/results/coverage.h"
+#include "core/coveragepicture.h"
 #include "ui/results/chartmenu.h"
 #include "ui/results/gistogr.h"
 #include "ui/results/grform.h"
@@ -203,7 +203,7 @@ Steps manualSteps(estlab::MainWindow& window) {
          [&window, &ui, click] {
              click(ui.OptGisExp);
              if (auto* c = window.coverageWindow()) {
-                 for (int i = 0; i < 4; ++i) c->StepCursor(estlab::KeyCodeRight);
+                 for (int i = 0; i < 4; ++i) c->StepCursor(estlab::CursorStep::Right);
              }
          },
          one(analyzer)},
@@ -308,7 +308,7 @@ int main(int argc, char* argv[]) {
          [&] {
              click(ui.Option2);
              if (auto* c = window.coverageWindow()) {
-                 for (int i = 0; i < 6; ++i) c->StepCursor(39);
+                 for (int i = 0; i < 6; ++i) c->StepCursor(estlab::CursorStep::Right);
              }
          }},
         {"coverage-menu",

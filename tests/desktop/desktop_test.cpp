@@ -29,7 +29,7 @@
 #include <vector>
 
 #include "ui/main/about.h"
-#include "platform/chart.h"
+#include "ui/platform/chart.h"
 #include "ui/results/gistogr.h"
 #include "ui/results/grform.h"
 #include "ui/main/mainwindow.h"

@@ -25,7 +25,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "platform/chart.h"
+#include "ui/platform/chart.h"
 
 namespace estlab {
 namespace {

@@ -26,7 +26,7 @@
 #include <fstream>
 #include <limits>
 
-#include "platform/chart.h"
+#include "ui/platform/chart.h"
 #include "ui/results/chartmenu.h"
 #include "core/generator.h"
 #include "ui/results/gistogr.h"

@@ -23,7 +23,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/chart.h"
+#include "ui/platform/chart.h"
 
 namespace estlab {
 namespace {

@@ -17,7 +17,7 @@
 #include <string>
 
 #include "ui/main/about.h"
-#include "platform/chart.h"
+#include "ui/platform/chart.h"
 #include "tests/ui/fixed_messages.h"
 #include "ui/results/gistogr.h"
 #include "ui/results/grform.h"

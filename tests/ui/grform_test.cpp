@@ -17,7 +17,7 @@
 #include <memory>
 
 #include "core/averaging.h"
-#include "platform/chart.h"
+#include "ui/platform/chart.h"
 #include "ui/results/chartmenu.h"
 #include "tests/ui/fixed_messages.h"
 #include "ui/results/gistogr.h"

@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "platform/chart.h"
+#include "ui/platform/chart.h"
 #include "ui/results/gistogr.h"
 #include "ui/results/grform.h"
 #include "core/numtext.h"

@@ -24,7 +24,7 @@
 #include <cmath>
 #include <memory>
 
-#include "platform/chart.h"
+#include "ui/platform/chart.h"
 #include "ui/results/gistogr.h"
 #include "ui/results/grform.h"
 #include "ui/common/style.h"

@@ -14,7 +14,7 @@
 #include <memory>
 
 #include "core/numtext.h"
-#include "platform/chart.h"
+#include "ui/platform/chart.h"
 #include "tests/ui/fixed_messages.h"
 #include "tests/ui/window_fixture.h"
 #include "ui/results/chartmenu.h"

@@ -13,7 +13,7 @@
 
 #include <memory>
 
-#include "platform/chart.h"
+#include "ui/platform/chart.h"
 #include "ui/results/grform.h"
 #include "ui/common/progress.h"
 #include "tests/ui/window_fixture.h"

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "core/theory.h"
-#include "platform/chart.h"
+#include "ui/platform/chart.h"
 #include "tests/ui/fixed_messages.h"
 #include "ui/common/messages.h"
 #include "ui/results/chartmenu.h"
@@ -141,7 +141,7 @@ TEST_F(ResultHostTest, TheCoverageWindowWritesItsThreeReadouts) {
     EXPECT_EQ(host.readouts, (std::map<Readout, QString>{{Readout::CoveredShare, "33,3333333333333"},
                                                          {Readout::CursorValue, "4"},
                                                          {Readout::BinCount, "32"}}));
-    w.StepCursor(KeyCodeRight);
+    w.StepCursor(CursorStep::Right);
     EXPECT_EQ(host.readouts[Readout::CursorValue], "4,5");
     EXPECT_EQ(host.coverageClosed, 0);
 }

@@ -16,7 +16,7 @@
 #include "tools/cli/options.h"
 #include "tools/cli/output.h"
 #include "core/errors.h"
-#include "platform/random.h"
+#include "core/dsp/random.h"
 #include "tools/cli/shown.h"
 #include "tools/cli/signalfile.h"
 #include "core/state.h"

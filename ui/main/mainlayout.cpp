@@ -34,7 +34,7 @@
 #include "core/numtext.h"
 #include "core/state.h"
 #include "ui/common/style.h"
-#include "platform/textfit.h"
+#include "ui/platform/textfit.h"
 
 namespace estlab {
 

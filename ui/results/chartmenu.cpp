@@ -15,7 +15,7 @@
 
 #include <algorithm>
 
-#include "platform/chart.h"
+#include "ui/platform/chart.h"
 #include "ui/common/messages.h"
 #include "core/csv.h"
 #include "core/numtext.h"

@@ -20,8 +20,8 @@
 #include "core/scopeexit.h"
 #include "ui/results/resulthost.h"
 #include "ui/common/style.h"
-#include "platform/textfit.h"
-#include "platform/windowtitle.h"
+#include "ui/platform/textfit.h"
+#include "ui/platform/windowtitle.h"
 
 namespace estlab {
 
@@ -38,36 +38,13 @@ QColor paletteColour(PaletteColour c) {
     return QColor(0, 0, 0);
 }
 
-// The key code of a key press as the coverage window counts keys; keys with
-// no code of their own give 0, which moves nothing.
-std::int16_t keyCodeOf(const QKeyEvent& e) {
-    const int key = e.key();
-    if (key >= Qt::Key_A && key <= Qt::Key_Z) return static_cast<std::int16_t>(key);
-    if (key >= Qt::Key_0 && key <= Qt::Key_9) return static_cast<std::int16_t>(key);
-    if (key >= Qt::Key_F1 && key <= Qt::Key_F24) return static_cast<std::int16_t>(112 + key - Qt::Key_F1);
-    switch (key) {
-        case Qt::Key_Backspace: return 8;
-        case Qt::Key_Tab: return 9;
-        case Qt::Key_Return:
-        case Qt::Key_Enter: return 13;
-        case Qt::Key_Shift: return 16;
-        case Qt::Key_Control: return 17;
-        case Qt::Key_Alt: return 18;
-        case Qt::Key_Pause: return 19;
-        case Qt::Key_CapsLock: return 20;
-        case Qt::Key_Escape: return 27;
-        case Qt::Key_Space: return 32;
-        case Qt::Key_PageUp: return 33;
-        case Qt::Key_PageDown: return 34;
-        case Qt::Key_End: return 35;
-        case Qt::Key_Home: return 36;
-        case Qt::Key_Left: return KeyCodeLeft;
-        case Qt::Key_Up: return 38;
-        case Qt::Key_Right: return KeyCodeRight;
-        case Qt::Key_Down: return 40;
-        case Qt::Key_Insert: return 45;
-        case Qt::Key_Delete: return 46;
-        default: return 0;
+// What a key press does to the cursor: only the left and right arrow keys
+// move it.
+CursorStep cursorStepOf(const QKeyEvent& e) {
+    switch (e.key()) {
+        case Qt::Key_Left: return CursorStep::Left;
+        case Qt::Key_Right: return CursorStep::Right;
+        default: return CursorStep::None;
     }
 }
 
@@ -143,7 +120,7 @@ protected:
 
     void keyPressEvent(QKeyEvent* event) override {
         event->accept();
-        window_.StepCursor(keyCodeOf(*event));
+        window_.StepCursor(cursorStepOf(*event));
     }
 
 private:
@@ -327,7 +304,7 @@ void GistoGR::paintPicture(QPainter& painter) const {
     painter.setClipRect(QRectF(QPointF(0, 0), size));
     PainterSurface surface(painter, size, picture_->background());
     try {
-        StepCoverageCursor(*state, *view, size.height(), 0, surface);
+        StepCoverageCursor(*state, *view, size.height(), CursorStep::None, surface);
     } catch (const std::exception&) {
         // What is on screen stopped at the same place.
     }
@@ -417,14 +394,14 @@ void GistoGR::DrawCoverage() {
     picture_->update();
 }
 
-void GistoGR::StepCursor(std::int16_t keyCode) {
+void GistoGR::StepCursor(CursorStep step) {
     if (drawing_) return;
     drawing_ = true;
     const ScopeExit drawn([this] { drawing_ = false; });
     try {
         const double H = picture_->height() * TwipsPerPixel();
         PictureSurface surface(*picture_, host_);
-        StepCoverageCursor(host_.state(), *view_, H, keyCode, surface);
+        StepCoverageCursor(host_.state(), *view_, H, step, surface);
     } catch (const std::exception&) {
         showDrawingError();
     }
@@ -464,7 +441,7 @@ void GistoGR::resizeEvent(QResizeEvent* event) {
 
 void GistoGR::keyPressEvent(QKeyEvent* event) {
     event->accept();
-    StepCursor(keyCodeOf(*event));
+    StepCursor(cursorStepOf(*event));
 }
 
 bool GistoGR::eventFilter(QObject* watched, QEvent* event) {

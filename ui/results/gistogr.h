@@ -8,11 +8,10 @@
 
 #include <QImage>
 
-#include <cstdint>
 #include <memory>
 
+#include "core/coveragepicture.h"
 #include "ui/results/chartmenu.h"
-#include "ui/results/coverage.h"
 #include "ui/results/resultwindow.h"
 
 class QPainter;
@@ -40,10 +39,11 @@ public:
     // drawing message and keeps what was drawn and set up to there.
     void DrawCoverage();
 
-    // A key press with its key code: 37 moves the cursor half a bin left, 39
-    // half a bin right, any other code redraws and recounts in place. A
-    // failure shows the drawing message; the cursor keeps its new place.
-    void StepCursor(std::int16_t keyCode);
+    // A key press: CursorStep::Left moves the cursor half a bin left,
+    // CursorStep::Right half a bin right, CursorStep::None redraws and
+    // recounts in place. A failure shows the drawing message; the cursor
+    // keeps its new place.
+    void StepCursor(CursorStep step);
 
     // The drawing state kept between full drawings.
     const CoverageView& view() const { return *view_; }

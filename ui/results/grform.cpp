@@ -12,7 +12,7 @@
 
 #include "core/chartcontent.h"
 #include "core/spectrum.h"
-#include "platform/chart.h"
+#include "ui/platform/chart.h"
 #include "ui/results/chartmenu.h"
 #include "core/errors.h"
 #include "core/generator.h"

@@ -10,7 +10,7 @@
 #include "core/scopeexit.h"
 #include "ui/common/messages.h"
 #include "ui/results/placement.h"
-#include "platform/topmost.h"
+#include "ui/platform/topmost.h"
 
 namespace estlab {
 

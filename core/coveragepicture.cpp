@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ui/results/coverage.h"
+#include "core/coveragepicture.h"
 
 #include <cmath>
 
@@ -120,12 +120,12 @@ void DrawCoveragePicture(ExperimentState& s, CoverageView& v, double W, double H
     drawIntervalsAndReadOuts(s, v, H, out);
 }
 
-void StepCoverageCursor(ExperimentState& s, CoverageView& v, double H, std::int16_t keyCode,
+void StepCoverageCursor(ExperimentState& s, CoverageView& v, double H, CursorStep cursorStep,
                         CoverageSurface& out) {
     s.CoveredCount = 0;
     int step = 0;
-    if (keyCode == KeyCodeLeft) step = 1;
-    if (keyCode == KeyCodeRight) step = -1;
+    if (cursorStep == CursorStep::Left) step = 1;
+    if (cursorStep == CursorStep::Right) step = -1;
 
     out.clear();
     drawSteps(v, out);

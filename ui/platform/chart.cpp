@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/chart.h"
+#include "ui/platform/chart.h"
 
 #include <QAreaSeries>
 #include <QFontMetricsF>
@@ -25,7 +25,7 @@
 #include <limits>
 #include <stdexcept>
 
-#include "platform/textfit.h"
+#include "ui/platform/textfit.h"
 
 namespace estlab {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/topmost.h"
+#include "ui/platform/topmost.h"
 
 #include <QWidget>
 

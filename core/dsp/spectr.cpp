@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/spectr.h"
+#include "core/dsp/spectr.h"
 
 #include <fftw3.h>
 
 #include <cmath>
 #include <stdexcept>
 
-#include "platform/vectorclones.h"
+#include "core/dsp/vectorclones.h"
 
 namespace estlab {
 

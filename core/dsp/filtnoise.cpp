@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/filtnoise.h"
+#include "core/dsp/filtnoise.h"
 
 #include <fftw3.h>
 
@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "platform/random.h"
+#include "core/dsp/random.h"
 
 namespace estlab {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <random>
 
-#include "platform/random.h"
+#include "core/dsp/random.h"
 
 using estlab::UniformRandom;
 

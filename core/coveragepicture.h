@@ -21,9 +21,9 @@ enum class PaletteColour : int {
     LightRed = 12,
 };
 
-// Key codes of the two arrow keys that move the cursor.
-inline constexpr std::int16_t KeyCodeLeft = 37;
-inline constexpr std::int16_t KeyCodeRight = 39;
+// What a key press does to the cursor: the left and right arrow keys move
+// it, every other key leaves it in place.
+enum class CursorStep { Left, Right, None };
 
 // Where the picture goes. Coordinates are twips with the origin at the
 // picture's top-left corner and y downwards; every line and circle replaces
@@ -65,12 +65,12 @@ void DrawCoveragePicture(ExperimentState& s, CoverageView& view, double W, doubl
                          CoverageSurface& out);
 
 // One key press on a picture H twips high: moves the cursor half a bin left
-// for KeyCodeLeft, right for KeyCodeRight, not at all for any other code,
-// then clears and draws everything again from the stored view with the M
-// of the averaging shown (AveragedRealizationCount). Throws ProcError where
+// for CursorStep::Left, right for CursorStep::Right, not at all for
+// CursorStep::None, then clears and draws everything again from the stored
+// view with the M of the averaging shown (AveragedRealizationCount). Throws ProcError where
 // it stops (typically when the bin under a far-moved cursor leaves 0..64,
 // after Label10 and Label3 are written and with the cursor already moved).
-void StepCoverageCursor(ExperimentState& s, CoverageView& view, double H, std::int16_t keyCode,
+void StepCoverageCursor(ExperimentState& s, CoverageView& view, double H, CursorStep step,
                         CoverageSurface& out);
 
 }  // namespace estlab

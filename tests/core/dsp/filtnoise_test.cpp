@@ -4,8 +4,8 @@
 #include <cmath>
 #include <vector>
 
-#include "platform/filtnoise.h"
-#include "platform/random.h"
+#include "core/dsp/filtnoise.h"
+#include "core/dsp/random.h"
 
 using namespace estlab;
 

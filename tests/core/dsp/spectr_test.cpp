@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "platform/spectr.h"
+#include "core/dsp/spectr.h"
 
 using estlab::SPECTR;
 using estlab::SpectrOutputSize;

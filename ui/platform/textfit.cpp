@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/textfit.h"
+#include "ui/platform/textfit.h"
 
 #include <QFontMetricsF>
 
