@@ -67,7 +67,6 @@ void Experiment::startUpWith(const std::vector<float>& signal, std::uint64_t see
         throw CommandFailed(Message::Generation);
     }
     std::copy_n(signal.begin(), std::min<std::size_t>(signal.size(), SignalLength), s_.SignalBuffer.data());
-    signalCorrelationTime_ = 0;  // of no known kind
     averagedCurrentSignal_ = false;
     signal_ = RunParameters{};
     signal_.signal = ++generations_;
@@ -80,12 +79,11 @@ void Experiment::generate(const std::string& kindText, const std::string& tauTex
     } catch (const std::exception& e) {
         throw CommandFailed(Message::Generation, e.what());
     }
-    signalCorrelationTime_ = kindText == KindGaussianText ? s_.CorrelationTime : std::int16_t{0};
     averagedCurrentSignal_ = false;
     signal_ = RunParameters{};
     signal_.kindText = kindText;
     signal_.signal = ++generations_;
-    signal_.signalCorrelationTime = signalCorrelationTime_;
+    signal_.signalCorrelationTime = kindText == KindGaussianText ? s_.CorrelationTime : std::int16_t{0};
     signal_.correlationTime = s_.CorrelationTime;
 }
 

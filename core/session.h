@@ -119,7 +119,7 @@ public:
 
     // The correlation time the signal now in SignalBuffer was generated
     // with; 0 for a kind other than the Gaussian one.
-    std::int16_t signalCorrelationTime() const { return signalCorrelationTime_; }
+    std::int16_t signalCorrelationTime() const { return signal_.signalCorrelationTime; }
     // Whether an averaging ran on the signal now in SignalBuffer (the
     // averaged displays are offered only then).
     bool averagedCurrentSignal() const { return averagedCurrentSignal_; }
@@ -143,7 +143,6 @@ private:
 
     ExperimentState& s_;
     std::filesystem::path coefficientDir_;
-    std::int16_t signalCorrelationTime_ = 0;
     bool averagedCurrentSignal_ = false;
     RunParameters signal_;
     std::int32_t generations_ = 0;

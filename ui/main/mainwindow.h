@@ -42,10 +42,6 @@ public:
     const MainControls& controls() const { return ui_; }
     // The folder the coefficient files are read from.
     const std::filesystem::path& coefficientDir() const { return options_.coefficientDir; }
-    // The correlation time of the Gaussian signal now in SignalBuffer, as it
-    // was generated; 0 for any other kind. A study may have set
-    // CorrelationTime to another value since.
-    std::int16_t signalCorrelationTime() const { return experiment_.signalCorrelationTime(); }
     // The commands and the runs they made.
     const Experiment& experiment() const { return experiment_; }
 
