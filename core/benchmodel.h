@@ -1,0 +1,133 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// The bench as a model, without Qt: the student's actions as methods and what
+// the bench shows as values. Every rule of the main window lives here (which
+// displays are offered, what a display choice needs, the redraws after each
+// command, the read-outs, the keyboard guard, the study's invalidation,
+// several curves and «Сброс», the task check marks); a front end forwards its
+// controls' signals to the methods and applies `view()` and each `Answer`.
+// Each action is also written to the journal (core/journal.h), which replays
+// to the same state.
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/journal.h"
+#include "core/messages.h"
+#include "core/session.h"
+#include "core/state.h"
+
+namespace estlab {
+
+// The read-outs of the panel «Оценки» and the true mean under the screen.
+enum class ReadoutId {
+    Mean,                // FRM1Label4
+    Variance,            // Label12
+    HalfWidth,           // Label16
+    Sko,                 // FRM1Label7
+    VarianceOfVariance,  // FRM1Label6
+    TrueMean,            // Label21
+};
+inline constexpr int ReadoutCount = 6;
+inline constexpr int DisplayCount = 13;
+
+// What the controls of the bench show.
+struct BenchView {
+    struct List {
+        std::string text;
+        bool enabled = true;
+    };
+    std::array<List, BenchListCount> lists;       // by BenchListId
+    std::array<bool, DisplayCount> displayOffered{};  // by DisplayCode - 1
+    DisplayCode display = ModeNone;               // the option checked
+    TaskCode task = TaskNone;                     // the task item checked
+    bool severalCurves = false;                   // Check1
+    std::array<std::string, ReadoutCount> readouts;  // by ReadoutId
+    friend bool operator==(const BenchView&, const BenchView&) = default;
+};
+
+// Which result window shows what after an action, besides the messages.
+struct BenchAnswer {
+    // The program's messages, in the order to show them.
+    std::vector<Message> messages;
+    bool closeChart = false;     // the chart window closes
+    bool closeCoverage = false;  // the coverage window closes
+    bool drawChart = false;      // the chart window shows (opening it) and draws the current display
+    bool drawCoverage = false;   // the coverage window shows (opening it) and draws
+    // The coverage window's title when the choice of a display sets it.
+    std::optional<std::string> coverageTitle;
+};
+
+// The coverage windows' titles.
+inline constexpr const char* CoverageConfidenceTitle = "ГИСТОГРАММА ОЦЕНОК СРЕДНЕГО (ДОВЕР. ИНТЕРВ.)";
+inline constexpr const char* CoverageSkoTitle = "ГИСТОГРАММА ОЦЕНОК СРЕДНЕГО (С.К.О.)";
+
+// Asked between a study's passes: the pass about to run (1 …) and how many
+// there are; answers whether to go on.
+using StudyProgress = std::function<PassAnswer(int pass, int passes)>;
+
+class BenchModel {
+public:
+    BenchModel(ExperimentState& state, std::filesystem::path coefficientDir);
+
+    // The start-up: the lists' start-up texts, the task «Усреднение», the
+    // true mean and the first signal. A failed generation answers its
+    // message; the bench is still usable (every command then refuses).
+    BenchAnswer startUp(std::uint64_t seed, std::optional<int> variant = {});
+
+    const BenchView& view() const { return view_; }
+    const Experiment& experiment() const { return experiment_; }
+    ExperimentState& state() { return s_; }
+    const ExperimentState& state() const { return s_; }
+    // Whether an averaging run has been accepted since the start-up.
+    bool hasAveraged() const { return hasAveraged_; }
+
+    // A list's text, changed by the front end without a rule of its own
+    // (a test or the program setting it). The front end reports every text
+    // change it did not make from `view()`.
+    void setText(BenchListId list, const std::string& text);
+    // Typed or pasted into a list: the keyboard guard.
+    BenchAnswer type(BenchListId list, const std::string& text);
+    // An item chosen from a list (or the text it shows chosen again).
+    BenchAnswer choose(BenchListId list, const std::string& text);
+    // The correlation-time list left for another control of the bench.
+    void leaveCorrelationTimeList();
+
+    BenchAnswer generate();  // «Запуск»
+    BenchAnswer average();   // «Усреднение»
+    // «Вычисление с.к.о.»; `progress` is asked before each pass.
+    BenchAnswer study(const StudyProgress& progress = {});
+    BenchAnswer chooseDisplay(DisplayCode display);
+    void openTaskMenu();
+    void chooseTask(TaskCode task);
+    void switchCurves();  // «Несколько графиков»
+    BenchAnswer reset();  // «Сброс»
+
+    // Everything done since the start-up.
+    const Journal& journal() const { return journal_; }
+
+    // The caption of the option that chooses a display.
+    static const char* displayCaption(DisplayCode display);
+
+private:
+    // Writes the entry, after the lists' texts changed since the last one.
+    JournalEntry& record(JournalEntry entry);
+    std::string text(BenchListId list) const;
+    void offer(std::initializer_list<DisplayCode> displays, bool offered);
+    void showAveragingReadouts();
+    BenchAnswer redrawAfterAveraging();
+
+    ExperimentState& s_;
+    Experiment experiment_;
+    BenchView view_;
+    bool hasAveraged_ = false;
+    Journal journal_;
+    std::array<std::string, BenchListCount> journaledTexts_;
+};
+
+}  // namespace estlab
