@@ -44,6 +44,9 @@ inline constexpr SignalKindItem SignalKindItems[] = {
 // is always generated with it.
 inline constexpr const char* StartUpCorrelationTimeText = "10";
 
+// What every read-out of «Оценки» shows until a result is written to it.
+inline constexpr const char* ReadoutStartText = " 0.0";
+
 // A parameter list of the bench: its items in their order and the text it
 // shows at start-up (not always an item's: ComN and ComTysred open with a
 // leading space).

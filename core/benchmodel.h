@@ -41,6 +41,7 @@ struct BenchView {
     struct List {
         std::string text;
         bool enabled = true;
+        friend bool operator==(const List&, const List&) = default;
     };
     std::array<List, BenchListCount> lists;       // by BenchListId
     std::array<bool, DisplayCount> displayOffered{};  // by DisplayCode - 1
@@ -48,6 +49,11 @@ struct BenchView {
     TaskCode task = TaskNone;                     // the task item checked
     bool severalCurves = false;                   // Check1
     std::array<std::string, ReadoutCount> readouts;  // by ReadoutId
+    // The result windows the answers so far left open, and the coverage
+    // window's title.
+    bool chartOpen = false;
+    bool coverageOpen = false;
+    std::string coverageTitle;
     friend bool operator==(const BenchView&, const BenchView&) = default;
 };
 
@@ -73,6 +79,8 @@ using StudyProgress = std::function<PassAnswer(int pass, int passes)>;
 
 class BenchModel {
 public:
+    // A model is started up once; a new experiment (a variant, a journal
+    // opened) is a new model.
     BenchModel(ExperimentState& state, std::filesystem::path coefficientDir);
 
     // The start-up: the lists' start-up texts, the task «Усреднение», the
@@ -107,17 +115,19 @@ public:
     void chooseTask(TaskCode task);
     void switchCurves();  // «Несколько графиков»
     BenchAnswer reset();  // «Сброс»
+    // A result window closed by the student (not by an answer).
+    void chartClosed() { view_.chartOpen = false; }
+    void coverageClosed() { view_.coverageOpen = false; }
 
     // Everything done since the start-up.
     const Journal& journal() const { return journal_; }
 
-    // The caption of the option that chooses a display.
-    static const char* displayCaption(DisplayCode display);
-
 private:
-    // Writes the entry, after the lists' texts changed since the last one.
+    // Writes the entry.
     JournalEntry& record(JournalEntry entry);
     std::string text(BenchListId list) const;
+    // Keeps in the view which windows the answer leaves open.
+    BenchAnswer& track(BenchAnswer& answer);
     void offer(std::initializer_list<DisplayCode> displays, bool offered);
     void showAveragingReadouts();
     BenchAnswer redrawAfterAveraging();
@@ -127,7 +137,18 @@ private:
     BenchView view_;
     bool hasAveraged_ = false;
     Journal journal_;
-    std::array<std::string, BenchListCount> journaledTexts_;
 };
+
+// Where a replay parted from what the journal recorded.
+struct ReplayMismatch {
+    std::optional<std::size_t> entry;  // the entry's index; empty for the start
+    std::string what;
+};
+
+// Starts the model up from the journal's start and replays its entries; the
+// first place where the replay does not give what the journal recorded (an
+// edited number, a journal of another program's data), if any. The model
+// then holds the replayed bench up to that place.
+std::optional<ReplayMismatch> Replay(BenchModel& model, const Journal& journal);
 
 }  // namespace estlab

@@ -4,6 +4,8 @@
 
 #include <array>
 
+#include "core/benchlists.h"
+
 class QAction;
 class QButtonGroup;
 class QCheckBox;
@@ -98,9 +100,6 @@ struct MainControls {
                 Label10,    Label14, Label3,  Label18,    Label21};
     }
 };
-
-// What every read-out of "Оценки" shows until a result is written to it.
-inline constexpr const char* ReadoutStartText = " 0.0";
 
 // Creates the client area, every control with its place, text, colours,
 // stacking, enabled state and keyboard order, and the menu bar. The lists

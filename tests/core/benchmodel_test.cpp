@@ -1,0 +1,384 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The bench without a window: a student's lab step by step (what each press
+// shows, offers, draws and refuses), and journals that replay to the same
+// bench bit for bit.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/benchmodel.h"
+#include "core/numtext.h"
+
+namespace estlab {
+namespace {
+
+using L = BenchListId;
+
+const std::string& readout(const BenchModel& m, ReadoutId r) { return m.view().readouts[static_cast<std::size_t>(r)]; }
+const BenchView::List& list(const BenchModel& m, L l) { return m.view().lists[static_cast<std::size_t>(l)]; }
+
+// The displays offered, as a string of 13 marks in the order of their codes.
+std::string offers(const BenchModel& m) {
+    std::string marks;
+    for (bool o : m.view().displayOffered) marks += o ? '+' : '.';
+    return marks;
+}
+
+// One press of the lab and what the bench must answer.
+struct Press {
+    const char* what;
+    std::function<BenchAnswer(BenchModel&)> act;
+    std::vector<Message> messages = {};
+    bool closeChart = false, closeCoverage = false, drawChart = false, drawCoverage = false;
+    const char* offers = nullptr;  // the displays offered after it, when checked
+    std::function<void(const BenchModel&)> check = {};
+};
+
+BenchAnswer none(const std::function<void()>& f) {
+    f();
+    return {};
+}
+
+class BenchModelTest : public ::testing::Test {
+protected:
+    std::unique_ptr<ExperimentState> state = std::make_unique<ExperimentState>();
+    BenchModel model{*state, ESTLAB_DATA_DIR};
+};
+
+TEST_F(BenchModelTest, AStudentsLabPressByPress) {
+    ASSERT_TRUE(model.startUp(5, 5).messages.empty());
+    // The bench as it opens: the lists' start-up texts, the source displays
+    // only, the task «Усреднение», blank read-outs but the true mean.
+    EXPECT_EQ(list(model, L::N).text, " 16");
+    EXPECT_EQ(list(model, L::M).text, "256");
+    EXPECT_EQ(list(model, L::Step).text, " 1");
+    EXPECT_EQ(list(model, L::Beta).text, "0,8");
+    EXPECT_EQ(list(model, L::CorrelationTime).text, "10");
+    EXPECT_EQ(list(model, L::Kind).text, "Гауссов");
+    EXPECT_EQ(offers(model), "++...........");
+    EXPECT_EQ(model.view().task, TaskAveraging);
+    EXPECT_EQ(readout(model, ReadoutId::Mean), " 0.0");
+    EXPECT_EQ(readout(model, ReadoutId::TrueMean), formatGeneral(state->TrueMean));
+    EXPECT_EQ(state->PointCount, 5);
+
+    std::string halfWidthAt08;
+    const std::vector<Press> lab = {
+        {"the mean before an averaging", [](BenchModel& m) { return m.chooseDisplay(ModeMean); },
+         {Message::ComputeFirst}},
+        {"the source signal", [](BenchModel& m) { return m.chooseDisplay(ModeSignal); }, {}, false, false, true,
+         false, "++...........",
+         [](const BenchModel& m) { EXPECT_EQ(m.state().PointCount, 512); }},
+        {"a letter typed into N: the guard answers, the text stays",
+         [](BenchModel& m) { return m.type(L::N, "1a"); }, {Message::Keyboard}, false, false, false, false, nullptr,
+         [](const BenchModel& m) { EXPECT_EQ(list(m, L::N).text, "1a"); }},
+        {"typed into the step: it goes back to 1", [](BenchModel& m) { return m.type(L::Step, "7"); },
+         {Message::Keyboard}, false, false, false, false, nullptr,
+         [](const BenchModel& m) { EXPECT_EQ(list(m, L::Step).text, "1"); }},
+        {"«Усреднение» refuses N 1a and keeps the blank read-outs", [](BenchModel& m) { return m.average(); },
+         {Message::Averaging}, false, false, false, false, "++...........",
+         [](const BenchModel& m) {
+             EXPECT_EQ(readout(m, ReadoutId::Mean), " 0.0");
+             EXPECT_FALSE(m.hasAveraged());
+         }},
+        {"N 64 from the list", [](BenchModel& m) { return m.choose(L::N, "64"); }},
+        {"«Усреднение» with the source signal shown leaves its chart", [](BenchModel& m) { return m.average(); }, {}, false,
+         false, false, false, "++++++.++++++",
+         [](const BenchModel& m) {
+             EXPECT_TRUE(m.hasAveraged());
+             EXPECT_EQ(m.state().AveragedSampleCount, 64);
+             EXPECT_EQ(readout(m, ReadoutId::Mean), formatGeneral(m.state().GrandMean));
+             EXPECT_EQ(readout(m, ReadoutId::Sko), formatGeneral(m.state().EstimateSko));
+             EXPECT_EQ(readout(m, ReadoutId::Variance), formatGeneral7(m.state().VarianceEstimate));
+             EXPECT_EQ(readout(m, ReadoutId::VarianceOfVariance), formatGeneral7(m.state().VarianceOfVariance));
+             EXPECT_EQ(readout(m, ReadoutId::HalfWidth),
+                       formatGeneral(m.state().EstimateSko * 1.282f));
+         }},
+        {"the confidence interval: N points", [](BenchModel& m) { return m.chooseDisplay(ModeConfidence); }, {},
+         false, false, true, false, nullptr,
+         [](const BenchModel& m) { EXPECT_EQ(m.state().PointCount, 64); }},
+        {"β 0,98 from its list redraws the interval and the half-width",
+         [](BenchModel& m) { return m.choose(L::Beta, "0,98"); }, {}, false, false, true, false, nullptr,
+         [](const BenchModel& m) {
+             EXPECT_EQ(readout(m, ReadoutId::HalfWidth), formatGeneral(m.state().EstimateSko * 2.325f));
+         }},
+        {"the coverage picture «1 * C.K.O.» closes the chart",
+         [](BenchModel& m) { return m.chooseDisplay(ModeCoverage1); }, {}, true, false, false, true, nullptr,
+         [](const BenchModel& m) {
+             EXPECT_EQ(m.view().coverageTitle, CoverageSkoTitle);
+             EXPECT_EQ(m.state().PointCount, 64 * 256);
+             EXPECT_TRUE(m.view().coverageOpen);
+             EXPECT_FALSE(m.view().chartOpen);
+         }},
+        {"«Усреднение» again redraws the coverage picture", [](BenchModel& m) { return m.average(); }, {}, false,
+         false, false, true},
+        {"«Вычисление с.к.о.» in the averaging task", [](BenchModel& m) { return m.study(); },
+         {Message::ChooseTask}},
+        {"opening «Задания» withdraws the results' displays",
+         [](BenchModel& m) { return none([&] { m.openTaskMenu(); }); }, {}, false, false, false, false,
+         "++.......++.."},
+        {"the task «С.К.О. от N»", [](BenchModel& m) { return none([&] { m.chooseTask(TaskSkoVsN); }); }, {}, false,
+         false, false, false, nullptr,
+         [](const BenchModel& m) { EXPECT_EQ(m.view().task, TaskSkoVsN); }},
+        {"several curves: M and β wait", [](BenchModel& m) { return none([&] { m.switchCurves(); }); }, {}, false,
+         false, false, false, nullptr,
+         [](const BenchModel& m) {
+             EXPECT_TRUE(m.view().severalCurves);
+             EXPECT_FALSE(list(m, L::M).enabled);
+             EXPECT_FALSE(list(m, L::Beta).enabled);
+             EXPECT_TRUE(list(m, L::N).enabled);
+         }},
+        {"N 8 for the study", [](BenchModel& m) { return m.choose(L::N, "8"); }},
+        {"the spread chart before a study", [](BenchModel& m) { return m.chooseDisplay(ModeSko); },
+         {Message::ComputeFirst}},
+        {"«Вычисление с.к.о.» with the spread chosen draws it", [](BenchModel& m) { return m.study(); }, {}, false,
+         false, true, false, "++....+..++..",
+         [](const BenchModel& m) {
+             EXPECT_EQ(m.state().CurveCount, 1);
+             EXPECT_EQ(m.state().PointCount, 8);
+         }},
+        {"a second curve", [](BenchModel& m) { return m.study(); }, {}, false, false, true, false, nullptr,
+         [](const BenchModel& m) { EXPECT_EQ(m.state().CurveCount, 2); }},
+        {"«Сброс» closes the chart and counts the curves from none",
+         [](BenchModel& m) { return m.reset(); }, {}, true, false, false, false, nullptr,
+         [](const BenchModel& m) { EXPECT_EQ(m.state().CurveCount, 0); }},
+        {"one curve again: M and β back", [](BenchModel& m) { return none([&] { m.switchCurves(); }); }, {}, false,
+         false, false, false, nullptr,
+         [](const BenchModel& m) {
+             EXPECT_FALSE(m.view().severalCurves);
+             EXPECT_TRUE(list(m, L::M).enabled);
+             EXPECT_TRUE(list(m, L::Beta).enabled);
+         }},
+        {"the flicker kind: τ waits", [](BenchModel& m) { return m.choose(L::Kind, "'Фликкер'"); }, {}, false, false,
+         false, false, nullptr,
+         [](const BenchModel& m) {
+             EXPECT_FALSE(list(m, L::CorrelationTime).enabled);
+             EXPECT_EQ(m.state().StudyReady, 0);
+         }},
+        {"«Запуск» closes the coverage picture and withdraws the results' displays",
+         [](BenchModel& m) { return m.generate(); }, {}, false, true, false, false, "++...........",
+         [](const BenchModel& m) { EXPECT_EQ(m.experiment().signalRun().signal, 2); }},
+        {"the Gaussian kind again", [](BenchModel& m) { return m.choose(L::Kind, "Гауссов"); }, {}, false, false,
+         false, false, nullptr,
+         [](const BenchModel& m) { EXPECT_TRUE(list(m, L::CorrelationTime).enabled); }},
+        {"M 1 refused: the sizes of the last run stay",
+         [](BenchModel& m) {
+             m.setText(L::M, "1");
+             return m.average();
+         },
+         {Message::Averaging}, false, false, false, false, nullptr,
+         [](const BenchModel& m) { EXPECT_EQ(m.state().RealizationCount, 256); }},
+        {"the source spectrum", [](BenchModel& m) { return m.chooseDisplay(ModeSpectrum); }, {}, false, false, true,
+         false, nullptr,
+         [](const BenchModel& m) { EXPECT_EQ(m.state().PointCount, 512); }},
+        {"«Запуск» with the spectrum shown redraws it", [](BenchModel& m) { return m.generate(); }, {}, false, true,
+         true, false},
+        {"τ 100 and the signal: ten correlation times", [](BenchModel& m) {
+             m.choose(L::CorrelationTime, "100");
+             m.generate();
+             return m.chooseDisplay(ModeSignal);
+         }, {}, false, false, true, false, nullptr,
+         [](const BenchModel& m) { EXPECT_EQ(m.state().PointCount, 1000); }},
+    };
+    for (const Press& p : lab) {
+        SCOPED_TRACE(p.what);
+        const BenchAnswer a = p.act(model);
+        EXPECT_EQ(a.messages, p.messages);
+        EXPECT_EQ(a.closeChart, p.closeChart);
+        EXPECT_EQ(a.closeCoverage, p.closeCoverage);
+        EXPECT_EQ(a.drawChart, p.drawChart);
+        EXPECT_EQ(a.drawCoverage, p.drawCoverage);
+        if (p.offers) {
+            EXPECT_EQ(offers(model), p.offers);
+        }
+        if (p.check) p.check(model);
+    }
+}
+
+TEST_F(BenchModelTest, AStudyStoppedKeepsTheEarlierCurveAndItsDisplay) {
+    model.startUp(11);
+    model.chooseTask(TaskSkoVsStep);
+    ASSERT_TRUE(model.study().messages.empty());
+    const std::vector<double> first(state->StudyResults.data(), state->StudyResults.data() + 32);
+    model.chooseDisplay(ModeSko);
+    model.choose(L::N, "32");
+    int asked = 0;
+    const BenchAnswer a = model.study([&](int pass, int passes) {
+        ++asked;
+        EXPECT_EQ(passes, 32);
+        return pass <= 5 ? PassAnswer::Go : PassAnswer::Discard;
+    });
+    EXPECT_EQ(asked, 6);
+    EXPECT_FALSE(a.drawChart);
+    EXPECT_TRUE(a.messages.empty());
+    EXPECT_EQ(std::vector<double>(state->StudyResults.data(), state->StudyResults.data() + 32), first);
+    const JournalEntry& e = model.journal().entries.back();
+    EXPECT_EQ(e.end, JournalStudyEnd::Stopped);
+    EXPECT_EQ(e.passes, 5);
+    EXPECT_EQ(e.draws.size(), 5u);
+}
+
+TEST_F(BenchModelTest, TheJournalKeepsEachListsLastTextBeforeTheActionThatReadsIt) {
+    model.startUp(3);
+    model.setText(L::N, "3");
+    model.setText(L::N, "32");  // keystrokes: only the text the run read counts
+    model.setText(L::M, "64");  // the change a keystroke reports before the typing
+    model.type(L::M, "64");
+    model.average();
+    model.chooseDisplay(ModeMean);
+    const auto& entries = model.journal().entries;
+    ASSERT_EQ(entries.size(), 4u);
+    EXPECT_EQ(entries[0].action, JournalAction::Text);
+    EXPECT_EQ(entries[0].list, L::N);
+    EXPECT_EQ(entries[0].text, "32");
+    EXPECT_EQ(entries[1].action, JournalAction::Type);
+    EXPECT_EQ(entries[1].text, "64");
+    EXPECT_EQ(entries[2].action, JournalAction::Average);
+    ASSERT_TRUE(entries[2].readouts);
+    EXPECT_EQ(entries[2].readouts->grandMean, state->GrandMean);
+    EXPECT_EQ(entries[2].draws.size(), 1u);
+    EXPECT_EQ(entries[3].display, ModeMean);
+    EXPECT_EQ(model.journal().start.seed, 3u);
+    EXPECT_EQ(model.journal().start.trueMean, state->TrueMean);
+}
+
+// Two states hold the same bench when every scalar, every buffer (byte for
+// byte) and the random generator's next draws agree.
+::testing::AssertionResult sameState(const ExperimentState& a, const ExperimentState& b) {
+    auto bytes = [](const auto& x, const auto& y) { return std::memcmp(x.data(), y.data(), sizeof(x)) == 0; };
+#define SAME(member)                                                                                      \
+    if (std::memcmp(&a.member, &b.member, sizeof(a.member)) != 0) return ::testing::AssertionFailure() << #member;
+    SAME(PointCount) SAME(DisplayMode) SAME(MultiCurve) SAME(StudyReady) SAME(TaskMode) SAME(EstimateSko)
+    SAME(SampleCount) SAME(RealizationCount) SAME(GrandMean) SAME(VarianceEstimate) SAME(VarianceOfVariance)
+    SAME(ConfidenceFactor) SAME(CorrelationTime) SAME(SampleStep) SAME(CoveredCount) SAME(TrueMean) SAME(CurveCount)
+    SAME(AveragedSampleCount) SAME(AveragedRealizationCount) SAME(AveragedStep) SAME(VarianceRealizationCount)
+    SAME(StudySampleCount) SAME(StudyStep) SAME(StepStudySampleCount)
+#undef SAME
+    if (!bytes(a.PlotData, b.PlotData)) return ::testing::AssertionFailure() << "PlotData";
+    if (!bytes(a.SignalBuffer, b.SignalBuffer)) return ::testing::AssertionFailure() << "SignalBuffer";
+    if (!bytes(a.AveragedSignal, b.AveragedSignal)) return ::testing::AssertionFailure() << "AveragedSignal";
+    if (!bytes(a.MeanEstimates, b.MeanEstimates)) return ::testing::AssertionFailure() << "MeanEstimates";
+    if (!bytes(a.StudyResults, b.StudyResults)) return ::testing::AssertionFailure() << "StudyResults";
+    if (!bytes(a.ProcessHistogram, b.ProcessHistogram)) return ::testing::AssertionFailure() << "ProcessHistogram";
+    if (!bytes(a.EstimateHistogram, b.EstimateHistogram)) return ::testing::AssertionFailure() << "EstimateHistogram";
+    if (!bytes(a.RunningMeans, b.RunningMeans)) return ::testing::AssertionFailure() << "RunningMeans";
+    if (!bytes(a.RunningVariances, b.RunningVariances)) return ::testing::AssertionFailure() << "RunningVariances";
+    UniformRandom ra = a.Random, rb = b.Random;
+    for (int i = 0; i < 4; ++i) {
+        if (ra.next() != rb.next()) return ::testing::AssertionFailure() << "the random generator";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// A random session of the student's actions, small sizes so it runs fast.
+void randomSession(BenchModel& m, std::mt19937& rng, int actions) {
+    const std::vector<std::string> texts[] = {
+        {"1", "2", "16", "64", "x", "", "200"},   // N
+        {"1", "2", "8", "64", "256", "-3"},      // M
+        {"0", "1", "4", "12", "-1"},             // step
+        {"0,8", "0,98", "0,5", "1", "a"},        // β
+        {"10", "30", "100", "0"},                // τ
+        {"Гауссов", "'Фликкер'", "Шум с S(0)=0", "Равн.распр.", "?"},
+    };
+    auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    for (int i = 0; i < actions; ++i) {
+        const int list = pick(BenchListCount);
+        const std::string& text = texts[list][static_cast<std::size_t>(pick(static_cast<int>(texts[list].size())))];
+        switch (pick(12)) {
+            case 0: m.setText(static_cast<L>(list), text); break;
+            case 1: m.type(static_cast<L>(list), text); break;
+            case 2: m.choose(static_cast<L>(list), text); break;
+            case 3: m.generate(); break;
+            case 4:
+            case 5: m.average(); break;
+            case 6: {
+                const int stopAt = pick(40);
+                m.study([&](int pass, int) {
+                    if (pass <= stopAt) return PassAnswer::Go;
+                    return pick(2) ? PassAnswer::Discard : PassAnswer::End;
+                });
+                break;
+            }
+            case 7: m.chooseDisplay(static_cast<DisplayCode>(1 + pick(DisplayCount))); break;
+            case 8: m.openTaskMenu(); break;
+            case 9: m.chooseTask(static_cast<TaskCode>(1 + pick(3))); break;
+            case 10: m.switchCurves(); break;
+            case 11: m.reset(); break;
+        }
+    }
+}
+
+TEST(BenchReplay, RandomSessionsReplayToTheSameBench) {
+    for (std::uint32_t seed = 1; seed <= 12; ++seed) {
+        SCOPED_TRACE(seed);
+        auto first = std::make_unique<ExperimentState>();
+        BenchModel played(*first, ESTLAB_DATA_DIR);
+        played.startUp(seed * 7919u, seed % 2 ? std::optional<int>(static_cast<int>(seed)) : std::nullopt);
+        std::mt19937 rng(seed);
+        randomSession(played, rng, 60);
+
+        auto second = std::make_unique<ExperimentState>();
+        BenchModel replayed(*second, ESTLAB_DATA_DIR);
+        const auto mismatch = Replay(replayed, played.journal());
+        EXPECT_FALSE(mismatch) << mismatch->what;
+        EXPECT_TRUE(sameState(*first, *second));
+        EXPECT_EQ(replayed.view(), played.view());
+        EXPECT_EQ(replayed.journal(), played.journal());
+        EXPECT_EQ(replayed.hasAveraged(), played.hasAveraged());
+    }
+}
+
+TEST(BenchReplay, AnEditedResultIsReportedAtItsEntry) {
+    auto s = std::make_unique<ExperimentState>();
+    BenchModel played(*s, ESTLAB_DATA_DIR);
+    played.startUp(42);
+    played.average();
+    played.chooseTask(TaskSkoVsN);
+    played.choose(L::N, "4");
+    played.study();
+    const Journal good = played.journal();
+    ASSERT_EQ(good.entries.size(), 4u);
+
+    struct Edit {
+        const char* what;
+        std::function<void(Journal&)> edit;
+        std::optional<std::size_t> entry;
+        const char* says;
+    };
+    const Edit edits[] = {
+        {"a better mean", [](Journal& j) { j.entries[0].readouts->grandMean += 0.001f; }, 0, "read-outs"},
+        {"another draw", [](Journal& j) { j.entries[0].draws[0] = 0.5f; }, 0, "random"},
+        {"a failure hidden", [](Journal& j) { j.entries[0].failed = true; }, 0, "succeeds"},
+        {"another seed", [](Journal& j) { j.start.seed = 43; }, std::nullopt, "true mean"},
+        {"a study's draw", [](Journal& j) { j.entries[3].draws[2] = 0.25f; }, 3, "random"},
+        {"a study's length", [](Journal& j) { j.entries[3].passes = 3; }, 3, "passes"},
+    };
+    for (const Edit& e : edits) {
+        SCOPED_TRACE(e.what);
+        Journal edited = good;
+        e.edit(edited);
+        auto fresh = std::make_unique<ExperimentState>();
+        BenchModel replayed(*fresh, ESTLAB_DATA_DIR);
+        const auto mismatch = Replay(replayed, edited);
+        ASSERT_TRUE(mismatch);
+        EXPECT_EQ(mismatch->entry, e.entry);
+        EXPECT_NE(mismatch->what.find(e.says), std::string::npos) << mismatch->what;
+    }
+}
+
+}  // namespace
+
+void PrintTo(const BenchView& v, std::ostream* os) {
+    for (const BenchView::List& l : v.lists) *os << '"' << l.text << '"' << (l.enabled ? "" : " (waits)") << ", ";
+    for (bool o : v.displayOffered) *os << (o ? '+' : '.');
+    *os << " display " << v.display << " task " << v.task << (v.severalCurves ? " several curves" : "");
+    for (const std::string& r : v.readouts) *os << " [" << r << "]";
+    *os << (v.chartOpen ? " chart" : "") << (v.coverageOpen ? " coverage «" + v.coverageTitle + "»" : "");
+}
+
+}  // namespace estlab
