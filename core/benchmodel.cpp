@@ -11,6 +11,7 @@
 #include "core/chartcontent.h"
 #include "core/numeric.h"
 #include "core/numtext.h"
+#include "core/scopeexit.h"
 #include "core/spectrum.h"
 #include "core/studies.h"
 
@@ -165,17 +166,26 @@ BenchAnswer BenchModel::startUp(std::uint64_t seed, std::optional<int> variant) 
 
 std::string BenchModel::text(BenchListId list) const { return view_.lists[index(list)].text; }
 
-JournalEntry& BenchModel::record(JournalEntry entry) {
+JournalEntry* BenchModel::pendingText(BenchListId list) {
+    if (journal_.entries.empty()) return nullptr;
+    JournalEntry& last = journal_.entries.back();
+    const bool here = last.nesting == static_cast<std::int32_t>(studyPasses_.size()) &&
+                      last.beforePass == (studyPasses_.empty() ? 0 : studyPasses_.back());
+    return here && last.action == JournalAction::Text && last.list == list ? &last : nullptr;
+}
+
+std::size_t BenchModel::record(JournalEntry entry) {
     // Typing or choosing carries the list's text: a text entry of the same
     // list just before it (the keystroke's change, reported first) is
     // replaced by it.
     const bool carriesText = entry.action == JournalAction::Type || entry.action == JournalAction::Choose;
-    if (carriesText && !journal_.entries.empty()) {
-        const JournalEntry& last = journal_.entries.back();
-        if (last.action == JournalAction::Text && last.list == entry.list) journal_.entries.pop_back();
+    if (carriesText && pendingText(entry.list)) journal_.entries.pop_back();
+    if (!studyPasses_.empty()) {
+        entry.nesting = static_cast<std::int32_t>(studyPasses_.size());
+        entry.beforePass = studyPasses_.back();
     }
     journal_.entries.push_back(std::move(entry));
-    return journal_.entries.back();
+    return journal_.entries.size() - 1;
 }
 
 BenchAnswer& BenchModel::track(BenchAnswer& answer) {
@@ -196,17 +206,14 @@ void BenchModel::setText(BenchListId list, const std::string& text) {
     if (text == shown) return;
     shown = text;
     // Keystrokes into one list make one entry: the text it ends with.
-    if (!journal_.entries.empty()) {
-        JournalEntry& last = journal_.entries.back();
-        if (last.action == JournalAction::Text && last.list == list) {
-            last.text = text;
-            return;
-        }
+    if (JournalEntry* last = pendingText(list)) {
+        last->text = text;
+        return;
     }
     JournalEntry entry = entryOf(JournalAction::Text);
     entry.list = list;
     entry.text = text;
-    journal_.entries.push_back(std::move(entry));
+    record(std::move(entry));
 }
 
 BenchAnswer BenchModel::type(BenchListId list, const std::string& text) {
@@ -271,7 +278,7 @@ void BenchModel::leaveCorrelationTimeList() {
 }
 
 BenchAnswer BenchModel::generate() {
-    JournalEntry& entry = record(entryOf(JournalAction::Generate));
+    JournalEntry& entry = journal_.entries[record(entryOf(JournalAction::Generate))];
     BenchAnswer answer;
     try {
         experiment_.generate(text(BenchListId::Kind), text(BenchListId::CorrelationTime));
@@ -307,7 +314,7 @@ void BenchModel::showAveragingReadouts() {
 }
 
 BenchAnswer BenchModel::average() {
-    JournalEntry& entry = record(entryOf(JournalAction::Average));
+    JournalEntry& entry = journal_.entries[record(entryOf(JournalAction::Average))];
     BenchAnswer answer;
     float draw = 0;
     try {
@@ -368,15 +375,22 @@ BenchAnswer BenchModel::redrawAfterAveraging() {
 BenchAnswer BenchModel::study(const StudyProgress& progress) {
     const StudyInputs texts{text(BenchListId::CorrelationTime), text(BenchListId::N), text(BenchListId::M),
                             text(BenchListId::Step)};
-    JournalEntry& entry = record(entryOf(JournalAction::Study));
+    // The bench works between the passes of a study against N: what is
+    // done meanwhile is journaled after this entry, with the pass it came
+    // before. The entry is reached by its index: those actions grow the
+    // journal.
+    const std::size_t at = record(entryOf(JournalAction::Study));
     const bool againstStep = s_.TaskMode == TaskSkoVsStep;
     BenchAnswer answer;
-    int pass = 0;
+    std::int32_t pass = 0;
     // Passes: 32 steps, or N as the study has read it before its first pass.
     int passes = 0;
     bool ended = false;
+    studyPasses_.push_back(0);
+    const ScopeExit studyOver([this] { studyPasses_.pop_back(); });
     auto between = [&] {
         if (pass == 0) passes = againstStep ? StudyStepPoints : s_.SampleCount;
+        studyPasses_.back() = pass + 1;
         const PassAnswer go = progress ? progress(pass + 1, passes) : PassAnswer::Go;
         if (go == PassAnswer::Go) {
             ++pass;
@@ -386,17 +400,22 @@ BenchAnswer BenchModel::study(const StudyProgress& progress) {
         return go;
     };
     StudyEnd end = StudyEnd::Done;
+    std::vector<float> draws;
+    bool failed = false;
     try {
         StudyRun run = experiment_.study(texts, between);
         end = run.end;
-        entry.draws = std::move(run.draws);
+        draws = std::move(run.draws);
     } catch (const CommandFailed& e) {
-        entry.failed = true;
+        failed = true;
         answer.messages.push_back(e.message());
-        // The averaging task has no study.
-        if (e.message() == Message::ChooseTask) return answer;
     }
+    JournalEntry& entry = journal_.entries[at];
+    entry.failed = failed;
+    entry.draws = std::move(draws);
     entry.passes = pass;
+    // The averaging task has no study.
+    if (failed && answer.messages.front() == Message::ChooseTask) return answer;
     if (end == StudyEnd::Discarded) {
         // Stopped: the curves, the display choices and the chart stay as the
         // earlier studies left them.
@@ -419,7 +438,7 @@ BenchAnswer BenchModel::study(const StudyProgress& progress) {
 }
 
 BenchAnswer BenchModel::chooseDisplay(DisplayCode display) {
-    record(entryOf(JournalAction::Display)).display = display;
+    journal_.entries[record(entryOf(JournalAction::Display))].display = display;
     BenchAnswer answer;
     const DisplayChoice* choice = choiceOf(display);
     if (!choice) return answer;
@@ -460,7 +479,7 @@ void BenchModel::openTaskMenu() {
 }
 
 void BenchModel::chooseTask(TaskCode task) {
-    record(entryOf(JournalAction::Task)).task = task;
+    journal_.entries[record(entryOf(JournalAction::Task))].task = task;
     experiment_.chooseTask(task);
     view_.task = task;
 }
@@ -504,45 +523,88 @@ std::string describe(const JournalEntry& e) {
 
 }  // namespace
 
-std::optional<ReplayMismatch> Replay(BenchModel& model, const Journal& journal) {
-    model.startUp(journal.start.seed, journal.start.variant);
-    if (model.state().TrueMean != journal.start.trueMean) {
-        return ReplayMismatch{std::nullopt, "the true mean differs from the one recorded"};
+namespace {
+
+// Replays the entries in order; an action taken during a study is replayed
+// between the study's passes, before the pass it came before.
+class Replayer {
+public:
+    Replayer(BenchModel& model, const Journal& journal) : m_(model), entries_(journal.entries) {}
+
+    std::optional<ReplayMismatch> run() {
+        while (next_ < entries_.size() && !mismatch_) {
+            if (entries_[next_].nesting != 0) {
+                return ReplayMismatch{next_, "an action during a study that is not running"};
+            }
+            one(0);
+        }
+        return mismatch_;
     }
-    for (std::size_t i = 0; i < journal.entries.size(); ++i) {
-        const JournalEntry& e = journal.entries[i];
+
+private:
+    // Replays the next entry, at `nesting` studies deep.
+    void one(std::int32_t nesting) {
+        const std::size_t i = next_++;
+        const JournalEntry& e = entries_[i];
+        // A command's entry is the first the replay records for it.
+        const std::size_t at = m_.journal().entries.size();
         switch (e.action) {
-            case JournalAction::Text: model.setText(e.list, e.text); continue;
-            case JournalAction::Type: model.type(e.list, e.text); continue;
-            case JournalAction::Choose: model.choose(e.list, e.text); continue;
-            case JournalAction::LeaveList: model.leaveCorrelationTimeList(); continue;
-            case JournalAction::Display: model.chooseDisplay(e.display); continue;
-            case JournalAction::TaskMenu: model.openTaskMenu(); continue;
-            case JournalAction::Task: model.chooseTask(e.task); continue;
-            case JournalAction::Curves: model.switchCurves(); continue;
-            case JournalAction::Reset: model.reset(); continue;
-            case JournalAction::Generate: model.generate(); break;
-            case JournalAction::Average: model.average(); break;
+            case JournalAction::Text: m_.setText(e.list, e.text); return;
+            case JournalAction::Type: m_.type(e.list, e.text); return;
+            case JournalAction::Choose: m_.choose(e.list, e.text); return;
+            case JournalAction::LeaveList: m_.leaveCorrelationTimeList(); return;
+            case JournalAction::Display: m_.chooseDisplay(e.display); return;
+            case JournalAction::TaskMenu: m_.openTaskMenu(); return;
+            case JournalAction::Task: m_.chooseTask(e.task); return;
+            case JournalAction::Curves: m_.switchCurves(); return;
+            case JournalAction::Reset: m_.reset(); return;
+            case JournalAction::Generate: m_.generate(); break;
+            case JournalAction::Average: m_.average(); break;
             case JournalAction::Study:
-                model.study([&e](int pass, int) {
+                m_.study([&](int pass, int) {
+                    // What was done before this pass, then the pass.
+                    while (!mismatch_ && next_ < entries_.size() && entries_[next_].nesting == nesting + 1 &&
+                           entries_[next_].beforePass == pass) {
+                        one(nesting + 1);
+                    }
                     if (e.end == JournalStudyEnd::Done || pass <= e.passes) return PassAnswer::Go;
                     return e.end == JournalStudyEnd::Stopped ? PassAnswer::Discard : PassAnswer::End;
                 });
                 break;
         }
-        // What a command made is checked against what the journal recorded.
-        const JournalEntry& made = model.journal().entries.back();
-        if (made.failed != e.failed) {
-            return ReplayMismatch{i, describe(e) + (e.failed ? " was recorded as failed but succeeds"
-                                                             : " was recorded as done but fails")};
-        }
-        if (made.draws != e.draws) return ReplayMismatch{i, describe(e) + ": the random numbers drawn differ"};
-        if (made.readouts != e.readouts) return ReplayMismatch{i, describe(e) + ": the read-outs differ"};
-        if (e.action == JournalAction::Study && (made.passes != e.passes || made.end != e.end)) {
-            return ReplayMismatch{i, "study: the passes run differ"};
+        check(i, e, m_.journal().entries[at]);
+    }
+
+    // What a command made, checked against what the journal recorded.
+    void check(std::size_t i, const JournalEntry& e, const JournalEntry& got) {
+        if (mismatch_) return;
+        const std::string what = describe(e);
+        if (got.failed != e.failed) {
+            mismatch_ = ReplayMismatch{i, what + (e.failed ? " was recorded as failed but succeeds"
+                                                            : " was recorded as done but fails")};
+        } else if (got.draws != e.draws) {
+            mismatch_ = ReplayMismatch{i, what + ": the random numbers drawn differ"};
+        } else if (got.readouts != e.readouts) {
+            mismatch_ = ReplayMismatch{i, what + ": the read-outs differ"};
+        } else if (e.action == JournalAction::Study && (got.passes != e.passes || got.end != e.end)) {
+            mismatch_ = ReplayMismatch{i, "study: the passes run differ"};
         }
     }
-    return std::nullopt;
+
+    BenchModel& m_;
+    const std::vector<JournalEntry>& entries_;
+    std::size_t next_ = 0;
+    std::optional<ReplayMismatch> mismatch_;
+};
+
+}  // namespace
+
+std::optional<ReplayMismatch> Replay(BenchModel& model, const Journal& journal) {
+    model.startUp(journal.start.seed, journal.start.variant);
+    if (model.state().TrueMean != journal.start.trueMean) {
+        return ReplayMismatch{std::nullopt, "the true mean differs from the one recorded"};
+    }
+    return Replayer(model, journal).run();
 }
 
 }  // namespace estlab

@@ -123,8 +123,12 @@ public:
     const Journal& journal() const { return journal_; }
 
 private:
-    // Writes the entry.
-    JournalEntry& record(JournalEntry entry);
+    // Writes the entry; its index (actions during a study grow the journal
+    // while the study's entry waits for its results).
+    std::size_t record(JournalEntry entry);
+    // The text entry of `list` that the next keystroke or choice replaces:
+    // the last entry, when it is one at the same place.
+    JournalEntry* pendingText(BenchListId list);
     std::string text(BenchListId list) const;
     // Keeps in the view which windows the answer leaves open.
     BenchAnswer& track(BenchAnswer& answer);
@@ -137,6 +141,8 @@ private:
     BenchView view_;
     bool hasAveraged_ = false;
     Journal journal_;
+    // The studies running, innermost last: the pass each is about to run.
+    std::vector<std::int32_t> studyPasses_;
 };
 
 // Where a replay parted from what the journal recorded.

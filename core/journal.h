@@ -63,6 +63,12 @@ struct JournalEntry {
     JournalStudyEnd end = JournalStudyEnd::Done;
     std::int32_t passes = 0;
 
+    // An action taken while a study ran (the study against N lets the bench
+    // work between its passes): how many studies were running, and the pass
+    // of the innermost one it came before. Both 0 for an action of its own.
+    std::int32_t nesting = 0;
+    std::int32_t beforePass = 0;
+
     // What the action made, to check a replay against: whether it ended in
     // one of the program's messages, the uniform numbers it drew for its
     // random starts (an averaging: one; a study: one per pass) and the

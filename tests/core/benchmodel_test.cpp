@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -276,7 +277,9 @@ TEST_F(BenchModelTest, TheJournalKeepsEachListsLastTextBeforeTheActionThatReadsI
 }
 
 // A random session of the student's actions, small sizes so it runs fast.
-void randomSession(BenchModel& m, std::mt19937& rng, int actions) {
+// Between a study's passes the student may act too (the bench lets him
+// during the study against N), down to `depth` studies deep.
+void randomSession(BenchModel& m, std::mt19937& rng, int actions, int depth = 2) {
     const std::vector<std::string> texts[] = {
         {"1", "2", "16", "64", "x", "", "200"},   // N
         {"1", "2", "8", "64", "256", "-3"},      // M
@@ -299,6 +302,7 @@ void randomSession(BenchModel& m, std::mt19937& rng, int actions) {
             case 6: {
                 const int stopAt = pick(40);
                 m.study([&](int pass, int) {
+                    if (depth > 0 && pick(8) == 0) randomSession(m, rng, 1 + pick(3), depth - 1);
                     if (pass <= stopAt) return PassAnswer::Go;
                     return pick(2) ? PassAnswer::Discard : PassAnswer::End;
                 });
@@ -314,6 +318,7 @@ void randomSession(BenchModel& m, std::mt19937& rng, int actions) {
 }
 
 TEST(BenchReplay, RandomSessionsReplayToTheSameBench) {
+    std::ptrdiff_t nested = 0;
     for (std::uint32_t seed = 1; seed <= 12; ++seed) {
         SCOPED_TRACE(seed);
         auto first = std::make_unique<ExperimentState>();
@@ -321,6 +326,8 @@ TEST(BenchReplay, RandomSessionsReplayToTheSameBench) {
         played.startUp(seed * 7919u, seed % 2 ? std::optional<int>(static_cast<int>(seed)) : std::nullopt);
         std::mt19937 rng(seed);
         randomSession(played, rng, 60);
+        const auto& entries = played.journal().entries;
+        nested += std::count_if(entries.begin(), entries.end(), [](const JournalEntry& e) { return e.nesting > 0; });
 
         auto second = std::make_unique<ExperimentState>();
         BenchModel replayed(*second, ESTLAB_DATA_DIR);
@@ -331,6 +338,7 @@ TEST(BenchReplay, RandomSessionsReplayToTheSameBench) {
         EXPECT_EQ(replayed.journal(), played.journal());
         EXPECT_EQ(replayed.hasAveraged(), played.hasAveraged());
     }
+    EXPECT_GT(nested, 0) << "the sessions took no action during a study";
 }
 
 TEST(BenchReplay, AnEditedResultIsReportedAtItsEntry) {
