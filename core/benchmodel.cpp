@@ -140,6 +140,8 @@ BenchModel::BenchModel(ExperimentState& state, std::filesystem::path coefficient
     view_.lists[index(BenchListId::Beta)].text = BetaList.startUpText;
     view_.lists[index(BenchListId::CorrelationTime)].text = CorrelationTimeList.startUpText;
     view_.lists[index(BenchListId::Kind)].text = SignalKindItems[0].text;
+    // The bench generates the Gaussian noise; the kind list stays closed.
+    view_.lists[index(BenchListId::Kind)].enabled = false;
     // Only the source signal's displays are offered before an averaging.
     view_.displayOffered[index(ModeSignal)] = true;
     view_.displayOffered[index(ModeSpectrum)] = true;

@@ -40,7 +40,7 @@ TEST_F(CommandsTest, AveragingFillsTheReadOutsAndOpensTheDisplays) {
     average();
     EXPECT_TRUE(shown.empty());
     expectNormalPointer();
-    EXPECT_EQ(window->AveragingDone, 1);
+    EXPECT_EQ(window->model().hasAveraged(), true);
     EXPECT_EQ(state->SampleCount, 16);
     EXPECT_EQ(state->RealizationCount, 256);
     EXPECT_EQ(state->ConfidenceFactor, 1.282f);
@@ -56,14 +56,15 @@ TEST_F(CommandsTest, AveragingFillsTheReadOutsAndOpensTheDisplays) {
         EXPECT_EQ(option->isEnabled(), option != ui().OptS_K_O) << option->objectName().toStdString();
     }
 
-    // M at most 100 does not enable the variance display anew, nor disable it.
-    ui().OptDisper->setEnabled(false);
+    // M at most 100 does not offer the variance display anew, nor withdraw it.
     setTexts(QStringLiteral("16"), QStringLiteral("64"));
     average();
-    EXPECT_FALSE(ui().OptDisper->isEnabled());
-    ui().OptDisper->setEnabled(true);
-    average();
     EXPECT_TRUE(ui().OptDisper->isEnabled());
+    emit ui().menyZad->aboutToShow();
+    ASSERT_FALSE(ui().OptDisper->isEnabled());
+    average();
+    EXPECT_FALSE(ui().OptDisper->isEnabled());
+    EXPECT_TRUE(ui().OptTrust->isEnabled());
 }
 
 TEST_F(CommandsTest, RefusedAndFailedRunsKeepEveryResult) {
@@ -93,14 +94,14 @@ TEST_F(CommandsTest, RefusedAndFailedRunsKeepEveryResult) {
         ASSERT_EQ(texts(), QStringList{c.message});
         EXPECT_TRUE(shown[0].busy) << "the pointer comes back after the message";
         expectNormalPointer();
-        EXPECT_EQ(window->AveragingDone, 0);
+        EXPECT_EQ(window->model().hasAveraged(), false);
         EXPECT_FALSE(ui().OptProbab->isEnabled());
         EXPECT_EQ(readOut(ui().FRM1Label7), QStringLiteral(" 0.0"));
     }
     // After a good run, a failure leaves its results and read-outs.
     setTexts(QStringLiteral("16"), QStringLiteral("64"));
     average();
-    ASSERT_EQ(window->AveragingDone, 1);
+    ASSERT_EQ(window->model().hasAveraged(), true);
     const auto good = std::make_unique<ExperimentState>(*state);
     const QString sko = readOut(ui().FRM1Label7);
     for (const Case& c : cases) {
@@ -109,7 +110,7 @@ TEST_F(CommandsTest, RefusedAndFailedRunsKeepEveryResult) {
         setTexts(QString::fromUtf8(c.n), QString::fromUtf8(c.m), QString::fromUtf8(c.step));
         average();
         ASSERT_EQ(texts(), QStringList{c.message});
-        EXPECT_EQ(window->AveragingDone, 1);
+        EXPECT_EQ(window->model().hasAveraged(), true);
         EXPECT_EQ(state->EstimateSko, good->EstimateSko);
         EXPECT_TRUE(state->MeanEstimates == good->MeanEstimates);
         EXPECT_TRUE(state->RunningMeans == good->RunningMeans);
@@ -277,7 +278,6 @@ TEST_F(CommandsTest, SpreadChartKeepsThePointsOfItsStudy) {
 // Every display choice stores its code and count before its test.
 TEST_F(CommandsTest, DisplayChoicesBeforeAnyAveraging) {
     open();
-    for (QRadioButton* option : ui().options()) option->setEnabled(true);
     state->SampleCount = 16;
     state->RealizationCount = 256;
     struct Case {
@@ -308,6 +308,8 @@ TEST_F(CommandsTest, DisplayChoicesBeforeAnyAveraging) {
         SCOPED_TRACE(k.option->objectName().toStdString());
         shown.clear();
         state->PointCount = 4096;
+        // Each choice as if offered: the rule of the choice, not the offer.
+        k.option->setEnabled(true);
         QTest::mouseClick(k.option, Qt::LeftButton);
         EXPECT_EQ(state->DisplayMode, k.mode);
         if (k.mode < ModeCoverageConfidence || k.mode == ModeSko || k.mode == ModeMean ||
@@ -328,7 +330,7 @@ TEST_F(CommandsTest, MeanDisplaysNeedMoreThanOneSample) {
     open();
     setTexts(QStringLiteral("1"), QStringLiteral("16"));
     average();
-    ASSERT_EQ(window->AveragingDone, 1);
+    ASSERT_EQ(window->model().hasAveraged(), true);
     for (QRadioButton* option : {ui().OptYsred, ui().OptTrust}) {
         shown.clear();
         window->unloadGraphWindow();
@@ -439,7 +441,8 @@ TEST_F(CommandsTest, TaskMenuWithdrawsNineDisplaysAndSetsTheTask) {
         }
     }
     // The shortcuts choose a task without touching any button.
-    ui().OptProbab->setEnabled(true);
+    average();
+    ASSERT_TRUE(ui().OptProbab->isEnabled());
     QTest::keyClick(window.get(), Qt::Key_T, Qt::ControlModifier);
     EXPECT_EQ(state->TaskMode, TaskSkoVsStep);
     QTest::keyClick(window.get(), Qt::Key_N, Qt::ControlModifier);
@@ -480,7 +483,7 @@ TEST_F(CommandsTest, HelpAndAbout) {
     EXPECT_EQ(QApplication::topLevelWidgets().count(about.data()), 1);
     // The main window stays usable meanwhile.
     QTest::mouseClick(ui().StartCommand, Qt::LeftButton);
-    EXPECT_EQ(window->AveragingDone, 1);
+    EXPECT_EQ(window->model().hasAveraged(), true);
 
     QTest::mouseClick(about->okButton(), Qt::LeftButton);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -556,7 +559,7 @@ TEST_F(CommandsTest, ResetClosesOnlyTheChart) {
     QTest::mouseClick(ui().SbrCommand, Qt::LeftButton);
     EXPECT_EQ(window->graphWindow(), nullptr);
     EXPECT_EQ(state->DisplayMode, ModeSignal);
-    EXPECT_EQ(window->AveragingDone, 1);
+    EXPECT_EQ(window->model().hasAveraged(), true);
 }
 
 TEST_F(CommandsTest, SeveralCurvesSwitchLocksTheLists) {
@@ -635,7 +638,7 @@ TEST_F(CommandsTest, ClicksDuringTheStudyAgainstNRunToTheirEnd) {
     int averagings = 0, nested = 0;
     QTimer::singleShot(0, window.get(), [&] {
         QTest::mouseClick(ui().StartCommand, Qt::LeftButton);
-        averagings = window->AveragingDone;
+        averagings = window->model().hasAveraged() ? 1 : 0;
     });
     QTimer::singleShot(1, window.get(), [&] {
         ++nested;

@@ -88,8 +88,7 @@ public:
         else if (s.DisplayMode < 0 || s.DisplayMode > 13) out << "DisplayMode " << s.DisplayMode;
         else if (!(s.TrueMean >= 3.0f && s.TrueMean < 6.0f)) out << "TrueMean " << s.TrueMean;
         else if (s.TrueMean != trueMean_) out << "TrueMean changed to " << s.TrueMean;
-        else if (w_.AveragingDone != 0 && w_.AveragingDone != 1) out << "AveragingDone " << w_.AveragingDone;
-        else if (w_.AveragingDone < averagingDone_) out << "AveragingDone went back to 0";
+        else if (averaged_ && !w_.model().hasAveraged()) out << "the bench forgot its averaging";
         else if (QApplication::overrideCursor() != nullptr) out << "the busy pointer stayed";
         else if (!std::isfinite(s.EstimateSko) || !std::isfinite(s.GrandMean) ||
                  !std::isfinite(s.ConfidenceFactor)) {
@@ -97,7 +96,7 @@ public:
                 << s.ConfidenceFactor;
         }
         if (!out.str().empty()) return out.str();
-        averagingDone_ = w_.AveragingDone;
+        averaged_ = w_.model().hasAveraged();
 
         for (const std::string& bad :
              {rules::firstNonFinite("SignalBuffer", s.SignalBuffer),
@@ -125,7 +124,7 @@ public:
 private:
     MainWindow& w_;
     float trueMean_;
-    std::int16_t averagingDone_ = 0;
+    bool averaged_ = false;
 };
 
 }  // namespace estlab

@@ -24,7 +24,7 @@ TEST_F(MainWindowTest, AWholeLesson) {
     click(ui().BtnSignal);
     click(ui().StartCommand);
     ASSERT_TRUE(shown.empty()) << texts().join(QLatin1Char('|')).toStdString();
-    ASSERT_EQ(window->AveragingDone, 1);
+    ASSERT_EQ(window->model().hasAveraged(), true);
 
     // Every chart display in turn: the chart window opens with its title and
     // the point count in the read-out; the coverage window is closed.

@@ -82,7 +82,7 @@ TEST_F(MainWindowTest, OpensMaximisedWithTheStartUpState) {
     EXPECT_EQ(state->DisplayMode, 0);
     EXPECT_EQ(state->StudyReady, 0);
     EXPECT_EQ(state->CorrelationTime, 10);
-    EXPECT_EQ(window->AveragingDone, 0);
+    EXPECT_EQ(window->model().hasAveraged(), false);
     EXPECT_GE(state->TrueMean, 3.0f);
     EXPECT_LT(state->TrueMean, 6.0f);
     EXPECT_NEAR(peakAroundMean(*state), 44.0f, 44.0f * 1e-6f);
@@ -305,6 +305,8 @@ TEST_F(MainWindowTest, TypingIntoAListShowsTheGuardOncePerKey) {
         SCOPED_TRACE(c.box->objectName().toStdString());
         const QString before = c.box->currentText();
         shown.clear();
+        // The kind list is closed on the bench; its guard is tested as if open.
+        c.box->setEnabled(true);
         c.box->setFocus(Qt::OtherFocusReason);
         state->StudyReady = 1;
         QTest::keyClicks(c.box, c.keys);
@@ -432,6 +434,8 @@ TEST_F(MainWindowTest, ChoosingASignalKindClearsHistogramsAndSetsCorrelationTime
         for (int i = 0; i < 100; ++i) state->ProcessHistogram[i] = 2.5f;
         for (int i = 0; i <= 64; ++i) state->EstimateHistogram[i] = 7;
         state->StudyReady = 1;
+        // The bench keeps the list closed; its rule is tested as if open.
+        ui().ComSignal->setEnabled(true);
         choose(ui().ComSignal, c.index);
         for (int i = 0; i <= 63; ++i) {
             ASSERT_EQ(state->ProcessHistogram[i], 0.0f) << i;
@@ -471,6 +475,7 @@ TEST_F(MainWindowTest, CorrelationTimeFollowsTheKindOfTheShownItem) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shown.toStdString());
+        ui().ComSignal->setEnabled(true);
         choose(ui().ComSignal, c.current);
         ui().ComSignal->setEditText(c.shown);
         ASSERT_EQ(ui().ComSignal->currentIndex(), c.current);
@@ -486,6 +491,8 @@ TEST_F(MainWindowTest, StartGeneratesAndClosesTheDisplaysOfTheAveraging) {
         DisplayCode displayMode;
         bool chartShown;
     };
+    ui().StartCommand->click();
+    ASSERT_TRUE(window->model().hasAveraged());
     for (const Case& c : {Case{ModeNone, false}, Case{ModeSignal, true}, Case{ModeSpectrum, true}, Case{ModeMean, false},
                           Case{ModeCoverage3, false}}) {
         SCOPED_TRACE(c.displayMode);
@@ -493,7 +500,6 @@ TEST_F(MainWindowTest, StartGeneratesAndClosesTheDisplaysOfTheAveraging) {
         for (QRadioButton* option : ui().options()) option->setEnabled(true);
         state->DisplayMode = c.displayMode;
         state->StudyReady = 1;
-        window->AveragingDone = 1;
         const auto before = std::make_unique<ExperimentState>(*state);
 
         QTest::mouseClick(ui().BtnSignal, Qt::LeftButton);
@@ -506,7 +512,7 @@ TEST_F(MainWindowTest, StartGeneratesAndClosesTheDisplaysOfTheAveraging) {
         EXPECT_NEAR(peakAroundMean(*state), 44.0f, 44.0f * 1e-6f);
         EXPECT_EQ(state->TrueMean, before->TrueMean);
         EXPECT_EQ(state->StudyReady, 1);
-        EXPECT_EQ(window->AveragingDone, 1);
+        EXPECT_EQ(window->model().hasAveraged(), true);
         EXPECT_EQ(state->DisplayMode, c.displayMode);
         GrForm* chart = window->graphWindow();
         EXPECT_EQ(chart != nullptr, c.chartShown);
@@ -520,8 +526,12 @@ TEST_F(MainWindowTest, StartGeneratesAndClosesTheDisplaysOfTheAveraging) {
 
 TEST_F(MainWindowTest, TypedCorrelationTimeMakesStartFailAndKeepsTheSignal) {
     open();
+    // Results of an averaging, whose displays must stay offered.
+    ui().StartCommand->click();
+    ASSERT_TRUE(ui().OptProbab->isEnabled());
     const auto before = std::make_unique<ExperimentState>(*state);
-    for (QRadioButton* option : ui().options()) option->setEnabled(true);
+    std::vector<bool> offered;
+    for (QRadioButton* option : ui().options()) offered.push_back(option->isEnabled());
 
     ui().ComTkorr->setFocus(Qt::OtherFocusReason);
     QTest::keyClicks(ui().ComTkorr, "3");
@@ -535,7 +545,9 @@ TEST_F(MainWindowTest, TypedCorrelationTimeMakesStartFailAndKeepsTheSignal) {
     EXPECT_TRUE(state->SignalBuffer == before->SignalBuffer);
     EXPECT_EQ(state->CorrelationTime, 1);
     // The earlier signal stays, and every display of it and of its results.
-    for (QRadioButton* option : ui().options()) EXPECT_TRUE(option->isEnabled()) << option->objectName().toStdString();
+    for (std::size_t i = 0; i < offered.size(); ++i) {
+        EXPECT_EQ(ui().options()[i]->isEnabled(), offered[i]) << ui().options()[i]->objectName().toStdString();
+    }
 }
 
 TEST_F(MainWindowTest, StartUpGoesOnWhenTheFirstSignalFails) {

@@ -134,7 +134,7 @@ TEST_F(OneRunTest, WithoutASignalNothingIsAveragedOrDrawn) {
     setTexts(QStringLiteral("16"), QStringLiteral("256"));
     press(ui().StartCommand);
     EXPECT_EQ(texts(), QStringList{kAveraging});
-    EXPECT_EQ(window->AveragingDone, 0);
+    EXPECT_EQ(window->model().hasAveraged(), false);
     EXPECT_EQ(state->AveragedSampleCount, 0);
     EXPECT_FALSE(ui().OptYsred->isEnabled());
 

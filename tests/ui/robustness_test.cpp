@@ -323,7 +323,7 @@ TEST_F(RobustnessTest, BadTextsInEveryListThroughEveryCommand) {
 TEST_F(RobustnessTest, AFailedDrawingIsReportedOncePerChoice) {
     open();
     click(ui().StartCommand);
-    ASSERT_EQ(window->AveragingDone, 1);
+    ASSERT_EQ(window->model().hasAveraged(), true);
     struct Case {
         const char* m;
         QRadioButton* option;
@@ -361,7 +361,7 @@ TEST_F(RobustnessTest, TypedTextsThroughTheCommands) {
     open();
     rules = std::make_unique<Invariants>(*window);
     click(ui().StartCommand);
-    ASSERT_EQ(window->AveragingDone, 1);
+    ASSERT_EQ(window->model().hasAveraged(), true);
     struct Case {
         QComboBox* box;
         const char* keys;

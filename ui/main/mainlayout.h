@@ -88,10 +88,12 @@ struct MainControls {
     QAction* menyPrintReport = nullptr;  // the lab report on a printer
     QAction* menySaveReport = nullptr;   // the lab report as PDF
 
+    // In the order of the display codes they choose (core/state.h).
     std::array<QRadioButton*, 13> options() const {
         return {OptSignal, OptSpectr, OptProbab, OptDisper, OptTrust, OptGistoGR, OptS_K_O,
                 OptYsred,  OptGisExp, OptSpecSR, OptSigYsr, Option1,  Option2};
     }
+    // In the order of the bench's lists (BenchListId).
     std::array<QComboBox*, 6> lists() const {
         return {ComN, ComM, ComTysred, ComBeta, ComTkorr, ComSignal};
     }

@@ -45,9 +45,6 @@ namespace estlab {
 
 namespace {
 
-const QString kTitleConfidence = QStringLiteral("ГИСТОГРАММА ОЦЕНОК СРЕДНЕГО (ДОВЕР. ИНТЕРВ.)");
-const QString kTitleSko = QStringLiteral("ГИСТОГРАММА ОЦЕНОК СРЕДНЕГО (С.К.О.)");
-
 QString text(const std::string& s) { return QString::fromStdString(s); }
 
 std::string textOf(const QComboBox* box) { return box->currentText().toStdString(); }
@@ -70,12 +67,11 @@ void addListItems(QComboBox* box, const BenchList& list) {
     addItems(box, items);
 }
 
-// The kind of the item whose text the kind list shows; 0 for a text typed
-// into the list that is no item's.
-int signalKindShown(const QComboBox* box) {
-    const int item = box->findText(box->currentText());
-    return item < 0 ? 0 : box->itemData(item).toInt();
-}
+// The read-outs the model writes, by ReadoutId.
+constexpr QLabel* MainControls::*kModelReadouts[ReadoutCount] = {
+    &MainControls::FRM1Label4, &MainControls::Label12,    &MainControls::Label16,
+    &MainControls::FRM1Label7, &MainControls::FRM1Label6, &MainControls::Label21,
+};
 
 }  // namespace
 
@@ -83,19 +79,10 @@ MainWindow::MainWindow(ExperimentState& state, const StartupOptions& options, QW
     : QMainWindow(parent),
       state_(state),
       options_(options),
-      experiment_(state, options.coefficientDir),
+      model_(state, options.coefficientDir),
       ui_(BuildMainLayout(*this)) {
     fillLists();
-    {
-        BusyPointer busy;
-        try {
-            experiment_.startUp(options_.seed, textOf(ui_.ComSignal), textOf(ui_.ComTkorr));
-        } catch (const CommandFailed& e) {
-            ShowMessage(this, e.message());
-            busy.restore();
-        }
-    }
-    ui_.Label21->setText(text(formatGeneral(state_.TrueMean)));
+    runCommand([this] { return model_.startUp(options_.seed, options_.variant); });
 
     connectHandlers();
     ui_.ComN->setFocus();
@@ -107,12 +94,7 @@ void MainWindow::fillLists() {
     addListItems(ui_.ComN, NList);
     addListItems(ui_.ComM, MList);
 
-    ui_.menyYsred->setChecked(true);
-    ui_.menyC_K_O_n->setChecked(false);
-    ui_.menyC_K_O_time->setChecked(false);
-
-    // Each kind's item carries its kind for the window's own decisions; the
-    // generation reads the list's text.
+    // Each kind's item carries its kind; the bench reads the list's text.
     QStringList kinds;
     for (const SignalKindItem& k : SignalKindItems) kinds << QString::fromUtf8(k.text);
     addItems(ui_.ComSignal, kinds);
@@ -124,29 +106,38 @@ void MainWindow::fillLists() {
 }
 
 void MainWindow::connectHandlers() {
-    // The guard answers typing and pasting only; the program's own changes of
-    // the texts pass unnoticed.
-    for (QComboBox* box : ui_.lists()) {
-        connect(box->lineEdit(), &QLineEdit::textEdited, this, [this, box] { onListTyped(box); });
-    }
-
-    auto clearStudy = [this] { state_.StudyReady = 0; };
-    for (QComboBox* box : {ui_.ComN, ui_.ComM, ui_.ComTysred, ui_.ComTkorr}) {
-        connect(box, &QComboBox::activated, this, clearStudy);
+    const auto lists = ui_.lists();
+    for (std::size_t i = 0; i < lists.size(); ++i) {
+        QComboBox* box = lists[i];
+        const auto list = static_cast<BenchListId>(i);
+        // Every change of a text the model did not make reaches it; typing
+        // and pasting also meet the keyboard guard, a choice its rule.
+        // The box's own text, not the signal's: a guard that put back a
+        // typed text has already changed it when the keystroke's change
+        // arrives.
+        connect(box, &QComboBox::editTextChanged, this, [this, list, box] {
+            if (!applying_) model_.setText(list, textOf(box));
+        });
+        connect(box->lineEdit(), &QLineEdit::textEdited, this,
+                [this, list, box] { apply(model_.type(list, textOf(box))); });
+        connect(box, &QComboBox::activated, this, [this, list, box] { apply(model_.choose(list, textOf(box))); });
     }
     ui_.ComTkorr->installEventFilter(this);
-    connect(ui_.ComSignal, &QComboBox::activated, this, &MainWindow::onSignalKindChosen);
 
     connect(ui_.BtnSignal, &QPushButton::clicked, this, &MainWindow::onBtnSignalClick);
     connect(ui_.ExitCommand, &QPushButton::clicked, this, &MainWindow::onExitClick);
 
     connect(ui_.StartCommand, &QPushButton::clicked, this, &MainWindow::onStartCommandClick);
-    connect(ui_.ComBeta, &QComboBox::activated, this, &MainWindow::onComBetaClick);
     connect(ui_.C_K_O_Command, &QPushButton::clicked, this, &MainWindow::onCkoCommandClick);
-    for (QRadioButton* option : ui_.options()) {
-        connect(option, &QRadioButton::clicked, this, [this, option] { onDisplayChosen(option); });
+    const auto options = ui_.options();
+    for (std::size_t i = 0; i < options.size(); ++i) {
+        const auto display = static_cast<DisplayCode>(i + 1);
+        connect(options[i], &QRadioButton::clicked, this, [this, display] { onDisplayChosen(display); });
     }
-    connect(ui_.menyZad, &QMenu::aboutToShow, this, &MainWindow::onTaskMenuOpened);
+    connect(ui_.menyZad, &QMenu::aboutToShow, this, [this] {
+        model_.openTaskMenu();
+        apply({});
+    });
     connect(ui_.menyYsred, &QAction::triggered, this, [this] { onTaskChosen(TaskAveraging); });
     connect(ui_.menyC_K_O_time, &QAction::triggered, this, [this] { onTaskChosen(TaskSkoVsStep); });
     connect(ui_.menyC_K_O_n, &QAction::triggered, this, [this] { onTaskChosen(TaskSkoVsN); });
@@ -168,7 +159,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == ui_.ComTkorr && event->type() == QEvent::FocusOut) {
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
         const bool intoPopup = reason == Qt::PopupFocusReason || QApplication::activePopupWidget();
-        if (!intoPopup && reason != Qt::ActiveWindowFocusReason) state_.StudyReady = 0;
+        if (!intoPopup && reason != Qt::ActiveWindowFocusReason) model_.leaveCorrelationTimeList();
     }
     return QMainWindow::eventFilter(watched, event);
 }
@@ -182,51 +173,54 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
     QMainWindow::keyPressEvent(event);
 }
 
-void MainWindow::onListTyped(QComboBox* box) {
-    ShowMessage(this, Message::Keyboard);
-    if (box == ui_.ComTkorr || box == ui_.ComTysred) box->setEditText(QStringLiteral("1"));
-    if (box == ui_.ComTysred) state_.StudyReady = 0;
-}
+void MainWindow::onBtnSignalClick() { runCommand([this] { return model_.generate(); }); }
 
-void MainWindow::onSignalKindChosen() {
-    for (int i = 0; i <= 63; ++i) {
-        state_.ProcessHistogram[i] = 0;
-        state_.EstimateHistogram[i] = 0;
+// Applies what the model shows: first the messages (over the bench as the
+// action found it; a command's failure under the busy pointer it ran with),
+// then the controls, then the result windows.
+void MainWindow::apply(const BenchAnswer& answer, BusyPointer* busy) {
+    for (Message message : answer.messages) {
+        // A study's chart of too few points is the display's message, not
+        // the command's.
+        if (busy && message == Message::MorePoints) busy->restore();
+        ShowMessage(this, message);
     }
-    state_.StudyReady = 0;
-    ui_.ComTkorr->setEnabled(signalKindShown(ui_.ComSignal) == KindGaussian);
+    if (busy) busy->restore();
+    applyView();
+    if (closing_) return;
+    if (answer.closeChart) unloadGraphWindow();
+    if (answer.closeCoverage) unloadCoverageWindow();
+    if (answer.drawCoverage) {
+        GistoGR* coverage = loadCoverageWindow();
+        if (answer.coverageTitle) coverage->setWindowTitle(QString::fromStdString(*answer.coverageTitle));
+        coverage->showAndDraw();
+    }
+    if (answer.drawChart) ShowGraph();
 }
 
-bool MainWindow::generateSignal() {
+void MainWindow::applyView() {
+    const BenchView& view = model_.view();
+    const ScopeExit done([this] { applying_ = false; });
+    applying_ = true;
+    const auto lists = ui_.lists();
+    for (std::size_t i = 0; i < lists.size(); ++i) {
+        const QString shown = text(view.lists[i].text);
+        if (lists[i]->currentText() != shown) lists[i]->setEditText(shown);
+        lists[i]->setEnabled(view.lists[i].enabled);
+    }
+    const auto options = ui_.options();
+    for (std::size_t i = 0; i < options.size(); ++i) options[i]->setEnabled(view.displayOffered[i]);
+    ui_.menyYsred->setChecked(view.task == TaskAveraging);
+    ui_.menyC_K_O_time->setChecked(view.task == TaskSkoVsStep);
+    ui_.menyC_K_O_n->setChecked(view.task == TaskSkoVsN);
+    ui_.Check1->setChecked(view.severalCurves);
+    for (std::size_t i = 0; i < std::size(kModelReadouts); ++i) (ui_.*kModelReadouts[i])->setText(text(view.readouts[i]));
+}
+
+template <typename Command>
+void MainWindow::runCommand(Command command) {
     BusyPointer busy;
-    try {
-        experiment_.generate(textOf(ui_.ComSignal), textOf(ui_.ComTkorr));
-    } catch (const CommandFailed& e) {
-        ShowMessage(this, e.message());
-        busy.restore();
-        return false;
-    }
-    return true;
-}
-
-void MainWindow::onBtnSignalClick() {
-    // A failed generation keeps the earlier signal, and with it every
-    // display of it and of the results still held.
-    if (!generateSignal()) return;
-    // The new signal has no averaging yet: only the two displays of the
-    // source signal stay available.
-    for (QRadioButton* option :
-         {ui_.OptDisper, ui_.OptTrust, ui_.OptProbab, ui_.OptGistoGR, ui_.OptS_K_O, ui_.OptSpecSR,
-          ui_.OptYsred, ui_.OptGisExp, ui_.Option1, ui_.Option2, ui_.OptSigYsr}) {
-        option->setEnabled(false);
-    }
-    // The coverage picture belongs to the signal just replaced.
-    unloadCoverageWindow();
-    if (state_.DisplayMode == ModeSignal || state_.DisplayMode == ModeSpectrum) {
-        // The signal window's length follows the new correlation time.
-        if (state_.DisplayMode == ModeSignal) state_.PointCount = SignalWindowPoints(state_.CorrelationTime);
-        ShowGraph();
-    }
+    apply(command(), &busy);
 }
 
 // Showing the chart window draws the chart for the current display before
@@ -308,216 +302,16 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     QMainWindow::closeEvent(event);
 }
 
-// "Усреднение": reads N, M, the step and the confidence probability, runs
-// the averaging and shows its figures. A refused or failed run leaves every
-// earlier result as it was.
-void MainWindow::onStartCommandClick() {
-    BusyPointer busy;
-    try {
-        experiment_.average(
-            AveragingInputs{textOf(ui_.ComN), textOf(ui_.ComM), textOf(ui_.ComTysred), textOf(ui_.ComBeta)});
-    } catch (const CommandFailed& e) {
-        ShowMessage(this, e.message());
-        busy.restore();
-        return;
-    }
-    AveragingDone = 1;
-
-    for (QRadioButton* option : {ui_.OptTrust, ui_.OptProbab, ui_.OptGisExp, ui_.Option1, ui_.Option2,
-                                 ui_.OptGistoGR, ui_.OptSpecSR, ui_.OptSigYsr, ui_.OptYsred}) {
-        option->setEnabled(true);
-    }
-    if (state_.RealizationCount > 100) ui_.OptDisper->setEnabled(true);
-
-    ui_.Label16->setText(text(formatGeneral(state_.EstimateSko * state_.ConfidenceFactor)));
-    ui_.Label12->setText(text(formatGeneral7(state_.VarianceEstimate)));
-    ui_.FRM1Label6->setText(text(formatGeneral7(state_.VarianceOfVariance)));
-    ui_.FRM1Label4->setText(text(formatGeneral(state_.GrandMean)));
-    ui_.FRM1Label7->setText(text(formatGeneral(state_.EstimateSko)));
-
-    refreshAfterAveraging();
-}
-
-void MainWindow::refreshAfterAveraging() {
-    const std::int32_t N = state_.AveragedSampleCount;
-    const std::int32_t M = state_.AveragedRealizationCount;
-    switch (state_.DisplayMode) {
-        case ModeDistribution:
-            state_.PointCount = 100;
-            ShowGraph();
-            break;
-        case ModeEstimateVariance:
-            // A run of M <= 100 writes no block variances: the chart keeps
-            // showing those of the run that wrote them.
-            state_.PointCount = saturatedInt16(state_.VarianceRealizationCount);
-            ShowGraph();
-            break;
-        case ModeCoverageConfidence:
-        case ModeCoverage1:
-        case ModeCoverage2:
-        case ModeCoverage3: {
-            loadCoverageWindow()->showAndDraw();
-            break;
-        }
-        case ModeMean:
-            state_.PointCount = saturatedInt16(static_cast<std::int64_t>(M) * N);
-            ShowGraph();
-            break;
-        case ModeAveragedSpectrum:
-        case ModeAveragedSignal:
-            state_.PointCount = 512;
-            ShowGraph();
-            break;
-        default:
-            break;
-    }
-}
-
-// Choosing a confidence probability from the list updates the factor and the
-// half-width without a new run.
-void MainWindow::onComBetaClick() {
-    try {
-        experiment_.chooseConfidence(textOf(ui_.ComBeta));
-    } catch (const std::exception&) {
-        return;  // list items always convert; a typed text waits for the next run
-    }
-    if (state_.DisplayMode == ModeConfidence || state_.DisplayMode == ModeEstimateVariance) ShowGraph();
-    if (state_.EstimateSko > 0) {
-        ui_.Label16->setText(text(formatGeneral(state_.EstimateSko * state_.ConfidenceFactor)));
-    }
-}
-
-namespace {
-
-// How a display choice sets the point count it stores with its code.
-enum class PointRule {
-    SignalWindow,       // 512 samples, or ten correlation times beyond 50
-    SpectrumSegment,    // one segment of the spectrum estimate
-    ProcessHistogram,   // the histogram's 100 bins
-    BlockVariances,     // the block variances of the last run that wrote them
-    AveragedN,          // N of the averaging shown
-    AveragedProduct,    // M·N of the averaging shown (kept when beyond 16 bits)
-    StudyPoints,        // the points of the current task's study
-};
-
-// What must be done before the display can show.
-enum class Needs { Nothing, Averaging, AveragingOfTwoPoints, StudyOfTwoPoints };
-
-enum class Shows { Chart, CoverageConfidence, CoverageSko };
-
-struct DisplayChoice {
-    QRadioButton* MainControls::*option;
-    DisplayCode code;
-    PointRule points;
-    Needs needs;
-    Shows shows;
-};
-
-// The thirteen option buttons of the analyzer.
-constexpr DisplayChoice kDisplayChoices[] = {
-    {&MainControls::OptSignal, ModeSignal, PointRule::SignalWindow, Needs::Nothing, Shows::Chart},
-    {&MainControls::OptSpectr, ModeSpectrum, PointRule::SpectrumSegment, Needs::Nothing, Shows::Chart},
-    {&MainControls::OptProbab, ModeDistribution, PointRule::ProcessHistogram, Needs::Averaging, Shows::Chart},
-    {&MainControls::OptDisper, ModeEstimateVariance, PointRule::BlockVariances, Needs::Nothing, Shows::Chart},
-    {&MainControls::OptTrust, ModeConfidence, PointRule::AveragedN, Needs::AveragingOfTwoPoints, Shows::Chart},
-    {&MainControls::OptYsred, ModeMean, PointRule::AveragedN, Needs::AveragingOfTwoPoints, Shows::Chart},
-    {&MainControls::OptGistoGR, ModeCoverageConfidence, PointRule::AveragedProduct, Needs::Nothing,
-     Shows::CoverageConfidence},
-    {&MainControls::OptS_K_O, ModeSko, PointRule::StudyPoints, Needs::StudyOfTwoPoints, Shows::Chart},
-    {&MainControls::OptGisExp, ModeCoverage1, PointRule::AveragedProduct, Needs::Nothing, Shows::CoverageSko},
-    {&MainControls::OptSpecSR, ModeAveragedSpectrum, PointRule::SpectrumSegment, Needs::Nothing, Shows::Chart},
-    {&MainControls::OptSigYsr, ModeAveragedSignal, PointRule::SignalWindow, Needs::Nothing, Shows::Chart},
-    {&MainControls::Option1, ModeCoverage2, PointRule::AveragedProduct, Needs::Nothing, Shows::CoverageSko},
-    {&MainControls::Option2, ModeCoverage3, PointRule::AveragedProduct, Needs::Nothing, Shows::CoverageSko},
-};
-
-// The count a choice stores; empty where it leaves the count as it is. The
-// counts follow the sizes of the run whose results the display shows, not
-// the values typed since.
-std::optional<std::int16_t> pointsFor(PointRule rule, const ExperimentState& s) {
-    const std::int64_t N = s.AveragedSampleCount;
-    const std::int64_t product = static_cast<std::int64_t>(s.AveragedRealizationCount) * N;
-    switch (rule) {
-        case PointRule::SignalWindow: return SignalWindowPoints(s.CorrelationTime);
-        case PointRule::SpectrumSegment: return SpectrumSegmentLength;
-        case PointRule::ProcessHistogram: return std::int16_t{100};
-        case PointRule::BlockVariances: return saturatedInt16(s.VarianceRealizationCount);
-        case PointRule::AveragedN: return saturatedInt16(N);
-        case PointRule::AveragedProduct:
-            // Beyond 16 bits the coverage picture sets its own count.
-            if (product < std::numeric_limits<std::int16_t>::min() ||
-                product > std::numeric_limits<std::int16_t>::max()) {
-                return std::nullopt;
-            }
-            return static_cast<std::int16_t>(product);
-        case PointRule::StudyPoints:
-            if (s.TaskMode == TaskSkoVsN) return saturatedInt16(s.StudySampleCount);
-            if (s.TaskMode == TaskSkoVsStep) return static_cast<std::int16_t>(StudyStepPoints);
-            return std::nullopt;
-    }
-    return std::nullopt;
-}
-
-// Whether what the display needs is done; shows why not.
-bool readyFor(Needs need, const ExperimentState& s, bool averaged, QWidget* window) {
-    const bool computed = need == Needs::StudyOfTwoPoints ? s.StudyReady == 1 : averaged;
-    if (need != Needs::Nothing && !computed) {
-        ShowMessage(window, Message::ComputeFirst);
-        return false;
-    }
-    if ((need == Needs::AveragingOfTwoPoints || need == Needs::StudyOfTwoPoints) && s.PointCount <= 1) {
-        ShowMessage(window, Message::TooFewPoints);
-        return false;
-    }
-    return true;
-}
-
-}  // namespace
+// "Усреднение": a refused or failed run leaves every earlier result as it was.
+void MainWindow::onStartCommandClick() { runCommand([this] { return model_.average(); }); }
 
 // A display choice stores its code and point count first, so a refused
 // choice still changes both.
-void MainWindow::onDisplayChosen(QRadioButton* option) {
-    const auto* choice = std::find_if(std::begin(kDisplayChoices), std::end(kDisplayChoices),
-                                      [&](const DisplayChoice& c) { return ui_.*c.option == option; });
-    if (choice == std::end(kDisplayChoices)) return;
-    state_.DisplayMode = choice->code;
-    if (const auto points = pointsFor(choice->points, state_)) state_.PointCount = *points;
-    if (!readyFor(choice->needs, state_, AveragingDone == 1, this)) return;
-    // Without a signal (the start-up could not generate one) there is
-    // nothing to draw: the buffer holds zeros.
-    if (!experiment_.hasSignal()) {
-        ShowMessage(this, Message::Drawing);
-        return;
-    }
-    switch (choice->shows) {
-        case Shows::Chart: ShowGraph(); break;
-        case Shows::CoverageConfidence: showCoverage(kTitleConfidence); break;
-        case Shows::CoverageSko: showCoverage(kTitleSko); break;
-    }
-}
-
-
-void MainWindow::showCoverage(const QString& title) {
-    unloadGraphWindow();
-    GistoGR* coverage = loadCoverageWindow();
-    coverage->setWindowTitle(title);
-    coverage->showAndDraw();
-}
-
-// Opening the menu "Задания" withdraws the displays of the averaging and of
-// the studies until the next run.
-void MainWindow::onTaskMenuOpened() {
-    for (QRadioButton* option : {ui_.OptTrust, ui_.OptProbab, ui_.OptGisExp, ui_.Option1, ui_.Option2,
-                                 ui_.OptGistoGR, ui_.OptS_K_O, ui_.OptYsred, ui_.OptDisper}) {
-        option->setEnabled(false);
-    }
-}
+void MainWindow::onDisplayChosen(DisplayCode display) { apply(model_.chooseDisplay(display)); }
 
 void MainWindow::onTaskChosen(TaskCode task) {
-    experiment_.chooseTask(task);
-    ui_.menyYsred->setChecked(task == TaskAveraging);
-    ui_.menyC_K_O_time->setChecked(task == TaskSkoVsStep);
-    ui_.menyC_K_O_n->setChecked(task == TaskSkoVsN);
+    model_.chooseTask(task);
+    apply({});
 }
 
 void MainWindow::onHelp() { ShowMessage(dialogParent(), Message::NoHelp); }
@@ -556,71 +350,32 @@ void MainWindow::onManual() {
     manual->activateWindow();
 }
 
-void MainWindow::onSbrCommandClick() {
-    state_.CurveCount = 0;
-    unloadGraphWindow();
-}
+void MainWindow::onSbrCommandClick() { apply(model_.reset()); }
 
 void MainWindow::onCheck1Click() {
-    state_.CurveCount = 0;
-    if (state_.MultiCurve == 1) {
-        ui_.ComN->setEnabled(true);
-        ui_.ComM->setEnabled(true);
-        ui_.ComBeta->setEnabled(true);
-        state_.MultiCurve = 0;
-    } else {
-        if (state_.TaskMode == TaskSkoVsN || state_.TaskMode == TaskSkoVsStep) ui_.ComM->setEnabled(false);
-        ui_.ComBeta->setEnabled(false);
-        state_.MultiCurve = 1;
-    }
-    ui_.Check1->setChecked(state_.MultiCurve == 1);
+    model_.switchCurves();
+    apply({});
 }
 
 // "Вычисление с.к.о.": the study of the current task.
 void MainWindow::onCkoCommandClick() {
-    const StudyInputs texts{textOf(ui_.ComTkorr), textOf(ui_.ComN), textOf(ui_.ComM), textOf(ui_.ComTysred)};
     const bool againstStep = state_.TaskMode == TaskSkoVsStep;
-    StudyEnd end = StudyEnd::Done;
+    BusyPointer busy;
+    BenchAnswer answer;
     {
-        BusyPointer busy;
         setStudyRunning(true);
         const ScopeExit studyOver([this] { setStudyRunning(false); });
         // A long study shows its passes and can be stopped. The study
         // against the step lets nothing else run meanwhile; the one against
         // N handles waiting events once per pass, so the window stays usable.
         CommandProgress progress(this, ui_.C_K_O_Command->text(), againstStep);
-        int pass = 0;
-        // Passes: 32 steps, or N as the study has read it before its first
-        // pass (handlers run between passes may change N later).
-        int passes = 0;
         QPointer<MainWindow> self(this);
-        auto between = [&, self] {
-            if (pass == 0) passes = againstStep ? StudyStepPoints : state_.SampleCount;
-            if (!progress.next(++pass, passes)) return PassAnswer::Discard;
+        answer = model_.study([&, self](int pass, int passes) {
+            if (!progress.next(pass, passes)) return PassAnswer::Discard;
             return self && !self->closing_ ? PassAnswer::Go : PassAnswer::End;
-        };
-        try {
-            end = experiment_.study(texts, between).end;
-        } catch (const CommandFailed& e) {
-            ShowMessage(this, e.message());
-            busy.restore();
-            // The averaging task has no study; a failed one leaves its
-            // count as a finished one does.
-            if (e.message() == Message::ChooseTask) return;
-        }
+        });
     }
-    // Stopped: the curves, the display choices and the chart stay as the
-    // earlier studies left them.
-    if (end == StudyEnd::Discarded) return;
-    ui_.OptS_K_O->setEnabled(true);
-    if (closing_) return;
-    if (state_.DisplayMode == ModeSko) {
-        if (state_.PointCount > 1) {
-            ShowGraph();
-        } else {
-            ShowMessage(this, Message::MorePoints);
-        }
-    }
+    apply(answer, &busy);
 }
 
 void MainWindow::setStudyRunning(bool running) {
@@ -655,10 +410,8 @@ constexpr ReadoutRow kReportReadouts[] = {
 // The caption of the option button that chooses `display` ("Дов.интер.",
 // "1 * C.K.O.", ...); empty for none.
 QString MainWindow::displayCaption(DisplayCode display) const {
-    for (const DisplayChoice& choice : kDisplayChoices) {
-        if (choice.code == display) return (ui_.*choice.option)->text().trimmed();
-    }
-    return {};
+    if (display < ModeSignal || display > ModeCoverage3) return {};
+    return ui_.options()[static_cast<std::size_t>(display) - 1]->text().trimmed();
 }
 
 LabReport MainWindow::labReport() {

@@ -13,12 +13,14 @@
 #include "ui/main/benchhost.h"
 #include "ui/main/mainlayout.h"
 #include "ui/main/report.h"
+#include "core/benchmodel.h"
 #include "core/session.h"
 #include "core/state.h"
 #include "ui/common/style.h"
 
 namespace estlab {
 
+class BusyPointer;
 class GrForm;
 class GistoGR;
 class About;
@@ -43,10 +45,9 @@ public:
     // The folder the coefficient files are read from.
     const std::filesystem::path& coefficientDir() const { return options_.coefficientDir; }
     // The commands and the runs they made.
-    const Experiment& experiment() const { return experiment_; }
-
-    // 1 once an averaging run has been accepted; never set back to 0.
-    std::int16_t AveragingDone = 0;
+    const Experiment& experiment() const { return model_.experiment(); }
+    // The bench's rules and what they show; the window binds to it.
+    const BenchModel& model() const { return model_; }
 
     // Opens the chart window (loading it first if needed), not modal.
     void ShowGraph();
@@ -86,20 +87,19 @@ protected:
 private:
     void fillLists();
     void connectHandlers();
-    // Runs "Запуск"; whether a new signal was generated.
-    bool generateSignal();
+    // Shows what the model answered and shows now; `busy`, the pointer a
+    // command ran under, stays on over the command's messages.
+    void apply(const BenchAnswer& answer, BusyPointer* busy = nullptr);
+    void applyView();
+    // Runs a command of the model under the busy pointer and applies it.
+    template <typename Command>
+    void runCommand(Command command);
 
-    void onListTyped(QComboBox* box);
-    void onSignalKindChosen();
     void onBtnSignalClick();
     void onExitClick();
 
     void onStartCommandClick();
-    void onComBetaClick();
-    void refreshAfterAveraging();
-    void onDisplayChosen(QRadioButton* option);
-    void showCoverage(const QString& title);
-    void onTaskMenuOpened();
+    void onDisplayChosen(DisplayCode display);
     void onTaskChosen(TaskCode task);
     void onHelp();
     void onAbout();
@@ -122,13 +122,14 @@ private:
 
     ExperimentState& state_;
     StartupOptions options_;
-    Experiment experiment_;
+    BenchModel model_;
     MainControls ui_;
     QPointer<GrForm> graph_;
     QPointer<GistoGR> coverage_;
     QPointer<About> about_;
     BenchHost host_{*this};
     bool closing_ = false;  // the window has been closed; a running study stops
+    bool applying_ = false;  // the window shows the model's texts: no change to report
 };
 
 }  // namespace estlab
