@@ -49,6 +49,16 @@ constexpr long kMemoryMark = 1000;  // resident memory is compared with its size
 // table runs that case once.
 constexpr double kMaxStudyWork = 3e7;
 
+// The heap the journal holds: its entries and what they own.
+long journalBytes(const Journal& journal) {
+    long bytes = static_cast<long>(journal.entries.capacity() * sizeof(JournalEntry));
+    for (const JournalEntry& e : journal.entries) {
+        if (e.text.capacity() > std::string().capacity()) bytes += static_cast<long>(e.text.capacity());
+        bytes += static_cast<long>(e.draws.capacity() * sizeof(float));
+    }
+    return bytes;
+}
+
 // Resident memory of this process from /proc/self/statm, in bytes, once the
 // allocator has given back the pages it holds free.
 long residentBytes() {
@@ -319,6 +329,7 @@ TEST_F(SessionTest, RandomUserActionsKeepTheBenchWhole) {
         return Memory::now();
     };
     Memory atMark;
+    long journalAtMark = 0;
     std::map<QString, int> tally;  // how often each message was shown
     // What each action must keep, taken before it into the same places.
     const auto signal = std::make_unique<CheckedBuffer<float, LongBuffer>>();
@@ -371,14 +382,19 @@ TEST_F(SessionTest, RandomUserActionsKeepTheBenchWhole) {
             ui().menyManual->trigger();
             ui().menyPrintReport->trigger();
             atMark = memoryAtRest();
+            journalAtMark = journalBytes(window->model().journal());
         }
     }
     const qint64 ms = clock.elapsed();
     const Memory atEnd = memoryAtRest();
+    // The journal keeps every action by design: its growth is no leak.
+    const long journalGrowth = journalBytes(window->model().journal()) - journalAtMark;
     std::cout << "Session of " << actions << " actions: " << ms << " ms" << std::endl;
     std::cout << "Resident memory after " << kMemoryMark << " actions " << atMark.resident / 1024 << " KiB ("
               << atMark.withoutPixmapCache / 1024 << " KiB with the pixmap cache emptied), at the end "
-              << atEnd.resident / 1024 << " KiB (" << atEnd.withoutPixmapCache / 1024 << " KiB)" << std::endl;
+              << atEnd.resident / 1024 << " KiB (" << atEnd.withoutPixmapCache / 1024 << " KiB), the journal of "
+              << window->model().journal().entries.size() << " entries grew by " << journalGrowth / 1024 << " KiB"
+              << std::endl;
     for (const auto& [message, count] : tally) std::cout << count << " x " << message.toStdString() << "\n";
     if (About* about = window->aboutWindow()) about->close();
 
@@ -392,7 +408,7 @@ TEST_F(SessionTest, RandomUserActionsKeepTheBenchWhole) {
     // Under the sanitizers freed memory is held back on purpose, so only the
     // plain build can compare.
     if (actions >= 2 * kMemoryMark) {
-        EXPECT_LE(atEnd.withoutPixmapCache - atMark.withoutPixmapCache, 6L * 1024 * 1024)
+        EXPECT_LE(atEnd.withoutPixmapCache - atMark.withoutPixmapCache - journalGrowth, 6L * 1024 * 1024)
             << "memory grew during the session; seed " << seed;
     }
 #endif
