@@ -898,7 +898,10 @@ Journal ReadJournal(std::string_view bytes, const std::string& fileName) {
 }
 
 Journal ReadJournalFile(const std::filesystem::path& path) {
-    const std::string name = path.filename().string();
+    // As UTF-8 on every system (string() would convert to the Windows
+    // code page, which may not hold a Cyrillic name).
+    const std::u8string utf8Name = path.filename().u8string();
+    const std::string name(utf8Name.begin(), utf8Name.end());
     std::string bytes;
     try {
         std::ifstream in = OpenRegularFile(path, MaxJournalFileBytes);

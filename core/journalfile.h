@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The journal's file form (`*.estlab`, docs/journal.md): UTF-8 text, one JSON
+// The journal's file form (`*.estlab`, README.md): UTF-8 text, one JSON
 // object per line ended by LF; the first line says how the bench started,
 // each further line holds one entry. Numbers are written in their shortest
 // form that reads back to the same float or double bit for bit, with a
@@ -41,7 +41,7 @@ inline constexpr std::size_t MaxAveragingDraws = 1;
 // UTF-16 units (the line edit's longest text), each at most 3 bytes of UTF-8
 // (a surrogate pair of 2 units is 4 bytes).
 inline constexpr std::size_t MaxJournalTextBytes = 3 * 32767;
-// The version of the program that wrote the file ("estlab 1.2.0").
+// The version of the program that wrote the file ("estlab 3.2.0").
 inline constexpr std::size_t MaxJournalProgramBytes = 256;
 // A line, its line end not counted: above both the longest study line
 // (MaxStudyDraws numbers of at most 15 characters and a comma each, about
@@ -55,7 +55,7 @@ inline constexpr std::size_t MaxJournalLineBytes = std::size_t{1} << 20;
 inline constexpr std::size_t MaxJournalEntries = 100000;
 // The whole file: about 140 lines of the longest study against N, far more
 // than a class's time allows; reading the largest file these bounds allow
-// takes about half a second (docs/journal.md).
+// takes about half a second (README.md).
 inline constexpr std::size_t MaxJournalFileBytes = std::size_t{64} << 20;
 
 // A journal that cannot be read (or written): the file's name, the 1-based

@@ -646,7 +646,7 @@ TEST(JournalFile, FilesAreReadByName) {
     }
     EXPECT_EQ(ReadJournalFile(dir / "ivanov.estlab"), j);
     {
-        std::ofstream out(dir / "petrov.estlab", std::ios::binary);
+        std::ofstream out(dir / fs::path(u8"петров.estlab"), std::ios::binary);
         out << kStart << "{\"do\":\"jump\"}\n";
     }
     const auto refusedFile = [](const fs::path& path) -> std::string {
@@ -657,7 +657,8 @@ TEST(JournalFile, FilesAreReadByName) {
         }
         return "accepted";
     };
-    EXPECT_EQ(refusedFile(dir / "petrov.estlab"), "petrov.estlab: line 2: unknown action \"jump\"");
+    // The name as UTF-8, as the rest of the message.
+    EXPECT_EQ(refusedFile(dir / fs::path(u8"петров.estlab")), "петров.estlab: line 2: unknown action \"jump\"");
     EXPECT_EQ(refusedFile(dir / "missing.estlab"), "missing.estlab: no such file");
     fs::create_directories(dir / "folder.estlab");
     EXPECT_EQ(refusedFile(dir / "folder.estlab"), "folder.estlab: it is a folder");
