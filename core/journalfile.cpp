@@ -99,7 +99,34 @@ constexpr std::array<FieldName, 9> kFieldNames = {{
 constexpr std::array<std::string_view, 5> kReadoutNames = {"mean", "sko", "halfWidth", "variance",
                                                            "varianceOfVariance"};
 
-std::string inQuotes(std::string_view text) { return "\"" + std::string(text) + "\""; }
+// A name from the file as a message shows it: in quotes, control
+// characters escaped, cut after 60 bytes (at a character's start).
+std::string inQuotes(std::string_view text) {
+    constexpr std::size_t kShown = 60;
+    bool cut = false;
+    if (text.size() > kShown) {
+        std::size_t end = kShown;
+        while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+        text = text.substr(0, end);
+        cut = true;
+    }
+    std::string shown = "\"";
+    for (char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c == '"' || c == '\\') {
+            shown += '\\';
+            shown += ch;
+        } else if (c < 0x20) {
+            static constexpr char kHex[] = "0123456789abcdef";
+            shown += "\\u00";
+            shown += kHex[c >> 4];
+            shown += kHex[c & 15];
+        } else {
+            shown += ch;
+        }
+    }
+    return shown + (cut ? "…\"" : "\"");
+}
 
 std::string tooManyDraws(std::size_t count, std::size_t action) {
     return "\"draws\" holds " + std::to_string(count) + " numbers; " + inQuotes(kActionNames[action]) +
@@ -204,9 +231,11 @@ std::string entryProblem(const JournalEntry& e) {
     if ((f.required & FPasses) && (e.passes < 0 || e.passes > MaxStudyPasses)) {
         return "\"passes\" must be from 0 to " + std::to_string(MaxStudyPasses);
     }
-    if (e.draws.size() > f.maxDraws) return tooManyDraws(e.draws.size(), action);
-    for (float d : e.draws) {
-        if (!std::isfinite(d)) return "\"draws\" holds a number that is not finite";
+    if (f.required & FDraws) {
+        if (e.draws.size() > f.maxDraws) return tooManyDraws(e.draws.size(), action);
+        for (float d : e.draws) {
+            if (!std::isfinite(d)) return "\"draws\" holds a number that is not finite";
+        }
     }
     if (e.readouts && (f.optional & FReadouts)) {
         const JournalReadouts& r = *e.readouts;
@@ -442,8 +471,10 @@ private:
             } else if (pos_ == s_.size() && (std::string_view("true").starts_with(word) ||
                                              std::string_view("false").starts_with(word))) {
                 failAtEnd();
+            } else if (word == "null") {
+                fail("unexpected null (a journal holds none)");
             } else {
-                fail("unexpected \"" + std::string(word) + "\" (a journal holds no null)");
+                fail("unexpected " + inQuotes(word));
             }
         } else {
             fail("expected a value" + unexpectedAt());
@@ -858,6 +889,8 @@ Journal ReadJournal(std::string_view bytes, const std::string& fileName) {
         std::string_view line = bytes.substr(pos, (ended ? newline : bytes.size()) - pos);
         pos = ended ? newline + 1 : bytes.size();
         if (line.ends_with('\r')) line.remove_suffix(1);
+        // A line of blanks is as empty as an editor shows it.
+        if (line.find_first_not_of(" \t") == std::string_view::npos) line = {};
         const bool first = lineNumber == 1;
         const bool foreign = first && !beginsAsStart(line);
 

@@ -84,7 +84,8 @@ std::string WriteJournal(const Journal& journal);
 // The journal in `bytes`, or JournalError naming `fileName` and the line.
 // Accepted besides what WriteJournal writes: a UTF-8 byte-order mark at the
 // start, CR LF line ends, blanks between a line's tokens, members in any
-// order, empty lines after the last entry and no line end after it.
+// order, empty lines (or lines of blanks) after the last entry and no line
+// end after it.
 // Refused: anything else, in particular a first line that is no journal's
 // start, a newer format, an unknown action or key, a value of the wrong type
 // or outside its list, a line cut short, and every bound above.

@@ -326,6 +326,7 @@ TEST(JournalFile, EditorsChangesAreAccepted) {
         start + "\n" + choose + "\r\n" + reset,
         start + "\n" + choose + "\n" + reset + "\r",
         start + "\n" + choose + "\n" + reset + "\n\n\r\n\n",
+        start + "\n" + choose + "\n" + reset + "\n  \n\t\r\n ",
         R"( { "format" : 1 , "estlab":"journal","trueMean":5e-1,	"seed":5,"program":"estlab 1.0" } )" "\n"
         R"({ "text" : "0,98", "list":"ComBeta", "do" : "choose" })" "\n" + reset + "\n",
     };
@@ -360,6 +361,12 @@ void expectRefused(const std::vector<Damage>& cases) {
 }
 
 std::string line(const std::string& object) { return kStart + object + "\n"; }
+
+std::string repeated(const std::string& text, int times) {
+    std::string all;
+    for (int i = 0; i < times; ++i) all += text;
+    return all;
+}
 
 TEST(JournalFile, DamagedFilesAreRefusedWithTheLineAtFault) {
     const std::string start = R"({"estlab":"journal","format":1,"program":"x","seed":1,"trueMean":0)";
@@ -438,7 +445,8 @@ TEST(JournalFile, DamagedFilesAreRefusedWithTheLineAtFault) {
         {line("{\"do\" \"reset\"}"), 2, "expected ':' after a key"},
         {line("{\"do\":\"reset\" \"failed\":true}"), 2, "expected ',' or '}'"},
         {line("{'do':'reset'}"), 2, "expected a key in quotes where ''' is"},
-        {line("{\"do\":\"reset\",\"failed\":null}"), 2, "unexpected \"null\""},
+        {line("{\"do\":\"reset\",\"failed\":null}"), 2, "unexpected null"},
+        {line("{\"do\":\"reset\",\"failed\":nope}"), 2, "unexpected \"nope\""},
         {line("{\"do\":\"average\",\"draws\":[01]}"), 2, "expected ',' or ']'"},
         {line("{\"do\":\"average\",\"draws\":[.5]}"), 2, "something other than numbers"},
         {line("{\"do\":\"average\",\"draws\":[1.]}"), 2, "a number not in JSON's form"},
@@ -457,6 +465,12 @@ TEST(JournalFile, DamagedFilesAreRefusedWithTheLineAtFault) {
         // Lines that are no entry.
         {line("{\"do\":\"jump\"}"), 2, "unknown action \"jump\""},
         {line("{\"do\":\"Reset\"}"), 2, "unknown action \"Reset\""},
+        // A name from the file is shown escaped and cut short.
+        {line("{\"do\":\"ju\\nmp\\u0000\"}"), 2, "unknown action \"ju\\u000amp\\u0000\""},
+        {line("{\"do\":\"reset\",\"" + std::string(100, 'k') + "\":1}"), 2,
+         "unknown key \"" + std::string(60, 'k') + "…\" in a \"reset\" line"},
+        {line("{\"do\":\"x" + repeated("Ж", 40) + "\"}"), 2,
+         "unknown action \"x" + repeated("Ж", 29) + "…\""},
         {line("{\"do\":5}"), 2, "\"do\" must be a string, not a number"},
         {line("{\"list\":\"ComN\"}"), 2, "missing \"do\""},
         {line("{}"), 2, "missing \"do\""},
@@ -497,6 +511,7 @@ TEST(JournalFile, DamagedFilesAreRefusedWithTheLineAtFault) {
         // Empty lines only at the end.
         {kStart + "\n{\"do\":\"reset\"}\n", 2, "an empty line before the end of the journal"},
         {kStart + "{\"do\":\"reset\"}\r\n\r\n\n{\"do\":\"reset\"}\n", 3, "an empty line before the end"},
+        {kStart + "{\"do\":\"reset\"}\n \t\n{\"do\":\"reset\"}\n", 3, "an empty line before the end"},
         // A second start is no entry; line numbers count after a byte-order
         // mark and CR LF.
         {kStart + kStart, 2, "missing \"do\""},
@@ -628,8 +643,9 @@ TEST(JournalFile, TheWriterRefusesWhatTheReaderWould) {
     // Fields an action does not use are not written.
     JournalEntry generate = entry(JournalAction::Generate);
     generate.text = "ignored";
-    generate.draws = {};
-    generate.passes = 9;
+    generate.draws = {std::numeric_limits<float>::quiet_NaN(), 0.5f};
+    generate.passes = -9;
+    generate.readouts = JournalReadouts{};
     const Journal read = ReadJournal(WriteJournal(withEntry(generate)), "t.estlab");
     EXPECT_EQ(read.entries.at(1), entry(JournalAction::Generate));
 }
