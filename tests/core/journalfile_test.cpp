@@ -558,8 +558,10 @@ TEST(JournalFile, BoundsAreKeptAtTheirEdge) {
     many += "{\"do\":\"curves\"}\n";
     expectRefused({{many, MaxJournalEntries + 2, "more than 100000 entries"}});
 
-    // The file's bytes: empty lines at its end count too.
+    // The file's bytes: the lines of blanks at its end count too.
     std::string largest = kStart;
+    const std::string blankLine = std::string(MaxJournalLineBytes, ' ') + "\n";
+    while (largest.size() + blankLine.size() <= MaxJournalFileBytes) largest += blankLine;
     largest.resize(MaxJournalFileBytes, '\n');
     EXPECT_EQ(ReadJournal(largest, "large.estlab").entries.size(), 0u);
     largest += '\n';
