@@ -32,5 +32,6 @@ std::size_t replay(const std::string& folder, Target target) {
 TEST(FuzzCorpus, NumberTexts) { EXPECT_GT(replay("numbers", estlab::fuzz::NumberText), 0u); }
 TEST(FuzzCorpus, CoefficientFiles) { EXPECT_GT(replay("coefficients", estlab::fuzz::CoefficientFile), 0u); }
 TEST(FuzzCorpus, SignalFiles) { EXPECT_GT(replay("signal", estlab::fuzz::SignalFile), 0u); }
+TEST(FuzzCorpus, JournalFiles) { EXPECT_GT(replay("journal", estlab::fuzz::JournalFile), 0u); }
 
 }  // namespace

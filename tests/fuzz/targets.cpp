@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/fuzz/targets.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 
 #include "core/errors.h"
 #include "core/generator.h"
+#include "core/journalfile.h"
 #include "core/numeric.h"
 #include "core/numtext.h"
 #include "tools/cli/signalfile.h"
@@ -76,6 +78,39 @@ int SignalFile(const std::uint8_t* data, std::size_t size) {
         }
     } catch (const cli::SignalFileError& e) {
         require(e.line() >= 1, "a refused file names a line");
+    }
+    return 0;
+}
+
+int JournalFile(const std::uint8_t* data, std::size_t size) {
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    Journal journal;
+    try {
+        journal = ReadJournal(bytes, "fuzz.estlab");
+    } catch (const JournalError& e) {
+        const auto lines = static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1;
+        require(e.line() <= lines, "a refused file names one of its lines");
+        require(!e.reason().empty(), "a refused file says why");
+        return 0;
+    }
+    require(journal.entries.size() <= MaxJournalEntries, "no more entries than the bound");
+    for (const JournalEntry& entry : journal.entries) {
+        require(entry.draws.size() <= MaxStudyDraws, "no more draws than a study makes");
+        require(entry.text.size() <= MaxJournalTextBytes, "no text longer than the bound");
+        for (float d : entry.draws) require(std::isfinite(d), "every draw is finite");
+    }
+    // What was read is written (the writer refuses nothing the reader
+    // accepts) and reads back the same.
+    std::string written;
+    try {
+        written = WriteJournal(journal);
+    } catch (const JournalError&) {
+        require(false, "a journal read is written");
+    }
+    try {
+        require(ReadJournal(written, "again.estlab") == journal, "a journal written reads back the same");
+    } catch (const JournalError&) {
+        require(false, "a journal written reads back");
     }
     return 0;
 }

@@ -19,4 +19,8 @@ int CoefficientFile(const std::uint8_t* data, std::size_t size);
 // picks how many numbers the file must hold (1..16).
 int SignalFile(const std::uint8_t* data, std::size_t size);
 
+// A journal file through its reader; a journal it reads is written and read
+// again to the same journal.
+int JournalFile(const std::uint8_t* data, std::size_t size);
+
 }  // namespace estlab::fuzz

@@ -1,0 +1,957 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/journalfile.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <limits>
+#include <optional>
+#include <system_error>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "core/errors.h"
+#include "core/session.h"
+#include "core/textfile.h"
+
+namespace estlab {
+
+namespace {
+
+// ---------------------------------------------------------------- names
+
+// By BenchListId, DisplayCode - 1, TaskCode - 1, JournalAction and
+// JournalStudyEnd: the names the file gives them (the controls' object
+// names for lists, displays and tasks).
+constexpr std::array<std::string_view, BenchListCount> kListNames = {"ComN",     "ComM",     "ComTysred",
+                                                                     "ComBeta",  "ComTkorr", "ComSignal"};
+constexpr std::array<std::string_view, 13> kDisplayNames = {
+    "OptSignal", "OptSpectr", "OptProbab", "OptDisper", "OptTrust",  "OptGistoGR", "OptS_K_O",
+    "OptYsred",  "OptGisExp", "OptSpecSR", "OptSigYsr", "Option1",   "Option2"};
+constexpr std::array<std::string_view, 3> kTaskNames = {"menyYsred", "menyC_K_O_n", "menyC_K_O_time"};
+constexpr std::array<std::string_view, 12> kActionNames = {"text",    "type",  "choose",  "leave",
+                                                           "generate", "average", "study", "display",
+                                                           "task-menu", "task", "curves", "reset"};
+constexpr std::array<std::string_view, 3> kEndNames = {"done", "stopped", "closed"};
+
+template <std::size_t N>
+std::optional<std::size_t> indexOfName(const std::array<std::string_view, N>& names, std::string_view name) {
+    for (std::size_t i = 0; i < N; ++i) {
+        if (names[i] == name) return i;
+    }
+    return std::nullopt;
+}
+
+// The fields each action writes: `required` always, `optional` when they
+// differ from their default (failed: true; readouts: present).
+enum Field : unsigned {
+    FList = 1u << 0,
+    FText = 1u << 1,
+    FDisplay = 1u << 2,
+    FTask = 1u << 3,
+    FEnd = 1u << 4,
+    FPasses = 1u << 5,
+    FFailed = 1u << 6,
+    FDraws = 1u << 7,
+    FReadouts = 1u << 8,
+};
+struct ActionFields {
+    unsigned required;
+    unsigned optional;
+    std::size_t maxDraws;
+};
+// By JournalAction. Only the actions that can end in one of the program's
+// messages have "failed".
+constexpr std::array<ActionFields, 12> kActionFields = {{
+    {FList | FText, 0, 0},                              // text
+    {FList | FText, FFailed, 0},                        // type
+    {FList | FText, FFailed, 0},                        // choose
+    {FList, 0, 0},                                      // leave
+    {0, FFailed, 0},                                    // generate
+    {FDraws, FFailed | FReadouts, MaxAveragingDraws},   // average
+    {FEnd | FPasses | FDraws, FFailed, MaxStudyDraws},  // study
+    {FDisplay, FFailed, 0},                             // display
+    {0, 0, 0},                                          // task-menu
+    {FTask, 0, 0},                                      // task
+    {0, 0, 0},                                          // curves
+    {0, FFailed, 0},                                    // reset
+}};
+
+struct FieldName {
+    Field field;
+    std::string_view name;
+};
+// In the order the writer writes them.
+constexpr std::array<FieldName, 9> kFieldNames = {{
+    {FList, "list"},
+    {FText, "text"},
+    {FDisplay, "display"},
+    {FTask, "task"},
+    {FEnd, "end"},
+    {FPasses, "passes"},
+    {FFailed, "failed"},
+    {FDraws, "draws"},
+    {FReadouts, "readouts"},
+}};
+
+constexpr std::array<std::string_view, 5> kReadoutNames = {"mean", "sko", "halfWidth", "variance",
+                                                           "varianceOfVariance"};
+
+// A name from the file as a message shows it: in quotes, control
+// characters escaped, cut after 60 bytes (at a character's start).
+std::string inQuotes(std::string_view text) {
+    constexpr std::size_t kShown = 60;
+    bool cut = false;
+    if (text.size() > kShown) {
+        std::size_t end = kShown;
+        while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+        text = text.substr(0, end);
+        cut = true;
+    }
+    std::string shown = "\"";
+    for (char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c == '"' || c == '\\') {
+            shown += '\\';
+            shown += ch;
+        } else if (c < 0x20) {
+            static constexpr char kHex[] = "0123456789abcdef";
+            shown += "\\u00";
+            shown += kHex[c >> 4];
+            shown += kHex[c & 15];
+        } else {
+            shown += ch;
+        }
+    }
+    return shown + (cut ? "…\"" : "\"");
+}
+
+std::string tooManyDraws(std::size_t count, std::size_t action) {
+    return "\"draws\" holds " + std::to_string(count) + " numbers; " + inQuotes(kActionNames[action]) +
+           " draws at most " + std::to_string(kActionFields[action].maxDraws);
+}
+
+// ---------------------------------------------------------------- UTF-8
+
+// The offset of the first byte that does not belong to well-formed UTF-8
+// (no overlong forms, no surrogates, nothing above U+10FFFF), or npos.
+std::size_t invalidUtf8At(std::string_view s) {
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    const std::size_t n = s.size();
+    std::size_t i = 0;
+    while (i < n) {
+        const unsigned c = p[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t len = 0;
+        unsigned lo = 0x80, hi = 0xBF;  // the second byte's range
+        if (c >= 0xC2 && c <= 0xDF) {
+            len = 2;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            len = 3;
+            if (c == 0xE0) lo = 0xA0;  // overlong
+            if (c == 0xED) hi = 0x9F;  // surrogates
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            len = 4;
+            if (c == 0xF0) lo = 0x90;  // overlong
+            if (c == 0xF4) hi = 0x8F;  // above U+10FFFF
+        } else {
+            return i;
+        }
+        if (i + len > n) return i;
+        if (p[i + 1] < lo || p[i + 1] > hi) return i;
+        for (std::size_t k = 2; k < len; ++k) {
+            if (p[i + k] < 0x80 || p[i + k] > 0xBF) return i;
+        }
+        i += len;
+    }
+    return std::string_view::npos;
+}
+
+void appendUtf8(std::string& out, std::uint32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+// ---------------------------------------------------------------- checks
+
+// What the reader refuses in a journal whatever the line says it with;
+// the writer refuses the same, so that every file it writes reads back.
+std::string startProblem(const JournalStart& start) {
+    if (invalidUtf8At(start.program) != std::string_view::npos) return "\"program\" is not UTF-8 text";
+    if (start.program.size() > MaxJournalProgramBytes) {
+        return "\"program\" is longer than " + std::to_string(MaxJournalProgramBytes) + " bytes";
+    }
+    if (start.variant && (*start.variant < MinVariant || *start.variant > MaxVariant)) {
+        return "\"variant\" must be from " + std::to_string(MinVariant) + " to " + std::to_string(MaxVariant);
+    }
+    if (!std::isfinite(start.trueMean)) return "\"trueMean\" is not a finite number";
+    return {};
+}
+
+std::string entryProblem(const JournalEntry& e) {
+    const auto action = static_cast<std::size_t>(e.action);
+    if (action >= kActionFields.size()) return "unknown action " + std::to_string(action);
+    const ActionFields& f = kActionFields[action];
+    if ((f.required & FList) && static_cast<std::size_t>(e.list) >= kListNames.size()) {
+        return "unknown list " + std::to_string(static_cast<int>(e.list));
+    }
+    if (f.required & FText) {
+        if (invalidUtf8At(e.text) != std::string_view::npos) return "\"text\" is not UTF-8 text";
+        if (e.text.size() > MaxJournalTextBytes) {
+            return "\"text\" is longer than " + std::to_string(MaxJournalTextBytes) + " bytes";
+        }
+    }
+    if ((f.required & FDisplay) && (e.display < 1 || e.display > static_cast<int>(kDisplayNames.size()))) {
+        return "unknown display " + std::to_string(e.display);
+    }
+    if ((f.required & FTask) && (e.task < 1 || e.task > static_cast<int>(kTaskNames.size()))) {
+        return "unknown task " + std::to_string(e.task);
+    }
+    if ((f.required & FEnd) && static_cast<std::size_t>(e.end) >= kEndNames.size()) {
+        return "unknown study end " + std::to_string(static_cast<int>(e.end));
+    }
+    if ((f.required & FPasses) && (e.passes < 0 || e.passes > MaxStudyPasses)) {
+        return "\"passes\" must be from 0 to " + std::to_string(MaxStudyPasses);
+    }
+    if (f.required & FDraws) {
+        if (e.draws.size() > f.maxDraws) return tooManyDraws(e.draws.size(), action);
+        for (float d : e.draws) {
+            if (!std::isfinite(d)) return "\"draws\" holds a number that is not finite";
+        }
+    }
+    if (e.readouts && (f.optional & FReadouts)) {
+        const JournalReadouts& r = *e.readouts;
+        if (!std::isfinite(r.grandMean) || !std::isfinite(r.sko) || !std::isfinite(r.halfWidth) ||
+            !std::isfinite(r.varianceEstimate) || !std::isfinite(r.varianceOfVariance)) {
+            return "\"readouts\" holds a number that is not finite";
+        }
+    }
+    return {};
+}
+
+// ---------------------------------------------------------------- writing
+
+void writeString(std::string& out, std::string_view text) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    out += '"';
+    for (char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += ch;
+        } else if (c < 0x20) {
+            out += "\\u00";
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        } else {
+            out += ch;
+        }
+    }
+    out += '"';
+}
+
+// The shortest text that reads back to the same value (std::to_chars does
+// not look at the locale).
+template <typename T>
+void writeNumber(std::string& out, T value) {
+    std::array<char, 64> buffer;
+    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
+    out.append(buffer.data(), result.ptr);
+}
+
+void writeKey(std::string& out, std::string_view key) {
+    out += ",\"";
+    out += key;
+    out += "\":";
+}
+
+void writeStart(std::string& out, const JournalStart& start) {
+    out += "{\"estlab\":\"journal\",\"format\":";
+    writeNumber(out, JournalFormat);
+    writeKey(out, "program");
+    writeString(out, start.program);
+    writeKey(out, "seed");
+    writeNumber(out, start.seed);
+    if (start.variant) {
+        writeKey(out, "variant");
+        writeNumber(out, *start.variant);
+    }
+    writeKey(out, "trueMean");
+    writeNumber(out, start.trueMean);
+    out += "}\n";
+}
+
+void writeEntry(std::string& out, const JournalEntry& e) {
+    const auto action = static_cast<std::size_t>(e.action);
+    const ActionFields& f = kActionFields[action];
+    out += "{\"do\":";
+    writeString(out, kActionNames[action]);
+    for (const FieldName& field : kFieldNames) {
+        if (!(f.required & field.field) && !(f.optional & field.field)) continue;
+        switch (field.field) {
+            case FList:
+                writeKey(out, field.name);
+                writeString(out, kListNames[static_cast<std::size_t>(e.list)]);
+                break;
+            case FText:
+                writeKey(out, field.name);
+                writeString(out, e.text);
+                break;
+            case FDisplay:
+                writeKey(out, field.name);
+                writeString(out, kDisplayNames[static_cast<std::size_t>(e.display - 1)]);
+                break;
+            case FTask:
+                writeKey(out, field.name);
+                writeString(out, kTaskNames[static_cast<std::size_t>(e.task - 1)]);
+                break;
+            case FEnd:
+                writeKey(out, field.name);
+                writeString(out, kEndNames[static_cast<std::size_t>(e.end)]);
+                break;
+            case FPasses:
+                writeKey(out, field.name);
+                writeNumber(out, e.passes);
+                break;
+            case FFailed:
+                if (e.failed) {
+                    writeKey(out, field.name);
+                    out += "true";
+                }
+                break;
+            case FDraws: {
+                writeKey(out, field.name);
+                out += '[';
+                bool first = true;
+                for (float d : e.draws) {
+                    if (!first) out += ',';
+                    first = false;
+                    writeNumber(out, d);
+                }
+                out += ']';
+                break;
+            }
+            case FReadouts:
+                if (e.readouts) {
+                    const JournalReadouts& r = *e.readouts;
+                    writeKey(out, field.name);
+                    out += "{\"mean\":";
+                    writeNumber(out, r.grandMean);
+                    writeKey(out, "sko");
+                    writeNumber(out, r.sko);
+                    writeKey(out, "halfWidth");
+                    writeNumber(out, r.halfWidth);
+                    writeKey(out, "variance");
+                    writeNumber(out, r.varianceEstimate);
+                    writeKey(out, "varianceOfVariance");
+                    writeNumber(out, r.varianceOfVariance);
+                    out += '}';
+                }
+                break;
+        }
+    }
+    out += "}\n";
+}
+
+// ---------------------------------------------------------------- JSON
+
+// A JSON value of a journal's line. Arrays hold only numbers (the draws),
+// which keeps the longest line's values small; numbers are kept as their
+// text until a field says which type they are.
+struct JsonMember;
+struct Json {
+    enum class Kind { Object, Array, String, Number, True, False };
+    Kind kind = Kind::Object;
+    std::string_view number;                 // Number: its text, in JSON's form
+    std::string string;                      // String: decoded
+    std::vector<std::string_view> numbers;   // Array
+    std::vector<JsonMember> members;         // Object
+};
+struct JsonMember {
+    std::string key;
+    Json value;
+};
+
+const char* kindName(Json::Kind kind) {
+    switch (kind) {
+        case Json::Kind::Object: return "an object";
+        case Json::Kind::Array: return "an array";
+        case Json::Kind::String: return "a string";
+        case Json::Kind::Number: return "a number";
+        case Json::Kind::True:
+        case Json::Kind::False: return "true or false";
+    }
+    return "a value";
+}
+
+struct ParseError {
+    std::string reason;
+    bool atEnd;  // the line ended where more of its object was due
+};
+
+// More members than any object of a journal has: duplicate keys are looked
+// for pair by pair, so their number is bounded.
+constexpr std::size_t kMaxMembers = 16;
+// An entry's line, its read-outs: deeper nesting is no journal's.
+constexpr int kMaxDepth = 2;
+
+class LineParser {
+public:
+    explicit LineParser(std::string_view line) : s_(line) {}
+
+    Json parseLine() {
+        skipBlanks();
+        if (pos_ < s_.size() && s_[pos_] != '{') fail("the line is not a JSON object");
+        Json value = parseValue(1);
+        skipBlanks();
+        if (pos_ != s_.size()) fail("more follows the line's object");
+        return value;
+    }
+
+private:
+    [[noreturn]] static void fail(std::string reason) { throw ParseError{std::move(reason), false}; }
+    [[noreturn]] static void failAtEnd() { throw ParseError{"the line ends before its object is closed", true}; }
+
+    char peek() {
+        if (pos_ >= s_.size()) failAtEnd();
+        return s_[pos_];
+    }
+    void skipBlanks() {
+        while (pos_ < s_.size() && (s_[pos_] == ' ' || s_[pos_] == '\t')) ++pos_;
+    }
+    void expect(char c, const char* what) {
+        skipBlanks();
+        if (peek() != c) fail(std::string("expected ") + what + unexpectedAt());
+        ++pos_;
+    }
+    std::string unexpectedAt() const {
+        const auto c = static_cast<unsigned char>(s_[pos_]);
+        if (c >= 0x21 && c < 0x7F) return std::string(" where '") + static_cast<char>(c) + "' is";
+        return " at byte " + std::to_string(pos_ + 1);
+    }
+
+    Json parseValue(int depth) {
+        skipBlanks();
+        const char c = peek();
+        if (c == '{') return parseObject(depth);
+        if (c == '[') return parseArray();
+        Json v;
+        if (c == '"') {
+            v.kind = Json::Kind::String;
+            v.string = parseString();
+        } else if (c == '-' || (c >= '0' && c <= '9')) {
+            v.kind = Json::Kind::Number;
+            v.number = parseNumber();
+        } else if (c >= 'a' && c <= 'z') {
+            const std::size_t start = pos_;
+            while (pos_ < s_.size() && s_[pos_] >= 'a' && s_[pos_] <= 'z') ++pos_;
+            const std::string_view word = s_.substr(start, pos_ - start);
+            if (word == "true") {
+                v.kind = Json::Kind::True;
+            } else if (word == "false") {
+                v.kind = Json::Kind::False;
+            } else if (pos_ == s_.size() && (std::string_view("true").starts_with(word) ||
+                                             std::string_view("false").starts_with(word))) {
+                failAtEnd();
+            } else if (word == "null") {
+                fail("unexpected null (a journal holds none)");
+            } else {
+                fail("unexpected " + inQuotes(word));
+            }
+        } else {
+            fail("expected a value" + unexpectedAt());
+        }
+        return v;
+    }
+
+    Json parseObject(int depth) {
+        if (depth > kMaxDepth) fail("objects nested deeper than a journal's");
+        ++pos_;
+        Json v;
+        v.kind = Json::Kind::Object;
+        skipBlanks();
+        if (peek() == '}') {
+            ++pos_;
+            return v;
+        }
+        while (true) {
+            skipBlanks();
+            if (peek() != '"') fail("expected a key in quotes" + unexpectedAt());
+            std::string key = parseString();
+            for (const JsonMember& m : v.members) {
+                if (m.key == key) fail("the key " + inQuotes(key) + " appears twice");
+            }
+            if (v.members.size() == kMaxMembers) fail("an object with more members than any of a journal");
+            expect(':', "':' after a key");
+            Json value = parseValue(depth + 1);
+            v.members.push_back({std::move(key), std::move(value)});
+            skipBlanks();
+            const char c = peek();
+            ++pos_;
+            if (c == '}') return v;
+            if (c != ',') {
+                --pos_;
+                fail("expected ',' or '}'" + unexpectedAt());
+            }
+        }
+    }
+
+    Json parseArray() {
+        ++pos_;
+        Json v;
+        v.kind = Json::Kind::Array;
+        skipBlanks();
+        if (peek() == ']') {
+            ++pos_;
+            return v;
+        }
+        while (true) {
+            skipBlanks();
+            const char c = peek();
+            if (c != '-' && (c < '0' || c > '9')) fail("an array holds something other than numbers");
+            v.numbers.push_back(parseNumber());
+            skipBlanks();
+            const char next = peek();
+            ++pos_;
+            if (next == ']') return v;
+            if (next != ',') {
+                --pos_;
+                fail("expected ',' or ']'" + unexpectedAt());
+            }
+        }
+    }
+
+    // -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?
+    std::string_view parseNumber() {
+        const std::size_t start = pos_;
+        auto digits = [&] {
+            if (!(peek() >= '0' && peek() <= '9')) fail("a number not in JSON's form" + unexpectedAt());
+            while (pos_ < s_.size() && s_[pos_] >= '0' && s_[pos_] <= '9') ++pos_;
+        };
+        if (peek() == '-') ++pos_;
+        if (peek() == '0') {
+            ++pos_;
+        } else {
+            digits();
+        }
+        if (pos_ < s_.size() && s_[pos_] == '.') {
+            ++pos_;
+            digits();
+        }
+        if (pos_ < s_.size() && (s_[pos_] == 'e' || s_[pos_] == 'E')) {
+            ++pos_;
+            if (peek() == '+' || peek() == '-') ++pos_;
+            digits();
+        }
+        return s_.substr(start, pos_ - start);
+    }
+
+    unsigned hex4() {
+        unsigned value = 0;
+        for (int i = 0; i < 4; ++i) {
+            const char c = peek();
+            unsigned d;
+            if (c >= '0' && c <= '9') {
+                d = static_cast<unsigned>(c - '0');
+            } else if (c >= 'a' && c <= 'f') {
+                d = static_cast<unsigned>(c - 'a' + 10);
+            } else if (c >= 'A' && c <= 'F') {
+                d = static_cast<unsigned>(c - 'A' + 10);
+            } else {
+                fail("a \\u escape without four hexadecimal digits");
+            }
+            value = value * 16 + d;
+            ++pos_;
+        }
+        return value;
+    }
+
+    std::string parseString() {
+        ++pos_;  // the opening quote
+        std::string out;
+        while (true) {
+            // The bytes up to the next quote, backslash or control character
+            // at once (the line is valid UTF-8 already).
+            const std::size_t start = pos_;
+            while (pos_ < s_.size()) {
+                const auto c = static_cast<unsigned char>(s_[pos_]);
+                if (c == '"' || c == '\\' || c < 0x20) break;
+                ++pos_;
+            }
+            out.append(s_.substr(start, pos_ - start));
+            const char c = peek();
+            ++pos_;
+            if (c == '"') return out;
+            if (c != '\\') fail("a control character in a string (it must be written as \\u00XX)");
+            const char e = peek();
+            ++pos_;
+            switch (e) {
+                case '"': out += '"'; break;
+                case '\\': out += '\\'; break;
+                case '/': out += '/'; break;
+                case 'b': out += '\b'; break;
+                case 'f': out += '\f'; break;
+                case 'n': out += '\n'; break;
+                case 'r': out += '\r'; break;
+                case 't': out += '\t'; break;
+                case 'u': {
+                    std::uint32_t cp = hex4();
+                    if (cp >= 0xDC00 && cp <= 0xDFFF) fail("a \\u escape of a lone low surrogate");
+                    if (cp >= 0xD800 && cp <= 0xDBFF) {
+                        if (peek() != '\\') fail("a \\u escape of a high surrogate without its low one");
+                        ++pos_;
+                        if (peek() != 'u') fail("a \\u escape of a high surrogate without its low one");
+                        ++pos_;
+                        const std::uint32_t low = hex4();
+                        if (low < 0xDC00 || low > 0xDFFF) fail("a \\u escape of a high surrogate without its low one");
+                        cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+                    }
+                    appendUtf8(out, cp);
+                    break;
+                }
+                default:
+                    --pos_;
+                    fail("an unknown escape in a string" + unexpectedAt());
+            }
+        }
+    }
+
+    std::string_view s_;
+    std::size_t pos_ = 0;
+};
+
+// ---------------------------------------------------------------- reading
+
+// One line's object read field by field; every complaint names the line.
+class LineReader {
+public:
+    LineReader(const Json& object, const std::string& fileName, std::size_t line)
+        : object_(object), fileName_(fileName), line_(line) {}
+
+    [[noreturn]] void fail(const std::string& reason) const { throw JournalError(fileName_, line_, reason); }
+
+    const Json* find(std::string_view key) const {
+        for (const JsonMember& m : object_.members) {
+            if (m.key == key) return &m.value;
+        }
+        return nullptr;
+    }
+    const Json& get(std::string_view key) const {
+        const Json* v = find(key);
+        if (!v) fail("missing " + inQuotes(key));
+        return *v;
+    }
+    // Refuses a key not among `known`, naming where it was found.
+    void onlyKeys(const std::vector<std::string_view>& known, const std::string& where) const {
+        for (const JsonMember& m : object_.members) {
+            bool ok = false;
+            for (std::string_view k : known) ok = ok || m.key == k;
+            if (!ok) fail("unknown key " + inQuotes(m.key) + " in " + where);
+        }
+    }
+
+    void requireKind(std::string_view key, const Json& v, Json::Kind kind, const char* what) const {
+        if (v.kind != kind) fail(inQuotes(key) + " must be " + what + ", not " + kindName(v.kind));
+    }
+    const std::string& string(std::string_view key) const {
+        const Json& v = get(key);
+        requireKind(key, v, Json::Kind::String, "a string");
+        return v.string;
+    }
+    bool boolean(std::string_view key) const {
+        const Json& v = get(key);
+        if (v.kind != Json::Kind::True && v.kind != Json::Kind::False) {
+            fail(inQuotes(key) + " must be true or false, not " + kindName(v.kind));
+        }
+        return v.kind == Json::Kind::True;
+    }
+    template <typename Int>
+    Int integer(std::string_view key, Int min, Int max) const {
+        const Json& v = get(key);
+        requireKind(key, v, Json::Kind::Number, "a number");
+        const std::string range = " from " + std::to_string(min) + " to " + std::to_string(max);
+        if (v.number.find_first_of(".eE") != std::string_view::npos) fail(inQuotes(key) + " must be a whole number" + range);
+        // Read as the widest integer of its sign, so that "-0" is 0 and a
+        // number beyond the type's range is said to be.
+        if constexpr (std::is_signed_v<Int>) {
+            long long value = 0;
+            const auto r = std::from_chars(v.number.data(), v.number.data() + v.number.size(), value);
+            if (r.ec != std::errc() || r.ptr != v.number.data() + v.number.size() || value < min || value > max) {
+                fail(inQuotes(key) + " must be" + range);
+            }
+            return static_cast<Int>(value);
+        } else {
+            unsigned long long value = 0;
+            const auto r = std::from_chars(v.number.data(), v.number.data() + v.number.size(), value);
+            if (r.ec != std::errc() || r.ptr != v.number.data() + v.number.size() || value < min || value > max) {
+                fail(inQuotes(key) + " must be" + range);
+            }
+            return static_cast<Int>(value);
+        }
+    }
+    template <typename Real>
+    Real real(std::string_view key, std::string_view text) const {
+        Real value = 0;
+        // from_chars reads the point whatever the locale; the text has
+        // JSON's form already, which it reads whole.
+        const auto r = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (r.ec != std::errc() || r.ptr != text.data() + text.size() || !std::isfinite(value)) {
+            fail(inQuotes(key) + " holds " + std::string(text.substr(0, 40)) + (text.size() > 40 ? "…" : "") +
+                 ", beyond the range of a " + (sizeof(Real) == 4 ? "32" : "64") + "-bit floating-point number");
+        }
+        return value;
+    }
+    template <typename Real>
+    Real real(std::string_view key) const {
+        const Json& v = get(key);
+        requireKind(key, v, Json::Kind::Number, "a number");
+        return real<Real>(key, v.number);
+    }
+    template <std::size_t N>
+    std::size_t named(std::string_view key, const std::array<std::string_view, N>& names, const char* what) const {
+        const std::string& name = string(key);
+        const auto i = indexOfName(names, name);
+        if (!i) fail(std::string("unknown ") + what + " " + inQuotes(name));
+        return *i;
+    }
+    const std::string& fileName() const { return fileName_; }
+    std::size_t line() const { return line_; }
+
+private:
+    const Json& object_;
+    const std::string& fileName_;
+    std::size_t line_;
+};
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// How the writer begins a journal: a first line that begins otherwise and
+// does not read as a journal's start is some other file.
+bool beginsAsStart(std::string_view line) {
+    while (line.starts_with(' ') || line.starts_with('\t')) line.remove_prefix(1);
+    return line.starts_with("{\"estlab\":\"journal\"");
+}
+
+std::string notAJournal() { return "not an estlab journal"; }
+
+JournalStart readStart(const LineReader& r) {
+    const Json* magic = r.find("estlab");
+    if (!magic || magic->kind != Json::Kind::String || magic->string != "journal") r.fail(notAJournal());
+    // The format first: a newer one may have keys this program does not know.
+    const Json* format = r.find("format");
+    if (!format) r.fail("missing \"format\"");
+    const std::string readsFormat = "this program reads format " + std::to_string(JournalFormat);
+    const bool whole = format->kind == Json::Kind::Number && format->number.find_first_of(".eE-") == std::string_view::npos;
+    unsigned long long value = 0;
+    const auto res = whole ? std::from_chars(format->number.data(), format->number.data() + format->number.size(), value)
+                           : std::from_chars_result{nullptr, std::errc::invalid_argument};
+    if (res.ec == std::errc::result_out_of_range || (res.ec == std::errc() && value > JournalFormat)) {
+        r.fail("written by a newer estlab (format " + std::string(format->number) + "); " + readsFormat);
+    }
+    if (res.ec != std::errc() || value < 1) r.fail("\"format\" must be a whole number; " + readsFormat);
+    r.onlyKeys({"estlab", "format", "program", "seed", "variant", "trueMean"}, "the journal's start");
+    JournalStart start;
+    start.program = r.string("program");
+    start.seed = r.integer<std::uint64_t>("seed", 0, std::numeric_limits<std::uint64_t>::max());
+    if (r.find("variant")) start.variant = r.integer<int>("variant", MinVariant, MaxVariant);
+    start.trueMean = r.real<float>("trueMean");
+    if (const std::string problem = startProblem(start); !problem.empty()) r.fail(problem);
+    return start;
+}
+
+JournalEntry readEntry(const LineReader& r) {
+    const std::string& actionName = r.string("do");
+    const auto action = indexOfName(kActionNames, actionName);
+    if (!action) r.fail("unknown action " + inQuotes(actionName));
+    const ActionFields& f = kActionFields[*action];
+    std::vector<std::string_view> known = {"do"};
+    for (const FieldName& field : kFieldNames) {
+        if ((f.required | f.optional) & field.field) known.push_back(field.name);
+    }
+    r.onlyKeys(known, "a " + inQuotes(actionName) + " line");
+    for (const FieldName& field : kFieldNames) {
+        if ((f.required & field.field) && !r.find(field.name)) r.fail("missing " + inQuotes(field.name));
+    }
+
+    JournalEntry e;
+    e.action = static_cast<JournalAction>(*action);
+    // Every key left is one of the action's.
+    if (r.find("list")) e.list = static_cast<BenchListId>(r.named("list", kListNames, "list"));
+    if (r.find("text")) e.text = r.string("text");
+    if (r.find("display")) {
+        e.display = static_cast<DisplayCode>(r.named("display", kDisplayNames, "display") + 1);
+    }
+    if (r.find("task")) e.task = static_cast<TaskCode>(r.named("task", kTaskNames, "task") + 1);
+    if (r.find("end")) e.end = static_cast<JournalStudyEnd>(r.named("end", kEndNames, "study end"));
+    if (r.find("passes")) e.passes = r.integer<std::int32_t>("passes", 0, MaxStudyPasses);
+    if (r.find("failed")) {
+        // Written only when true: false would be a second form of the same.
+        if (!r.boolean("failed")) r.fail("\"failed\" is written only when true");
+        e.failed = true;
+    }
+    if (r.find("draws")) {
+        const Json& draws = r.get("draws");
+        r.requireKind("draws", draws, Json::Kind::Array, "an array of numbers");
+        if (draws.numbers.size() > f.maxDraws) r.fail(tooManyDraws(draws.numbers.size(), *action));
+        e.draws.reserve(draws.numbers.size());
+        for (std::string_view d : draws.numbers) e.draws.push_back(r.real<float>("draws", d));
+    }
+    if (r.find("readouts")) {
+        const Json& readouts = r.get("readouts");
+        r.requireKind("readouts", readouts, Json::Kind::Object, "an object");
+        const LineReader ro(readouts, r.fileName(), r.line());
+        ro.onlyKeys({kReadoutNames.begin(), kReadoutNames.end()}, "\"readouts\"");
+        JournalReadouts v;
+        v.grandMean = ro.real<float>("mean");
+        v.sko = ro.real<float>("sko");
+        v.halfWidth = ro.real<float>("halfWidth");
+        v.varianceEstimate = ro.real<double>("variance");
+        v.varianceOfVariance = ro.real<double>("varianceOfVariance");
+        e.readouts = v;
+    }
+    if (const std::string problem = entryProblem(e); !problem.empty()) r.fail(problem);
+    return e;
+}
+
+std::string composeMessage(const std::string& fileName, std::size_t line, const std::string& reason) {
+    std::string message;
+    if (!fileName.empty()) message = fileName + ": ";
+    if (line > 0) message += "line " + std::to_string(line) + ": ";
+    return message + reason;
+}
+
+}  // namespace
+
+JournalError::JournalError(const std::string& fileName, std::size_t line, const std::string& reason)
+    : std::runtime_error(composeMessage(fileName, line, reason)), line_(line), reason_(reason) {}
+
+std::string WriteJournal(const Journal& journal) {
+    if (const std::string problem = startProblem(journal.start); !problem.empty()) throw JournalError("", 1, problem);
+    if (journal.entries.size() > MaxJournalEntries) {
+        throw JournalError("", MaxJournalEntries + 2,
+                           "more than " + std::to_string(MaxJournalEntries) + " entries, the most a journal may hold");
+    }
+    std::string out;
+    writeStart(out, journal.start);
+    std::size_t line = 1;
+    for (const JournalEntry& e : journal.entries) {
+        ++line;
+        if (const std::string problem = entryProblem(e); !problem.empty()) throw JournalError("", line, problem);
+        const std::size_t begin = out.size();
+        writeEntry(out, e);
+        // Cannot happen for an entry within its bounds; checked all the same,
+        // since the reader would refuse the line.
+        if (out.size() - begin - 1 > MaxJournalLineBytes) throw JournalError("", line, "the line is too long");
+        if (out.size() > MaxJournalFileBytes) {
+            throw JournalError("", line,
+                               "the journal is larger than " + std::to_string(MaxJournalFileBytes) +
+                                   " bytes, the most a journal file may hold");
+        }
+    }
+    return out;
+}
+
+Journal ReadJournal(std::string_view bytes, const std::string& fileName) {
+    const auto fail = [&](std::size_t line, const std::string& reason) { throw JournalError(fileName, line, reason); };
+    if (bytes.size() > MaxJournalFileBytes) {
+        fail(0, "the file holds " + std::to_string(bytes.size()) + " bytes, more than the " +
+                    std::to_string(MaxJournalFileBytes) + " a journal may hold");
+    }
+    if (bytes.starts_with(kByteOrderMark)) bytes.remove_prefix(kByteOrderMark.size());
+    if (bytes.empty()) fail(0, "the file is empty");
+
+    Journal journal;
+    std::size_t pos = 0;
+    std::size_t lineNumber = 0;
+    std::size_t firstEmptyLine = 0;  // of the empty lines since the last entry
+    while (pos < bytes.size()) {
+        ++lineNumber;
+        const std::size_t newline = bytes.find('\n', pos);
+        const bool ended = newline != std::string_view::npos;
+        std::string_view line = bytes.substr(pos, (ended ? newline : bytes.size()) - pos);
+        pos = ended ? newline + 1 : bytes.size();
+        if (line.ends_with('\r')) line.remove_suffix(1);
+        // A line of blanks is as empty as an editor shows it.
+        if (line.find_first_not_of(" \t") == std::string_view::npos) line = {};
+        const bool first = lineNumber == 1;
+        const bool foreign = first && !beginsAsStart(line);
+
+        if (line.size() > MaxJournalLineBytes) {
+            if (foreign) fail(1, notAJournal());
+            fail(lineNumber, "the line is longer than " + std::to_string(MaxJournalLineBytes) + " bytes");
+        }
+        // Empty lines may end the file (an editor's), nothing else.
+        if (!first && line.empty()) {
+            if (firstEmptyLine == 0) firstEmptyLine = lineNumber;
+            continue;
+        }
+        if (firstEmptyLine != 0) fail(firstEmptyLine, "an empty line before the end of the journal");
+        if (!first && journal.entries.size() == MaxJournalEntries) {
+            fail(lineNumber, "more than " + std::to_string(MaxJournalEntries) + " entries, the most a journal may hold");
+        }
+
+        if (const std::size_t bad = invalidUtf8At(line); bad != std::string_view::npos) {
+            if (foreign) fail(1, notAJournal());
+            fail(lineNumber, "the line is not UTF-8 text (at byte " + std::to_string(bad + 1) + ")");
+        }
+        Json object;
+        try {
+            object = LineParser(line).parseLine();
+        } catch (const ParseError& e) {
+            if (foreign) fail(1, notAJournal());
+            if (e.atEnd && !ended) fail(lineNumber, "the file ends in the middle of a line (it was cut short)");
+            fail(lineNumber, e.reason);
+        }
+        const LineReader reader(object, fileName, lineNumber);
+        if (first) {
+            journal.start = readStart(reader);
+        } else {
+            journal.entries.push_back(readEntry(reader));
+        }
+    }
+    return journal;
+}
+
+Journal ReadJournalFile(const std::filesystem::path& path) {
+    // As UTF-8 on every system (string() would convert to the Windows
+    // code page, which may not hold a Cyrillic name).
+    const std::u8string utf8Name = path.filename().u8string();
+    const std::string name(utf8Name.begin(), utf8Name.end());
+    std::string bytes;
+    try {
+        std::ifstream in = OpenRegularFile(path, MaxJournalFileBytes);
+        // Read in pieces up to one byte beyond the bound: a file that grew
+        // since its size was looked at is still refused without being read
+        // whole.
+        std::array<char, 1 << 16> piece;
+        while (bytes.size() <= MaxJournalFileBytes) {
+            in.read(piece.data(), static_cast<std::streamsize>(piece.size()));
+            if (in.bad()) throw ProcError("it cannot be read");
+            bytes.append(piece.data(), static_cast<std::size_t>(in.gcount()));
+            if (!in) break;
+        }
+    } catch (const ProcError& e) {
+        throw JournalError(name, 0, e.what());
+    }
+    return ReadJournal(bytes, name);
+}
+
+}  // namespace estlab
