@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/journalfile.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -938,6 +939,10 @@ Journal ReadJournalFile(const std::filesystem::path& path) {
     std::string bytes;
     try {
         std::ifstream in = OpenRegularFile(path, MaxJournalFileBytes);
+        // Room for the whole file at once: the bytes are held only once.
+        std::error_code ec;
+        const std::uintmax_t size = std::filesystem::file_size(path, ec);
+        if (!ec) bytes.reserve(static_cast<std::size_t>(std::min<std::uintmax_t>(size, MaxJournalFileBytes) + 1));
         // Read in pieces up to one byte beyond the bound: a file that grew
         // since its size was looked at is still refused without being read
         // whole.
