@@ -193,7 +193,11 @@ std::size_t BenchModel::record(JournalEntry entry) {
 BenchAnswer& BenchModel::track(BenchAnswer& answer) {
     if (answer.closeChart) view_.chartOpen = false;
     if (answer.closeCoverage) view_.coverageOpen = false;
-    if (answer.drawChart) view_.chartOpen = true;
+    // Only one result window is open after a chart is drawn.
+    if (answer.drawChart) {
+        view_.chartOpen = true;
+        view_.coverageOpen = false;
+    }
     if (answer.drawCoverage) view_.coverageOpen = true;
     if (answer.coverageTitle) view_.coverageTitle = *answer.coverageTitle;
     return answer;

@@ -57,6 +57,7 @@ enum Field : unsigned {
     FFailed = 1u << 6,
     FDraws = 1u << 7,
     FReadouts = 1u << 8,
+    FDuring = 1u << 9,  // "nesting" and "beforePass": an action taken between a study's passes
 };
 struct ActionFields {
     unsigned required;
@@ -66,18 +67,18 @@ struct ActionFields {
 // By JournalAction. Only the actions that can end in one of the program's
 // messages have "failed".
 constexpr std::array<ActionFields, 12> kActionFields = {{
-    {FList | FText, 0, 0},                              // text
-    {FList | FText, FFailed, 0},                        // type
-    {FList | FText, FFailed, 0},                        // choose
-    {FList, 0, 0},                                      // leave
-    {0, FFailed, 0},                                    // generate
-    {FDraws, FFailed | FReadouts, MaxAveragingDraws},   // average
-    {FEnd | FPasses | FDraws, FFailed, MaxStudyDraws},  // study
-    {FDisplay, FFailed, 0},                             // display
-    {0, 0, 0},                                          // task-menu
-    {FTask, 0, 0},                                      // task
-    {0, 0, 0},                                          // curves
-    {0, FFailed, 0},                                    // reset
+    {FList | FText, FDuring, 0},                                  // text
+    {FList | FText, FFailed | FDuring, 0},                        // type
+    {FList | FText, FFailed | FDuring, 0},                        // choose
+    {FList, FDuring, 0},                                          // leave
+    {0, FFailed | FDuring, 0},                                    // generate
+    {FDraws, FFailed | FReadouts | FDuring, MaxAveragingDraws},   // average
+    {FEnd | FPasses | FDraws, FFailed | FDuring, MaxStudyDraws},  // study
+    {FDisplay, FFailed | FDuring, 0},                             // display
+    {0, FDuring, 0},                                              // task-menu
+    {FTask, FDuring, 0},                                          // task
+    {0, FDuring, 0},                                              // curves
+    {0, FFailed | FDuring, 0},                                    // reset
 }};
 
 struct FieldName {
@@ -85,7 +86,7 @@ struct FieldName {
     std::string_view name;
 };
 // In the order the writer writes them.
-constexpr std::array<FieldName, 9> kFieldNames = {{
+constexpr std::array<FieldName, 10> kFieldNames = {{
     {FList, "list"},
     {FText, "text"},
     {FDisplay, "display"},
@@ -95,6 +96,7 @@ constexpr std::array<FieldName, 9> kFieldNames = {{
     {FFailed, "failed"},
     {FDraws, "draws"},
     {FReadouts, "readouts"},
+    {FDuring, "nesting"},
 }};
 
 constexpr std::array<std::string_view, 5> kReadoutNames = {"mean", "sko", "halfWidth", "variance",
@@ -238,6 +240,11 @@ std::string entryProblem(const JournalEntry& e) {
             if (!std::isfinite(d)) return "\"draws\" holds a number that is not finite";
         }
     }
+    if ((e.nesting != 0 || e.beforePass != 0) &&
+        (e.nesting < 1 || e.nesting > MaxJournalNesting || e.beforePass < 1 || e.beforePass > MaxStudyPasses)) {
+        return "\"nesting\" must be from 1 to " + std::to_string(MaxJournalNesting) + " and \"beforePass\" from 1 to " +
+               std::to_string(MaxStudyPasses);
+    }
     if (e.readouts && (f.optional & FReadouts)) {
         const JournalReadouts& r = *e.readouts;
         if (!std::isfinite(r.grandMean) || !std::isfinite(r.sko) || !std::isfinite(r.halfWidth) ||
@@ -365,6 +372,14 @@ void writeEntry(std::string& out, const JournalEntry& e) {
                     writeKey(out, "varianceOfVariance");
                     writeNumber(out, r.varianceOfVariance);
                     out += '}';
+                }
+                break;
+            case FDuring:
+                if (e.nesting != 0) {
+                    writeKey(out, "nesting");
+                    writeNumber(out, e.nesting);
+                    writeKey(out, "beforePass");
+                    writeNumber(out, e.beforePass);
                 }
                 break;
         }
@@ -787,6 +802,7 @@ JournalEntry readEntry(const LineReader& r) {
     for (const FieldName& field : kFieldNames) {
         if ((f.required | f.optional) & field.field) known.push_back(field.name);
     }
+    if (f.optional & FDuring) known.push_back("beforePass");
     r.onlyKeys(known, "a " + inQuotes(actionName) + " line");
     for (const FieldName& field : kFieldNames) {
         if ((f.required & field.field) && !r.find(field.name)) r.fail("missing " + inQuotes(field.name));
@@ -814,6 +830,13 @@ JournalEntry readEntry(const LineReader& r) {
         if (draws.numbers.size() > f.maxDraws) r.fail(tooManyDraws(draws.numbers.size(), *action));
         e.draws.reserve(draws.numbers.size());
         for (std::string_view d : draws.numbers) e.draws.push_back(r.real<float>("draws", d));
+    }
+    if (r.find("nesting") || r.find("beforePass")) {
+        // Written together, or neither.
+        if (!r.find("nesting")) r.fail("missing \"nesting\"");
+        if (!r.find("beforePass")) r.fail("missing \"beforePass\"");
+        e.nesting = r.integer<std::int32_t>("nesting", 1, MaxJournalNesting);
+        e.beforePass = r.integer<std::int32_t>("beforePass", 1, MaxStudyPasses);
     }
     if (r.find("readouts")) {
         const Json& readouts = r.get("readouts");
@@ -844,29 +867,63 @@ std::string composeMessage(const std::string& fileName, std::size_t line, const 
 JournalError::JournalError(const std::string& fileName, std::size_t line, const std::string& reason)
     : std::runtime_error(composeMessage(fileName, line, reason)), line_(line), reason_(reason) {}
 
-std::string WriteJournal(const Journal& journal) {
-    if (const std::string problem = startProblem(journal.start); !problem.empty()) throw JournalError("", 1, problem);
+namespace {
+
+// Appends entry i's line (line i + 2) after checking it as the reader would.
+void appendEntry(std::string& out, const JournalEntry& e, std::size_t i) {
+    const std::size_t line = i + 2;
+    if (const std::string problem = entryProblem(e); !problem.empty()) throw JournalError("", line, problem);
+    const std::size_t begin = out.size();
+    writeEntry(out, e);
+    // Cannot happen for an entry within its bounds; checked all the same,
+    // since the reader would refuse the line.
+    if (out.size() - begin - 1 > MaxJournalLineBytes) throw JournalError("", line, "the line is too long");
+    if (out.size() > MaxJournalFileBytes) {
+        throw JournalError("", line,
+                           "the journal is larger than " + std::to_string(MaxJournalFileBytes) +
+                               " bytes, the most a journal file may hold");
+    }
+}
+
+void checkCount(const Journal& journal) {
     if (journal.entries.size() > MaxJournalEntries) {
         throw JournalError("", MaxJournalEntries + 2,
                            "more than " + std::to_string(MaxJournalEntries) + " entries, the most a journal may hold");
     }
+}
+
+}  // namespace
+
+std::string WriteJournal(const Journal& journal) {
+    if (const std::string problem = startProblem(journal.start); !problem.empty()) throw JournalError("", 1, problem);
+    checkCount(journal);
     std::string out;
     writeStart(out, journal.start);
-    std::size_t line = 1;
-    for (const JournalEntry& e : journal.entries) {
-        ++line;
-        if (const std::string problem = entryProblem(e); !problem.empty()) throw JournalError("", line, problem);
-        const std::size_t begin = out.size();
-        writeEntry(out, e);
-        // Cannot happen for an entry within its bounds; checked all the same,
-        // since the reader would refuse the line.
-        if (out.size() - begin - 1 > MaxJournalLineBytes) throw JournalError("", line, "the line is too long");
-        if (out.size() > MaxJournalFileBytes) {
-            throw JournalError("", line,
-                               "the journal is larger than " + std::to_string(MaxJournalFileBytes) +
-                                   " bytes, the most a journal file may hold");
+    for (std::size_t i = 0; i < journal.entries.size(); ++i) appendEntry(out, journal.entries[i], i);
+    return out;
+}
+
+std::string JournalWriter::write(const Journal& journal, std::size_t settled) {
+    checkCount(journal);
+    settled = std::min(settled, journal.entries.size());
+    if (settledBytes_.empty() || settled < settledCount_) {
+        if (const std::string problem = startProblem(journal.start); !problem.empty()) {
+            throw JournalError("", 1, problem);
+        }
+        settledBytes_.clear();
+        writeStart(settledBytes_, journal.start);
+        settledCount_ = 0;
+    }
+    for (; settledCount_ < settled; ++settledCount_) {
+        try {
+            appendEntry(settledBytes_, journal.entries[settledCount_], settledCount_);
+        } catch (const JournalError&) {
+            settledBytes_.clear();  // begun again next time
+            throw;
         }
     }
+    std::string out = settledBytes_;
+    for (std::size_t i = settled; i < journal.entries.size(); ++i) appendEntry(out, journal.entries[i], i);
     return out;
 }
 

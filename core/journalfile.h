@@ -35,6 +35,9 @@ inline constexpr int JournalFormat = 1;
 // refused before the first pass); the study against the step runs 32.
 inline constexpr std::size_t MaxStudyDraws = LongBuffer;
 inline constexpr std::int32_t MaxStudyPasses = static_cast<std::int32_t>(LongBuffer);
+// How many studies deep an action taken between a study's passes may be:
+// the replay goes one call deeper for each.
+inline constexpr std::int32_t MaxJournalNesting = 64;
 // An averaging draws one number for its random start.
 inline constexpr std::size_t MaxAveragingDraws = 1;
 // A list's text as the window's editable list holds it: at most 32767
@@ -80,6 +83,21 @@ private:
 // text that is not UTF-8 or longer than its bound, too many draws or
 // entries, a file over MaxJournalFileBytes.
 std::string WriteJournal(const Journal& journal);
+
+// The bytes of a journal that grows, written again after every action: an
+// entry is turned into text once it is settled, so each write costs the new
+// entries and a copy, not the whole journal again.
+class JournalWriter {
+public:
+    // WriteJournal(journal), taking entries [0, settled) to be those of the
+    // last call with the same start (a bench changes only its last entries:
+    // the text being typed, a study still running).
+    std::string write(const Journal& journal, std::size_t settled);
+
+private:
+    std::string settledBytes_;  // the start's line and the settled entries' lines
+    std::size_t settledCount_ = 0;
+};
 
 // The journal in `bytes`, or JournalError naming `fileName` and the line.
 // Accepted besides what WriteJournal writes: a UTF-8 byte-order mark at the

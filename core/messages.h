@@ -3,6 +3,8 @@
 // The program's fixed messages, each written once: the windows show them and
 // estlab-cli prints them. Spelling and spacing are the program's own.
 
+#include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace estlab {
@@ -21,6 +23,31 @@ enum class Message {
     Drawing,       // a chart or picture that cannot be drawn
     CannotPlace,   // a result window minimized
 };
+
+// The messages of the experiment's journal: saved, opened, brought back.
+inline constexpr std::string_view NoSavedJournalText = "Сохранённых опытов нет.";
+inline constexpr std::string_view JournalNotOpenedPrefix = "Опыт не открыт: ";
+
+// A journal file that cannot be read; `line` 0 for the file as a whole.
+inline std::string JournalUnreadableText(std::string_view fileName, std::size_t line) {
+    std::string text(JournalNotOpenedPrefix);
+    text += "файл «" + std::string(fileName) + "»";
+    if (line != 0) text += ", строка " + std::to_string(line) + ",";
+    text += " повреждён, обрезан, записан более новой версией программы или не является опытом.";
+    return text;
+}
+
+// A journal whose replay does not give what it recorded at `line`.
+inline std::string JournalNotTrustedText(std::string_view fileName, std::size_t line) {
+    return std::string(JournalNotOpenedPrefix) + "в файле «" + std::string(fileName) + "» (строка " +
+           std::to_string(line) +
+           ") записаны не те результаты, которые даёт повторение опыта: файл изменён или записан с другими "
+           "файлами коэффициентов.";
+}
+
+inline std::string JournalNotSavedText(std::string_view path) {
+    return "Не удалось сохранить опыт в файл «" + std::string(path) + "».";
+}
 
 constexpr std::string_view MessageText(Message m) {
     switch (m) {

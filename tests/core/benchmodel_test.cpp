@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/benchmodel.h"
+#include "core/journalfile.h"
 #include "core/numtext.h"
 
 namespace estlab {
@@ -317,6 +318,8 @@ void randomSession(BenchModel& m, std::mt19937& rng, int actions, int depth = 2)
     }
 }
 
+// Random sessions, each written as the bench keeps it after every action,
+// read back and replayed on a new bench: the same state, view and journal.
 TEST(BenchReplay, RandomSessionsReplayToTheSameBench) {
     std::ptrdiff_t nested = 0;
     for (std::uint32_t seed = 1; seed <= 12; ++seed) {
@@ -325,13 +328,24 @@ TEST(BenchReplay, RandomSessionsReplayToTheSameBench) {
         BenchModel played(*first, ESTLAB_DATA_DIR);
         played.startUp(seed * 7919u, seed % 2 ? std::optional<int>(static_cast<int>(seed)) : std::nullopt);
         std::mt19937 rng(seed);
-        randomSession(played, rng, 60);
+        // Written after every action as the bench keeps it.
+        JournalWriter writer;
+        std::string kept;
+        for (int action = 0; action < 60; ++action) {
+            randomSession(played, rng, 1);
+            const std::size_t entries = played.journal().entries.size();
+            kept = writer.write(played.journal(), entries == 0 ? 0 : entries - 1);
+        }
+        ASSERT_EQ(kept, WriteJournal(played.journal()));
         const auto& entries = played.journal().entries;
         nested += std::count_if(entries.begin(), entries.end(), [](const JournalEntry& e) { return e.nesting > 0; });
 
         auto second = std::make_unique<ExperimentState>();
         BenchModel replayed(*second, ESTLAB_DATA_DIR);
-        const auto mismatch = Replay(replayed, played.journal());
+        // Saved and opened again.
+        const Journal reopened = ReadJournal(kept, "session.estlab");
+        EXPECT_EQ(reopened, played.journal());
+        const auto mismatch = Replay(replayed, reopened);
         EXPECT_FALSE(mismatch) << mismatch->what;
         EXPECT_TRUE(sameState(*first, *second));
         EXPECT_EQ(replayed.view(), played.view());

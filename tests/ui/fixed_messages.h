@@ -25,11 +25,23 @@ inline const QString kDrawing = QStringLiteral("Произошла ошибка 
 inline const QString kCannotPlace =
     QStringLiteral("Невозможно свернуть окно в этом режиме,воспользуйтесь кнопками в верхнем правом углу");
 
+// The journal's messages: the one without a file, and the beginnings of
+// those that name one.
+inline const QString kNoSavedJournal = QStringLiteral("Сохранённых опытов нет.");
+inline const QString kJournalNotOpened = QStringLiteral("Опыт не открыт: ");
+inline const QString kJournalNotSaved = QStringLiteral("Не удалось сохранить опыт в файл «");
+
 // Every message the program can show.
 inline const QStringList& FixedMessages() {
     static const QStringList all = {kKeyboard, kGeneration, kAveraging, kTooLarge,   kComputeFirst, kTooFewPoints,
                                     kChooseTask, kStudy,     kMorePoints, kNoHelp,   kDrawing,      kCannotPlace};
     return all;
+}
+
+// Whether a text is one of the program's messages.
+inline bool IsProgramMessage(const QString& text) {
+    return FixedMessages().contains(text) || text == kNoSavedJournal || text.startsWith(kJournalNotOpened) ||
+           text.startsWith(kJournalNotSaved);
 }
 
 }  // namespace estlab

@@ -110,7 +110,7 @@ public:
             if (!bad.empty()) return bad;
         }
         for (const QString& m : messages) {
-            if (!FixedMessages().contains(m)) return "not a message of the program: " + m.toStdString();
+            if (!IsProgramMessage(m)) return "not a message of the program: " + m.toStdString();
         }
         // Only one result window is open at a time.
         const GrForm* chart = w_.graphWindow();

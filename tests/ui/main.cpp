@@ -3,6 +3,7 @@
 // the desktop they run on names another.
 
 #include <QApplication>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -18,8 +19,12 @@ int main(int argc, char** argv) {
     }
     // Test discovery runs without a display and needs no application.
     std::unique_ptr<QApplication> app;
+    // The benches keep their journals in a data folder of this run's own,
+    // never the user's.
+    QTemporaryDir data;
     if (!listing) {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        qputenv("XDG_DATA_HOME", data.path().toLocal8Bit());
         app = std::make_unique<QApplication>(argc, argv);
         estlab::ApplyProgramStyle(*app);
     }

@@ -27,4 +27,14 @@ QString AskSaveFileName(QWidget* parent, const QString& caption, const QString& 
     return dialog.selectedFiles().constFirst();
 }
 
+QString AskOpenFileName(QWidget* parent, const QString& caption, const QString& proposed, const QString& filters) {
+    if (saveFileNameHandler()) return saveFileNameHandler()(parent, caption, proposed, filters);
+    QFileDialog dialog(parent, caption, proposed, filters);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    KeepAboveResultWindows(dialog);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    return dialog.selectedFiles().constFirst();
+}
+
 }  // namespace estlab

@@ -15,8 +15,12 @@ namespace estlab {
 // Returns an empty text when the user cancels.
 QString AskSaveFileName(QWidget* parent, const QString& caption, const QString& proposed, const QString& filters);
 
-// While a handler is installed, AskSaveFileName calls it instead of opening
-// a dialog.
+// Asks for a file to read, from the folder or file `proposed`; empty when
+// the user cancels.
+QString AskOpenFileName(QWidget* parent, const QString& caption, const QString& proposed, const QString& filters);
+
+// While a handler is installed, AskSaveFileName and AskOpenFileName call it
+// instead of opening a dialog.
 using SaveFileNameHandler =
     std::function<QString(QWidget* parent, const QString& caption, const QString& proposed, const QString& filters)>;
 void SetSaveFileNameHandler(SaveFileNameHandler handler);

@@ -17,6 +17,7 @@
 namespace estlab {
 
 class MainWindow;
+struct Journal;
 
 class Bench : public QObject {
     Q_OBJECT
@@ -36,9 +37,14 @@ public:
     // Starts the experiment anew from `variant`: the result windows and the
     // about window close, a new window takes the old one's place and size.
     void restart(int variant);
+    // Builds the bench anew from the journal its window accepted.
+    void reopen();
 
 private:
-    void build(std::uint64_t seed, std::optional<int> variant);
+    void build(std::uint64_t seed, std::optional<int> variant, std::shared_ptr<const Journal> journal = {});
+    // Puts a new window built by `make` in the old one's place.
+    template <typename Build>
+    void replace(Build make);
 
     std::filesystem::path coefficientDir_;
     std::unique_ptr<ExperimentState> state_;

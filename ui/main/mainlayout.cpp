@@ -265,7 +265,7 @@ void setColours(QWidget* w, std::optional<QColor> background, std::optional<QCol
 // of the same value (" 16" is the item "16") is current, highlighted and
 // scrolled to, while the box's own current item stays as it was until an
 // item is chosen.
-class BenchList : public QComboBox {
+class BenchListBox : public QComboBox {
 public:
     using QComboBox::QComboBox;
 
@@ -292,7 +292,7 @@ private:
 };
 
 QComboBox* makeList(const QString& text, QWidget* parent) {
-    auto* box = new BenchList(parent);
+    auto* box = new BenchListBox(parent);
     // The narrow fields show five digits whole ("15360", not "5360") in the
     // condensed face the read-outs use.
     QFont narrow = box->font();
@@ -472,6 +472,12 @@ void buildMenus(QMainWindow& window, MainControls& c) {
     // Below the tasks: the lab's variant, which starts the experiment anew.
     c.menyZad->addSeparator();
     c.menyVariant = item(c.menyZad, "menyVariant", "Вариант…", {});
+    // The experiment kept as a journal: saved, opened, or brought back after
+    // the bench was closed.
+    c.menyZad->addSeparator();
+    c.menySaveJournal = item(c.menyZad, "menySaveJournal", "Сохранить опыт…", QKeySequence::Save);
+    c.menyOpenJournal = item(c.menyZad, "menyOpenJournal", "Открыть опыт…", QKeySequence::Open);
+    c.menyRestoreJournal = item(c.menyZad, "menyRestoreJournal", "Вернуть последний опыт", {});
 
     c.mnyHelp = bar->addMenu(QStringLiteral("Справка"));
     c.mnyHelp->setObjectName(QStringLiteral("mnyHelp"));

@@ -80,6 +80,9 @@ struct MainControls {
     QAction* menyC_K_O_time = nullptr;
     QAction* menyC_K_O_n = nullptr;
     QAction* menyVariant = nullptr;      // the lab's variant: starts anew
+    QAction* menySaveJournal = nullptr;     // the experiment's journal to a file
+    QAction* menyOpenJournal = nullptr;     // an experiment replayed from its journal
+    QAction* menyRestoreJournal = nullptr;  // the last experiment of another bench, replayed
     QMenu* mnyHelp = nullptr;
     QAction* menyHelp = nullptr;
     QAction* menyAbout = nullptr;

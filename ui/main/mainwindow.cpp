@@ -23,7 +23,14 @@
 #include <limits>
 #include <optional>
 
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+
 #include "core/datadir.h"
+#include "core/journalfile.h"
+#include "ui/common/savedialog.h"
 #include "ui/main/about.h"
 #include "ui/main/manual.h"
 #include "core/averaging.h"
@@ -80,9 +87,22 @@ MainWindow::MainWindow(ExperimentState& state, const StartupOptions& options, QW
       state_(state),
       options_(options),
       model_(state, options.coefficientDir),
-      ui_(BuildMainLayout(*this)) {
+      ui_(BuildMainLayout(*this)),
+      store_(options.journalFolder.isEmpty() ? JournalStore() : JournalStore(options.journalFolder)) {
     fillLists();
-    runCommand([this] { return model_.startUp(options_.seed, options_.variant); });
+    if (options_.journal) {
+        BusyPointer busy;
+        // Accepted by openJournal: it replays as it recorded.
+        Replay(model_, *options_.journal);
+        options_.seed = options_.journal->start.seed;
+        options_.variant = options_.journal->start.variant;
+        applyView();
+        if (model_.view().display != ModeNone) {
+            ui_.options()[static_cast<std::size_t>(model_.view().display) - 1]->setChecked(true);
+        }
+    } else {
+        runCommand([this] { return model_.startUp(options_.seed, options_.variant); });
+    }
 
     connectHandlers();
     ui_.ComN->setFocus();
@@ -147,6 +167,9 @@ void MainWindow::connectHandlers() {
     connect(ui_.menyManual, &QAction::triggered, this, &MainWindow::onManual);
     connect(ui_.menyPrintReport, &QAction::triggered, this, &MainWindow::onPrintReport);
     connect(ui_.menySaveReport, &QAction::triggered, this, &MainWindow::onSaveReport);
+    connect(ui_.menySaveJournal, &QAction::triggered, this, &MainWindow::onSaveJournal);
+    connect(ui_.menyOpenJournal, &QAction::triggered, this, &MainWindow::onOpenJournal);
+    connect(ui_.menyRestoreJournal, &QAction::triggered, this, &MainWindow::onRestoreJournal);
     connect(ui_.SbrCommand, &QPushButton::clicked, this, &MainWindow::onSbrCommandClick);
     connect(ui_.Check1, &QCheckBox::clicked, this, &MainWindow::onCheck1Click);
 }
@@ -187,6 +210,7 @@ void MainWindow::apply(const BenchAnswer& answer, BusyPointer* busy) {
     }
     if (busy) busy->restore();
     applyView();
+    keepJournal();
     if (closing_) return;
     if (answer.closeChart) unloadGraphWindow();
     if (answer.closeCoverage) unloadCoverageWindow();
@@ -239,6 +263,7 @@ GrForm* MainWindow::loadGraphWindow() {
         lendShortcuts(*window);
         connect(window, &GrForm::unloaded, this, [this, window] {
             if (graph_ == window) graph_.clear();
+            model_.chartClosed();
         });
     }
     return graph_.data();
@@ -260,6 +285,7 @@ GistoGR* MainWindow::loadCoverageWindow() {
         lendShortcuts(*window);
         connect(window, &GistoGR::unloaded, this, [this, window] {
             if (coverage_ == window) coverage_.clear();
+            model_.coverageClosed();
         });
     }
     return coverage_.data();
@@ -370,6 +396,8 @@ void MainWindow::onCkoCommandClick() {
         // N handles waiting events once per pass, so the window stays usable.
         CommandProgress progress(this, ui_.C_K_O_Command->text(), againstStep);
         QPointer<MainWindow> self(this);
+        studying_ = true;
+        const ScopeExit studied([this] { studying_ = false; });
         answer = model_.study([&, self](int pass, int passes) {
             if (!progress.next(pass, passes)) return PassAnswer::Discard;
             return self && !self->closing_ ? PassAnswer::Go : PassAnswer::End;
@@ -379,7 +407,10 @@ void MainWindow::onCkoCommandClick() {
 }
 
 void MainWindow::setStudyRunning(bool running) {
-    for (QAction* command : {ui_.menyVariant, ui_.menyPrintReport, ui_.menySaveReport}) command->setEnabled(!running);
+    for (QAction* command : {ui_.menyVariant, ui_.menyPrintReport, ui_.menySaveReport, ui_.menySaveJournal,
+                             ui_.menyOpenJournal, ui_.menyRestoreJournal}) {
+        command->setEnabled(!running);
+    }
 }
 
 // "Задания" → "Вариант…": the owner of the bench starts it anew once this
@@ -442,6 +473,94 @@ LabReport MainWindow::labReport() {
         if (!caption.isEmpty()) picture.title = picture.title.trimmed() + QStringLiteral(" — «%1»").arg(caption);
     }
     return report;
+}
+
+void MainWindow::showResultWindows() {
+    const BenchView& view = model_.view();
+    if (view.coverageOpen) {
+        GistoGR* coverage = loadCoverageWindow();
+        coverage->setWindowTitle(text(view.coverageTitle));
+        coverage->showAndDraw();
+    }
+    if (view.chartOpen) ShowGraph();
+}
+
+void MainWindow::keepJournal() {
+    // A study's entry is complete when it ends; the actions between its
+    // passes are kept then.
+    if (!studying_) store_.save(model_.journal());
+}
+
+namespace {
+
+const QString kJournalFilter = QStringLiteral("Опыт (*.estlab)");
+
+// Line `line` of a journal file: the start is line 1, entry i is line i + 2.
+std::size_t journalLine(const std::optional<std::size_t>& entry) { return entry ? *entry + 2 : 1; }
+
+}  // namespace
+
+bool MainWindow::openJournal(const QString& path) {
+    const QString name = QFileInfo(path).fileName();
+    std::shared_ptr<Journal> journal;
+    try {
+        journal = std::make_shared<Journal>(ReadJournalFile(path.toStdString()));
+    } catch (const JournalError& e) {
+        ShowMessage(dialogParent(), text(JournalUnreadableText(name.toStdString(), e.line())));
+        return false;
+    }
+    // Replayed aside first: a journal whose numbers were changed is not
+    // trusted, and the bench stays as it was.
+    {
+        BusyPointer busy;
+        auto state = std::make_unique<ExperimentState>();
+        BenchModel aside(*state, options_.coefficientDir);
+        if (const auto mismatch = Replay(aside, *journal)) {
+            busy.restore();
+            ShowMessage(dialogParent(), text(JournalNotTrustedText(name.toStdString(), journalLine(mismatch->entry))));
+            return false;
+        }
+    }
+    chosenJournal_ = std::move(journal);
+    emit journalChosen();
+    return true;
+}
+
+void MainWindow::onSaveJournal() {
+    const QString proposed = QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+                                 .filePath(options_.variant ? QStringLiteral("опыт-вариант-%1.estlab").arg(*options_.variant)
+                                                            : QStringLiteral("опыт.estlab"));
+    QString path = AskSaveFileName(dialogParent(), QStringLiteral("Сохранить опыт"), proposed, kJournalFilter);
+    if (path.isEmpty()) return;
+    if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".estlab");
+    bool saved = false;
+    try {
+        const std::string bytes = WriteJournal(model_.journal());
+        QSaveFile out(path);
+        saved = out.open(QIODevice::WriteOnly) &&
+                out.write(bytes.data(), static_cast<qint64>(bytes.size())) == static_cast<qint64>(bytes.size()) &&
+                out.commit();
+    } catch (const JournalError&) {
+        saved = false;
+    }
+    if (!saved) {
+        ShowMessage(dialogParent(), text(JournalNotSavedText(path.toStdString())));
+    }
+}
+
+void MainWindow::onOpenJournal() {
+    const QString path = AskOpenFileName(dialogParent(), QStringLiteral("Открыть опыт"),
+                                         QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
+                                         kJournalFilter);
+    if (!path.isEmpty()) openJournal(path);
+}
+
+void MainWindow::onRestoreJournal() {
+    if (const auto last = store_.latestOther()) {
+        openJournal(*last);
+    } else {
+        ShowMessage(dialogParent(), text(std::string(NoSavedJournalText)));
+    }
 }
 
 void MainWindow::onPrintReport() { PrintReport(dialogParent(), labReport()); }

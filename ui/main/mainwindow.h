@@ -8,9 +8,11 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 
 #include "ui/main/benchhost.h"
+#include "ui/main/journalstore.h"
 #include "ui/main/mainlayout.h"
 #include "ui/main/report.h"
 #include "core/benchmodel.h"
@@ -29,6 +31,11 @@ struct StartupOptions {
     std::uint64_t seed = 0;                // the one seeding of the run
     std::filesystem::path coefficientDir;  // folder of the files "5" … "100"
     std::optional<int> variant = {};       // the lab's variant the seed came from
+    // An experiment to replay in place of the start-up (its seed and variant
+    // in place of the two above); one that replays as it recorded.
+    std::shared_ptr<const Journal> journal = {};
+    // Where the bench keeps its journal; the user's data folder when empty.
+    QString journalFolder = {};
 };
 
 class MainWindow : public QMainWindow {
@@ -72,10 +79,25 @@ public:
     // The report of the menu "Печать" as it stands now.
     LabReport labReport();
 
+    // Shows the result windows the bench had open when its journal was
+    // saved; for a bench built from a journal, once it is shown.
+    void showResultWindows();
+
+    // Reads a journal and replays it aside: on success the owner builds the
+    // bench anew from it (journalChosen); otherwise a message names the file
+    // and line and the bench stays as it was. Whether it was accepted.
+    bool openJournal(const QString& path);
+    // The journal openJournal accepted last, for the owner.
+    std::shared_ptr<const Journal> chosenJournal() const { return chosenJournal_; }
+    // Where this bench keeps its journal.
+    const JournalStore& journalStore() const { return store_; }
+
 signals:
     // "Задания" → "Вариант…" was answered: the experiment is to start anew
     // from that variant. The owner of the bench builds it again.
     void variantChosen(int variant);
+    // A journal was opened: the owner builds the bench anew from chosenJournal().
+    void journalChosen();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -110,6 +132,11 @@ private:
     void onManual();
     void onPrintReport();
     void onSaveReport();
+    void onSaveJournal();
+    void onOpenJournal();
+    void onRestoreJournal();
+    // Keeps the journal in the user's data folder after an action.
+    void keepJournal();
     // The commands that must wait while a study runs (they would start the
     // bench anew or read half-made results under it).
     void setStudyRunning(bool running);
@@ -130,6 +157,9 @@ private:
     BenchHost host_{*this};
     bool closing_ = false;  // the window has been closed; a running study stops
     bool applying_ = false;  // the window shows the model's texts: no change to report
+    bool studying_ = false;  // a study runs: its journal entry is not complete
+    JournalStore store_;
+    std::shared_ptr<const Journal> chosenJournal_;
 };
 
 }  // namespace estlab
