@@ -181,7 +181,11 @@ std::size_t BenchModel::record(JournalEntry entry) {
     // list just before it (the keystroke's change, reported first) is
     // replaced by it.
     const bool carriesText = entry.action == JournalAction::Type || entry.action == JournalAction::Choose;
-    if (carriesText && pendingText(entry.list)) journal_.entries.pop_back();
+    if (const JournalEntry* pending = carriesText ? pendingText(entry.list) : nullptr) {
+        const bool showsNothing =
+            std::none_of(pending->shown.begin(), pending->shown.end(), [](const auto& t) { return t.has_value(); });
+        if (showsNothing) journal_.entries.pop_back();
+    }
     if (!studyPasses_.empty()) {
         entry.nesting = static_cast<std::int32_t>(studyPasses_.size());
         entry.beforePass = studyPasses_.back();
@@ -516,6 +520,16 @@ BenchAnswer BenchModel::reset() {
     return track(answer);
 }
 
+void BenchModel::moveCoverageCursor(bool right) {
+    journal_.entries[record(entryOf(JournalAction::Cursor))].cursorRight = right;
+}
+
+void BenchModel::showWindowReadout(WindowReadout readout, const std::string& text) {
+    view_.readouts[index(ReadoutOf(readout))] = text;
+    // Kept with the action it followed: the window drew after it.
+    if (!journal_.entries.empty()) journal_.entries.back().shown[static_cast<std::size_t>(readout)] = text;
+}
+
 namespace {
 
 std::string describe(const JournalEntry& e) {
@@ -555,15 +569,16 @@ private:
         // A command's entry is the first the replay records for it.
         const std::size_t at = m_.journal().entries.size();
         switch (e.action) {
-            case JournalAction::Text: m_.setText(e.list, e.text); return;
-            case JournalAction::Type: m_.type(e.list, e.text); return;
-            case JournalAction::Choose: m_.choose(e.list, e.text); return;
-            case JournalAction::LeaveList: m_.leaveCorrelationTimeList(); return;
-            case JournalAction::Display: m_.chooseDisplay(e.display); return;
-            case JournalAction::TaskMenu: m_.openTaskMenu(); return;
-            case JournalAction::Task: m_.chooseTask(e.task); return;
-            case JournalAction::Curves: m_.switchCurves(); return;
-            case JournalAction::Reset: m_.reset(); return;
+            case JournalAction::Text: m_.setText(e.list, e.text); break;
+            case JournalAction::Type: m_.type(e.list, e.text); break;
+            case JournalAction::Choose: m_.choose(e.list, e.text); break;
+            case JournalAction::LeaveList: m_.leaveCorrelationTimeList(); break;
+            case JournalAction::Display: m_.chooseDisplay(e.display); break;
+            case JournalAction::TaskMenu: m_.openTaskMenu(); break;
+            case JournalAction::Task: m_.chooseTask(e.task); break;
+            case JournalAction::Curves: m_.switchCurves(); break;
+            case JournalAction::Reset: m_.reset(); break;
+            case JournalAction::Cursor: m_.moveCoverageCursor(e.cursorRight); break;
             case JournalAction::Generate: m_.generate(); break;
             case JournalAction::Average: m_.average(); break;
             case JournalAction::Study:
@@ -578,7 +593,14 @@ private:
                 });
                 break;
         }
-        check(i, e, m_.journal().entries[at]);
+        // What the result windows showed after it; their pictures are not
+        // drawn in a replay.
+        for (std::size_t r = 0; r < e.shown.size(); ++r) {
+            if (e.shown[r]) m_.showWindowReadout(static_cast<WindowReadout>(r), *e.shown[r]);
+        }
+        const bool command = e.action == JournalAction::Generate || e.action == JournalAction::Average ||
+                             e.action == JournalAction::Study;
+        if (command) check(i, e, m_.journal().entries[at]);
     }
 
     // What a command made, checked against what the journal recorded.

@@ -32,8 +32,16 @@ enum class ReadoutId {
     Sko,                 // FRM1Label7
     VarianceOfVariance,  // FRM1Label6
     TrueMean,            // Label21
+    // Written by the result windows (WindowReadout, in its order).
+    Points,        // Label14
+    CoveredShare,  // Label10
+    CursorValue,   // Label3
+    BinCount,      // Label18
 };
-inline constexpr int ReadoutCount = 6;
+inline constexpr int ReadoutCount = 10;
+constexpr ReadoutId ReadoutOf(WindowReadout r) {
+    return static_cast<ReadoutId>(static_cast<int>(ReadoutId::Points) + static_cast<int>(r));
+}
 inline constexpr int DisplayCount = 13;
 
 // What the controls of the bench show.
@@ -115,6 +123,11 @@ public:
     void chooseTask(TaskCode task);
     void switchCurves();  // «Несколько графиков»
     BenchAnswer reset();  // «Сброс»
+    // An arrow key moved the coverage picture's cursor (the window moves it
+    // and writes its read-outs).
+    void moveCoverageCursor(bool right);
+    // A result window wrote a read-out on the bench.
+    void showWindowReadout(WindowReadout readout, const std::string& text);
     // A result window closed by the student (not by an answer).
     void chartClosed() { view_.chartOpen = false; }
     void coverageClosed() { view_.coverageOpen = false; }

@@ -6,6 +6,7 @@
 // recorded checks that the replay did. The file form (one JSON object per
 // line, `*.estlab`) is read and written by journalfile.h.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -33,7 +34,15 @@ enum class JournalAction {
     Task,          // chose a task
     Curves,        // "Несколько графиков" switched
     Reset,         // "Сброс"
+    Cursor,        // an arrow key on the coverage picture
 };
+
+// The read-outs a result window writes on the bench when it draws: the
+// chart's points per set (Label14), the coverage picture's share of covering
+// intervals (Label10), its cursor's place (Label3) and the count of the bin
+// under it (Label18).
+enum class WindowReadout { Points, CoveredShare, CursorValue, BinCount };
+inline constexpr int WindowReadoutCount = 4;
 
 // How a study ended.
 enum class JournalStudyEnd {
@@ -58,6 +67,7 @@ struct JournalEntry {
     std::string text;                   // Text, Type, Choose: the list's text
     DisplayCode display = ModeNone;     // Display
     TaskCode task = TaskNone;           // Task
+    bool cursorRight = false;           // Cursor: right (else left)
 
     // Study: passes run before it ended (all of them when Done).
     JournalStudyEnd end = JournalStudyEnd::Done;
@@ -76,6 +86,10 @@ struct JournalEntry {
     bool failed = false;
     std::vector<float> draws;
     std::optional<JournalReadouts> readouts;
+    // What the result windows wrote on the bench after the action (by
+    // WindowReadout), as shown; the windows' pictures are not replayed, so
+    // a bench opened from the journal shows these.
+    std::array<std::optional<std::string>, WindowReadoutCount> shown;
 
     friend bool operator==(const JournalEntry&, const JournalEntry&) = default;
 };

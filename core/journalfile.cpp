@@ -32,9 +32,12 @@ constexpr std::array<std::string_view, 13> kDisplayNames = {
     "OptSignal", "OptSpectr", "OptProbab", "OptDisper", "OptTrust",  "OptGistoGR", "OptS_K_O",
     "OptYsred",  "OptGisExp", "OptSpecSR", "OptSigYsr", "Option1",   "Option2"};
 constexpr std::array<std::string_view, 3> kTaskNames = {"menyYsred", "menyC_K_O_n", "menyC_K_O_time"};
-constexpr std::array<std::string_view, 12> kActionNames = {"text",    "type",  "choose",  "leave",
+constexpr std::array<std::string_view, 13> kActionNames = {"text",    "type",  "choose",  "leave",
                                                            "generate", "average", "study", "display",
-                                                           "task-menu", "task", "curves", "reset"};
+                                                           "task-menu", "task", "curves", "reset", "cursor"};
+constexpr std::array<std::string_view, 2> kStepNames = {"left", "right"};
+// By WindowReadout: the read-outs' object names.
+constexpr std::array<std::string_view, WindowReadoutCount> kShownNames = {"Label14", "Label10", "Label3", "Label18"};
 constexpr std::array<std::string_view, 3> kEndNames = {"done", "stopped", "closed"};
 
 template <std::size_t N>
@@ -58,6 +61,8 @@ enum Field : unsigned {
     FDraws = 1u << 7,
     FReadouts = 1u << 8,
     FDuring = 1u << 9,  // "nesting" and "beforePass": an action taken between a study's passes
+    FStep = 1u << 10,
+    FShown = 1u << 11,  // the read-outs the result windows wrote after the action
 };
 struct ActionFields {
     unsigned required;
@@ -66,19 +71,21 @@ struct ActionFields {
 };
 // By JournalAction. Only the actions that can end in one of the program's
 // messages have "failed".
-constexpr std::array<ActionFields, 12> kActionFields = {{
-    {FList | FText, FDuring, 0},                                  // text
-    {FList | FText, FFailed | FDuring, 0},                        // type
-    {FList | FText, FFailed | FDuring, 0},                        // choose
-    {FList, FDuring, 0},                                          // leave
-    {0, FFailed | FDuring, 0},                                    // generate
-    {FDraws, FFailed | FReadouts | FDuring, MaxAveragingDraws},   // average
-    {FEnd | FPasses | FDraws, FFailed | FDuring, MaxStudyDraws},  // study
-    {FDisplay, FFailed | FDuring, 0},                             // display
-    {0, FDuring, 0},                                              // task-menu
-    {FTask, FDuring, 0},                                          // task
-    {0, FDuring, 0},                                              // curves
-    {0, FFailed | FDuring, 0},                                    // reset
+constexpr unsigned kAlways = FDuring | FShown;
+constexpr std::array<ActionFields, 13> kActionFields = {{
+    {FList | FText, kAlways, 0},                                  // text
+    {FList | FText, FFailed | kAlways, 0},                        // type
+    {FList | FText, FFailed | kAlways, 0},                        // choose
+    {FList, kAlways, 0},                                          // leave
+    {0, FFailed | kAlways, 0},                                    // generate
+    {FDraws, FFailed | FReadouts | kAlways, MaxAveragingDraws},   // average
+    {FEnd | FPasses | FDraws, FFailed | kAlways, MaxStudyDraws},  // study
+    {FDisplay, FFailed | kAlways, 0},                             // display
+    {0, kAlways, 0},                                              // task-menu
+    {FTask, kAlways, 0},                                          // task
+    {0, kAlways, 0},                                              // curves
+    {0, FFailed | kAlways, 0},                                    // reset
+    {FStep, kAlways, 0},                                          // cursor
 }};
 
 struct FieldName {
@@ -86,7 +93,7 @@ struct FieldName {
     std::string_view name;
 };
 // In the order the writer writes them.
-constexpr std::array<FieldName, 10> kFieldNames = {{
+constexpr std::array<FieldName, 12> kFieldNames = {{
     {FList, "list"},
     {FText, "text"},
     {FDisplay, "display"},
@@ -97,6 +104,8 @@ constexpr std::array<FieldName, 10> kFieldNames = {{
     {FDraws, "draws"},
     {FReadouts, "readouts"},
     {FDuring, "nesting"},
+    {FStep, "step"},
+    {FShown, "shown"},
 }};
 
 constexpr std::array<std::string_view, 5> kReadoutNames = {"mean", "sko", "halfWidth", "variance",
@@ -240,6 +249,12 @@ std::string entryProblem(const JournalEntry& e) {
             if (!std::isfinite(d)) return "\"draws\" holds a number that is not finite";
         }
     }
+    for (const auto& text : e.shown) {
+        if (text && (text->size() > MaxJournalShownBytes || invalidUtf8At(*text) != std::string_view::npos)) {
+            return "\"shown\" holds a text that is not UTF-8 or longer than " + std::to_string(MaxJournalShownBytes) +
+                   " bytes";
+        }
+    }
     if ((e.nesting != 0 || e.beforePass != 0) &&
         (e.nesting < 1 || e.nesting > MaxJournalNesting || e.beforePass < 1 || e.beforePass > MaxStudyPasses)) {
         return "\"nesting\" must be from 1 to " + std::to_string(MaxJournalNesting) + " and \"beforePass\" from 1 to " +
@@ -374,6 +389,24 @@ void writeEntry(std::string& out, const JournalEntry& e) {
                     out += '}';
                 }
                 break;
+            case FStep:
+                writeKey(out, field.name);
+                writeString(out, kStepNames[e.cursorRight ? 1 : 0]);
+                break;
+            case FShown: {
+                bool first = true;
+                for (std::size_t r = 0; r < e.shown.size(); ++r) {
+                    if (!e.shown[r]) continue;
+                    if (first) writeKey(out, field.name);
+                    out += first ? "{" : ",";
+                    first = false;
+                    writeString(out, kShownNames[r]);
+                    out += ':';
+                    writeString(out, *e.shown[r]);
+                }
+                if (!first) out += '}';
+                break;
+            }
             case FDuring:
                 if (e.nesting != 0) {
                     writeKey(out, "nesting");
@@ -830,6 +863,16 @@ JournalEntry readEntry(const LineReader& r) {
         if (draws.numbers.size() > f.maxDraws) r.fail(tooManyDraws(draws.numbers.size(), *action));
         e.draws.reserve(draws.numbers.size());
         for (std::string_view d : draws.numbers) e.draws.push_back(r.real<float>("draws", d));
+    }
+    if (r.find("step")) e.cursorRight = r.named("step", kStepNames, "cursor step") == 1;
+    if (r.find("shown")) {
+        const Json& shown = r.get("shown");
+        r.requireKind("shown", shown, Json::Kind::Object, "an object");
+        const LineReader sr(shown, r.fileName(), r.line());
+        sr.onlyKeys({kShownNames.begin(), kShownNames.end()}, "\"shown\"");
+        for (std::size_t i = 0; i < kShownNames.size(); ++i) {
+            if (sr.find(kShownNames[i])) e.shown[i] = sr.string(kShownNames[i]);
+        }
     }
     if (r.find("nesting") || r.find("beforePass")) {
         // Written together, or neither.

@@ -44,6 +44,8 @@ inline constexpr std::size_t MaxAveragingDraws = 1;
 // UTF-16 units (the line edit's longest text), each at most 3 bytes of UTF-8
 // (a surrogate pair of 2 units is 4 bytes).
 inline constexpr std::size_t MaxJournalTextBytes = 3 * 32767;
+// A read-out a result window wrote, as shown ("64,84375").
+inline constexpr std::size_t MaxJournalShownBytes = 64;
 // The version of the program that wrote the file ("estlab 3.2.0").
 inline constexpr std::size_t MaxJournalProgramBytes = 256;
 // A line, its line end not counted: above both the longest study line

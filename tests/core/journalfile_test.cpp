@@ -96,6 +96,21 @@ Journal fullJournal() {
     JournalEntry reset = entry(JournalAction::Reset);
     reset.failed = true;
     j.entries.push_back(reset);
+    for (bool right : {false, true}) {
+        JournalEntry cursor = entry(JournalAction::Cursor);
+        cursor.cursorRight = right;
+        cursor.shown[static_cast<std::size_t>(WindowReadout::CursorValue)] = right ? "4,5" : "3,5";
+        cursor.shown[static_cast<std::size_t>(WindowReadout::BinCount)] = "12";
+        j.entries.push_back(cursor);
+    }
+    // Taken between a study's passes, two studies deep.
+    JournalEntry during = entry(JournalAction::Average);
+    during.nesting = 2;
+    during.beforePass = 17;
+    during.draws = {0.75f};
+    during.shown[static_cast<std::size_t>(WindowReadout::Points)] = "64";
+    during.shown[static_cast<std::size_t>(WindowReadout::CoveredShare)] = "81,25";
+    j.entries.push_back(during);
     return j;
 }
 
@@ -153,6 +168,13 @@ TEST(JournalFile, LinesAreWrittenAsDocumented) {
     j.entries.push_back(entry(JournalAction::TaskMenu));
     j.entries.push_back(entry(JournalAction::Curves));
     j.entries.push_back(entry(JournalAction::Reset));
+    JournalEntry cursor = entry(JournalAction::Cursor);
+    cursor.cursorRight = true;
+    cursor.shown[static_cast<std::size_t>(WindowReadout::CursorValue)] = "4,128";
+    cursor.shown[static_cast<std::size_t>(WindowReadout::BinCount)] = "11";
+    cursor.nesting = 1;
+    cursor.beforePass = 3;
+    j.entries.push_back(cursor);
     j.start.variant.reset();
     const std::string withoutVariant = WriteJournal(j);
     j.start.variant = 5;
@@ -170,7 +192,9 @@ TEST(JournalFile, LinesAreWrittenAsDocumented) {
               "{\"do\":\"generate\",\"failed\":true}\n"
               "{\"do\":\"task-menu\"}\n"
               "{\"do\":\"curves\"}\n"
-              "{\"do\":\"reset\"}\n");
+              "{\"do\":\"reset\"}\n"
+              "{\"do\":\"cursor\",\"nesting\":1,\"beforePass\":3,\"step\":\"right\","
+              "\"shown\":{\"Label3\":\"4,128\",\"Label18\":\"11\"}}\n");
     EXPECT_TRUE(withoutVariant.starts_with(
         "{\"estlab\":\"journal\",\"format\":1,\"program\":\"estlab 1.4.0\",\"seed\":5,\"trueMean\":0.1}\n"))
         << withoutVariant;
@@ -464,6 +488,12 @@ TEST(JournalFile, DamagedFilesAreRefusedWithTheLineAtFault) {
         {line("{\"do\":\"reset\",\"do\":\"reset\"}"), 2, "the key \"do\" appears twice"},
         // Lines that are no entry.
         {line("{\"do\":\"jump\"}"), 2, "unknown action \"jump\""},
+        {line("{\"do\":\"cursor\"}"), 2, "missing \"step\""},
+        {line("{\"do\":\"cursor\",\"step\":\"up\"}"), 2, "unknown cursor step \"up\""},
+        {line("{\"do\":\"reset\",\"shown\":{\"Label16\":\"1\"}}"), 2, "unknown key \"Label16\""},
+        {line("{\"do\":\"reset\",\"shown\":{\"Label10\":1}}"), 2, "\"Label10\" must be a string"},
+        {line("{\"do\":\"reset\",\"nesting\":1}"), 2, "missing \"beforePass\""},
+        {line("{\"do\":\"reset\",\"nesting\":65,\"beforePass\":1}"), 2, "\"nesting\" must be from 1 to 64"},
         {line("{\"do\":\"Reset\"}"), 2, "unknown action \"Reset\""},
         // A name from the file is shown escaped and cut short.
         {line("{\"do\":\"ju\\nmp\\u0000\"}"), 2, "unknown action \"ju\\u000amp\\u0000\""},
@@ -612,7 +642,7 @@ TEST(JournalFile, TheWriterRefusesWhatTheReaderWould) {
     study.passes = 0;
     study.end = static_cast<JournalStudyEnd>(3);
     cases.push_back({"study end", withEntry(study), 3, "unknown study end 3"});
-    cases.push_back({"action", withEntry(entry(static_cast<JournalAction>(12))), 3, "unknown action 12"});
+    cases.push_back({"action", withEntry(entry(static_cast<JournalAction>(13))), 3, "unknown action 13"});
     cases.push_back({"list", withEntry(listEntry(JournalAction::Text, static_cast<BenchListId>(6), "1")), 3,
                      "unknown list 6"});
     cases.push_back({"text not UTF-8", withEntry(listEntry(JournalAction::Type, BenchListId::N, "\xED\xA0\x80")), 3,

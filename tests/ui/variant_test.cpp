@@ -42,39 +42,12 @@
 #include "ui/main/variantdialog.h"
 #include "ui/results/gistogr.h"
 #include "ui/results/grform.h"
+#include "tests/ui/benchlook.h"
 
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace estlab {
 namespace {
-
-// What a student sees of the bench: every control's text, enabled state and
-// check, the menu's check marks, and which result windows are open.
-struct BenchLook {
-    QStringList texts;
-    std::vector<bool> enabled;
-    std::vector<bool> checked;
-    bool chartOpen = false;
-    bool coverageOpen = false;
-
-    explicit BenchLook(MainWindow& w) {
-        const MainControls& c = w.controls();
-        for (QComboBox* box : c.lists()) {
-            texts << box->currentText();
-            enabled.push_back(box->isEnabled());
-        }
-        for (QLabel* l : c.readOuts()) texts << l->text();
-        for (QRadioButton* o : c.options()) {
-            enabled.push_back(o->isEnabled());
-            checked.push_back(o->isChecked());
-        }
-        checked.push_back(c.Check1->isChecked());
-        for (QAction* a : {c.menyYsred, c.menyC_K_O_time, c.menyC_K_O_n}) checked.push_back(a->isChecked());
-        chartOpen = w.graphWindow() && w.graphWindow()->isVisible();
-        coverageOpen = w.coverageWindow() && w.coverageWindow()->isVisible();
-    }
-    bool operator==(const BenchLook&) const = default;
-};
 
 bool sameSignal(const ExperimentState& a, const ExperimentState& b) {
     return std::memcmp(&a.SignalBuffer[0], &b.SignalBuffer[0], sizeof(float) * SignalLength) == 0;

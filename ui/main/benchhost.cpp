@@ -20,15 +20,16 @@ QRect BenchHost::screenArea() const {
 
 QMargins BenchHost::frameMargins() const { return FrameMarginsOf(main_); }
 
+// The bench's own read-outs are the model's: what a window writes goes there.
+static_assert(static_cast<int>(Readout::PointsPerSet) == static_cast<int>(WindowReadout::Points) &&
+              static_cast<int>(Readout::CoveredShare) == static_cast<int>(WindowReadout::CoveredShare) &&
+              static_cast<int>(Readout::CursorValue) == static_cast<int>(WindowReadout::CursorValue) &&
+              static_cast<int>(Readout::BinCount) == static_cast<int>(WindowReadout::BinCount));
 void BenchHost::showReadout(Readout readout, const QString& text) {
-    const MainControls& ui = main_.controls();
-    switch (readout) {
-        case Readout::PointsPerSet: ui.Label14->setText(text); break;
-        case Readout::CoveredShare: ui.Label10->setText(text); break;
-        case Readout::CursorValue: ui.Label3->setText(text); break;
-        case Readout::BinCount: ui.Label18->setText(text); break;
-    }
+    main_.showWindowReadout(static_cast<WindowReadout>(readout), text);
 }
+
+void BenchHost::coverageCursorMoved(bool right) { main_.moveCoverageCursor(right); }
 
 void BenchHost::closeCoverageWindow() { main_.unloadCoverageWindow(); }
 

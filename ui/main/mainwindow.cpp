@@ -74,10 +74,11 @@ void addListItems(QComboBox* box, const BenchList& list) {
     addItems(box, items);
 }
 
-// The read-outs the model writes, by ReadoutId.
+// The read-outs of the bench, by ReadoutId.
 constexpr QLabel* MainControls::*kModelReadouts[ReadoutCount] = {
-    &MainControls::FRM1Label4, &MainControls::Label12,    &MainControls::Label16,
-    &MainControls::FRM1Label7, &MainControls::FRM1Label6, &MainControls::Label21,
+    &MainControls::FRM1Label4, &MainControls::Label12, &MainControls::Label16, &MainControls::FRM1Label7,
+    &MainControls::FRM1Label6, &MainControls::Label21, &MainControls::Label14, &MainControls::Label10,
+    &MainControls::Label3,     &MainControls::Label18,
 };
 
 }  // namespace
@@ -473,6 +474,16 @@ LabReport MainWindow::labReport() {
         if (!caption.isEmpty()) picture.title = picture.title.trimmed() + QStringLiteral(" — «%1»").arg(caption);
     }
     return report;
+}
+
+void MainWindow::showWindowReadout(WindowReadout readout, const QString& shown) {
+    model_.showWindowReadout(readout, shown.toStdString());
+    (ui_.*kModelReadouts[static_cast<std::size_t>(ReadoutOf(readout))])->setText(shown);
+}
+
+void MainWindow::moveCoverageCursor(bool right) {
+    model_.moveCoverageCursor(right);
+    keepJournal();
 }
 
 void MainWindow::showResultWindows() {

@@ -79,6 +79,11 @@ public:
     // The report of the menu "Печать" as it stands now.
     LabReport labReport();
 
+    // A result window wrote one of the bench's read-outs.
+    void showWindowReadout(WindowReadout readout, const QString& text);
+    // An arrow key moved the coverage cursor.
+    void moveCoverageCursor(bool right);
+
     // Shows the result windows the bench had open when its journal was
     // saved; for a bench built from a journal, once it is shown.
     void showResultWindows();

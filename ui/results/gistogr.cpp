@@ -398,6 +398,7 @@ void GistoGR::StepCursor(CursorStep step) {
     if (drawing_) return;
     drawing_ = true;
     const ScopeExit drawn([this] { drawing_ = false; });
+    if (step != CursorStep::None) host_.coverageCursorMoved(step == CursorStep::Right);
     try {
         const double H = picture_->height() * TwipsPerPixel();
         PictureSurface surface(*picture_, host_);

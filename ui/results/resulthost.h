@@ -43,6 +43,9 @@ public:
     virtual QMargins frameMargins() const = 0;
 
     virtual void showReadout(Readout readout, const QString& text) = 0;
+    // An arrow key moved the coverage picture's cursor (before the picture
+    // writes its read-outs): the bench journals it.
+    virtual void coverageCursorMoved(bool /*right*/) {}
 
     // Only one result window is open after a chart is drawn.
     virtual void closeCoverageWindow() = 0;

@@ -1,0 +1,194 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The experiment kept as a journal in the window: saved and opened it shows
+// the bench as it was (lists, read-outs, displays, curves, the result
+// window); the bench keeps it after every action, so «Вернуть последний
+// опыт» brings it back after «Выход»; a damaged or edited file changes
+// nothing and says which line is at fault.
+
+#include <QAction>
+#include <QFile>
+#include <QMenu>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include "core/journalfile.h"
+#include "core/numtext.h"
+#include "tests/ui/benchlook.h"
+#include "tests/ui/fixed_messages.h"
+#include "ui/common/messages.h"
+#include "ui/common/savedialog.h"
+#include "ui/main/bench.h"
+
+namespace estlab {
+namespace {
+
+class JournalTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(folder.isValid());
+        SetMessageHandler([this](QWidget*, const QString& text) { shown << text; });
+        SetSaveFileNameHandler([this](QWidget*, const QString&, const QString&, const QString&) { return file; });
+    }
+    void TearDown() override {
+        SetMessageHandler(nullptr);
+        SetSaveFileNameHandler(nullptr);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    static void press(QAbstractButton* b) { QTest::mouseClick(b, Qt::LeftButton); }
+
+    // A student's lab: typed and chosen texts, an averaging, a refused one,
+    // a display, the study against N with two curves, a chart open.
+    static void workOn(MainWindow& w) {
+        const MainControls& c = w.controls();
+        c.ComN->setEditText(QStringLiteral("64"));
+        c.ComM->setEditText(QStringLiteral("128"));
+        press(c.StartCommand);
+        c.ComM->setEditText(QStringLiteral("1000"));
+        press(c.StartCommand);  // refused: M·N too large
+        press(c.OptGisExp);
+        for (int i = 0; i < 3; ++i) QTest::keyClick(w.coverageWindow()->Picture1(), Qt::Key_Right);
+        QTest::keyClick(w.coverageWindow()->Picture1(), Qt::Key_Left);
+        emit c.menyZad->aboutToShow();
+        c.menyC_K_O_n->trigger();
+        press(c.Check1);
+        c.ComN->setEditText(QStringLiteral("8"));
+        press(c.C_K_O_Command);
+        press(c.C_K_O_Command);
+        press(c.OptS_K_O);
+    }
+
+    // Opens the file through «Открыть опыт…» and waits for the new bench.
+    void open(Bench& bench, const QString& path) {
+        file = path;
+        MainWindow* before = &bench.window();
+        bench.window().controls().menyOpenJournal->trigger();
+        QTRY_VERIFY(&bench.window() != before);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    QTemporaryDir folder;
+    QString file;
+    QStringList shown;
+};
+
+bool sameResults(const ExperimentState& a, const ExperimentState& b) {
+    return a.TrueMean == b.TrueMean && a.GrandMean == b.GrandMean && a.EstimateSko == b.EstimateSko &&
+           std::memcmp(a.SignalBuffer.data(), b.SignalBuffer.data(), sizeof(float) * SignalLength) == 0 &&
+           a.StudyResults == b.StudyResults && a.MeanEstimates == b.MeanEstimates && a.CurveCount == b.CurveCount &&
+           a.TaskMode == b.TaskMode && a.DisplayMode == b.DisplayMode;
+}
+
+TEST_F(JournalTest, ASavedExperimentOpensAsItWas) {
+    Bench worked(ESTLAB_DATA_DIR, VariantSeed(5), 5);
+    worked.show();
+    workOn(worked.window());
+    ASSERT_TRUE(worked.window().graphWindow() && worked.window().graphWindow()->isVisible());
+    // The cursor moved off the true mean: its read-outs are the student's.
+    ASSERT_NE(worked.window().controls().Label3->text().toStdString(), formatGeneral(worked.state().TrueMean));
+    const QStringList messages = shown;
+    ASSERT_EQ(messages, QStringList{kTooLarge});
+
+    file = folder.filePath(QStringLiteral("опыт"));
+    worked.window().controls().menySaveJournal->trigger();
+    ASSERT_TRUE(QFile::exists(file + QStringLiteral(".estlab")));
+
+    Bench other(ESTLAB_DATA_DIR, 1234, std::nullopt);
+    other.show();
+    open(other, file + QStringLiteral(".estlab"));
+    EXPECT_EQ(other.window().variant(), std::optional<int>(5));
+    EXPECT_EQ(BenchLook(other.window()), BenchLook(worked.window()));
+    EXPECT_TRUE(sameResults(other.state(), worked.state()));
+    EXPECT_EQ(other.window().model().journal(), worked.window().model().journal());
+    // Replaying shows no message: the refused run was the student's.
+    EXPECT_EQ(shown, messages);
+
+    // The bench goes on from there as the worked one does.
+    press(other.window().controls().C_K_O_Command);
+    press(worked.window().controls().C_K_O_Command);
+    EXPECT_EQ(other.state().CurveCount, 3);
+    EXPECT_TRUE(sameResults(other.state(), worked.state()));
+}
+
+TEST_F(JournalTest, TheLastExperimentComesBackAfterExit) {
+    QStringList lookBefore;
+    auto state = std::make_unique<ExperimentState>();
+    {
+        Bench worked(ESTLAB_DATA_DIR, 4242, std::nullopt);
+        worked.show();
+        workOn(worked.window());
+        const QString kept = worked.window().journalStore().file();
+        ASSERT_TRUE(QFile::exists(kept));
+        lookBefore = BenchLook(worked.window()).texts;
+        *state = worked.state();
+        press(worked.window().controls().ExitCommand);
+    }
+    Bench next(ESTLAB_DATA_DIR, 1, std::nullopt);
+    next.show();
+    MainWindow* before = &next.window();
+    next.window().controls().menyRestoreJournal->trigger();
+    QTRY_VERIFY(&next.window() != before);
+    EXPECT_EQ(BenchLook(next.window()).texts, lookBefore);
+    EXPECT_TRUE(sameResults(next.state(), *state));
+}
+
+TEST_F(JournalTest, ADamagedOrEditedJournalChangesNothing) {
+    Bench worked(ESTLAB_DATA_DIR, 77, std::nullopt);
+    worked.show();
+    press(worked.window().controls().StartCommand);
+    file = folder.filePath(QStringLiteral("good.estlab"));
+    worked.window().controls().menySaveJournal->trigger();
+    QFile good(file);
+    ASSERT_TRUE(good.open(QIODevice::ReadOnly));
+    const std::string bytes = good.readAll().toStdString();
+    const std::string start = bytes.substr(0, bytes.find('\n') + 1);
+    const std::string average = bytes.substr(start.size());
+    ASSERT_NE(average.find("\"mean\":"), std::string::npos);
+
+    struct Case {
+        const char* what;
+        std::string bytes;
+        QString says;  // a part of the message
+    };
+    std::string edited = average;
+    edited.insert(edited.find("\"mean\":") + 7, 1, '1');  // a tenfold better mean
+    const Case cases[] = {
+        {"cut short", start + average.substr(0, average.size() / 2), QStringLiteral("строка 2")},
+        {"no journal", "{\"name\":\"x\"}\n", QStringLiteral("строка 1")},
+        {"a newer format", "{\"estlab\":\"journal\",\"format\":9}\n", QStringLiteral("строка 1")},
+        {"empty", "", QStringLiteral("не является опытом")},
+        {"an edited mean", start + edited, QStringLiteral("(строка 2) записаны не те результаты")},
+    };
+    Bench bench(ESTLAB_DATA_DIR, 99, std::nullopt);
+    bench.show();
+    press(bench.window().controls().OptSignal);
+    const BenchLook look(bench.window());
+    MainWindow* window = &bench.window();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        file = folder.filePath(QStringLiteral("bad.estlab"));
+        QFile bad(file);
+        ASSERT_TRUE(bad.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        bad.write(c.bytes.data(), static_cast<qint64>(c.bytes.size()));
+        bad.close();
+        shown.clear();
+        bench.window().controls().menyOpenJournal->trigger();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_TRUE(shown[0].startsWith(kJournalNotOpened)) << shown[0].toStdString();
+        EXPECT_TRUE(shown[0].contains(QStringLiteral("«bad.estlab»"))) << shown[0].toStdString();
+        EXPECT_TRUE(shown[0].contains(c.says)) << shown[0].toStdString();
+        EXPECT_EQ(&bench.window(), window);
+        EXPECT_EQ(BenchLook(bench.window()), look);
+    }
+}
+
+}  // namespace
+}  // namespace estlab
