@@ -202,7 +202,11 @@ BenchAnswer& BenchModel::track(BenchAnswer& answer) {
         view_.chartOpen = true;
         view_.coverageOpen = false;
     }
-    if (answer.drawCoverage) view_.coverageOpen = true;
+    if (answer.drawCoverage) {
+        // Drawn anew, the picture puts its cursor on the true mean.
+        view_.coverageOpen = true;
+        view_.cursorSteps = 0;
+    }
     if (answer.coverageTitle) view_.coverageTitle = *answer.coverageTitle;
     return answer;
 }
@@ -520,8 +524,12 @@ BenchAnswer BenchModel::reset() {
     return track(answer);
 }
 
-void BenchModel::moveCoverageCursor(bool right) {
-    journal_.entries[record(entryOf(JournalAction::Cursor))].cursorRight = right;
+void BenchModel::moveCoverageCursor(CursorMove move) {
+    const int before = view_.cursorSteps;
+    view_.cursorSteps = move == CursorMove::Home ? 0 : before + (move == CursorMove::Right ? 1 : -1);
+    // A picture drawn anew with its cursor where it was changes nothing.
+    if (move == CursorMove::Home && before == 0) return;
+    journal_.entries[record(entryOf(JournalAction::Cursor))].cursor = move;
 }
 
 void BenchModel::showWindowReadout(WindowReadout readout, const std::string& text) {
@@ -578,7 +586,7 @@ private:
             case JournalAction::Task: m_.chooseTask(e.task); break;
             case JournalAction::Curves: m_.switchCurves(); break;
             case JournalAction::Reset: m_.reset(); break;
-            case JournalAction::Cursor: m_.moveCoverageCursor(e.cursorRight); break;
+            case JournalAction::Cursor: m_.moveCoverageCursor(e.cursor); break;
             case JournalAction::Generate: m_.generate(); break;
             case JournalAction::Average: m_.average(); break;
             case JournalAction::Study:

@@ -62,6 +62,8 @@ struct BenchView {
     bool chartOpen = false;
     bool coverageOpen = false;
     std::string coverageTitle;
+    // Half-bins the coverage cursor stands right of the true mean.
+    int cursorSteps = 0;
     friend bool operator==(const BenchView&, const BenchView&) = default;
 };
 
@@ -123,9 +125,9 @@ public:
     void chooseTask(TaskCode task);
     void switchCurves();  // «Несколько графиков»
     BenchAnswer reset();  // «Сброс»
-    // An arrow key moved the coverage picture's cursor (the window moves it
-    // and writes its read-outs).
-    void moveCoverageCursor(bool right);
+    // The coverage picture's cursor moved (the window moves it and writes
+    // its read-outs): an arrow key, or the picture drawn anew.
+    void moveCoverageCursor(CursorMove move);
     // A result window wrote a read-out on the bench.
     void showWindowReadout(WindowReadout readout, const std::string& text);
     // A result window closed by the student (not by an answer).

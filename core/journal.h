@@ -34,8 +34,12 @@ enum class JournalAction {
     Task,          // chose a task
     Curves,        // "Несколько графиков" switched
     Reset,         // "Сброс"
-    Cursor,        // an arrow key on the coverage picture
+    Cursor,        // the coverage picture's cursor moved
 };
+
+// How the coverage cursor moved: half a bin left or right (an arrow key), or
+// back onto the true mean (the picture drawn anew).
+enum class CursorMove { Left, Right, Home };
 
 // The read-outs a result window writes on the bench when it draws: the
 // chart's points per set (Label14), the coverage picture's share of covering
@@ -67,7 +71,7 @@ struct JournalEntry {
     std::string text;                   // Text, Type, Choose: the list's text
     DisplayCode display = ModeNone;     // Display
     TaskCode task = TaskNone;           // Task
-    bool cursorRight = false;           // Cursor: right (else left)
+    CursorMove cursor = CursorMove::Left;  // Cursor
 
     // Study: passes run before it ended (all of them when Done).
     JournalStudyEnd end = JournalStudyEnd::Done;

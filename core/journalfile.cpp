@@ -35,7 +35,7 @@ constexpr std::array<std::string_view, 3> kTaskNames = {"menyYsred", "menyC_K_O_
 constexpr std::array<std::string_view, 13> kActionNames = {"text",    "type",  "choose",  "leave",
                                                            "generate", "average", "study", "display",
                                                            "task-menu", "task", "curves", "reset", "cursor"};
-constexpr std::array<std::string_view, 2> kStepNames = {"left", "right"};
+constexpr std::array<std::string_view, 3> kStepNames = {"left", "right", "home"};
 // By WindowReadout: the read-outs' object names.
 constexpr std::array<std::string_view, WindowReadoutCount> kShownNames = {"Label14", "Label10", "Label3", "Label18"};
 constexpr std::array<std::string_view, 3> kEndNames = {"done", "stopped", "closed"};
@@ -249,6 +249,9 @@ std::string entryProblem(const JournalEntry& e) {
             if (!std::isfinite(d)) return "\"draws\" holds a number that is not finite";
         }
     }
+    if ((f.required & FStep) && static_cast<std::size_t>(e.cursor) >= kStepNames.size()) {
+        return "unknown cursor step " + std::to_string(static_cast<int>(e.cursor));
+    }
     for (const auto& text : e.shown) {
         if (text && (text->size() > MaxJournalShownBytes || invalidUtf8At(*text) != std::string_view::npos)) {
             return "\"shown\" holds a text that is not UTF-8 or longer than " + std::to_string(MaxJournalShownBytes) +
@@ -391,7 +394,7 @@ void writeEntry(std::string& out, const JournalEntry& e) {
                 break;
             case FStep:
                 writeKey(out, field.name);
-                writeString(out, kStepNames[e.cursorRight ? 1 : 0]);
+                writeString(out, kStepNames[static_cast<std::size_t>(e.cursor)]);
                 break;
             case FShown: {
                 bool first = true;
@@ -864,7 +867,7 @@ JournalEntry readEntry(const LineReader& r) {
         e.draws.reserve(draws.numbers.size());
         for (std::string_view d : draws.numbers) e.draws.push_back(r.real<float>("draws", d));
     }
-    if (r.find("step")) e.cursorRight = r.named("step", kStepNames, "cursor step") == 1;
+    if (r.find("step")) e.cursor = static_cast<CursorMove>(r.named("step", kStepNames, "cursor step"));
     if (r.find("shown")) {
         const Json& shown = r.get("shown");
         r.requireKind("shown", shown, Json::Kind::Object, "an object");

@@ -293,7 +293,7 @@ void randomSession(BenchModel& m, std::mt19937& rng, int actions, int depth = 2)
     for (int i = 0; i < actions; ++i) {
         const int list = pick(BenchListCount);
         const std::string& text = texts[list][static_cast<std::size_t>(pick(static_cast<int>(texts[list].size())))];
-        switch (pick(12)) {
+        switch (pick(13)) {
             case 0: m.setText(static_cast<L>(list), text); break;
             case 1: m.type(static_cast<L>(list), text); break;
             case 2: m.choose(static_cast<L>(list), text); break;
@@ -314,6 +314,12 @@ void randomSession(BenchModel& m, std::mt19937& rng, int actions, int depth = 2)
             case 9: m.chooseTask(static_cast<TaskCode>(1 + pick(3))); break;
             case 10: m.switchCurves(); break;
             case 11: m.reset(); break;
+            case 12: {
+                const CursorMove move = static_cast<CursorMove>(pick(3));
+                m.moveCoverageCursor(move);
+                if (move != CursorMove::Home) m.showWindowReadout(WindowReadout::CursorValue, std::to_string(i));
+                break;
+            }
         }
     }
 }

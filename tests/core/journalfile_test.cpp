@@ -96,10 +96,10 @@ Journal fullJournal() {
     JournalEntry reset = entry(JournalAction::Reset);
     reset.failed = true;
     j.entries.push_back(reset);
-    for (bool right : {false, true}) {
+    for (CursorMove move : {CursorMove::Left, CursorMove::Right, CursorMove::Home}) {
         JournalEntry cursor = entry(JournalAction::Cursor);
-        cursor.cursorRight = right;
-        cursor.shown[static_cast<std::size_t>(WindowReadout::CursorValue)] = right ? "4,5" : "3,5";
+        cursor.cursor = move;
+        cursor.shown[static_cast<std::size_t>(WindowReadout::CursorValue)] = move == CursorMove::Left ? "3,5" : "4,5";
         cursor.shown[static_cast<std::size_t>(WindowReadout::BinCount)] = "12";
         j.entries.push_back(cursor);
     }
@@ -169,7 +169,7 @@ TEST(JournalFile, LinesAreWrittenAsDocumented) {
     j.entries.push_back(entry(JournalAction::Curves));
     j.entries.push_back(entry(JournalAction::Reset));
     JournalEntry cursor = entry(JournalAction::Cursor);
-    cursor.cursorRight = true;
+    cursor.cursor = CursorMove::Right;
     cursor.shown[static_cast<std::size_t>(WindowReadout::CursorValue)] = "4,128";
     cursor.shown[static_cast<std::size_t>(WindowReadout::BinCount)] = "11";
     cursor.nesting = 1;

@@ -117,6 +117,31 @@ TEST_F(JournalTest, ASavedExperimentOpensAsItWas) {
     EXPECT_TRUE(sameResults(other.state(), worked.state()));
 }
 
+// The coverage picture open with its cursor moved: opened, the picture is
+// drawn anew and its cursor goes back where the student left it.
+TEST_F(JournalTest, TheCoverageCursorComesBackWhereItWas) {
+    Bench worked(ESTLAB_DATA_DIR, VariantSeed(8), 8);
+    worked.show();
+    const MainControls& c = worked.window().controls();
+    press(c.StartCommand);
+    press(c.Option1);
+    GistoGR* coverage = worked.window().coverageWindow();
+    ASSERT_TRUE(coverage);
+    for (int i = 0; i < 5; ++i) QTest::keyClick(coverage->Picture1(), Qt::Key_Left);
+    QTest::keyClick(coverage->Picture1(), Qt::Key_Right);
+    file = folder.filePath(QStringLiteral("cursor.estlab"));
+    c.menySaveJournal->trigger();
+
+    Bench other(ESTLAB_DATA_DIR, 3, std::nullopt);
+    other.show();
+    open(other, file);
+    ASSERT_TRUE(other.window().coverageWindow() && other.window().coverageWindow()->isVisible());
+    EXPECT_EQ(other.window().coverageWindow()->windowTitle(), coverage->windowTitle());
+    EXPECT_EQ(BenchLook(other.window()), BenchLook(worked.window()));
+    EXPECT_EQ(other.window().model().view().cursorSteps, -4);
+    EXPECT_TRUE(shown.isEmpty()) << shown.join(QLatin1Char('\n')).toStdString();
+}
+
 TEST_F(JournalTest, TheLastExperimentComesBackAfterExit) {
     QStringList lookBefore;
     auto state = std::make_unique<ExperimentState>();

@@ -29,7 +29,7 @@ void BenchHost::showReadout(Readout readout, const QString& text) {
     main_.showWindowReadout(static_cast<WindowReadout>(readout), text);
 }
 
-void BenchHost::coverageCursorMoved(bool right) { main_.moveCoverageCursor(right); }
+void BenchHost::coverageCursorMoved(CursorMove move) { main_.moveCoverageCursor(move); }
 
 void BenchHost::closeCoverageWindow() { main_.unloadCoverageWindow(); }
 

@@ -19,7 +19,7 @@ public:
     QRect screenArea() const override;
     QMargins frameMargins() const override;
     void showReadout(Readout readout, const QString& text) override;
-    void coverageCursorMoved(bool right) override;
+    void coverageCursorMoved(CursorMove move) override;
     void closeCoverageWindow() override;
     RunParameters signalRun() const override;
     std::optional<RunParameters> averagingRun() const override;

@@ -18,6 +18,7 @@
 #include <QMenu>
 
 #include <algorithm>
+#include <cstdlib>
 #include <exception>
 #include <iterator>
 #include <limits>
@@ -481,17 +482,21 @@ void MainWindow::showWindowReadout(WindowReadout readout, const QString& shown) 
     (ui_.*kModelReadouts[static_cast<std::size_t>(ReadoutOf(readout))])->setText(shown);
 }
 
-void MainWindow::moveCoverageCursor(bool right) {
-    model_.moveCoverageCursor(right);
+void MainWindow::moveCoverageCursor(CursorMove move) {
+    model_.moveCoverageCursor(move);
     keepJournal();
 }
 
 void MainWindow::showResultWindows() {
     const BenchView& view = model_.view();
     if (view.coverageOpen) {
+        // Drawn anew, the cursor stands on the true mean: it goes back to
+        // where the student left it.
+        const int steps = view.cursorSteps;
         GistoGR* coverage = loadCoverageWindow();
         coverage->setWindowTitle(text(view.coverageTitle));
         coverage->showAndDraw();
+        for (int i = 0; i < std::abs(steps); ++i) coverage->StepCursor(steps > 0 ? CursorStep::Right : CursorStep::Left);
     }
     if (view.chartOpen) ShowGraph();
 }

@@ -81,8 +81,8 @@ public:
 
     // A result window wrote one of the bench's read-outs.
     void showWindowReadout(WindowReadout readout, const QString& text);
-    // An arrow key moved the coverage cursor.
-    void moveCoverageCursor(bool right);
+    // The coverage cursor moved.
+    void moveCoverageCursor(CursorMove move);
 
     // Shows the result windows the bench had open when its journal was
     // saved; for a bench built from a journal, once it is shown.

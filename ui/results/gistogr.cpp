@@ -386,6 +386,7 @@ void GistoGR::DrawCoverage() {
             case ModeCoverage3: drawnMode_ = host_.state().DisplayMode; break;
             default: break;
         }
+        host_.coverageCursorMoved(CursorMove::Home);
         PictureSurface surface(*picture_, host_);
         DrawCoveragePicture(host_.state(), *view_, W, H, surface);
     } catch (const std::exception&) {
@@ -398,7 +399,9 @@ void GistoGR::StepCursor(CursorStep step) {
     if (drawing_) return;
     drawing_ = true;
     const ScopeExit drawn([this] { drawing_ = false; });
-    if (step != CursorStep::None) host_.coverageCursorMoved(step == CursorStep::Right);
+    if (step != CursorStep::None) {
+        host_.coverageCursorMoved(step == CursorStep::Right ? CursorMove::Right : CursorMove::Left);
+    }
     try {
         const double H = picture_->height() * TwipsPerPixel();
         PictureSurface surface(*picture_, host_);

@@ -14,6 +14,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/journal.h"
 #include "core/runparameters.h"
 #include "core/state.h"
 
@@ -43,9 +44,10 @@ public:
     virtual QMargins frameMargins() const = 0;
 
     virtual void showReadout(Readout readout, const QString& text) = 0;
-    // An arrow key moved the coverage picture's cursor (before the picture
-    // writes its read-outs): the bench journals it.
-    virtual void coverageCursorMoved(bool /*right*/) {}
+    // The coverage picture's cursor moved (before the picture writes its
+    // read-outs): an arrow key, or the picture drawn anew. The bench
+    // journals it.
+    virtual void coverageCursorMoved(CursorMove /*move*/) {}
 
     // Only one result window is open after a chart is drawn.
     virtual void closeCoverageWindow() = 0;
