@@ -155,13 +155,21 @@ TEST_F(JournalTest, TheLastExperimentComesBackAfterExit) {
         *state = worked.state();
         press(worked.window().controls().ExitCommand);
     }
+    // A bench that ran no command keeps no journal: looking through the
+    // menus first does not make it the last experiment.
     Bench next(ESTLAB_DATA_DIR, 1, std::nullopt);
     next.show();
+    emit next.window().controls().menyZad->aboutToShow();
+    press(next.window().controls().OptSignal);
+    EXPECT_TRUE(next.window().journalStore().file().isEmpty());
     MainWindow* before = &next.window();
     next.window().controls().menyRestoreJournal->trigger();
     QTRY_VERIFY(&next.window() != before);
     EXPECT_EQ(BenchLook(next.window()).texts, lookBefore);
     EXPECT_TRUE(sameResults(next.state(), *state));
+    // The experiment brought back is kept at once under the new bench.
+    EXPECT_FALSE(next.window().journalStore().file().isEmpty());
+    EXPECT_TRUE(QFile::exists(next.window().journalStore().file()));
 }
 
 TEST_F(JournalTest, ADamagedOrEditedJournalChangesNothing) {

@@ -7,6 +7,7 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <string>
 
 #include "core/journalfile.h"
@@ -31,6 +32,13 @@ JournalStore::JournalStore(QString folder) : folder_(std::move(folder)) {}
 
 bool JournalStore::save(const Journal& journal) {
     if (file_.isEmpty()) {
+        // A bench that ran no command yet has nothing to bring back: it
+        // must not push an experiment out of the folder or be the "last".
+        const bool ranCommand = std::any_of(journal.entries.begin(), journal.entries.end(), [](const JournalEntry& e) {
+            return e.action == JournalAction::Generate || e.action == JournalAction::Average ||
+                   e.action == JournalAction::Study;
+        });
+        if (!ranCommand) return true;
         if (!QDir().mkpath(folder_)) return false;
         // Named by the time the bench started and the process, so that two
         // benches open at once keep their own files.

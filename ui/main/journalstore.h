@@ -20,9 +20,10 @@ public:
     JournalStore();
     explicit JournalStore(QString folder);
 
-    // Writes the bench's journal; false when it could not be written (the
-    // bench goes on: the journal is a safety net, not a command). All but
-    // the last entry are those of the last save with more to them.
+    // Writes the bench's journal, once it holds a command («Запуск»,
+    // «Усреднение», «Вычисление с.к.о.»); false when it could not be written
+    // (the bench goes on: the journal is a safety net, not a command). All
+    // but the last entry are those of the last save with more to them.
     bool save(const Journal& journal);
 
     // This bench's file; empty before the first save.

@@ -102,6 +102,8 @@ MainWindow::MainWindow(ExperimentState& state, const StartupOptions& options, QW
         if (model_.view().display != ModeNone) {
             ui_.options()[static_cast<std::size_t>(model_.view().display) - 1]->setChecked(true);
         }
+        // The experiment goes on here: kept at once under this bench's name.
+        keepJournal();
     } else {
         runCommand([this] { return model_.startUp(options_.seed, options_.variant); });
     }
