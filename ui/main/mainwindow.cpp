@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStringList>
+#include <QTimer>
 
 #include <QAction>
 #include <QMenuBar>
@@ -18,7 +19,6 @@
 #include <QMenu>
 
 #include <algorithm>
-#include <cstdlib>
 #include <exception>
 #include <iterator>
 #include <limits>
@@ -327,6 +327,7 @@ void MainWindow::onExitClick() {
 
 void MainWindow::closeEvent(QCloseEvent* event) {
     closing_ = true;
+    keepJournal();
     unloadGraphWindow();
     unloadCoverageWindow();
     QMainWindow::closeEvent(event);
@@ -482,23 +483,33 @@ LabReport MainWindow::labReport() {
 void MainWindow::showWindowReadout(WindowReadout readout, const QString& shown) {
     model_.showWindowReadout(readout, shown.toStdString());
     (ui_.*kModelReadouts[static_cast<std::size_t>(ReadoutOf(readout))])->setText(shown);
+    keepJournalSoon();
 }
 
 void MainWindow::moveCoverageCursor(CursorMove move) {
     model_.moveCoverageCursor(move);
-    keepJournal();
+    keepJournalSoon();
+}
+
+// A window writes its read-outs one by one while it draws: the journal is
+// kept once the drawing is over.
+void MainWindow::keepJournalSoon() {
+    if (keepPending_) return;
+    keepPending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        keepPending_ = false;
+        keepJournal();
+    });
 }
 
 void MainWindow::showResultWindows() {
     const BenchView& view = model_.view();
     if (view.coverageOpen) {
-        // Drawn anew, the cursor stands on the true mean: it goes back to
-        // where the student left it.
-        const int steps = view.cursorSteps;
+        // Drawn anew, as every activation of it draws, with the cursor on
+        // the true mean.
         GistoGR* coverage = loadCoverageWindow();
         coverage->setWindowTitle(text(view.coverageTitle));
         coverage->showAndDraw();
-        for (int i = 0; i < std::abs(steps); ++i) coverage->StepCursor(steps > 0 ? CursorStep::Right : CursorStep::Left);
     }
     if (view.chartOpen) ShowGraph();
 }

@@ -142,6 +142,7 @@ private:
     void onRestoreJournal();
     // Keeps the journal in the user's data folder after an action.
     void keepJournal();
+    void keepJournalSoon();
     // The commands that must wait while a study runs (they would start the
     // bench anew or read half-made results under it).
     void setStudyRunning(bool running);
@@ -163,6 +164,7 @@ private:
     bool closing_ = false;  // the window has been closed; a running study stops
     bool applying_ = false;  // the window shows the model's texts: no change to report
     bool studying_ = false;  // a study runs: its journal entry is not complete
+    bool keepPending_ = false;  // the journal is to be kept when the events waiting are handled
     JournalStore store_;
     std::shared_ptr<const Journal> chosenJournal_;
 };
