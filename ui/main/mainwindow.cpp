@@ -524,6 +524,13 @@ namespace {
 
 const QString kJournalFilter = QStringLiteral("Опыт (*.estlab)");
 
+// Where the file dialogs of the journal start: the user's documents, or the
+// home folder where there is no such folder.
+QString journalFolder() {
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return QFileInfo(documents).isDir() ? documents : QDir::homePath();
+}
+
 // Line `line` of a journal file: the start is line 1, entry i is line i + 2.
 std::size_t journalLine(const std::optional<std::size_t>& entry) { return entry ? *entry + 2 : 1; }
 
@@ -556,7 +563,7 @@ bool MainWindow::openJournal(const QString& path) {
 }
 
 void MainWindow::onSaveJournal() {
-    const QString proposed = QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+    const QString proposed = QDir(journalFolder())
                                  .filePath(options_.variant ? QStringLiteral("опыт-вариант-%1.estlab").arg(*options_.variant)
                                                             : QStringLiteral("опыт.estlab"));
     QString path = AskSaveFileName(dialogParent(), QStringLiteral("Сохранить опыт"), proposed, kJournalFilter);
@@ -579,8 +586,7 @@ void MainWindow::onSaveJournal() {
 
 void MainWindow::onOpenJournal() {
     const QString path = AskOpenFileName(dialogParent(), QStringLiteral("Открыть опыт"),
-                                         QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
-                                         kJournalFilter);
+                                         journalFolder(), kJournalFilter);
     if (!path.isEmpty()) openJournal(path);
 }
 
