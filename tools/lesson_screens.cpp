@@ -175,33 +175,33 @@ Steps manualSteps(estlab::MainWindow& window) {
     };
     return {
         {"start", [] {}, one(benchWindow)},
-        {"task-menu", [&window, &ui] { window.menuBar()->setActiveAction(ui.menyZad->menuAction()); }, one(menu)},
+        {"task-menu", [&window, &ui] { window.menuBar()->setActiveAction(ui.tasksMenu->menuAction()); }, one(menu)},
         {"signal",
          [&ui, click, closeMenus] {
              closeMenus();
-             click(ui.OptSignal);
+             click(ui.signalOption);
          },
          one(analyzer)},
-        {"spectrum", [&ui, click] { click(ui.OptSpectr); }, one(analyzer)},
+        {"spectrum", [&ui, click] { click(ui.spectrumOption); }, one(analyzer)},
         {"averaging",
          [&ui, click] {
-             click(ui.SbrCommand);
-             click(ui.StartCommand);
+             click(ui.resetButton);
+             click(ui.averageButton);
          },
          readouts},
-        {"averaged-signal", [&ui, click] { click(ui.OptSigYsr); }, one(analyzer)},
-        {"averaged-spectrum", [&ui, click] { click(ui.OptSpecSR); }, one(analyzer)},
-        {"mean", [&ui, click] { click(ui.OptYsred); }, one(analyzer)},
+        {"averaged-signal", [&ui, click] { click(ui.averagedSignalOption); }, one(analyzer)},
+        {"averaged-spectrum", [&ui, click] { click(ui.averagedSpectrumOption); }, one(analyzer)},
+        {"mean", [&ui, click] { click(ui.meanOption); }, one(analyzer)},
         {"distribution",
          [&ui, click, closeMenus] {
              closeMenus();
-             click(ui.OptProbab);
+             click(ui.distributionOption);
          },
          one(analyzer)},
-        {"coverage-confidence", [&ui, click] { click(ui.OptGistoGR); }, one(analyzer)},
+        {"coverage-confidence", [&ui, click] { click(ui.coverageConfidenceOption); }, one(analyzer)},
         {"coverage-cursor",
          [&window, &ui, click] {
-             click(ui.OptGisExp);
+             click(ui.coverage1Option);
              if (auto* c = window.coverageWindow()) {
                  for (int i = 0; i < 4; ++i) c->StepCursor(estlab::CursorStep::Right);
              }
@@ -209,11 +209,11 @@ Steps manualSteps(estlab::MainWindow& window) {
          one(analyzer)},
         {"task-n",
          [&ui, click] {
-             ui.menyC_K_O_n->trigger();
-             choose(ui.ComN, QStringLiteral("64"));
-             choose(ui.ComTysred, QStringLiteral("1"));
-             click(ui.C_K_O_Command);
-             click(ui.OptS_K_O);
+             ui.nTaskItem->trigger();
+             choose(ui.nList, QStringLiteral("64"));
+             choose(ui.stepList, QStringLiteral("1"));
+             click(ui.studyButton);
+             click(ui.spreadOption);
              showTheory();
          },
          one(analyzer)},
@@ -225,36 +225,36 @@ Steps manualSteps(estlab::MainWindow& window) {
         {"task-n-curves",
          [&ui, click, closeMenus] {
              closeMenus();
-             click(ui.SbrCommand);
-             click(ui.Check1);
+             click(ui.resetButton);
+             click(ui.severalCurvesCheck);
              for (const char* step : {"1", "4", "12"}) {
-                 choose(ui.ComTysred, QString::fromLatin1(step));
-                 click(ui.C_K_O_Command);
+                 choose(ui.stepList, QString::fromLatin1(step));
+                 click(ui.studyButton);
              }
-             click(ui.OptS_K_O);
+             click(ui.spreadOption);
          },
          one(analyzer)},
         {"task-step",
          [&ui, click] {
-             click(ui.Check1);
-             click(ui.SbrCommand);
-             ui.menyC_K_O_time->trigger();
-             choose(ui.ComN, QStringLiteral("16"));
-             click(ui.C_K_O_Command);
-             click(ui.OptS_K_O);
+             click(ui.severalCurvesCheck);
+             click(ui.resetButton);
+             ui.stepTaskItem->trigger();
+             choose(ui.nList, QStringLiteral("16"));
+             click(ui.studyButton);
+             click(ui.spreadOption);
              showTheory();
          },
          one(analyzer)},
         {"task-step-curves",
          [&ui, click] {
-             click(ui.SbrCommand);
-             click(ui.Check1);
+             click(ui.resetButton);
+             click(ui.severalCurvesCheck);
              for (const char* tau : {"10", "30", "100"}) {
-                 choose(ui.ComTkorr, QString::fromLatin1(tau));
-                 click(ui.BtnSignal);
-                 click(ui.C_K_O_Command);
+                 choose(ui.correlationTimeList, QString::fromLatin1(tau));
+                 click(ui.generateButton);
+                 click(ui.studyButton);
              }
-             click(ui.OptS_K_O);
+             click(ui.spreadOption);
          },
          one(analyzer)},
     };
@@ -291,22 +291,22 @@ int main(int argc, char* argv[]) {
     auto click = [](QAbstractButton* b) { b->click(); };
     Steps lesson = {
         {"start", [] {}},
-        {"generate", [&] { click(ui.BtnSignal); }},
-        {"average", [&] { click(ui.StartCommand); }},
-        {"signal", [&] { click(ui.OptSignal); }},
-        {"spectrum", [&] { click(ui.OptSpectr); }},
-        {"averaged-signal", [&] { click(ui.OptSigYsr); }},
-        {"averaged-spectrum", [&] { click(ui.OptSpecSR); }},
-        {"distribution", [&] { click(ui.OptProbab); }},
-        {"variance", [&] { click(ui.OptDisper); }},
-        {"confidence", [&] { click(ui.OptTrust); }},
-        {"mean", [&] { click(ui.OptYsred); }},
-        {"coverage-confidence", [&] { click(ui.OptGistoGR); }},
-        {"coverage-1", [&] { click(ui.OptGisExp); }},
-        {"coverage-2", [&] { click(ui.Option1); }},
+        {"generate", [&] { click(ui.generateButton); }},
+        {"average", [&] { click(ui.averageButton); }},
+        {"signal", [&] { click(ui.signalOption); }},
+        {"spectrum", [&] { click(ui.spectrumOption); }},
+        {"averaged-signal", [&] { click(ui.averagedSignalOption); }},
+        {"averaged-spectrum", [&] { click(ui.averagedSpectrumOption); }},
+        {"distribution", [&] { click(ui.distributionOption); }},
+        {"variance", [&] { click(ui.varianceOption); }},
+        {"confidence", [&] { click(ui.confidenceOption); }},
+        {"mean", [&] { click(ui.meanOption); }},
+        {"coverage-confidence", [&] { click(ui.coverageConfidenceOption); }},
+        {"coverage-1", [&] { click(ui.coverage1Option); }},
+        {"coverage-2", [&] { click(ui.coverage2Option); }},
         {"coverage-3-cursor",
          [&] {
-             click(ui.Option2);
+             click(ui.coverage3Option);
              if (auto* c = window.coverageWindow()) {
                  for (int i = 0; i < 6; ++i) c->StepCursor(estlab::CursorStep::Right);
              }
@@ -318,18 +318,18 @@ int main(int argc, char* argv[]) {
         {"task-step-three-curves",
          [&] {
              if (auto* c = window.coverageWindow()) c->contextMenu()->hide();
-             ui.menyC_K_O_time->trigger();
-             click(ui.Check1);
-             for (int i = 0; i < 3; ++i) click(ui.C_K_O_Command);
-             ui.OptS_K_O->click();
+             ui.stepTaskItem->trigger();
+             click(ui.severalCurvesCheck);
+             for (int i = 0; i < 3; ++i) click(ui.studyButton);
+             ui.spreadOption->click();
          }},
         {"task-n",
          [&] {
-             click(ui.Check1);
-             ui.menyC_K_O_n->trigger();
-             ui.ComN->setEditText(QStringLiteral("64"));
-             click(ui.C_K_O_Command);
-             ui.OptS_K_O->click();
+             click(ui.severalCurvesCheck);
+             ui.nTaskItem->trigger();
+             ui.nList->setEditText(QStringLiteral("64"));
+             click(ui.studyButton);
+             ui.spreadOption->click();
          }},
         {"task-n-theory",
          [&] {
@@ -360,7 +360,7 @@ int main(int argc, char* argv[]) {
                               Qt::NoModifier);
              QApplication::sendEvent(view->viewport(), &move);
          }},
-        {"reset", [&] { click(ui.SbrCommand); }},
+        {"reset", [&] { click(ui.resetButton); }},
     };
     const Steps steps = manual ? manualSteps(window) : lesson;
     int n = 0;
@@ -383,6 +383,6 @@ int main(int argc, char* argv[]) {
             return 1;
         }
     }
-    click(ui.ExitCommand);
+    click(ui.exitButton);
     return 0;
 }

@@ -118,7 +118,7 @@ protected:
     About* about() const { return window ? window->aboutWindow() : nullptr; }
 
     void average() {
-        QTest::mouseClick(ui().StartCommand, Qt::LeftButton);
+        QTest::mouseClick(ui().averageButton, Qt::LeftButton);
         ASSERT_TRUE(shown.isEmpty()) << shown.join(QLatin1Char('|')).toStdString();
     }
 
@@ -136,7 +136,7 @@ protected:
 };
 
 TEST_F(DesktopTest, EscInAnOpenDropDownListClosesOnlyTheList) {
-    for (QComboBox* box : {ui().ComN, ui().ComTkorr}) {
+    for (QComboBox* box : {ui().nList, ui().correlationTimeList}) {
         SCOPED_TRACE(box->objectName().toStdString());
         box->setFocus(Qt::MouseFocusReason);
         pressKey("alt+Down");
@@ -154,7 +154,7 @@ TEST_F(DesktopTest, EscInAnOpenDropDownListClosesOnlyTheList) {
 }
 
 TEST_F(DesktopTest, MessageBoxesAndTheAboutWindowStandAboveTheResultWindows) {
-    QTest::mouseClick(ui().OptSignal, Qt::LeftButton);
+    QTest::mouseClick(ui().signalOption, Qt::LeftButton);
     GrForm* chart = window->graphWindow();
     settle(chart);
 
@@ -170,11 +170,11 @@ TEST_F(DesktopTest, MessageBoxesAndTheAboutWindowStandAboveTheResultWindows) {
     });
     look.start(100);
     window->activateWindow();
-    ui().menyHelp->trigger();  // F1: "Нету"
+    ui().helpItem->trigger();  // F1: "Нету"
     look.stop();
     EXPECT_EQ(boxAbove, 1);
 
-    ui().menyAbout->trigger();
+    ui().aboutItem->trigger();
     ASSERT_NE(about(), nullptr);
     settle(about());
     EXPECT_GT(level(about()), level(chart));
@@ -183,13 +183,13 @@ TEST_F(DesktopTest, MessageBoxesAndTheAboutWindowStandAboveTheResultWindows) {
     chart->raise();
     chart->activateWindow();
     ASSERT_TRUE(QTest::qWaitFor([&] { return level(chart) > level(about()); }));
-    ui().menyAbout->trigger();
+    ui().aboutItem->trigger();
     EXPECT_TRUE(QTest::qWaitFor([&] { return level(about()) > level(chart); }));
 }
 
 TEST_F(DesktopTest, ResultWindowsLieOverTheScreenAreaAndFillTheirClientArea) {
-    const QRect pic(ui().FRM1Pic->mapToGlobal(QPoint(0, 0)), ui().FRM1Pic->size());
-    const QRect reset(ui().SbrCommand->mapToGlobal(QPoint(0, 0)), ui().SbrCommand->size());
+    const QRect pic(ui().analyzerScreen->mapToGlobal(QPoint(0, 0)), ui().analyzerScreen->size());
+    const QRect reset(ui().resetButton->mapToGlobal(QPoint(0, 0)), ui().resetButton->size());
     auto checkPlace = [&](QWidget* w) {
         const QRect place = ResultWindowPlace(window->resultHost());
         EXPECT_EQ(place.top(), pic.top());
@@ -197,7 +197,7 @@ TEST_F(DesktopTest, ResultWindowsLieOverTheScreenAreaAndFillTheirClientArea) {
         EXPECT_FALSE(w->frameGeometry().intersects(reset));
     };
 
-    QTest::mouseClick(ui().OptSignal, Qt::LeftButton);
+    QTest::mouseClick(ui().signalOption, Qt::LeftButton);
     GrForm* chart = window->graphWindow();
     settle(chart);
     checkPlace(chart);
@@ -205,7 +205,7 @@ TEST_F(DesktopTest, ResultWindowsLieOverTheScreenAreaAndFillTheirClientArea) {
     EXPECT_EQ(chart->Graph1()->geometry(), chart->rect());
 
     average();
-    QTest::mouseClick(ui().OptGistoGR, Qt::LeftButton);
+    QTest::mouseClick(ui().coverageConfidenceOption, Qt::LeftButton);
     GistoGR* coverage = window->coverageWindow();
     settle(coverage);
     checkPlace(coverage);
@@ -215,7 +215,7 @@ TEST_F(DesktopTest, ResultWindowsLieOverTheScreenAreaAndFillTheirClientArea) {
 
 TEST_F(DesktopTest, ACoverageWindowReopenedByTheAveragingShowsNoTitle) {
     average();
-    QTest::mouseClick(ui().OptGisExp, Qt::LeftButton);
+    QTest::mouseClick(ui().coverage1Option, Qt::LeftButton);
     settle(window->coverageWindow());
     EXPECT_EQ(property(window->coverageWindow()->winId(), "_NET_WM_NAME", XCB_ATOM_ANY),
               QStringLiteral("ГИСТОГРАММА ОЦЕНОК СРЕДНЕГО (С.К.О.)").toUtf8());

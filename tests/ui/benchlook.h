@@ -37,8 +37,8 @@ struct BenchLook {
             enabled.push_back(o->isEnabled());
             checked.push_back(o->isChecked());
         }
-        checked.push_back(c.Check1->isChecked());
-        for (QAction* a : {c.menyYsred, c.menyC_K_O_time, c.menyC_K_O_n}) checked.push_back(a->isChecked());
+        checked.push_back(c.severalCurvesCheck->isChecked());
+        for (QAction* a : {c.averagingTaskItem, c.stepTaskItem, c.nTaskItem}) checked.push_back(a->isChecked());
         chartOpen = w.graphWindow() && w.graphWindow()->isVisible();
         coverageOpen = w.coverageWindow() && w.coverageWindow()->isVisible();
     }

@@ -202,11 +202,11 @@ protected:
     // A study of the current task with the given lists, shown as the spread chart.
     GrForm* study(QAction* task, const char* n, const char* m, const char* step, int clicks = 1) {
         task->trigger();
-        ui().ComN->setEditText(n);
-        ui().ComM->setEditText(m);
-        ui().ComTysred->setEditText(step);
-        for (int i = 0; i < clicks; ++i) ui().C_K_O_Command->click();
-        return show(ui().OptS_K_O);
+        ui().nList->setEditText(n);
+        ui().mList->setEditText(m);
+        ui().stepList->setEditText(step);
+        for (int i = 0; i < clicks; ++i) ui().studyButton->click();
+        return show(ui().spreadOption);
     }
 
     QTemporaryDir folder;
@@ -262,8 +262,8 @@ TEST(ChartCsvText, ShowsWhatTheChartDrawsAndQuotesWhatNeedsIt) {
 }
 
 TEST_F(ChartMenuTest, ChartMenuHasItsItemsAndTheTheoryOnlyOnTheSpreadChart) {
-    ui().StartCommand->click();
-    GrForm* g = show(ui().OptSignal);
+    ui().averageButton->click();
+    GrForm* g = show(ui().signalOption);
     EXPECT_TRUE(opensOnRightClick(viewportOf(g), viewportOf(g)->rect().center(), g->contextMenu()));
     EXPECT_FALSE(g->Graph1()->isZoomed());
     QMenu* menu = menuOf(g);
@@ -272,7 +272,7 @@ TEST_F(ChartMenuTest, ChartMenuHasItsItemsAndTheTheoryOnlyOnTheSpreadChart) {
     EXPECT_TRUE(checked(menu, "Сетка"));
     menu->close();
 
-    g = study(ui().menyC_K_O_n, "16", "64", "1");
+    g = study(ui().nTaskItem, "16", "64", "1");
     menu = menuOf(g);
     EXPECT_EQ(shownItems(menu).last(), "Теоретическая кривая");
     EXPECT_FALSE(checked(menu, "Теоретическая кривая"));
@@ -284,8 +284,8 @@ TEST_F(ChartMenuTest, ChartMenuHasItsItemsAndTheTheoryOnlyOnTheSpreadChart) {
 }
 
 TEST_F(ChartMenuTest, CopyPutsTheChartAsShownOnTheClipboard) {
-    ui().StartCommand->click();
-    GrForm* g = show(ui().OptSignal);
+    ui().averageButton->click();
+    GrForm* g = show(ui().signalOption);
     wheelIn(g);
     chooseOn(g, kCopyPictureText);
     const QImage copied = QGuiApplication::clipboard()->image();
@@ -297,8 +297,8 @@ TEST_F(ChartMenuTest, CopyPutsTheChartAsShownOnTheClipboard) {
 }
 
 TEST_F(ChartMenuTest, SavePictureWritesPngOrSvgByTheName) {
-    ui().StartCommand->click();
-    GrForm* g = show(ui().OptSignal);
+    ui().averageButton->click();
+    GrForm* g = show(ui().signalOption);
     const QSize size = g->Graph1()->size();
     const QColor setColour(0, 90, 200);
     QFile plainFile(path("file"));
@@ -356,7 +356,7 @@ TEST_F(ChartMenuTest, SavePictureWritesPngOrSvgByTheName) {
 }
 
 TEST_F(ChartMenuTest, ExportedDataReadsBackAsTheChart) {
-    ui().StartCommand->click();
+    ui().averageButton->click();
     // The notes name the run each chart shows: the signal has no sizes of
     // its own, the averaging has its, each study curve its own.
     const QStringList signalNotes{"N (отсчетов в реализации): —", "M (число реализаций): —",
@@ -373,14 +373,14 @@ TEST_F(ChartMenuTest, ExportedDataReadsBackAsTheChart) {
         QStringList notes;
     };
     const std::vector<Case> cases = {
-        {"signal", [this] { return show(ui().OptSignal); }, false, signalNotes},
-        {"spectrum", [this] { return show(ui().OptSpectr); }, true, signalNotes},
-        {"distribution", [this] { return show(ui().OptProbab); }, true, averagingNotes},
-        {"variance, eight sets", [this] { return show(ui().OptDisper); }, false, averagingNotes},
+        {"signal", [this] { return show(ui().signalOption); }, false, signalNotes},
+        {"spectrum", [this] { return show(ui().spectrumOption); }, true, signalNotes},
+        {"distribution", [this] { return show(ui().distributionOption); }, true, averagingNotes},
+        {"variance, eight sets", [this] { return show(ui().varianceOption); }, false, averagingNotes},
         {"three spread curves against the step",
          [this] {
-             ui().Check1->click();
-             return study(ui().menyC_K_O_time, "16", "64", "1", 3);
+             ui().severalCurvesCheck->click();
+             return study(ui().stepTaskItem, "16", "64", "1", 3);
          },
          true,  // the steps 0..31
          {"N (отсчетов в реализации): 16", "M (число реализаций): 64", "Шаг между отсчетами: 0…31",
@@ -444,8 +444,8 @@ TEST_F(ChartMenuTest, ExportedDataReadsBackAsTheChart) {
 }
 
 TEST_F(ChartMenuTest, ZoomGoesBackByTheMenuAndByEveryNewDrawing) {
-    ui().StartCommand->click();
-    GrForm* g = show(ui().OptSignal);
+    ui().averageButton->click();
+    GrForm* g = show(ui().signalOption);
     ChartAdapter* c = g->Graph1();
     const ChartAdapter::Range full = c->visibleRange();
 
@@ -466,7 +466,7 @@ TEST_F(ChartMenuTest, ZoomGoesBackByTheMenuAndByEveryNewDrawing) {
              g->activateWindow();
              ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == g; }));
          }},
-        {"new signal", [&] { ui().BtnSignal->click(); }},
+        {"new signal", [&] { ui().generateButton->click(); }},
         {"double click", [&] { QTest::mouseDClick(viewportOf(g), Qt::LeftButton, {}, viewportOf(g)->rect().center()); }},
     };
     for (const Case& k : cases) {
@@ -479,8 +479,8 @@ TEST_F(ChartMenuTest, ZoomGoesBackByTheMenuAndByEveryNewDrawing) {
 }
 
 TEST_F(ChartMenuTest, GridSwitchHoldsOverRedrawings) {
-    ui().StartCommand->click();
-    GrForm* g = show(ui().OptSignal);
+    ui().averageButton->click();
+    GrForm* g = show(ui().signalOption);
     auto gridShown = [g] {
         QChart* chart = g->Graph1()->findChild<QChartView*>()->chart();
         bool any = false;
@@ -508,12 +508,12 @@ TEST_F(ChartMenuTest, TheoryCurveSitsBesideTheMeasuredOnes) {
         QStringList names;
     };
     const std::vector<Case> cases = {
-        {"against N", [this] { return study(ui().menyC_K_O_n, "64", "128", "4"); }, 1, false, 64, 4,
+        {"against N", [this] { return study(ui().nTaskItem, "64", "128", "4"); }, 1, false, 64, 4,
          {"Измерение", "Теория"}},
         {"against the step, two curves",
          [this] {
-             ui().Check1->click();
-             return study(ui().menyC_K_O_time, "32", "128", "1", 2);
+             ui().severalCurvesCheck->click();
+             return study(ui().stepTaskItem, "32", "128", "1", 2);
          },
          2, true, 32, 0, {"1: N 32, M 128, τ 10", "2: N 32, M 128, τ 10", "Теория (к кривой 2)"}},
     };
@@ -526,7 +526,7 @@ TEST_F(ChartMenuTest, TheoryCurveSitsBesideTheMeasuredOnes) {
         ASSERT_EQ(before.setCount, c.sets);
         const std::vector<float> plotBefore(state->PlotData.data(), state->PlotData.data() + 200);
         const std::int16_t pointCount = state->PointCount;
-        const QString label14 = ui().Label14->text();
+        const QString label14 = ui().pointsReadout->text();
 
         chooseOn(g, kTheoryText);
         const ChartModel& m = chart->model();
@@ -551,7 +551,7 @@ TEST_F(ChartMenuTest, TheoryCurveSitsBesideTheMeasuredOnes) {
         }
         EXPECT_EQ(std::vector<float>(state->PlotData.data(), state->PlotData.data() + 200), plotBefore);
         EXPECT_EQ(state->PointCount, pointCount);
-        EXPECT_EQ(ui().Label14->text(), label14);
+        EXPECT_EQ(ui().pointsReadout->text(), label14);
 
         // It stays through a new drawing, and goes with the check mark.
         g->DrawGraph();
@@ -567,8 +567,8 @@ TEST_F(ChartMenuTest, TheoryCurveSitsBesideTheMeasuredOnes) {
 
 TEST_F(ChartMenuTest, TheoryFollowsTheSignalNotTheCorrelationTimeTypedSince) {
     // The signal was made with 10; the study reads 30 from the list.
-    ui().ComTkorr->setEditText("30");
-    GrForm* g = study(ui().menyC_K_O_n, "32", "128", "1");
+    ui().correlationTimeList->setEditText("30");
+    GrForm* g = study(ui().nTaskItem, "32", "128", "1");
     ASSERT_EQ(state->CorrelationTime, 30);
     chooseOn(g, kTheoryText);
     const std::vector<float> theory = g->Graph1()->setValues(1);
@@ -588,7 +588,7 @@ TEST_F(ChartMenuTest, TheoryFollowsTheSignalNotTheCorrelationTimeTypedSince) {
 }
 
 TEST_F(ChartMenuTest, TheoryIsRefusedWithAReasonWhereItHasNone) {
-    GrForm* g = study(ui().menyC_K_O_n, "16", "64", "1");
+    GrForm* g = study(ui().nTaskItem, "16", "64", "1");
     // The task changed under the chart: no study to compare with.
     state->TaskMode = TaskAveraging;
     chooseOn(g, kTheoryText);
@@ -603,8 +603,8 @@ TEST_F(ChartMenuTest, TheoryIsRefusedWithAReasonWhereItHasNone) {
 class CoverageMenuTest : public ChartMenuTest {
 protected:
     GistoGR* openCoverage() {
-        ui().StartCommand->click();
-        ui().OptGistoGR->click();
+        ui().averageButton->click();
+        ui().coverageConfidenceOption->click();
         GistoGR* w = window->coverageWindow();
         EXPECT_NE(w, nullptr);
         if (w) {
@@ -621,8 +621,8 @@ protected:
         bool operator==(const Seen&) const = default;
     };
     Seen seen(const GistoGR* w) const {
-        return {w->view().CursorX, state->CoveredCount, state->PointCount, ui().Label10->text(), ui().Label3->text(),
-                ui().Label18->text()};
+        return {w->view().CursorX, state->CoveredCount, state->PointCount, ui().coveredShareReadout->text(), ui().cursorReadout->text(),
+                ui().binCountReadout->text()};
     }
 };
 

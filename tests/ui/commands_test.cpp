@@ -29,7 +29,7 @@ namespace {
 
 class CommandsTest : public MainWindowTest {
 protected:
-    void average() { QTest::mouseClick(ui().StartCommand, Qt::LeftButton); }
+    void average() { QTest::mouseClick(ui().averageButton, Qt::LeftButton); }
     void chooseTask(QAction* task) { task->trigger(); }
     QString readOut(QLabel* l) const { return l->text(); }
 };
@@ -46,25 +46,25 @@ TEST_F(CommandsTest, AveragingFillsTheReadOutsAndOpensTheDisplays) {
     EXPECT_EQ(state->ConfidenceFactor, 1.282f);
     EXPECT_GT(state->EstimateSko, 0.0f);
 
-    EXPECT_EQ(readOut(ui().Label12).toStdString(), formatGeneral7(state->VarianceEstimate));
-    EXPECT_EQ(readOut(ui().FRM1Label6).toStdString(), formatGeneral7(state->VarianceOfVariance));
-    EXPECT_EQ(readOut(ui().FRM1Label4).toStdString(), formatGeneral(state->GrandMean));
-    EXPECT_EQ(readOut(ui().FRM1Label7).toStdString(), formatGeneral(state->EstimateSko));
-    EXPECT_EQ(readOut(ui().Label16).toStdString(), formatGeneral(state->EstimateSko * 1.282f));
-    EXPECT_TRUE(readOut(ui().FRM1Label4).contains(QLatin1Char(',')));
+    EXPECT_EQ(readOut(ui().varianceReadout).toStdString(), formatGeneral7(state->VarianceEstimate));
+    EXPECT_EQ(readOut(ui().varianceOfVarianceReadout).toStdString(), formatGeneral7(state->VarianceOfVariance));
+    EXPECT_EQ(readOut(ui().meanReadout).toStdString(), formatGeneral(state->GrandMean));
+    EXPECT_EQ(readOut(ui().skoReadout).toStdString(), formatGeneral(state->EstimateSko));
+    EXPECT_EQ(readOut(ui().halfWidthReadout).toStdString(), formatGeneral(state->EstimateSko * 1.282f));
+    EXPECT_TRUE(readOut(ui().meanReadout).contains(QLatin1Char(',')));
     for (QRadioButton* option : ui().options()) {
-        EXPECT_EQ(option->isEnabled(), option != ui().OptS_K_O) << option->objectName().toStdString();
+        EXPECT_EQ(option->isEnabled(), option != ui().spreadOption) << option->objectName().toStdString();
     }
 
     // M at most 100 does not offer the variance display anew, nor withdraw it.
     setTexts(QStringLiteral("16"), QStringLiteral("64"));
     average();
-    EXPECT_TRUE(ui().OptDisper->isEnabled());
-    emit ui().menyZad->aboutToShow();
-    ASSERT_FALSE(ui().OptDisper->isEnabled());
+    EXPECT_TRUE(ui().varianceOption->isEnabled());
+    emit ui().tasksMenu->aboutToShow();
+    ASSERT_FALSE(ui().varianceOption->isEnabled());
     average();
-    EXPECT_FALSE(ui().OptDisper->isEnabled());
-    EXPECT_TRUE(ui().OptTrust->isEnabled());
+    EXPECT_FALSE(ui().varianceOption->isEnabled());
+    EXPECT_TRUE(ui().confidenceOption->isEnabled());
 }
 
 TEST_F(CommandsTest, RefusedAndFailedRunsKeepEveryResult) {
@@ -95,15 +95,15 @@ TEST_F(CommandsTest, RefusedAndFailedRunsKeepEveryResult) {
         EXPECT_TRUE(shown[0].busy) << "the pointer comes back after the message";
         expectNormalPointer();
         EXPECT_EQ(window->model().hasAveraged(), false);
-        EXPECT_FALSE(ui().OptProbab->isEnabled());
-        EXPECT_EQ(readOut(ui().FRM1Label7), QStringLiteral(" 0.0"));
+        EXPECT_FALSE(ui().distributionOption->isEnabled());
+        EXPECT_EQ(readOut(ui().skoReadout), QStringLiteral(" 0.0"));
     }
     // After a good run, a failure leaves its results and read-outs.
     setTexts(QStringLiteral("16"), QStringLiteral("64"));
     average();
     ASSERT_EQ(window->model().hasAveraged(), true);
     const auto good = std::make_unique<ExperimentState>(*state);
-    const QString sko = readOut(ui().FRM1Label7);
+    const QString sko = readOut(ui().skoReadout);
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.n) + " / " + c.m + " / " + c.step);
         shown.clear();
@@ -114,22 +114,22 @@ TEST_F(CommandsTest, RefusedAndFailedRunsKeepEveryResult) {
         EXPECT_EQ(state->EstimateSko, good->EstimateSko);
         EXPECT_TRUE(state->MeanEstimates == good->MeanEstimates);
         EXPECT_TRUE(state->RunningMeans == good->RunningMeans);
-        EXPECT_EQ(readOut(ui().FRM1Label7), sko);
+        EXPECT_EQ(readOut(ui().skoReadout), sko);
     }
 }
 
 TEST_F(CommandsTest, ChoosingAConfidenceProbabilityUpdatesTheHalfWidth) {
     open();
     // Before any run only the factor changes.
-    choose(ui().ComBeta, 1);
+    choose(ui().betaList, 1);
     EXPECT_EQ(state->ConfidenceFactor, 2.325f);
-    EXPECT_EQ(readOut(ui().Label16), QStringLiteral(" 0.0"));
+    EXPECT_EQ(readOut(ui().halfWidthReadout), QStringLiteral(" 0.0"));
 
     setTexts(QStringLiteral("16"), QStringLiteral("256"), QStringLiteral("1"), QStringLiteral("0,98"));
     average();
-    choose(ui().ComBeta, 0);
+    choose(ui().betaList, 0);
     EXPECT_EQ(state->ConfidenceFactor, 1.282f);
-    EXPECT_EQ(readOut(ui().Label16).toStdString(), formatGeneral(state->EstimateSko * 1.282f));
+    EXPECT_EQ(readOut(ui().halfWidthReadout).toStdString(), formatGeneral(state->EstimateSko * 1.282f));
     EXPECT_TRUE(shown.empty());
 }
 
@@ -142,28 +142,28 @@ TEST_F(CommandsTest, AConfidenceFactorOfZeroOrBelowIsRefused) {
     setTexts(QStringLiteral("16"), QStringLiteral("256"), QStringLiteral("1"), QStringLiteral("0,98"));
     average();
     ASSERT_TRUE(shown.empty());
-    const QString halfWidth = readOut(ui().Label16);
-    const QString sko = readOut(ui().FRM1Label7);
+    const QString halfWidth = readOut(ui().halfWidthReadout);
+    const QString sko = readOut(ui().skoReadout);
     ASSERT_EQ(halfWidth.toStdString(), formatGeneral(state->EstimateSko * 2.325f));
     for (const char* beta : {"-1", "0", "-0,5"}) {
         SCOPED_TRACE(beta);
-        ui().ComBeta->setEditText(QString::fromLatin1(beta));
-        emit ui().ComBeta->activated(ui().ComBeta->currentIndex());
+        ui().betaList->setEditText(QString::fromLatin1(beta));
+        emit ui().betaList->activated(ui().betaList->currentIndex());
         EXPECT_TRUE(shown.empty());
         EXPECT_EQ(state->ConfidenceFactor, 2.325f);
-        EXPECT_EQ(readOut(ui().Label16), halfWidth);
+        EXPECT_EQ(readOut(ui().halfWidthReadout), halfWidth);
 
         average();
         ASSERT_EQ(shown.size(), 1u);
         EXPECT_EQ(shown[0].text, kAveraging);
         shown.clear();
-        EXPECT_EQ(readOut(ui().Label16), halfWidth);
-        EXPECT_EQ(readOut(ui().FRM1Label7), sko);
+        EXPECT_EQ(readOut(ui().halfWidthReadout), halfWidth);
+        EXPECT_EQ(readOut(ui().skoReadout), sko);
     }
-    ui().ComBeta->setEditText(QStringLiteral("1,5"));
-    emit ui().ComBeta->activated(ui().ComBeta->currentIndex());
+    ui().betaList->setEditText(QStringLiteral("1,5"));
+    emit ui().betaList->activated(ui().betaList->currentIndex());
     EXPECT_EQ(state->ConfidenceFactor, 1.5f);
-    EXPECT_EQ(readOut(ui().Label16).toStdString(), formatGeneral(state->EstimateSko * 1.5f));
+    EXPECT_EQ(readOut(ui().halfWidthReadout).toStdString(), formatGeneral(state->EstimateSko * 1.5f));
 }
 
 // The two variance read-outs after each run: the mean of the realizations'
@@ -182,11 +182,11 @@ TEST_F(CommandsTest, VarianceReadOutsFollowEachRun) {
         ASSERT_TRUE(shown.empty());
         EXPECT_NEAR(state->VarianceEstimate, variance, 0.3 * variance);
         EXPECT_GT(state->VarianceOfVariance, 0.0);
-        EXPECT_EQ(readOut(ui().Label12).toStdString(), formatGeneral7(state->VarianceEstimate));
-        EXPECT_EQ(readOut(ui().FRM1Label6).toStdString(), formatGeneral7(state->VarianceOfVariance));
-        EXPECT_TRUE(readOut(ui().Label12).contains(QLatin1Char(',')));
-        EXPECT_NE(readOut(ui().Label12), lastD);
-        lastD = readOut(ui().Label12);
+        EXPECT_EQ(readOut(ui().varianceReadout).toStdString(), formatGeneral7(state->VarianceEstimate));
+        EXPECT_EQ(readOut(ui().varianceOfVarianceReadout).toStdString(), formatGeneral7(state->VarianceOfVariance));
+        EXPECT_TRUE(readOut(ui().varianceReadout).contains(QLatin1Char(',')));
+        EXPECT_NE(readOut(ui().varianceReadout), lastD);
+        lastD = readOut(ui().varianceReadout);
     }
 }
 
@@ -211,7 +211,7 @@ TEST_F(CommandsTest, DisplaysKeepTheSizesOfTheRunTheyShow) {
         shown.clear();
 
         // The running means: 16 curves of 16 points out of 256 realizations.
-        QTest::mouseClick(ui().OptYsred, Qt::LeftButton);
+        QTest::mouseClick(ui().meanOption, Qt::LeftButton);
         ASSERT_TRUE(shown.empty()) << texts().join(u'|').toStdString();
         const ChartModel& m = window->graphWindow()->Graph1()->model();
         EXPECT_EQ(m.pointsPerSet, 16);
@@ -220,18 +220,18 @@ TEST_F(CommandsTest, DisplaysKeepTheSizesOfTheRunTheyShow) {
         for (int i = 0; i < 4096; ++i) ASSERT_EQ(m.values[i], state->RunningMeans[i]) << i;
 
         // The block variances: 8 curves of 32 points.
-        QTest::mouseClick(ui().OptDisper, Qt::LeftButton);
+        QTest::mouseClick(ui().varianceOption, Qt::LeftButton);
         EXPECT_TRUE(shown.empty());
         EXPECT_EQ(window->graphWindow()->Graph1()->model().pointsPerSet, 32);
         EXPECT_EQ(window->graphWindow()->Graph1()->model().values.size(), 256u);
 
         // The coverage picture: one interval of one SKO per realization of 256.
-        QTest::mouseClick(ui().OptGisExp, Qt::LeftButton);
+        QTest::mouseClick(ui().coverage1Option, Qt::LeftButton);
         EXPECT_TRUE(shown.empty()) << texts().join(u'|').toStdString();
         int covering = 0;
         for (int i = 0; i < 256; ++i) covering += std::fabs(state->MeanEstimates[i] - state->TrueMean) < state->EstimateSko;
         EXPECT_EQ(state->CoveredCount, covering);
-        EXPECT_EQ(readOut(ui().Label10).toStdString(), formatGeneral(covering / 256.0 * 100));
+        EXPECT_EQ(readOut(ui().coveredShareReadout).toStdString(), formatGeneral(covering / 256.0 * 100));
         window->unloadCoverageWindow();
         shown.clear();
     }
@@ -241,12 +241,12 @@ TEST_F(CommandsTest, DisplaysKeepTheSizesOfTheRunTheyShow) {
 // the N typed since.
 TEST_F(CommandsTest, SpreadChartKeepsThePointsOfItsStudy) {
     open();
-    ui().menyC_K_O_n->trigger();
+    ui().nTaskItem->trigger();
     setTexts(QStringLiteral("8"), QStringLiteral("16"));
-    QTest::mouseClick(ui().C_K_O_Command, Qt::LeftButton);
+    QTest::mouseClick(ui().studyButton, Qt::LeftButton);
     ASSERT_TRUE(shown.empty());
-    ui().ComN->setEditText(QStringLiteral("64"));
-    QTest::mouseClick(ui().OptS_K_O, Qt::LeftButton);
+    ui().nList->setEditText(QStringLiteral("64"));
+    QTest::mouseClick(ui().spreadOption, Qt::LeftButton);
     EXPECT_TRUE(shown.empty());
     EXPECT_EQ(state->PointCount, 8);
     const ChartModel& m = window->graphWindow()->Graph1()->model();
@@ -259,18 +259,18 @@ TEST_F(CommandsTest, SpreadChartKeepsThePointsOfItsStudy) {
         SCOPED_TRACE(n);
         shown.clear();
         const auto before = std::make_unique<CheckedBuffer<double, LongBuffer>>(state->StudyResults);
-        ui().ComN->setEditText(QString::fromUtf8(n));
-        QTest::mouseClick(ui().C_K_O_Command, Qt::LeftButton);
+        ui().nList->setEditText(QString::fromUtf8(n));
+        QTest::mouseClick(ui().studyButton, Qt::LeftButton);
         EXPECT_EQ(texts().value(0), kStudy);
         EXPECT_TRUE(state->StudyResults == *before);
         EXPECT_EQ(state->PointCount, 8);
     }
-    ui().menyC_K_O_time->trigger();
+    ui().stepTaskItem->trigger();
     shown.clear();
-    ui().ComN->setEditText(QStringLiteral("16"));
-    ui().ComM->setEditText(QStringLiteral("-3"));
+    ui().nList->setEditText(QStringLiteral("16"));
+    ui().mList->setEditText(QStringLiteral("-3"));
     const auto before = std::make_unique<CheckedBuffer<double, LongBuffer>>(state->StudyResults);
-    QTest::mouseClick(ui().C_K_O_Command, Qt::LeftButton);
+    QTest::mouseClick(ui().studyButton, Qt::LeftButton);
     EXPECT_EQ(texts().value(0), kStudy);
     EXPECT_TRUE(state->StudyResults == *before);
 }
@@ -288,21 +288,21 @@ TEST_F(CommandsTest, DisplayChoicesBeforeAnyAveraging) {
     };
     const MainControls& c = ui();
     const Case cases[] = {
-        {c.OptSignal, ModeSignal, 512, {}},
-        {c.OptSpectr, ModeSpectrum, 512, {}},
-        {c.OptProbab, ModeDistribution, 100, kComputeFirst},
+        {c.signalOption, ModeSignal, 512, {}},
+        {c.spectrumOption, ModeSpectrum, 512, {}},
+        {c.distributionOption, ModeDistribution, 100, kComputeFirst},
         // The counts come from the sizes of the runs shown: none yet. A
         // coverage picture of no realizations fails in its drawing.
-        {c.OptDisper, ModeEstimateVariance, 0, {}},
-        {c.OptTrust, ModeConfidence, 0, kComputeFirst},
-        {c.OptGistoGR, ModeCoverageConfidence, 0, kDrawing},
-        {c.OptS_K_O, ModeSko, 4096, kComputeFirst},  // task 1 leaves the count
-        {c.OptYsred, ModeMean, 0, kComputeFirst},
-        {c.OptGisExp, ModeCoverage1, 0, kDrawing},
-        {c.OptSpecSR, ModeAveragedSpectrum, 512, {}},
-        {c.OptSigYsr, ModeAveragedSignal, 512, {}},
-        {c.Option1, ModeCoverage2, 0, kDrawing},
-        {c.Option2, ModeCoverage3, 0, kDrawing},
+        {c.varianceOption, ModeEstimateVariance, 0, {}},
+        {c.confidenceOption, ModeConfidence, 0, kComputeFirst},
+        {c.coverageConfidenceOption, ModeCoverageConfidence, 0, kDrawing},
+        {c.spreadOption, ModeSko, 4096, kComputeFirst},  // task 1 leaves the count
+        {c.meanOption, ModeMean, 0, kComputeFirst},
+        {c.coverage1Option, ModeCoverage1, 0, kDrawing},
+        {c.averagedSpectrumOption, ModeAveragedSpectrum, 512, {}},
+        {c.averagedSignalOption, ModeAveragedSignal, 512, {}},
+        {c.coverage2Option, ModeCoverage2, 0, kDrawing},
+        {c.coverage3Option, ModeCoverage3, 0, kDrawing},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.option->objectName().toStdString());
@@ -331,7 +331,7 @@ TEST_F(CommandsTest, MeanDisplaysNeedMoreThanOneSample) {
     setTexts(QStringLiteral("1"), QStringLiteral("16"));
     average();
     ASSERT_EQ(window->model().hasAveraged(), true);
-    for (QRadioButton* option : {ui().OptYsred, ui().OptTrust}) {
+    for (QRadioButton* option : {ui().meanOption, ui().confidenceOption}) {
         shown.clear();
         window->unloadGraphWindow();
         QTest::mouseClick(option, Qt::LeftButton);
@@ -350,10 +350,10 @@ TEST_F(CommandsTest, LongCorrelationTimeShowsTenTimesItsSamples) {
         std::int16_t points;
     };
     for (Case c : {Case{"100", 1000}, Case{"30", 512}, Case{"10", 512}}) {
-        ui().ComTkorr->setEditText(QString::fromUtf8(c.tau));
-        QTest::mouseClick(ui().BtnSignal, Qt::LeftButton);
+        ui().correlationTimeList->setEditText(QString::fromUtf8(c.tau));
+        QTest::mouseClick(ui().generateButton, Qt::LeftButton);
         ASSERT_EQ(state->CorrelationTime, std::atoi(c.tau));
-        for (QRadioButton* option : {ui().OptSignal, ui().OptSigYsr}) {
+        for (QRadioButton* option : {ui().signalOption, ui().averagedSignalOption}) {
             option->setEnabled(true);
             state->PointCount = 0;
             window->unloadGraphWindow();
@@ -367,20 +367,20 @@ TEST_F(CommandsTest, LongCorrelationTimeShowsTenTimesItsSamples) {
 TEST_F(CommandsTest, CoverageChoiceClosesTheChartAndTitlesItsWindow) {
     open();
     average();
-    QTest::mouseClick(ui().OptSignal, Qt::LeftButton);
+    QTest::mouseClick(ui().signalOption, Qt::LeftButton);
     ASSERT_NE(window->graphWindow(), nullptr);
-    QTest::mouseClick(ui().OptGistoGR, Qt::LeftButton);
+    QTest::mouseClick(ui().coverageConfidenceOption, Qt::LeftButton);
     EXPECT_EQ(window->graphWindow(), nullptr);
     ASSERT_NE(window->coverageWindow(), nullptr);
     EXPECT_EQ(window->coverageWindow()->windowTitle(),
               QStringLiteral("ГИСТОГРАММА ОЦЕНОК СРЕДНЕГО (ДОВЕР. ИНТЕРВ.)"));
-    for (QRadioButton* option : {ui().OptGisExp, ui().Option1, ui().Option2}) {
+    for (QRadioButton* option : {ui().coverage1Option, ui().coverage2Option, ui().coverage3Option}) {
         QTest::mouseClick(option, Qt::LeftButton);
         EXPECT_EQ(window->coverageWindow()->windowTitle(), QStringLiteral("ГИСТОГРАММА ОЦЕНОК СРЕДНЕГО (С.К.О.)"));
     }
     // A refused chart choice leaves the coverage window open.
-    ui().OptS_K_O->setEnabled(true);
-    QTest::mouseClick(ui().OptS_K_O, Qt::LeftButton);
+    ui().spreadOption->setEnabled(true);
+    QTest::mouseClick(ui().spreadOption, Qt::LeftButton);
     EXPECT_EQ(texts(), QStringList{kComputeFirst});
     EXPECT_NE(window->coverageWindow(), nullptr);
     EXPECT_EQ(state->DisplayMode, ModeSko);
@@ -390,7 +390,7 @@ TEST_F(CommandsTest, CoverageChoiceClosesTheChartAndTitlesItsWindow) {
     average();
     ASSERT_EQ(texts().value(1), kTooLarge);
     shown.clear();
-    QTest::mouseClick(ui().OptGisExp, Qt::LeftButton);
+    QTest::mouseClick(ui().coverage1Option, Qt::LeftButton);
     EXPECT_TRUE(shown.empty());
     EXPECT_NE(window->coverageWindow(), nullptr);
 }
@@ -399,31 +399,31 @@ TEST_F(CommandsTest, CoverageChoiceClosesTheChartAndTitlesItsWindow) {
 TEST_F(CommandsTest, ChoicesDrawBeforeTheyReturn) {
     open();
     average();
-    ui().OptSignal->click();
+    ui().signalOption->click();
     ASSERT_NE(window->graphWindow(), nullptr);
     EXPECT_TRUE(window->graphWindow()->Graph1()->model().drawn);
-    EXPECT_EQ(ui().Label14->text(), QStringLiteral("512"));
+    EXPECT_EQ(ui().pointsReadout->text(), QStringLiteral("512"));
     EXPECT_EQ(window->graphWindow()->Graph1()->model().values.size(), 512u);
 
-    ui().OptSpectr->click();
+    ui().spectrumOption->click();
     EXPECT_EQ(window->graphWindow()->Graph1()->model().values.size(), 77u);
-    EXPECT_EQ(ui().Label14->text(), QStringLiteral("77"));
+    EXPECT_EQ(ui().pointsReadout->text(), QStringLiteral("77"));
     EXPECT_EQ(state->PointCount, 512);
 
-    ui().Option2->click();
+    ui().coverage3Option->click();
     EXPECT_EQ(window->graphWindow(), nullptr);
     EXPECT_EQ(state->PointCount, 64);
-    EXPECT_EQ(ui().Label3->text().toStdString(), formatGeneral(state->TrueMean));
+    EXPECT_EQ(ui().cursorReadout->text().toStdString(), formatGeneral(state->TrueMean));
     EXPECT_TRUE(shown.empty());
 }
 
 TEST_F(CommandsTest, TaskMenuWithdrawsNineDisplaysAndSetsTheTask) {
     open();
     average();
-    ui().OptS_K_O->setEnabled(true);
+    ui().spreadOption->setEnabled(true);
     // Opening the menu, even without choosing, disables the nine.
-    emit ui().menyZad->aboutToShow();
-    const std::vector<QRadioButton*> kept = {ui().OptSignal, ui().OptSpectr, ui().OptSpecSR, ui().OptSigYsr};
+    emit ui().tasksMenu->aboutToShow();
+    const std::vector<QRadioButton*> kept = {ui().signalOption, ui().spectrumOption, ui().averagedSpectrumOption, ui().averagedSignalOption};
     for (QRadioButton* option : ui().options()) {
         const bool stays = std::find(kept.begin(), kept.end(), option) != kept.end();
         EXPECT_EQ(option->isEnabled(), stays) << option->objectName().toStdString();
@@ -432,32 +432,32 @@ TEST_F(CommandsTest, TaskMenuWithdrawsNineDisplaysAndSetsTheTask) {
         QAction* item;
         std::int16_t task;
     };
-    for (Case c : {Case{ui().menyC_K_O_time, TaskSkoVsStep}, Case{ui().menyC_K_O_n, TaskSkoVsN},
-                   Case{ui().menyYsred, TaskAveraging}}) {
+    for (Case c : {Case{ui().stepTaskItem, TaskSkoVsStep}, Case{ui().nTaskItem, TaskSkoVsN},
+                   Case{ui().averagingTaskItem, TaskAveraging}}) {
         c.item->trigger();
         EXPECT_EQ(state->TaskMode, c.task);
-        for (QAction* a : {ui().menyYsred, ui().menyC_K_O_time, ui().menyC_K_O_n}) {
+        for (QAction* a : {ui().averagingTaskItem, ui().stepTaskItem, ui().nTaskItem}) {
             EXPECT_EQ(a->isChecked(), a == c.item);
         }
     }
     // The shortcuts choose a task without touching any button.
     average();
-    ASSERT_TRUE(ui().OptProbab->isEnabled());
+    ASSERT_TRUE(ui().distributionOption->isEnabled());
     QTest::keyClick(window.get(), Qt::Key_T, Qt::ControlModifier);
     EXPECT_EQ(state->TaskMode, TaskSkoVsStep);
     QTest::keyClick(window.get(), Qt::Key_N, Qt::ControlModifier);
     EXPECT_EQ(state->TaskMode, TaskSkoVsN);
-    EXPECT_TRUE(ui().menyC_K_O_n->isChecked());
-    EXPECT_TRUE(ui().OptProbab->isEnabled());
+    EXPECT_TRUE(ui().nTaskItem->isChecked());
+    EXPECT_TRUE(ui().distributionOption->isEnabled());
 }
 
 TEST_F(CommandsTest, HelpAndAbout) {
     open();
     QTest::keyClick(window.get(), Qt::Key_F1);
-    ui().menyHelp->trigger();
+    ui().helpItem->trigger();
     EXPECT_EQ(texts(), (QStringList{kNoHelp, kNoHelp}));
 
-    ui().menyAbout->trigger();
+    ui().aboutItem->trigger();
     QPointer<About> about = window->aboutWindow();
     ASSERT_NE(about, nullptr);
     EXPECT_TRUE(about->isVisible());
@@ -478,11 +478,11 @@ TEST_F(CommandsTest, HelpAndAbout) {
     EXPECT_GE(licence->geometry().top(), about->findChild<QLabel*>(QStringLiteral("Label3"))->geometry().bottom());
     EXPECT_LE(licence->geometry().bottom(), about->okButton()->geometry().top());
     // A second call brings the same window forward.
-    ui().menyAbout->trigger();
+    ui().aboutItem->trigger();
     EXPECT_EQ(window->aboutWindow(), about.data());
     EXPECT_EQ(QApplication::topLevelWidgets().count(about.data()), 1);
     // The main window stays usable meanwhile.
-    QTest::mouseClick(ui().StartCommand, Qt::LeftButton);
+    QTest::mouseClick(ui().averageButton, Qt::LeftButton);
     EXPECT_EQ(window->model().hasAveraged(), true);
 
     QTest::mouseClick(about->okButton(), Qt::LeftButton);
@@ -508,9 +508,9 @@ TEST_F(CommandsTest, MenuKeysWorkFromTheResultWindows) {
         printParents.push_back(parent);
         return false;
     });
-    for (QRadioButton* option : {ui().OptSignal, ui().OptGistoGR}) {
+    for (QRadioButton* option : {ui().signalOption, ui().coverageConfidenceOption}) {
         SCOPED_TRACE(option->objectName().toStdString());
-        ui().menyYsred->trigger();
+        ui().averagingTaskItem->trigger();
         QTest::mouseClick(option, Qt::LeftButton);
         QWidget* result = window->graphWindow();
         if (!result) result = window->coverageWindow();
@@ -520,9 +520,9 @@ TEST_F(CommandsTest, MenuKeysWorkFromTheResultWindows) {
         QWidget* keys = result->focusWidget() ? result->focusWidget() : result;
 
         if (window->coverageWindow()) {
-            const QString cursorAt = ui().Label3->text();
+            const QString cursorAt = ui().cursorReadout->text();
             QTest::keyClick(keys, Qt::Key_Left);
-            EXPECT_NE(ui().Label3->text(), cursorAt);
+            EXPECT_NE(ui().cursorReadout->text(), cursorAt);
         }
         shown.clear();
         boxParents.clear();
@@ -536,7 +536,7 @@ TEST_F(CommandsTest, MenuKeysWorkFromTheResultWindows) {
         EXPECT_EQ(state->TaskMode, TaskSkoVsStep);
         QTest::keyClick(keys, Qt::Key_N, Qt::ControlModifier);
         EXPECT_EQ(state->TaskMode, TaskSkoVsN);
-        EXPECT_TRUE(ui().menyC_K_O_n->isChecked());
+        EXPECT_TRUE(ui().nTaskItem->isChecked());
     }
     // On the bench they open over the bench.
     window->activateWindow();
@@ -549,14 +549,14 @@ TEST_F(CommandsTest, MenuKeysWorkFromTheResultWindows) {
 TEST_F(CommandsTest, ResetClosesOnlyTheChart) {
     open();
     average();
-    QTest::mouseClick(ui().OptGistoGR, Qt::LeftButton);
+    QTest::mouseClick(ui().coverageConfidenceOption, Qt::LeftButton);
     state->CurveCount = 5;
-    QTest::mouseClick(ui().SbrCommand, Qt::LeftButton);
+    QTest::mouseClick(ui().resetButton, Qt::LeftButton);
     EXPECT_EQ(state->CurveCount, 0);
     EXPECT_NE(window->coverageWindow(), nullptr);
-    QTest::mouseClick(ui().OptSignal, Qt::LeftButton);
+    QTest::mouseClick(ui().signalOption, Qt::LeftButton);
     ASSERT_NE(window->graphWindow(), nullptr);
-    QTest::mouseClick(ui().SbrCommand, Qt::LeftButton);
+    QTest::mouseClick(ui().resetButton, Qt::LeftButton);
     EXPECT_EQ(window->graphWindow(), nullptr);
     EXPECT_EQ(state->DisplayMode, ModeSignal);
     EXPECT_EQ(window->model().hasAveraged(), true);
@@ -568,24 +568,24 @@ TEST_F(CommandsTest, SeveralCurvesSwitchLocksTheLists) {
         QAction* task;
         bool mLocked;
     };
-    for (Case c : {Case{ui().menyYsred, false}, Case{ui().menyC_K_O_n, true}, Case{ui().menyC_K_O_time, true}}) {
+    for (Case c : {Case{ui().averagingTaskItem, false}, Case{ui().nTaskItem, true}, Case{ui().stepTaskItem, true}}) {
         c.task->trigger();
         state->CurveCount = 3;
-        QTest::mouseClick(ui().Check1, Qt::LeftButton);
-        EXPECT_TRUE(ui().Check1->isChecked());
+        QTest::mouseClick(ui().severalCurvesCheck, Qt::LeftButton);
+        EXPECT_TRUE(ui().severalCurvesCheck->isChecked());
         EXPECT_EQ(state->MultiCurve, 1);
         EXPECT_EQ(state->CurveCount, 0);
-        EXPECT_TRUE(ui().ComN->isEnabled());
-        EXPECT_EQ(ui().ComM->isEnabled(), !c.mLocked);
-        EXPECT_FALSE(ui().ComBeta->isEnabled());
+        EXPECT_TRUE(ui().nList->isEnabled());
+        EXPECT_EQ(ui().mList->isEnabled(), !c.mLocked);
+        EXPECT_FALSE(ui().betaList->isEnabled());
 
         state->CurveCount = 3;
-        QTest::mouseClick(ui().Check1, Qt::LeftButton);
-        EXPECT_FALSE(ui().Check1->isChecked());
+        QTest::mouseClick(ui().severalCurvesCheck, Qt::LeftButton);
+        EXPECT_FALSE(ui().severalCurvesCheck->isChecked());
         EXPECT_EQ(state->MultiCurve, 0);
         EXPECT_EQ(state->CurveCount, 0);
-        EXPECT_TRUE(ui().ComM->isEnabled());
-        EXPECT_TRUE(ui().ComBeta->isEnabled());
+        EXPECT_TRUE(ui().mList->isEnabled());
+        EXPECT_TRUE(ui().betaList->isEnabled());
     }
 }
 
@@ -593,29 +593,29 @@ TEST_F(CommandsTest, StudyCommandInEachTask) {
     open();
     setTexts(QStringLiteral("16"), QStringLiteral("64"));
     // Task 1: only the message, but the curve count still grows.
-    QTest::mouseClick(ui().Check1, Qt::LeftButton);
-    QTest::mouseClick(ui().C_K_O_Command, Qt::LeftButton);
+    QTest::mouseClick(ui().severalCurvesCheck, Qt::LeftButton);
+    QTest::mouseClick(ui().studyButton, Qt::LeftButton);
     EXPECT_EQ(texts(), QStringList{kChooseTask});
     EXPECT_EQ(state->CurveCount, 1);
-    EXPECT_FALSE(ui().OptS_K_O->isEnabled());
-    QTest::mouseClick(ui().Check1, Qt::LeftButton);
+    EXPECT_FALSE(ui().spreadOption->isEnabled());
+    QTest::mouseClick(ui().severalCurvesCheck, Qt::LeftButton);
 
     shown.clear();
-    ui().menyC_K_O_time->trigger();
-    QTest::mouseClick(ui().C_K_O_Command, Qt::LeftButton);
+    ui().stepTaskItem->trigger();
+    QTest::mouseClick(ui().studyButton, Qt::LeftButton);
     EXPECT_TRUE(shown.empty());
     EXPECT_EQ(state->PointCount, 32);
     EXPECT_EQ(state->StudyReady, 1);
     EXPECT_EQ(state->CurveCount, 0);
-    EXPECT_TRUE(ui().OptS_K_O->isEnabled());
+    EXPECT_TRUE(ui().spreadOption->isEnabled());
     EXPECT_GT(state->StudyResults[0], 0.0);
     expectNormalPointer();
 
     // Task 2 with N = 1 while the spread chart is chosen.
-    ui().menyC_K_O_n->trigger();
+    ui().nTaskItem->trigger();
     state->DisplayMode = ModeSko;
-    ui().ComN->setEditText(QStringLiteral("1"));
-    QTest::mouseClick(ui().C_K_O_Command, Qt::LeftButton);
+    ui().nList->setEditText(QStringLiteral("1"));
+    QTest::mouseClick(ui().studyButton, Qt::LeftButton);
     EXPECT_EQ(texts(), QStringList{kMorePoints});
     EXPECT_EQ(state->PointCount, 1);
     EXPECT_EQ(window->graphWindow(), nullptr);
@@ -623,8 +623,8 @@ TEST_F(CommandsTest, StudyCommandInEachTask) {
     // A failed study still counts as run.
     shown.clear();
     state->StudyReady = 0;
-    ui().ComM->setEditText(QStringLiteral("0"));
-    QTest::mouseClick(ui().C_K_O_Command, Qt::LeftButton);
+    ui().mList->setEditText(QStringLiteral("0"));
+    QTest::mouseClick(ui().studyButton, Qt::LeftButton);
     EXPECT_EQ(texts().value(0), kStudy);
     EXPECT_EQ(state->StudyReady, 1);
     expectNormalPointer();
@@ -633,19 +633,19 @@ TEST_F(CommandsTest, StudyCommandInEachTask) {
 // The study against N lets the window work between its passes.
 TEST_F(CommandsTest, ClicksDuringTheStudyAgainstNRunToTheirEnd) {
     open();
-    ui().menyC_K_O_n->trigger();
+    ui().nTaskItem->trigger();
     setTexts(QStringLiteral("256"), QStringLiteral("512"));
     int averagings = 0, nested = 0;
     QTimer::singleShot(0, window.get(), [&] {
-        QTest::mouseClick(ui().StartCommand, Qt::LeftButton);
+        QTest::mouseClick(ui().averageButton, Qt::LeftButton);
         averagings = window->model().hasAveraged() ? 1 : 0;
     });
     QTimer::singleShot(1, window.get(), [&] {
         ++nested;
-        ui().ComN->setEditText(QStringLiteral("4"));
-        QTest::mouseClick(ui().C_K_O_Command, Qt::LeftButton);
+        ui().nList->setEditText(QStringLiteral("4"));
+        QTest::mouseClick(ui().studyButton, Qt::LeftButton);
     });
-    QTest::mouseClick(ui().C_K_O_Command, Qt::LeftButton);
+    QTest::mouseClick(ui().studyButton, Qt::LeftButton);
     EXPECT_EQ(nested, 1);
     EXPECT_EQ(averagings, 0) << "N = 256, M = 512 is too large an averaging";
     EXPECT_EQ(state->StudyReady, 1);
@@ -655,11 +655,11 @@ TEST_F(CommandsTest, ClicksDuringTheStudyAgainstNRunToTheirEnd) {
 
 TEST_F(CommandsTest, ClosingTheWindowEndsTheStudyAgainstN) {
     open();
-    ui().menyC_K_O_n->trigger();
+    ui().nTaskItem->trigger();
     setTexts(QStringLiteral("256"), QStringLiteral("512"));
     state->StudyResults.fill(-1);
     QTimer::singleShot(0, window.get(), [&] { QTest::keyClick(window.get(), Qt::Key_Escape); });
-    QTest::mouseClick(ui().C_K_O_Command, Qt::LeftButton);
+    QTest::mouseClick(ui().studyButton, Qt::LeftButton);
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(state->StudyResults[255], -1.0) << "the study stopped early";
     EXPECT_EQ(window->graphWindow(), nullptr);

@@ -57,47 +57,47 @@ TEST_F(CompanionTest, TheSamePressesGiveTheSameReadoutsAndArrays) {
     const std::vector<Case> cases = {
         {"averaging right after start",
          2024,
-         [&](const MainControls& c) { press(c.StartCommand); },
+         [&](const MainControls& c) { press(c.averageButton); },
          {"average"},
          {"signal", "estimates", "running-means", "estimate-histogram"}},
         {"N 64, M 128, step 4, beta 0,98, then the study against the step",
          7,
          [&](const MainControls& c) {
-             choose(c.ComN, 6);
-             choose(c.ComM, 7);
-             choose(c.ComTysred, 1);
-             choose(c.ComBeta, 1);
-             press(c.StartCommand);
-             c.menyC_K_O_time->trigger();
-             press(c.C_K_O_Command);
+             choose(c.nList, 6);
+             choose(c.mList, 7);
+             choose(c.stepList, 1);
+             choose(c.betaList, 1);
+             press(c.averageButton);
+             c.stepTaskItem->trigger();
+             press(c.studyButton);
          },
          {"--n", "64", "--m", "128", "--step", "4", "--beta", "0,98", "average", "study-step"},
          {"estimates", "averaged", "study"}},
         {"tau 100, a new signal, M 512, both spectra shown",
          11,
          [&](const MainControls& c) {
-             choose(c.ComTkorr, 2);
-             press(c.BtnSignal);
-             choose(c.ComM, 9);
-             press(c.StartCommand);
-             QTest::mouseClick(c.OptSpectr, Qt::LeftButton);
+             choose(c.correlationTimeList, 2);
+             press(c.generateButton);
+             choose(c.mList, 9);
+             press(c.averageButton);
+             QTest::mouseClick(c.spectrumOption, Qt::LeftButton);
          },
          {"--tau", "100", "--m", "512", "generate", "average", "spectrum"},
          {"signal", "estimates", "running-variances", "spectrum"}},
         {"tau 30, then the study against N",
          99,
          [&](const MainControls& c) {
-             choose(c.ComTkorr, 1);
-             press(c.BtnSignal);
-             press(c.StartCommand);
-             c.menyC_K_O_n->trigger();
-             press(c.C_K_O_Command);
+             choose(c.correlationTimeList, 1);
+             press(c.generateButton);
+             press(c.averageButton);
+             c.nTaskItem->trigger();
+             press(c.studyButton);
          },
          {"--tau", "30", "generate", "average", "study-n"},
          {"signal", "estimates", "study"}},
         {"variant 23, averaging right after start",
          23,
-         [&](const MainControls& c) { press(c.StartCommand); },
+         [&](const MainControls& c) { press(c.averageButton); },
          {"average"},
          {"signal", "estimates"},
          true},
@@ -123,11 +123,11 @@ TEST_F(CompanionTest, TheSamePressesGiveTheSameReadoutsAndArrays) {
 
         EXPECT_EQ(j["true_mean"].as<float>(), state->TrueMean);
         const Json& r = j["readouts"];
-        EXPECT_EQ(ui().FRM1Label4->text().toStdString(), shownAs(r["grand_mean"].as<float>()));
-        EXPECT_EQ(ui().FRM1Label7->text().toStdString(), shownAs(r["sko"].as<float>()));
-        EXPECT_EQ(ui().Label16->text().toStdString(), shownAs(r["half_width"].as<float>()));
-        EXPECT_EQ(ui().Label12->text().toStdString(), shownAs(r["variance_estimate"].as<double>()));
-        EXPECT_EQ(ui().FRM1Label6->text().toStdString(), shownAs(r["variance_of_variance"].as<double>()));
+        EXPECT_EQ(ui().meanReadout->text().toStdString(), shownAs(r["grand_mean"].as<float>()));
+        EXPECT_EQ(ui().skoReadout->text().toStdString(), shownAs(r["sko"].as<float>()));
+        EXPECT_EQ(ui().halfWidthReadout->text().toStdString(), shownAs(r["half_width"].as<float>()));
+        EXPECT_EQ(ui().varianceReadout->text().toStdString(), shownAs(r["variance_estimate"].as<double>()));
+        EXPECT_EQ(ui().varianceOfVarianceReadout->text().toStdString(), shownAs(r["variance_of_variance"].as<double>()));
 
         for (const char* a : c.arrays) {
             const std::string name = a;

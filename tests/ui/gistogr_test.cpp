@@ -131,9 +131,9 @@ protected:
         for (int i = 0; i < times; ++i) QTest::keyClick(target, key);
     }
 
-    QString label10() const { return main->controls().Label10->text(); }
-    QString label3() const { return main->controls().Label3->text(); }
-    QString label18() const { return main->controls().Label18->text(); }
+    QString label10() const { return main->controls().coveredShareReadout->text(); }
+    QString label3() const { return main->controls().cursorReadout->text(); }
+    QString label18() const { return main->controls().binCountReadout->text(); }
 
     // Twips per pixel and the picture's size in twips.
     static double W(const GistoGR* w) { return w->Picture1()->width() * 15.0; }

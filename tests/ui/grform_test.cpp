@@ -74,7 +74,7 @@ protected:
     }
 
     const ChartModel& chart() const { return form->Graph1()->model(); }
-    QString label14() const { return ui().Label14->text(); }
+    QString label14() const { return ui().pointsReadout->text(); }
     QChart* qchart() const { return form->Graph1()->findChild<QChartView*>()->chart(); }
 
     // Sets the fields a display reads.
@@ -232,9 +232,9 @@ TEST_F(GrFormTest, EveryDisplayHandsItsBlockToTheChart) {
 // older run left there.
 TEST_F(GrFormTest, BlockVariancesShowOnlyWhatTheirRunWrote) {
     auto average = [this](const char* m) {
-        ui().ComN->setEditText(QStringLiteral("16"));
-        ui().ComM->setEditText(QString::fromUtf8(m));
-        QTest::mouseClick(ui().StartCommand, Qt::LeftButton);
+        ui().nList->setEditText(QStringLiteral("16"));
+        ui().mList->setEditText(QString::fromUtf8(m));
+        QTest::mouseClick(ui().averageButton, Qt::LeftButton);
         ASSERT_TRUE(shown.empty()) << texts().join(u'|').toStdString();
     };
     average("512");
@@ -488,7 +488,7 @@ TEST_F(GrFormTest, MinimisedWindowDrawsNothing) {
                                            {ModeSignal, 512, 512}}) {
         SCOPED_TRACE(c.mode);
         prepare(c.mode, c.entry);
-        ui().Label14->setText(QStringLiteral("?"));
+        ui().pointsReadout->setText(QStringLiteral("?"));
         form->DrawGraph();
         EXPECT_EQ(label14(), QStringLiteral("0"));
         EXPECT_EQ(state->PointCount, c.after);
@@ -499,7 +499,7 @@ TEST_F(GrFormTest, MinimisedWindowDrawsNothing) {
     }
 
     // A resize of the minimised window draws nothing either.
-    ui().Label14->setText(QStringLiteral("?"));
+    ui().pointsReadout->setText(QStringLiteral("?"));
     form->resize(form->width() + 40, form->height() + 30);
     EXPECT_EQ(label14(), QStringLiteral("?"));
     EXPECT_TRUE(shown.empty());
@@ -521,7 +521,7 @@ TEST_F(GrFormTest, ChartAndButtonFollowTheWindowSize) {
     prepare(ModeSignal, 64);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.client.width());
-        ui().Label14->setText(QStringLiteral("?"));
+        ui().pointsReadout->setText(QStringLiteral("?"));
         state->PointCount = static_cast<std::int16_t>(c.client.width() / 10);
         form->resize(c.client);
         ASSERT_EQ(form->size(), c.client);
@@ -538,7 +538,7 @@ TEST_F(GrFormTest, ButtonPutsANormalWindowBackOverTheScreenArea) {
     // goes 2040 right of the main window's corner, down to FRM1Pic's top as
     // it lies on the screen, and is (6030 + 65) × (4200 + 45) twips large.
     const QPoint corner = window->frameGeometry().topLeft();
-    const QPoint home(corner.x() + 136, ui().FRM1Pic->mapToGlobal(QPoint(0, 0)).y());
+    const QPoint home(corner.x() + 136, ui().analyzerScreen->mapToGlobal(QPoint(0, 0)).y());
     const QSize homeSize(406, 283);
     ASSERT_EQ(form->pos(), home);
     ASSERT_EQ(form->frameGeometry().size(), homeSize);  // outer size, frame included
@@ -633,7 +633,7 @@ TEST_F(GrFormTest, FailureStopsTheDrawingWhereItIs) {
         fillBuffers(*state);
         c.setUp(*state);
         window->loadCoverageWindow();
-        ui().Label14->setText(QStringLiteral("?"));
+        ui().pointsReadout->setText(QStringLiteral("?"));
         shown.clear();
 
         form->DrawGraph();

@@ -47,8 +47,8 @@ struct AveragingSnapshot {
     // Takes the window's results anew, in the place of the last ones.
     void take(MainWindow& w) {
         *kept = w.state();
-        readOuts = {w.controls().FRM1Label4->text(), w.controls().FRM1Label7->text(),
-                    w.controls().FRM1Label6->text(), w.controls().Label16->text()};
+        readOuts = {w.controls().meanReadout->text(), w.controls().skoReadout->text(),
+                    w.controls().varianceOfVarianceReadout->text(), w.controls().halfWidthReadout->text()};
     }
 
     // Empty when the window holds the same averaging results, else what
@@ -64,9 +64,9 @@ struct AveragingSnapshot {
         if (!(n.RunningVariances == s.RunningVariances)) return "RunningVariances changed";
         if (n.EstimateSko != s.EstimateSko) return "EstimateSko changed";
         if (n.GrandMean != s.GrandMean) return "GrandMean changed";
-        const QStringList now{w.controls().FRM1Label4->text(), w.controls().FRM1Label7->text(),
-                              w.controls().FRM1Label6->text(),
-                              halfWidthMayChange ? readOuts.back() : w.controls().Label16->text()};
+        const QStringList now{w.controls().meanReadout->text(), w.controls().skoReadout->text(),
+                              w.controls().varianceOfVarianceReadout->text(),
+                              halfWidthMayChange ? readOuts.back() : w.controls().halfWidthReadout->text()};
         if (now != readOuts) return "a read-out of the averaging changed";
         return {};
     }

@@ -48,28 +48,28 @@ protected:
     // a display, the study against N with two curves, a chart open.
     static void workOn(MainWindow& w) {
         const MainControls& c = w.controls();
-        c.ComN->setEditText(QStringLiteral("64"));
-        c.ComM->setEditText(QStringLiteral("128"));
-        press(c.StartCommand);
-        c.ComM->setEditText(QStringLiteral("1000"));
-        press(c.StartCommand);  // refused: M·N too large
-        press(c.OptGisExp);
+        c.nList->setEditText(QStringLiteral("64"));
+        c.mList->setEditText(QStringLiteral("128"));
+        press(c.averageButton);
+        c.mList->setEditText(QStringLiteral("1000"));
+        press(c.averageButton);  // refused: M·N too large
+        press(c.coverage1Option);
         for (int i = 0; i < 3; ++i) QTest::keyClick(w.coverageWindow()->Picture1(), Qt::Key_Right);
         QTest::keyClick(w.coverageWindow()->Picture1(), Qt::Key_Left);
-        emit c.menyZad->aboutToShow();
-        c.menyC_K_O_n->trigger();
-        press(c.Check1);
-        c.ComN->setEditText(QStringLiteral("8"));
-        press(c.C_K_O_Command);
-        press(c.C_K_O_Command);
-        press(c.OptS_K_O);
+        emit c.tasksMenu->aboutToShow();
+        c.nTaskItem->trigger();
+        press(c.severalCurvesCheck);
+        c.nList->setEditText(QStringLiteral("8"));
+        press(c.studyButton);
+        press(c.studyButton);
+        press(c.spreadOption);
     }
 
     // Opens the file through «Открыть опыт…» and waits for the new bench.
     void open(Bench& bench, const QString& path) {
         file = path;
         MainWindow* before = &bench.window();
-        bench.window().controls().menyOpenJournal->trigger();
+        bench.window().controls().openJournalItem->trigger();
         QTRY_VERIFY(&bench.window() != before);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
@@ -92,12 +92,12 @@ TEST_F(JournalTest, ASavedExperimentOpensAsItWas) {
     workOn(worked.window());
     ASSERT_TRUE(worked.window().graphWindow() && worked.window().graphWindow()->isVisible());
     // The cursor moved off the true mean: its read-outs are the student's.
-    ASSERT_NE(worked.window().controls().Label3->text().toStdString(), formatGeneral(worked.state().TrueMean));
+    ASSERT_NE(worked.window().controls().cursorReadout->text().toStdString(), formatGeneral(worked.state().TrueMean));
     const QStringList messages = shown;
     ASSERT_EQ(messages, QStringList{kTooLarge});
 
     file = folder.filePath(QStringLiteral("опыт"));
-    worked.window().controls().menySaveJournal->trigger();
+    worked.window().controls().saveJournalItem->trigger();
     ASSERT_TRUE(QFile::exists(file + QStringLiteral(".estlab")));
 
     Bench other(ESTLAB_DATA_DIR, 1234, std::nullopt);
@@ -111,8 +111,8 @@ TEST_F(JournalTest, ASavedExperimentOpensAsItWas) {
     EXPECT_EQ(shown, messages);
 
     // The bench goes on from there as the worked one does.
-    press(other.window().controls().C_K_O_Command);
-    press(worked.window().controls().C_K_O_Command);
+    press(other.window().controls().studyButton);
+    press(worked.window().controls().studyButton);
     EXPECT_EQ(other.state().CurveCount, 3);
     EXPECT_TRUE(sameResults(other.state(), worked.state()));
 }
@@ -124,14 +124,14 @@ TEST_F(JournalTest, TheCoverageCursorComesBackWhereItWas) {
     Bench worked(ESTLAB_DATA_DIR, VariantSeed(8), 8);
     worked.show();
     const MainControls& c = worked.window().controls();
-    press(c.StartCommand);
-    press(c.Option1);
+    press(c.averageButton);
+    press(c.coverage2Option);
     GistoGR* coverage = worked.window().coverageWindow();
     ASSERT_TRUE(coverage);
     for (int i = 0; i < 5; ++i) QTest::keyClick(coverage->Picture1(), Qt::Key_Left);
     QTest::keyClick(coverage->Picture1(), Qt::Key_Right);
     file = folder.filePath(QStringLiteral("cursor.estlab"));
-    c.menySaveJournal->trigger();
+    c.saveJournalItem->trigger();
 
     Bench other(ESTLAB_DATA_DIR, 3, std::nullopt);
     other.show();
@@ -157,17 +157,17 @@ TEST_F(JournalTest, TheLastExperimentComesBackAfterExit) {
         ASSERT_TRUE(QFile::exists(kept));
         lookBefore = BenchLook(worked.window()).texts;
         *state = worked.state();
-        press(worked.window().controls().ExitCommand);
+        press(worked.window().controls().exitButton);
     }
     // A bench that ran no command keeps no journal: looking through the
     // menus first does not make it the last experiment.
     Bench next(ESTLAB_DATA_DIR, 1, std::nullopt);
     next.show();
-    emit next.window().controls().menyZad->aboutToShow();
-    press(next.window().controls().OptSignal);
+    emit next.window().controls().tasksMenu->aboutToShow();
+    press(next.window().controls().signalOption);
     EXPECT_TRUE(next.window().journalStore().file().isEmpty());
     MainWindow* before = &next.window();
-    next.window().controls().menyRestoreJournal->trigger();
+    next.window().controls().restoreJournalItem->trigger();
     QTRY_VERIFY(&next.window() != before);
     EXPECT_EQ(BenchLook(next.window()).texts, lookBefore);
     EXPECT_TRUE(sameResults(next.state(), *state));
@@ -179,9 +179,9 @@ TEST_F(JournalTest, TheLastExperimentComesBackAfterExit) {
 TEST_F(JournalTest, ADamagedOrEditedJournalChangesNothing) {
     Bench worked(ESTLAB_DATA_DIR, 77, std::nullopt);
     worked.show();
-    press(worked.window().controls().StartCommand);
+    press(worked.window().controls().averageButton);
     file = folder.filePath(QStringLiteral("good.estlab"));
-    worked.window().controls().menySaveJournal->trigger();
+    worked.window().controls().saveJournalItem->trigger();
     QFile good(file);
     ASSERT_TRUE(good.open(QIODevice::ReadOnly));
     const std::string bytes = good.readAll().toStdString();
@@ -205,7 +205,7 @@ TEST_F(JournalTest, ADamagedOrEditedJournalChangesNothing) {
     };
     Bench bench(ESTLAB_DATA_DIR, 99, std::nullopt);
     bench.show();
-    press(bench.window().controls().OptSignal);
+    press(bench.window().controls().signalOption);
     const BenchLook look(bench.window());
     MainWindow* window = &bench.window();
     for (const Case& c : cases) {
@@ -216,7 +216,7 @@ TEST_F(JournalTest, ADamagedOrEditedJournalChangesNothing) {
         bad.write(c.bytes.data(), static_cast<qint64>(c.bytes.size()));
         bad.close();
         shown.clear();
-        bench.window().controls().menyOpenJournal->trigger();
+        bench.window().controls().openJournalItem->trigger();
         QCoreApplication::processEvents();
         ASSERT_EQ(shown.size(), 1);
         EXPECT_TRUE(shown[0].startsWith(kJournalNotOpened)) << shown[0].toStdString();

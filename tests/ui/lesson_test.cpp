@@ -21,8 +21,8 @@ TEST_F(MainWindowTest, AWholeLesson) {
     auto click = [](QAbstractButton* b) { QTest::mouseClick(b, Qt::LeftButton); };
     auto chart = [this]() -> const ChartModel& { return window->graphWindow()->Graph1()->model(); };
 
-    click(ui().BtnSignal);
-    click(ui().StartCommand);
+    click(ui().generateButton);
+    click(ui().averageButton);
     ASSERT_TRUE(shown.empty()) << texts().join(QLatin1Char('|')).toStdString();
     ASSERT_EQ(window->model().hasAveraged(), true);
 
@@ -35,14 +35,14 @@ TEST_F(MainWindowTest, AWholeLesson) {
         int sets;
     };
     const Chart charts[] = {
-        {ui().OptSignal, "РЕАЛИЗАЦИЯ СИГНАЛА", 512, 1},
-        {ui().OptSpectr, "ПЛОТНОСТЬ СПЕКТРА МОЩНОСТИ РЕАЛИЗАЦИИ СИГНАЛА", 77, 1},
-        {ui().OptSigYsr, "РЕАЛИЗАЦИЯ УСРЕДНЕНОГО СИГНАЛА", 512, 1},
-        {ui().OptSpecSR, "ПЛОТНОСТЬ СПЕКТРА МОЩНОСТИ УСРЕДНЕНОГО СИГНАЛА", 77, 1},
-        {ui().OptProbab, "ОЦЕНКА ВЕРОЯТНОСТНОГО РАСПРЕДЕЛЕНИЯ (гистограмма процесса)", 100, 1},
-        {ui().OptDisper, "ОЦЕНКА ДИСПЕРСИИ ОЦЕНКИ СРЕДНЕГО СИГНАЛА", 32, 8},
-        {ui().OptTrust, "ОЦЕНКА СРЕДНЕГО СИГНАЛА", 16, 16},
-        {ui().OptYsred, "ОЦЕНКА СРЕДНЕГО СИГНАЛА", 16, 16},
+        {ui().signalOption, "РЕАЛИЗАЦИЯ СИГНАЛА", 512, 1},
+        {ui().spectrumOption, "ПЛОТНОСТЬ СПЕКТРА МОЩНОСТИ РЕАЛИЗАЦИИ СИГНАЛА", 77, 1},
+        {ui().averagedSignalOption, "РЕАЛИЗАЦИЯ УСРЕДНЕНОГО СИГНАЛА", 512, 1},
+        {ui().averagedSpectrumOption, "ПЛОТНОСТЬ СПЕКТРА МОЩНОСТИ УСРЕДНЕНОГО СИГНАЛА", 77, 1},
+        {ui().distributionOption, "ОЦЕНКА ВЕРОЯТНОСТНОГО РАСПРЕДЕЛЕНИЯ (гистограмма процесса)", 100, 1},
+        {ui().varianceOption, "ОЦЕНКА ДИСПЕРСИИ ОЦЕНКИ СРЕДНЕГО СИГНАЛА", 32, 8},
+        {ui().confidenceOption, "ОЦЕНКА СРЕДНЕГО СИГНАЛА", 16, 16},
+        {ui().meanOption, "ОЦЕНКА СРЕДНЕГО СИГНАЛА", 16, 16},
     };
     for (const Chart& c : charts) {
         SCOPED_TRACE(c.title);
@@ -51,30 +51,30 @@ TEST_F(MainWindowTest, AWholeLesson) {
         EXPECT_EQ(window->graphWindow()->windowTitle(), QString::fromUtf8(c.title));
         EXPECT_EQ(chart().pointsPerSet, c.perSet);
         EXPECT_EQ(chart().setCount, c.sets);
-        EXPECT_EQ(ui().Label14->text(), QString::number(c.perSet));
+        EXPECT_EQ(ui().pointsReadout->text(), QString::number(c.perSet));
         EXPECT_EQ(window->coverageWindow(), nullptr);
     }
     // The four coverage displays: the chart closes, the picture opens with the
     // cursor on the true mean.
-    for (QRadioButton* option : {ui().OptGistoGR, ui().OptGisExp, ui().Option1, ui().Option2}) {
+    for (QRadioButton* option : {ui().coverageConfidenceOption, ui().coverage1Option, ui().coverage2Option, ui().coverage3Option}) {
         click(option);
         EXPECT_EQ(window->graphWindow(), nullptr);
         ASSERT_NE(window->coverageWindow(), nullptr);
-        EXPECT_EQ(ui().Label3->text().toStdString(), formatGeneral(state->TrueMean));
-        const double green = parseNumber(ui().Label10->text().toStdString()).value_or(-1);
+        EXPECT_EQ(ui().cursorReadout->text().toStdString(), formatGeneral(state->TrueMean));
+        const double green = parseNumber(ui().coveredShareReadout->text().toStdString()).value_or(-1);
         EXPECT_GE(green, 0.0);
         EXPECT_LE(green, 100.0);
     }
     QTest::keyClick(window->coverageWindow()->Picture1(), Qt::Key_Right);
-    EXPECT_NE(ui().Label3->text().toStdString(), formatGeneral(state->TrueMean));
+    EXPECT_NE(ui().cursorReadout->text().toStdString(), formatGeneral(state->TrueMean));
     EXPECT_TRUE(shown.empty()) << texts().join(QLatin1Char('|')).toStdString();
 
     // Task 3 with several curves: three studies, three curves of 32 points.
-    ui().menyC_K_O_time->trigger();
-    click(ui().Check1);
-    for (int k = 0; k < 3; ++k) click(ui().C_K_O_Command);
+    ui().stepTaskItem->trigger();
+    click(ui().severalCurvesCheck);
+    for (int k = 0; k < 3; ++k) click(ui().studyButton);
     EXPECT_EQ(state->CurveCount, 3);
-    click(ui().OptS_K_O);
+    click(ui().spreadOption);
     ASSERT_NE(window->graphWindow(), nullptr);
     EXPECT_EQ(chart().setCount, 3);
     EXPECT_EQ(chart().pointsPerSet, 32);
@@ -85,21 +85,21 @@ TEST_F(MainWindowTest, AWholeLesson) {
     for (int c = 0; c < 3; ++c) EXPECT_GT(state->StudyResults[c * 32], state->StudyResults[c * 32 + 31]);
 
     // Task 2, one curve: the spread falls as N grows.
-    click(ui().Check1);
-    ui().menyC_K_O_n->trigger();
-    ui().ComN->setEditText(QStringLiteral("64"));
-    click(ui().C_K_O_Command);
+    click(ui().severalCurvesCheck);
+    ui().nTaskItem->trigger();
+    ui().nList->setEditText(QStringLiteral("64"));
+    click(ui().studyButton);
     EXPECT_EQ(chart().setCount, 1);
     EXPECT_EQ(chart().pointsPerSet, 64);
     EXPECT_EQ(chart().xTitle, QStringLiteral("n"));
     EXPECT_GT(state->StudyResults[0], 1.5 * state->StudyResults[63]);
 
-    click(ui().SbrCommand);
+    click(ui().resetButton);
     EXPECT_EQ(window->graphWindow(), nullptr);
     EXPECT_TRUE(shown.empty()) << texts().join(QLatin1Char('|')).toStdString();
     expectNormalPointer();
 
-    click(ui().ExitCommand);
+    click(ui().exitButton);
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(window->coverageWindow(), nullptr);
 }

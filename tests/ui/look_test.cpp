@@ -68,8 +68,8 @@ const double kScales[] = {1, 1.2, 1.25, 1.5, 1.7};
 class LookTest : public MainWindowTest {
 protected:
     void setTexts(const QString& n, const QString& m) {
-        ui().ComN->setEditText(n);
-        ui().ComM->setEditText(m);
+        ui().nList->setEditText(n);
+        ui().mList->setEditText(m);
     }
     void click(QAbstractButton* b) { QTest::mouseClick(b, Qt::LeftButton); }
 
@@ -175,16 +175,16 @@ TEST_F(LookTest, ReadOutTextsShowWhole) {
         EXPECT_EQ(readOut->width(), designWidth) << readOut->objectName().toStdString();
     }
     // Fifteen digits take more than the box's own width at a readable size.
-    EXPECT_GT(ui().Label12->width(), 0);
-    ui().Label12->setText(QStringLiteral("6081,02664487732"));
-    ui().Label12->grab();
+    EXPECT_GT(ui().varianceReadout->width(), 0);
+    ui().varianceReadout->setText(QStringLiteral("6081,02664487732"));
+    ui().varianceReadout->grab();
     QCoreApplication::processEvents();
-    EXPECT_GT(ui().Label12->width(), twips(645));
+    EXPECT_GT(ui().varianceReadout->width(), twips(645));
 }
 
 TEST_F(LookTest, ChartTitlesShowWhole) {
     open();
-    click(ui().OptSpectr);
+    click(ui().spectrumOption);
     GrForm* form = window->graphWindow();
     ASSERT_NE(form, nullptr);
     settleChart();
@@ -195,8 +195,8 @@ TEST_F(LookTest, ChartTitlesShowWhole) {
 
 TEST_F(LookTest, TheCoverageWindowShowsItsTitleWhole) {
     open();
-    click(ui().StartCommand);
-    click(ui().OptGistoGR);
+    click(ui().averageButton);
+    click(ui().coverageConfidenceOption);
     GistoGR* coverage = window->coverageWindow();
     ASSERT_NE(coverage, nullptr);
     const QString title = QStringLiteral("ГИСТОГРАММА ОЦЕНОК СРЕДНЕГО (ДОВЕР. ИНТЕРВ.)");
@@ -222,7 +222,7 @@ TEST_F(LookTest, TheCoverageWindowShowsItsTitleWhole) {
 
 TEST_F(LookTest, ChartWindowLiesOnTheWindowColour) {
     open();
-    click(ui().OptSignal);
+    click(ui().signalOption);
     GrForm* form = window->graphWindow();
     ASSERT_NE(form, nullptr);
     EXPECT_TRUE(form->autoFillBackground());
@@ -251,48 +251,48 @@ TEST_F(LookTest, TickLabelsNeverCrowdAtTheChartWindowsFirstSize) {
     // The source and averaged signal for every correlation time with a
     // coefficient file: 512 points, or ten times the correlation time.
     setTexts(QStringLiteral("16"), QStringLiteral("256"));
-    click(ui().StartCommand);
+    click(ui().averageButton);
     for (const char* tau : {"5", "10", "30", "50", "100"}) {
-        ui().ComTkorr->setEditText(QString::fromLatin1(tau));
-        click(ui().BtnSignal);
-        click(ui().StartCommand);
-        click(ui().OptSignal);
+        ui().correlationTimeList->setEditText(QString::fromLatin1(tau));
+        click(ui().generateButton);
+        click(ui().averageButton);
+        click(ui().signalOption);
         expectReadableTicks(tau);
-        click(ui().OptSigYsr);
+        click(ui().averagedSignalOption);
         expectReadableTicks(tau);
     }
     ASSERT_TRUE(shown.empty()) << shown.front().text.toStdString();
-    click(ui().OptSpectr);
+    click(ui().spectrumOption);
     expectReadableTicks("spectrum");
-    click(ui().OptSpecSR);
+    click(ui().averagedSpectrumOption);
     expectReadableTicks("averaged spectrum");
-    click(ui().OptProbab);
+    click(ui().distributionOption);
     expectReadableTicks("distribution");
 
     // The mean estimates for every N of the list, the block variances for
     // every M above 100.
     for (const char* n : {"2", "4", "8", "16", "32", "64", "128", "256"}) {
         setTexts(QString::fromLatin1(n), QStringLiteral("16"));
-        click(ui().StartCommand);
-        click(ui().OptYsred);
+        click(ui().averageButton);
+        click(ui().meanOption);
         // Ticks fall on multiples of 4: two points have none, four one.
         expectReadableTicks(n, std::string(n) == "2" ? 0 : std::string(n) == "4" ? 1 : 2);
     }
     for (const char* m : {"128", "256", "512"}) {
         setTexts(QStringLiteral("16"), QString::fromLatin1(m));
-        click(ui().StartCommand);
-        click(ui().OptDisper);
+        click(ui().averageButton);
+        click(ui().varianceOption);
         expectReadableTicks(m);
     }
     // The spread against N and against the step.
     setTexts(QStringLiteral("256"), QStringLiteral("16"));
-    ui().menyC_K_O_n->trigger();
-    click(ui().C_K_O_Command);
-    click(ui().OptS_K_O);
+    ui().nTaskItem->trigger();
+    click(ui().studyButton);
+    click(ui().spreadOption);
     expectReadableTicks("study against N");
-    ui().menyC_K_O_time->trigger();
-    click(ui().C_K_O_Command);
-    click(ui().OptS_K_O);
+    ui().stepTaskItem->trigger();
+    click(ui().studyButton);
+    click(ui().spreadOption);
     expectReadableTicks("study against the step");
     EXPECT_TRUE(shown.empty());
 }
@@ -311,20 +311,20 @@ TEST_F(LookTest, ABenchLargerThanItsWindowScrollsAndEveryControlCanBeReached) {
         const QRect inView(w->mapTo(scroll->viewport(), QPoint(0, 0)), w->size());
         return scroll->viewport()->rect().contains(inView);
     };
-    EXPECT_FALSE(shownWhole(ui().ExitCommand));
+    EXPECT_FALSE(shownWhole(ui().exitButton));
     // Tab from the last list reaches "Выход" and scrolls it into view.
-    ui().ComBeta->setFocus(Qt::TabFocusReason);
-    QTest::keyClick(ui().ComBeta, Qt::Key_Tab);
-    ASSERT_EQ(QApplication::focusWidget(), ui().ExitCommand);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return shownWhole(ui().ExitCommand); }));
-    const std::vector<QWidget*> farOnes = {ui().StartCommand, ui().C_K_O_Command, ui().ComM, ui().Check1};
+    ui().betaList->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(ui().betaList, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), ui().exitButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shownWhole(ui().exitButton); }));
+    const std::vector<QWidget*> farOnes = {ui().averageButton, ui().studyButton, ui().mList, ui().severalCurvesCheck};
     for (QWidget* w : farOnes) {
         scroll->ensureWidgetVisible(w);
         EXPECT_TRUE(shownWhole(w)) << w->objectName().toStdString();
     }
     // Inside the scrolled area every control keeps its place.
-    EXPECT_EQ(ui().ExitCommand->geometry(), twipRect(9480, 7920, 2175, 375));
-    EXPECT_EQ(ui().FRM1Pic->geometry(), twipRect(2040, 2520, 6030, 4200));
+    EXPECT_EQ(ui().exitButton->geometry(), twipRect(9480, 7920, 2175, 375));
+    EXPECT_EQ(ui().analyzerScreen->geometry(), twipRect(2040, 2520, 6030, 4200));
 
     // A window the size of a 1024 x 768 screen shows the whole bench.
     window->resize(1024, 700);
@@ -332,27 +332,27 @@ TEST_F(LookTest, ABenchLargerThanItsWindowScrollsAndEveryControlCanBeReached) {
     EXPECT_TRUE(QTest::qWaitFor([&] {
         return !scroll->verticalScrollBar()->isVisible() && !scroll->horizontalScrollBar()->isVisible();
     }));
-    EXPECT_TRUE(shownWhole(ui().ExitCommand));
+    EXPECT_TRUE(shownWhole(ui().exitButton));
 }
 
 TEST_F(LookTest, TheOpenListShowsAndHighlightsTheValueInTheField) {
     open();
-    ui().ComSignal->setEnabled(true);
+    ui().kindList->setEnabled(true);
     struct Case {
         QComboBox* box;
         QString text;  // in the field
         int item;      // highlighted in the open list, -1 for none
     };
     const std::vector<Case> cases = {
-        {ui().ComN, ui().ComN->currentText(), 4},  // " 16" at start: the item "16"
-        {ui().ComN, QStringLiteral("256"), 8},
-        {ui().ComN, QStringLiteral("15360"), -1},  // typed, in no item
-        {ui().ComM, QStringLiteral("512"), 9},
-        {ui().ComTysred, ui().ComTysred->currentText(), 0},
-        {ui().ComTysred, QStringLiteral("12"), 2},
-        {ui().ComBeta, QStringLiteral("0.98"), 1},  // the same value with a point
-        {ui().ComTkorr, QStringLiteral("100"), 2},
-        {ui().ComSignal, ui().ComSignal->itemText(1), 1},
+        {ui().nList, ui().nList->currentText(), 4},  // " 16" at start: the item "16"
+        {ui().nList, QStringLiteral("256"), 8},
+        {ui().nList, QStringLiteral("15360"), -1},  // typed, in no item
+        {ui().mList, QStringLiteral("512"), 9},
+        {ui().stepList, ui().stepList->currentText(), 0},
+        {ui().stepList, QStringLiteral("12"), 2},
+        {ui().betaList, QStringLiteral("0.98"), 1},  // the same value with a point
+        {ui().correlationTimeList, QStringLiteral("100"), 2},
+        {ui().kindList, ui().kindList->itemText(1), 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.box->objectName().toStdString() + " " + c.text.toStdString());
@@ -419,7 +419,7 @@ TEST_F(LookTest, KeyboardFocusShowsAsAFrameOnEveryControl) {
         SCOPED_TRACE(fill);
         ScaledBench scaled(fill);
         open();
-        ui().ComSignal->setEnabled(true);
+        ui().kindList->setEnabled(true);
         for (QRadioButton* option : ui().options()) option->setEnabled(true);
         std::vector<QWidget*> controls;
         for (QWidget* w : ui().client->findChildren<QWidget*>()) {
@@ -430,7 +430,7 @@ TEST_F(LookTest, KeyboardFocusShowsAsAFrameOnEveryControl) {
         ASSERT_EQ(controls.size(), 6u + 13 + 1 + 5);
         for (QWidget* w : controls) {
             SCOPED_TRACE(w->objectName().toStdString());
-            ui().FRM1Pic->setFocus(Qt::TabFocusReason);
+            ui().analyzerScreen->setFocus(Qt::TabFocusReason);
             const QImage before = w->grab().toImage();
             w->setFocus(Qt::TabFocusReason);
             ASSERT_TRUE(w->hasFocus());
@@ -451,12 +451,12 @@ TEST_F(LookTest, EveryControlHasItsCaptionAsAccessibleName) {
         return face ? face->text(QAccessible::Name) : QString();
     };
     const std::pair<QComboBox*, QString> lists[] = {
-        {ui().ComSignal, QStringLiteral("Вид")},
-        {ui().ComTkorr, QStringLiteral("Время корелляции")},
-        {ui().ComN, QStringLiteral("Кол-во отсчетов N")},
-        {ui().ComM, QStringLiteral("Кол-во реализаций M")},
-        {ui().ComTysred, QStringLiteral("Время меж отсчетами")},
-        {ui().ComBeta, QStringLiteral("Доверит.вер-ность")},
+        {ui().kindList, QStringLiteral("Вид")},
+        {ui().correlationTimeList, QStringLiteral("Время корелляции")},
+        {ui().nList, QStringLiteral("Кол-во отсчетов N")},
+        {ui().mList, QStringLiteral("Кол-во реализаций M")},
+        {ui().stepList, QStringLiteral("Время меж отсчетами")},
+        {ui().betaList, QStringLiteral("Доверит.вер-ность")},
     };
     // A list's name; on Linux a screen reader takes it from the label the
     // list is labelled by (the toolkit gives the list's value as its name),
@@ -465,7 +465,7 @@ TEST_F(LookTest, EveryControlHasItsCaptionAsAccessibleName) {
     for (const auto& [list, caption] : lists) {
         SCOPED_TRACE(list->objectName().toStdString());
         EXPECT_EQ(list->accessibleName(), caption);
-        if (list == ui().ComBeta) continue;
+        if (list == ui().betaList) continue;
         QStringList labels;
         for (const auto& [label, relation] :
              QAccessible::queryAccessibleInterface(list)->relations(QAccessible::Label)) {
@@ -489,11 +489,11 @@ TEST_F(LookTest, EveryControlHasItsCaptionAsAccessibleName) {
     }
     EXPECT_GE(named, 6 + 13 + 1 + 5);
     // The two pairs of options with the same caption say where they lie.
-    EXPECT_EQ(ui().OptSignal->accessibleDescription(), QStringLiteral("Реализации сигналов"));
-    EXPECT_EQ(ui().OptSigYsr->accessibleDescription(), QStringLiteral("Реализации сигналов"));
-    EXPECT_EQ(ui().OptSpectr->accessibleDescription(), QStringLiteral("Спектры сигналов"));
-    EXPECT_EQ(ui().OptSpecSR->accessibleDescription(), QStringLiteral("Спектры сигналов"));
-    EXPECT_EQ(ui().Option1->accessibleDescription(), QStringLiteral("Гистограммы"));
+    EXPECT_EQ(ui().signalOption->accessibleDescription(), QStringLiteral("Реализации сигналов"));
+    EXPECT_EQ(ui().averagedSignalOption->accessibleDescription(), QStringLiteral("Реализации сигналов"));
+    EXPECT_EQ(ui().spectrumOption->accessibleDescription(), QStringLiteral("Спектры сигналов"));
+    EXPECT_EQ(ui().averagedSpectrumOption->accessibleDescription(), QStringLiteral("Спектры сигналов"));
+    EXPECT_EQ(ui().coverage2Option->accessibleDescription(), QStringLiteral("Гистограммы"));
 }
 
 TEST(BenchScale, FillsTheScreenInTwentiethsAndNeverShrinks) {
@@ -606,10 +606,10 @@ TEST_F(LookTest, EveryPlaceAndFontFollowsTheBenchScale) {
     ApplyProgramStyle(*qApp);
     open();
     // FRM1Pic at 2040, 2520 twips, 6030 x 4200: 15 twips are now 1.5 pixels.
-    EXPECT_EQ(ui().FRM1Pic->geometry(), QRect(204, 252, 603, 420));
-    EXPECT_EQ(ui().ComN->geometry(), QRect(228, 36, 65, 32));  // 645 x 315 twips
+    EXPECT_EQ(ui().analyzerScreen->geometry(), QRect(204, 252, 603, 420));
+    EXPECT_EQ(ui().nList->geometry(), QRect(228, 36, 65, 32));  // 645 x 315 twips
     EXPECT_DOUBLE_EQ(QApplication::font().pointSizeF(), 10.5);
-    click(ui().OptSignal);
+    click(ui().signalOption);
     ASSERT_NE(window->graphWindow(), nullptr);
     EXPECT_EQ(window->graphWindow()->frameGeometry().width(), 603 + 7);  // 65 twips wider than FRM1Pic
     window.reset();

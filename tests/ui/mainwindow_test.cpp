@@ -48,7 +48,7 @@ TEST_F(MainWindowTest, OpensMaximisedWithTheStartUpState) {
     EXPECT_TRUE(flags & Qt::WindowMinimizeButtonHint);
     EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
     EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
-    EXPECT_EQ(QApplication::focusWidget(), ui().ComN);
+    EXPECT_EQ(QApplication::focusWidget(), ui().nList);
 
     // No display chosen, and only the two displays of the source signal open.
     EXPECT_EQ(ui().displayGroup->buttons().size(), 13);
@@ -57,17 +57,17 @@ TEST_F(MainWindowTest, OpensMaximisedWithTheStartUpState) {
     for (QRadioButton* option : ui().options()) {
         SCOPED_TRACE(option->objectName().toStdString());
         EXPECT_FALSE(option->isChecked());
-        EXPECT_EQ(option->isEnabled(), option == ui().OptSignal || option == ui().OptSpectr);
+        EXPECT_EQ(option->isEnabled(), option == ui().signalOption || option == ui().spectrumOption);
     }
-    EXPECT_FALSE(ui().Check1->isChecked());
+    EXPECT_FALSE(ui().severalCurvesCheck->isChecked());
 
     for (QLabel* readOut : ui().readOuts()) {
-        if (readOut == ui().Label21) continue;
+        if (readOut == ui().trueMeanReadout) continue;
         SCOPED_TRACE(readOut->objectName().toStdString());
         EXPECT_EQ(readOut->text(), QStringLiteral(" 0.0"));
     }
     // The hidden true mean, written with a decimal comma.
-    const QString trueMean = ui().Label21->text();
+    const QString trueMean = ui().trueMeanReadout->text();
     EXPECT_TRUE(trueMean.contains(QLatin1Char(','))) << trueMean.toStdString();
     EXPECT_FALSE(trueMean.contains(QLatin1Char('.')));
     const auto shownValue = parseNumber(trueMean.toStdString());
@@ -98,12 +98,78 @@ TEST_F(MainWindowTest, TrueMeanReadOutFollowsEachSeed) {
         SCOPED_TRACE(seed);
         state = std::make_unique<ExperimentState>();
         open(ESTLAB_DATA_DIR, seed);
-        const auto value = parseNumber(ui().Label21->text().toStdString());
+        const auto value = parseNumber(ui().trueMeanReadout->text().toStdString());
         ASSERT_TRUE(value.has_value());
         EXPECT_NEAR(*value, state->TrueMean, 1e-6 * state->TrueMean);
         EXPECT_GE(state->TrueMean, 3.0f);
         EXPECT_LT(state->TrueMean, 6.0f);
         EXPECT_NEAR(peakAroundMean(*state), 44.0f, 44.0f * 1e-6f);
+    }
+}
+
+// The controls are named by role in the code and keep their object names,
+// which tests, the web edition and teachers' materials use.
+TEST_F(MainWindowTest, EachRoleKeepsItsObjectName) {
+    open();
+    const MainControls& c = ui();
+    const std::vector<std::pair<const QObject*, const char*>> names = {
+        {c.analyzerScreen, "FRM1Pic"},
+        {c.kindList, "ComSignal"},
+        {c.correlationTimeList, "ComTkorr"},
+        {c.generateButton, "BtnSignal"},
+        {c.nList, "ComN"},
+        {c.mList, "ComM"},
+        {c.stepList, "ComTysred"},
+        {c.betaList, "ComBeta"},
+        {c.signalOption, "OptSignal"},
+        {c.spectrumOption, "OptSpectr"},
+        {c.distributionOption, "OptProbab"},
+        {c.varianceOption, "OptDisper"},
+        {c.confidenceOption, "OptTrust"},
+        {c.coverageConfidenceOption, "OptGistoGR"},
+        {c.spreadOption, "OptS_K_O"},
+        {c.meanOption, "OptYsred"},
+        {c.coverage1Option, "OptGisExp"},
+        {c.averagedSpectrumOption, "OptSpecSR"},
+        {c.averagedSignalOption, "OptSigYsr"},
+        {c.coverage2Option, "Option1"},
+        {c.coverage3Option, "Option2"},
+        {c.severalCurvesCheck, "Check1"},
+        {c.resetButton, "SbrCommand"},
+        {c.trueMeanReadout, "Label21"},
+        {c.meanReadout, "FRM1Label4"},
+        {c.varianceReadout, "Label12"},
+        {c.halfWidthReadout, "Label16"},
+        {c.skoReadout, "FRM1Label7"},
+        {c.varianceOfVarianceReadout, "FRM1Label6"},
+        {c.coveredShareReadout, "Label10"},
+        {c.pointsReadout, "Label14"},
+        {c.cursorReadout, "Label3"},
+        {c.binCountReadout, "Label18"},
+        {c.studyButton, "C_K_O_Command"},
+        {c.averageButton, "StartCommand"},
+        {c.exitButton, "ExitCommand"},
+        {c.tasksMenu, "menyZad"},
+        {c.averagingTaskItem, "menyYsred"},
+        {c.stepTaskItem, "menyC_K_O_time"},
+        {c.nTaskItem, "menyC_K_O_n"},
+        {c.variantItem, "menyVariant"},
+        {c.saveJournalItem, "menySaveJournal"},
+        {c.openJournalItem, "menyOpenJournal"},
+        {c.restoreJournalItem, "menyRestoreJournal"},
+        {c.helpMenu, "mnyHelp"},
+        {c.helpItem, "menyHelp"},
+        {c.aboutItem, "menyAbout"},
+        {c.manualItem, "menyManual"},
+        {c.printMenu, "menyPrint"},
+        {c.printReportItem, "menyPrintReport"},
+        {c.saveReportItem, "menySaveReport"},
+    };
+    for (const auto& [control, name] : names) {
+        ASSERT_NE(control, nullptr) << name;
+        EXPECT_EQ(control->objectName().toStdString(), name);
+        // The one control of the window with that name.
+        EXPECT_EQ(window->findChildren<QObject*>(QString::fromLatin1(name)).size(), 1) << name;
     }
 }
 
@@ -116,16 +182,16 @@ TEST_F(MainWindowTest, ListsHoldTheirItemsAndDefaultTexts) {
         bool enabled;
     };
     const std::vector<Case> cases = {
-        {ui().ComN, {"1", "2", "4", "8", "16", "32", "64", "128", "256"}, " 16", true},
-        {ui().ComM, {"1", "2", "4", "8", "16", "32", "64", "128", "256", "512"}, "256", true},
-        {ui().ComSignal,
+        {ui().nList, {"1", "2", "4", "8", "16", "32", "64", "128", "256"}, " 16", true},
+        {ui().mList, {"1", "2", "4", "8", "16", "32", "64", "128", "256", "512"}, "256", true},
+        {ui().kindList,
          {QStringLiteral("Гауссов"), QStringLiteral("'Фликкер'"), QStringLiteral("Шум с S(0)=0"),
           QStringLiteral("Равн.распр.")},
          QStringLiteral("Гауссов"),
          false},
-        {ui().ComBeta, {"0,8", "0,98"}, "0,8", true},
-        {ui().ComTkorr, {"10", "30", "100"}, "10", true},
-        {ui().ComTysred, {"1", "4", "12"}, " 1", true},
+        {ui().betaList, {"0,8", "0,98"}, "0,8", true},
+        {ui().correlationTimeList, {"10", "30", "100"}, "10", true},
+        {ui().stepList, {"1", "4", "12"}, " 1", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.box->objectName().toStdString());
@@ -144,7 +210,7 @@ TEST_F(MainWindowTest, MenuBarHoldsTheTaskAndHelpMenus) {
     for (QAction* a : window->menuBar()->actions()) titles << a->text();
     EXPECT_EQ(titles, (QList<QString>{"Задания", "Справка", "Печать"}));
     // "Печать" holds the report's two items and nothing of its own.
-    EXPECT_EQ(ui().menyPrint->actions(), (QList<QAction*>{ui().menyPrintReport, ui().menySaveReport}));
+    EXPECT_EQ(ui().printMenu->actions(), (QList<QAction*>{ui().printReportItem, ui().saveReportItem}));
 
     struct Item {
         const char* name;
@@ -154,15 +220,15 @@ TEST_F(MainWindowTest, MenuBarHoldsTheTaskAndHelpMenus) {
         bool checked;
     };
     const std::vector<Item> items = {
-        {"menyYsred", ui().menyZad, "Усреднение", {}, true},
-        {"menyC_K_O_time", ui().menyZad, "Зависимость С.К.О. от _t", QKeySequence("Ctrl+T"), false},
-        {"menyC_K_O_n", ui().menyZad, "Зависимость С.К.О. от N", QKeySequence("Ctrl+N"), false},
-        {"menyHelp", ui().mnyHelp, "Помощь", QKeySequence("F1"), false},
-        {"menyAbout", ui().mnyHelp, "О программе", {}, false},
-        {"menyVariant", ui().menyZad, "Вариант…", {}, false},
-        {"menyManual", ui().mnyHelp, "Методические указания", {}, false},
-        {"menyPrintReport", ui().menyPrint, "Печать отчёта…", QKeySequence::Print, false},
-        {"menySaveReport", ui().menyPrint, "Сохранить отчёт в PDF…", {}, false},
+        {"menyYsred", ui().tasksMenu, "Усреднение", {}, true},
+        {"menyC_K_O_time", ui().tasksMenu, "Зависимость С.К.О. от _t", QKeySequence("Ctrl+T"), false},
+        {"menyC_K_O_n", ui().tasksMenu, "Зависимость С.К.О. от N", QKeySequence("Ctrl+N"), false},
+        {"menyHelp", ui().helpMenu, "Помощь", QKeySequence("F1"), false},
+        {"menyAbout", ui().helpMenu, "О программе", {}, false},
+        {"menyVariant", ui().tasksMenu, "Вариант…", {}, false},
+        {"menyManual", ui().helpMenu, "Методические указания", {}, false},
+        {"menyPrintReport", ui().printMenu, "Печать отчёта…", QKeySequence::Print, false},
+        {"menySaveReport", ui().printMenu, "Сохранить отчёт в PDF…", {}, false},
     };
     for (const Item& item : items) {
         SCOPED_TRACE(item.name);
@@ -173,10 +239,10 @@ TEST_F(MainWindowTest, MenuBarHoldsTheTaskAndHelpMenus) {
         EXPECT_EQ(action->shortcut(), item.key);
         EXPECT_EQ(action->isChecked(), item.checked);
     }
-    EXPECT_EQ(ui().menyZad->actions().indexOf(ui().menyC_K_O_time), 1);
+    EXPECT_EQ(ui().tasksMenu->actions().indexOf(ui().stepTaskItem), 1);
     // The additions stand below the items of old.
-    EXPECT_GT(ui().menyZad->actions().indexOf(ui().menyVariant), ui().menyZad->actions().indexOf(ui().menyC_K_O_n));
-    EXPECT_GT(ui().mnyHelp->actions().indexOf(ui().menyManual), ui().mnyHelp->actions().indexOf(ui().menyAbout));
+    EXPECT_GT(ui().tasksMenu->actions().indexOf(ui().variantItem), ui().tasksMenu->actions().indexOf(ui().nTaskItem));
+    EXPECT_GT(ui().helpMenu->actions().indexOf(ui().manualItem), ui().helpMenu->actions().indexOf(ui().aboutItem));
 }
 
 // The row "Гистограмма Y :" lies inside the panel of estimates, just under
@@ -196,7 +262,7 @@ TEST_F(MainWindowTest, HistogramCountRowLiesInsideTheEstimatesPanel) {
         EXPECT_EQ(w->y(), twips(3330)) << name;
     }
     EXPECT_EQ(panel->height(), twips(3645));
-    const QRect exit(ui().ExitCommand->mapTo(client, QPoint(0, 0)), ui().ExitCommand->size());
+    const QRect exit(ui().exitButton->mapTo(client, QPoint(0, 0)), ui().exitButton->size());
     EXPECT_EQ(inClient.bottom() + 1, exit.top());
     EXPECT_FALSE(inClient.intersects(exit));
 }
@@ -222,7 +288,7 @@ TEST_F(MainWindowTest, ScreenAreaHidesOnlyItsFourControls) {
     };
     for (const char* name : hidden) {
         auto [w, top] = topmostAt(name);
-        EXPECT_EQ(top, ui().FRM1Pic) << name;
+        EXPECT_EQ(top, ui().analyzerScreen) << name;
         EXPECT_TRUE(w->isVisible()) << name;
     }
     for (const char* name : visible) {
@@ -268,14 +334,14 @@ TEST_F(MainWindowTest, TabFollowsTheKeyboardOrder) {
         return names;
     };
     // Disabled controls are skipped.
-    EXPECT_EQ(walk(ui().ComN, 14),
+    EXPECT_EQ(walk(ui().nList, 14),
               (QStringList{"OptSignal", "OptSpectr", "ComTysred", "StartCommand", "ComM", "ComTkorr",
                            "FRM1Pic", "Check1", "SbrCommand", "ComBeta", "ExitCommand",
                            "C_K_O_Command", "BtnSignal", "ComN"}));
 
-    ui().ComSignal->setEnabled(true);
+    ui().kindList->setEnabled(true);
     for (QRadioButton* option : ui().options()) option->setEnabled(true);
-    EXPECT_EQ(walk(ui().ComSignal, 26),
+    EXPECT_EQ(walk(ui().kindList, 26),
               (QStringList{"ComN",       "OptSignal",  "OptSpectr", "ComTysred",  "OptProbab",
                            "OptTrust",   "StartCommand", "ComM",    "ComTkorr",   "FRM1Pic",
                            "Check1",     "SbrCommand", "OptDisper", "ComBeta",    "OptGistoGR",
@@ -286,7 +352,7 @@ TEST_F(MainWindowTest, TabFollowsTheKeyboardOrder) {
 
 TEST_F(MainWindowTest, TypingIntoAListShowsTheGuardOncePerKey) {
     open();
-    ui().ComSignal->setEnabled(true);
+    ui().kindList->setEnabled(true);
     struct Case {
         QComboBox* box;
         QString keys;
@@ -294,12 +360,12 @@ TEST_F(MainWindowTest, TypingIntoAListShowsTheGuardOncePerKey) {
         std::int16_t studyReadyAfter;  // StudyReady is 1 before typing
     };
     const std::vector<Case> cases = {
-        {ui().ComN, "7", " 167", 1},
-        {ui().ComM, "12", "25612", 1},
-        {ui().ComBeta, "5", "0,85", 1},
-        {ui().ComSignal, "x", "Гауссовx", 1},
-        {ui().ComTkorr, "30", "1", 1},
-        {ui().ComTysred, "4", "1", 0},
+        {ui().nList, "7", " 167", 1},
+        {ui().mList, "12", "25612", 1},
+        {ui().betaList, "5", "0,85", 1},
+        {ui().kindList, "x", "Гауссовx", 1},
+        {ui().correlationTimeList, "30", "1", 1},
+        {ui().stepList, "4", "1", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.box->objectName().toStdString());
@@ -325,16 +391,16 @@ TEST_F(MainWindowTest, TypingIntoAListShowsTheGuardOncePerKey) {
 
 TEST_F(MainWindowTest, DeletingAndReplacingTextCountAsTyping) {
     open();
-    ui().ComN->setFocus(Qt::OtherFocusReason);
-    QTest::keyClick(ui().ComN, Qt::Key_Backspace);
-    EXPECT_EQ(ui().ComN->currentText(), QStringLiteral(" 1"));
+    ui().nList->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(ui().nList, Qt::Key_Backspace);
+    EXPECT_EQ(ui().nList->currentText(), QStringLiteral(" 1"));
     EXPECT_EQ(texts(), QStringList{kKeyboard});
 
     // Selecting changes nothing; typing over the selection is one change.
-    QTest::keyClick(ui().ComN, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(ui().nList, Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(shown.size(), 1u);
-    QTest::keyClicks(ui().ComN, "9");
-    EXPECT_EQ(ui().ComN->currentText(), QStringLiteral("9"));
+    QTest::keyClicks(ui().nList, "9");
+    EXPECT_EQ(ui().nList->currentText(), QStringLiteral("9"));
     EXPECT_EQ(shown.size(), 2u);
 }
 
@@ -347,8 +413,8 @@ TEST_F(MainWindowTest, ChoosingAnItemClearsTheStudyWithoutTheGuard) {
         std::int16_t studyReadyAfter;
     };
     const std::vector<Case> cases = {
-        {ui().ComN, 3, "8", 0},       {ui().ComM, 9, "512", 0},   {ui().ComTysred, 2, "12", 0},
-        {ui().ComTkorr, 2, "100", 0}, {ui().ComBeta, 1, "0,98", 1},
+        {ui().nList, 3, "8", 0},       {ui().mList, 9, "512", 0},   {ui().stepList, 2, "12", 0},
+        {ui().correlationTimeList, 2, "100", 0}, {ui().betaList, 1, "0,98", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.box->objectName().toStdString());
@@ -356,15 +422,15 @@ TEST_F(MainWindowTest, ChoosingAnItemClearsTheStudyWithoutTheGuard) {
         choose(c.box, c.index);
         EXPECT_EQ(c.box->currentText(), c.textAfter);
         EXPECT_EQ(state->StudyReady, c.studyReadyAfter);
-        if (c.box != ui().ComBeta) {
+        if (c.box != ui().betaList) {
             EXPECT_TRUE(shown.empty());
         }
     }
     // The item chosen by the arrow keys is a choice as well.
     state->StudyReady = 1;
-    ui().ComN->setFocus(Qt::OtherFocusReason);
-    QTest::keyClick(ui().ComN, Qt::Key_Down);
-    EXPECT_EQ(ui().ComN->currentText(), QStringLiteral("16"));
+    ui().nList->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(ui().nList, Qt::Key_Down);
+    EXPECT_EQ(ui().nList->currentText(), QStringLiteral("16"));
     EXPECT_EQ(state->StudyReady, 0);
     EXPECT_TRUE(shown.empty());
 }
@@ -378,17 +444,17 @@ TEST_F(MainWindowTest, LeavingTheCorrelationTimeClearsTheStudy) {
         std::int16_t studyReadyAfter;
     };
     const std::vector<Case> cases = {
-        {"Tab", ui().ComTkorr, [&] { QTest::keyClick(ui().ComTkorr, Qt::Key_Tab); }, 0},
-        {"Shift+Tab", ui().ComTkorr, [&] { QTest::keyClick(ui().ComTkorr, Qt::Key_Backtab); }, 0},
-        {"click elsewhere", ui().ComTkorr,
-         [&] { QTest::mouseClick(ui().BtnSignal, Qt::LeftButton); }, 0},
-        {"own list opened and closed", ui().ComTkorr,
+        {"Tab", ui().correlationTimeList, [&] { QTest::keyClick(ui().correlationTimeList, Qt::Key_Tab); }, 0},
+        {"Shift+Tab", ui().correlationTimeList, [&] { QTest::keyClick(ui().correlationTimeList, Qt::Key_Backtab); }, 0},
+        {"click elsewhere", ui().correlationTimeList,
+         [&] { QTest::mouseClick(ui().generateButton, Qt::LeftButton); }, 0},
+        {"own list opened and closed", ui().correlationTimeList,
          [&] {
-             ui().ComTkorr->showPopup();
-             ui().ComTkorr->hidePopup();
+             ui().correlationTimeList->showPopup();
+             ui().correlationTimeList->hidePopup();
          },
          1},
-        {"Tab out of another list", ui().ComM, [&] { QTest::keyClick(ui().ComM, Qt::Key_Tab); }, 1},
+        {"Tab out of another list", ui().mList, [&] { QTest::keyClick(ui().mList, Qt::Key_Tab); }, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -404,8 +470,8 @@ TEST_F(MainWindowTest, LeavingTheCorrelationTimeClearsTheStudy) {
 // has not had that item chosen.
 TEST_F(MainWindowTest, LeavingAListShowingAnItemTextIsNoChoice) {
     open();
-    ui().ComSignal->setEnabled(true);
-    for (QComboBox* box : {ui().ComM, ui().ComBeta, ui().ComTkorr, ui().ComSignal}) {
+    ui().kindList->setEnabled(true);
+    for (QComboBox* box : {ui().mList, ui().betaList, ui().correlationTimeList, ui().kindList}) {
         SCOPED_TRACE(box->objectName().toStdString());
         const QString text = box->currentText();
         ASSERT_NE(box->findText(text), -1);
@@ -415,7 +481,7 @@ TEST_F(MainWindowTest, LeavingAListShowingAnItemTextIsNoChoice) {
         QTest::keyClick(box, Qt::Key_Return);
         QTest::keyClick(box, Qt::Key_Tab);
         EXPECT_NE(QApplication::focusWidget(), box);
-        EXPECT_EQ(state->StudyReady, box == ui().ComTkorr ? 0 : 1);
+        EXPECT_EQ(state->StudyReady, box == ui().correlationTimeList ? 0 : 1);
         EXPECT_EQ(state->ProcessHistogram[0], 1.0f);
         EXPECT_EQ(box->currentText(), text);
     }
@@ -424,7 +490,7 @@ TEST_F(MainWindowTest, LeavingAListShowingAnItemTextIsNoChoice) {
 
 TEST_F(MainWindowTest, ChoosingASignalKindClearsHistogramsAndSetsCorrelationTime) {
     open();
-    ui().ComSignal->setEnabled(true);
+    ui().kindList->setEnabled(true);
     struct Case {
         int index;
         bool correlationTimeEnabled;
@@ -435,8 +501,8 @@ TEST_F(MainWindowTest, ChoosingASignalKindClearsHistogramsAndSetsCorrelationTime
         for (int i = 0; i <= 64; ++i) state->EstimateHistogram[i] = 7;
         state->StudyReady = 1;
         // The bench keeps the list closed; its rule is tested as if open.
-        ui().ComSignal->setEnabled(true);
-        choose(ui().ComSignal, c.index);
+        ui().kindList->setEnabled(true);
+        choose(ui().kindList, c.index);
         for (int i = 0; i <= 63; ++i) {
             ASSERT_EQ(state->ProcessHistogram[i], 0.0f) << i;
             ASSERT_EQ(state->EstimateHistogram[i], 0) << i;
@@ -446,7 +512,7 @@ TEST_F(MainWindowTest, ChoosingASignalKindClearsHistogramsAndSetsCorrelationTime
         EXPECT_EQ(state->ProcessHistogram[99], 2.5f);
         EXPECT_EQ(state->EstimateHistogram[64], 7);
         EXPECT_EQ(state->StudyReady, 0);
-        EXPECT_EQ(ui().ComTkorr->isEnabled(), c.correlationTimeEnabled);
+        EXPECT_EQ(ui().correlationTimeList->isEnabled(), c.correlationTimeEnabled);
     }
     EXPECT_TRUE(shown.empty());
 }
@@ -456,10 +522,10 @@ TEST_F(MainWindowTest, ChoosingASignalKindClearsHistogramsAndSetsCorrelationTime
 // (typed into the list) is no Gaussian signal, whichever item was current.
 TEST_F(MainWindowTest, CorrelationTimeFollowsTheKindOfTheShownItem) {
     open();
-    ui().ComSignal->setEnabled(true);
+    ui().kindList->setEnabled(true);
     const std::int16_t kinds[] = {KindGaussian, KindFlicker, KindZeroDc, KindUniform};
-    ASSERT_EQ(ui().ComSignal->count(), 4);
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(ui().ComSignal->itemData(i).toInt(), kinds[i]) << i;
+    ASSERT_EQ(ui().kindList->count(), 4);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(ui().kindList->itemData(i).toInt(), kinds[i]) << i;
 
     struct Case {
         int current;  // the item chosen before
@@ -475,12 +541,12 @@ TEST_F(MainWindowTest, CorrelationTimeFollowsTheKindOfTheShownItem) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shown.toStdString());
-        ui().ComSignal->setEnabled(true);
-        choose(ui().ComSignal, c.current);
-        ui().ComSignal->setEditText(c.shown);
-        ASSERT_EQ(ui().ComSignal->currentIndex(), c.current);
-        emit ui().ComSignal->activated(c.current);
-        EXPECT_EQ(ui().ComTkorr->isEnabled(), c.correlationTimeEnabled);
+        ui().kindList->setEnabled(true);
+        choose(ui().kindList, c.current);
+        ui().kindList->setEditText(c.shown);
+        ASSERT_EQ(ui().kindList->currentIndex(), c.current);
+        emit ui().kindList->activated(c.current);
+        EXPECT_EQ(ui().correlationTimeList->isEnabled(), c.correlationTimeEnabled);
     }
     EXPECT_TRUE(shown.empty());
 }
@@ -491,7 +557,7 @@ TEST_F(MainWindowTest, StartGeneratesAndClosesTheDisplaysOfTheAveraging) {
         DisplayCode displayMode;
         bool chartShown;
     };
-    ui().StartCommand->click();
+    ui().averageButton->click();
     ASSERT_TRUE(window->model().hasAveraged());
     for (const Case& c : {Case{ModeNone, false}, Case{ModeSignal, true}, Case{ModeSpectrum, true}, Case{ModeMean, false},
                           Case{ModeCoverage3, false}}) {
@@ -502,10 +568,10 @@ TEST_F(MainWindowTest, StartGeneratesAndClosesTheDisplaysOfTheAveraging) {
         state->StudyReady = 1;
         const auto before = std::make_unique<ExperimentState>(*state);
 
-        QTest::mouseClick(ui().BtnSignal, Qt::LeftButton);
+        QTest::mouseClick(ui().generateButton, Qt::LeftButton);
 
         for (QRadioButton* option : ui().options()) {
-            EXPECT_EQ(option->isEnabled(), option == ui().OptSignal || option == ui().OptSpectr)
+            EXPECT_EQ(option->isEnabled(), option == ui().signalOption || option == ui().spectrumOption)
                 << option->objectName().toStdString();
         }
         EXPECT_FALSE(state->SignalBuffer == before->SignalBuffer);
@@ -527,16 +593,16 @@ TEST_F(MainWindowTest, StartGeneratesAndClosesTheDisplaysOfTheAveraging) {
 TEST_F(MainWindowTest, TypedCorrelationTimeMakesStartFailAndKeepsTheSignal) {
     open();
     // Results of an averaging, whose displays must stay offered.
-    ui().StartCommand->click();
-    ASSERT_TRUE(ui().OptProbab->isEnabled());
+    ui().averageButton->click();
+    ASSERT_TRUE(ui().distributionOption->isEnabled());
     const auto before = std::make_unique<ExperimentState>(*state);
     std::vector<bool> offered;
     for (QRadioButton* option : ui().options()) offered.push_back(option->isEnabled());
 
-    ui().ComTkorr->setFocus(Qt::OtherFocusReason);
-    QTest::keyClicks(ui().ComTkorr, "3");
-    ASSERT_EQ(ui().ComTkorr->currentText(), QStringLiteral("1"));
-    QTest::mouseClick(ui().BtnSignal, Qt::LeftButton);
+    ui().correlationTimeList->setFocus(Qt::OtherFocusReason);
+    QTest::keyClicks(ui().correlationTimeList, "3");
+    ASSERT_EQ(ui().correlationTimeList->currentText(), QStringLiteral("1"));
+    QTest::mouseClick(ui().generateButton, Qt::LeftButton);
 
     EXPECT_EQ(texts(), (QStringList{kKeyboard, kGeneration}));
     // The failure is shown under the busy pointer, which is gone afterwards.
@@ -559,7 +625,7 @@ TEST_F(MainWindowTest, StartUpGoesOnWhenTheFirstSignalFails) {
     EXPECT_EQ(state->PointCount, 5);
     EXPECT_EQ(state->SampleCount, 256);
     EXPECT_TRUE(window->isVisible());
-    EXPECT_FALSE(ui().Label21->text().isEmpty());
+    EXPECT_FALSE(ui().trueMeanReadout->text().isEmpty());
 }
 
 TEST_F(MainWindowTest, ChartWindowLoadsOverTheScreenAreaAndUnloadsWhenClosed) {
@@ -577,7 +643,7 @@ TEST_F(MainWindowTest, ChartWindowLoadsOverTheScreenAreaAndUnloadsWhenClosed) {
     // goes 2040 right of the main window's corner, down to FRM1Pic's top as
     // it lies on the screen, and is (6030 + 65) × (4200 + 45) twips large.
     const QPoint corner = window->frameGeometry().topLeft();
-    EXPECT_EQ(chart->pos(), QPoint(corner.x() + 136, ui().FRM1Pic->mapToGlobal(QPoint(0, 0)).y()));
+    EXPECT_EQ(chart->pos(), QPoint(corner.x() + 136, ui().analyzerScreen->mapToGlobal(QPoint(0, 0)).y()));
     EXPECT_EQ(chart->frameGeometry().size(), QSize(406, 283));  // outer size
 
     window->ShowGraph();
@@ -618,8 +684,8 @@ TEST_F(MainWindowTest, ClosingTheMainWindowClosesBothResultWindows) {
         std::function<void(MainWindow&)> close;
     };
     const std::vector<Case> cases = {
-        {"Esc", [](MainWindow& w) { QTest::keyClick(w.controls().ComN, Qt::Key_Escape); }},
-        {"Выход", [](MainWindow& w) { QTest::mouseClick(w.controls().ExitCommand, Qt::LeftButton); }},
+        {"Esc", [](MainWindow& w) { QTest::keyClick(w.controls().nList, Qt::Key_Escape); }},
+        {"Выход", [](MainWindow& w) { QTest::mouseClick(w.controls().exitButton, Qt::LeftButton); }},
         {"close box", [](MainWindow& w) { w.close(); }},
     };
     for (const Case& c : cases) {
@@ -643,7 +709,7 @@ TEST_F(MainWindowTest, ClosingTheMainWindowClosesBothResultWindows) {
         expectNormalPointer();
 
         // "Выход" on a closed window finds nothing left to close.
-        ui().ExitCommand->click();
+        ui().exitButton->click();
         EXPECT_FALSE(window->isVisible());
     }
 }
@@ -661,11 +727,11 @@ TEST_F(MainWindowTest, VarianceReadOutsShowSevenSignificantDigitsAsTheOthers) {
     // Several runs, so that the variances come with many digits.
     int longForm = 0;
     for (const char* n : {"16", "64", "7"}) {
-        ui().ComN->setEditText(QString::fromLatin1(n));
-        QTest::mouseClick(ui().StartCommand, Qt::LeftButton);
+        ui().nList->setEditText(QString::fromLatin1(n));
+        QTest::mouseClick(ui().averageButton, Qt::LeftButton);
         ASSERT_TRUE(shown.empty()) << shown.front().text.toStdString();
-        const std::pair<QLabel*, double> readOuts[] = {{ui().Label12, state->VarianceEstimate},
-                                                       {ui().FRM1Label6, state->VarianceOfVariance}};
+        const std::pair<QLabel*, double> readOuts[] = {{ui().varianceReadout, state->VarianceEstimate},
+                                                       {ui().varianceOfVarianceReadout, state->VarianceOfVariance}};
         for (const auto& [readOut, value] : readOuts) {
             SCOPED_TRACE(readOut->objectName().toStdString() + " " + n);
             const QString text = readOut->text();
@@ -678,7 +744,7 @@ TEST_F(MainWindowTest, VarianceReadOutsShowSevenSignificantDigitsAsTheOthers) {
             longForm += formatGeneral(value).size() > 9;
         }
         // The float read-outs beside them keep their form.
-        EXPECT_EQ(ui().FRM1Label4->text().toStdString(), formatGeneral(state->GrandMean));
+        EXPECT_EQ(ui().meanReadout->text().toStdString(), formatGeneral(state->GrandMean));
     }
     // The values themselves have more digits than the window shows.
     EXPECT_GT(longForm, 0);
@@ -688,7 +754,7 @@ TEST_F(MainWindowTest, EscClosesTheAboutWindow) {
     open();
     for (bool onOk : {false, true}) {
         SCOPED_TRACE(onOk ? "focus on OK" : "focus on the window");
-        ui().menyAbout->trigger();
+        ui().aboutItem->trigger();
         QPointer<About> about = window->aboutWindow();
         ASSERT_FALSE(about.isNull());
         ASSERT_TRUE(QTest::qWaitForWindowExposed(about));
@@ -704,14 +770,14 @@ TEST_F(MainWindowTest, EscClosesTheAboutWindow) {
 
 TEST_F(MainWindowTest, EscWithAnOpenDropDownListClosesOnlyTheList) {
     open();
-    ui().ComTkorr->setFocus(Qt::OtherFocusReason);
-    ui().ComTkorr->showPopup();
-    QWidget* list = ui().ComTkorr->view()->window();
+    ui().correlationTimeList->setFocus(Qt::OtherFocusReason);
+    ui().correlationTimeList->showPopup();
+    QWidget* list = ui().correlationTimeList->view()->window();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(list));
     QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
     EXPECT_FALSE(list->isVisible());
     EXPECT_TRUE(window->isVisible());
-    EXPECT_EQ(ui().ComTkorr->currentText(), QStringLiteral("10"));
+    EXPECT_EQ(ui().correlationTimeList->currentText(), QStringLiteral("10"));
 }
 
 }  // namespace

@@ -44,21 +44,21 @@ protected:
 TEST_F(OneRunTest, TheReportAndExportsNameTheRunWhoseResultsTheyShow) {
     open();
     setTexts(QStringLiteral("16"), QStringLiteral("256"));
-    press(ui().StartCommand);
+    press(ui().averageButton);
     ASSERT_EQ(texts(), QStringList{});
-    press(ui().OptGistoGR);
+    press(ui().coverageConfidenceOption);
     GistoGR* coverage = window->coverageWindow();
     ASSERT_TRUE(coverage && coverage->isVisible());
-    const QString covered = ui().Label10->text();
-    const QString halfWidth = ui().Label16->text();
+    const QString covered = ui().coveredShareReadout->text();
+    const QString halfWidth = ui().halfWidthReadout->text();
 
     // Refused: nothing of it reaches the state, the pictures or the exports.
     setTexts(QStringLiteral("1"), QStringLiteral("3000"), QStringLiteral("1"), QStringLiteral("0,5"));
-    press(ui().StartCommand);
+    press(ui().averageButton);
     EXPECT_EQ(texts(), QStringList{kAveraging});
     coverage->DrawCoverage();
-    EXPECT_EQ(ui().Label10->text(), covered);
-    EXPECT_EQ(ui().Label16->text(), halfWidth);
+    EXPECT_EQ(ui().coveredShareReadout->text(), covered);
+    EXPECT_EQ(ui().halfWidthReadout->text(), halfWidth);
     EXPECT_EQ(state->ConfidenceFactor, 1.282f);
     for (const QString& line : {QStringLiteral("N (отсчетов в реализации): 16"), QStringLiteral("M (число реализаций): 256"),
                                 QStringLiteral("Доверительная вероятность: 0,8")}) {
@@ -67,8 +67,8 @@ TEST_F(OneRunTest, TheReportAndExportsNameTheRunWhoseResultsTheyShow) {
     EXPECT_EQ(reported(QStringLiteral("Коэффициент для доверительной вероятности")), QStringLiteral("1,282"));
 
     // A new signal of τ 100: the averaged results are still those of τ 10.
-    ui().ComTkorr->setCurrentIndex(2);
-    press(ui().BtnSignal);
+    ui().correlationTimeList->setCurrentIndex(2);
+    press(ui().generateButton);
     ASSERT_EQ(texts(), QStringList{kAveraging});
     ASSERT_EQ(state->CorrelationTime, 100);
     EXPECT_EQ(reported(QStringLiteral("Время корреляции")), QStringLiteral("10"));
@@ -80,11 +80,11 @@ TEST_F(OneRunTest, TheReportAndExportsNameTheRunWhoseResultsTheyShow) {
     EXPECT_TRUE(notes(ModeSignal).contains(QStringLiteral("Время корреляции: 100")));
 
     // β chosen from its list: the half-width and the report follow it.
-    ui().ComBeta->setCurrentIndex(1);
-    emit ui().ComBeta->activated(1);
+    ui().betaList->setCurrentIndex(1);
+    emit ui().betaList->activated(1);
     EXPECT_EQ(reported(QStringLiteral("Доверительная вероятность")), QStringLiteral("0,98"));
     EXPECT_EQ(reported(QStringLiteral("Коэффициент для доверительной вероятности")), QStringLiteral("2,325"));
-    EXPECT_EQ(ui().Label16->text().toStdString(), formatGeneral(state->EstimateSko * 2.325f));
+    EXPECT_EQ(ui().halfWidthReadout->text().toStdString(), formatGeneral(state->EstimateSko * 2.325f));
 }
 
 // A failed "Запуск" keeps every display; a good one withdraws the coverage
@@ -92,36 +92,36 @@ TEST_F(OneRunTest, TheReportAndExportsNameTheRunWhoseResultsTheyShow) {
 TEST_F(OneRunTest, StartKeepsOrRenewsTheDisplaysOfTheSignal) {
     open();
     setTexts(QStringLiteral("16"), QStringLiteral("256"));
-    press(ui().StartCommand);
-    press(ui().OptGistoGR);
+    press(ui().averageButton);
+    press(ui().coverageConfidenceOption);
     ASSERT_TRUE(window->coverageWindow());
 
     // A typed correlation time becomes "1", which has no coefficient file.
-    ui().ComTkorr->setFocus();
-    QTest::keyClick(ui().ComTkorr->lineEdit(), Qt::Key_5);
+    ui().correlationTimeList->setFocus();
+    QTest::keyClick(ui().correlationTimeList->lineEdit(), Qt::Key_5);
     shown.clear();
-    press(ui().BtnSignal);
+    press(ui().generateButton);
     ASSERT_EQ(texts(), QStringList{kGeneration});
     EXPECT_TRUE(window->coverageWindow() && window->coverageWindow()->isVisible());
-    EXPECT_TRUE(ui().OptGistoGR->isEnabled());
-    EXPECT_TRUE(ui().OptYsred->isEnabled());
+    EXPECT_TRUE(ui().coverageConfidenceOption->isEnabled());
+    EXPECT_TRUE(ui().meanOption->isEnabled());
 
-    ui().ComTkorr->setCurrentIndex(2);  // 100
-    press(ui().BtnSignal);
+    ui().correlationTimeList->setCurrentIndex(2);  // 100
+    press(ui().generateButton);
     ASSERT_EQ(texts(), QStringList{kGeneration});
     EXPECT_EQ(window->coverageWindow(), nullptr);
-    EXPECT_FALSE(ui().OptGistoGR->isEnabled());
+    EXPECT_FALSE(ui().coverageConfidenceOption->isEnabled());
 
-    press(ui().OptSignal);
+    press(ui().signalOption);
     ASSERT_TRUE(window->graphWindow());
-    EXPECT_EQ(ui().Label14->text(), QStringLiteral("1000"));
-    ui().ComTkorr->setCurrentIndex(0);  // 10
-    press(ui().BtnSignal);
-    EXPECT_EQ(ui().Label14->text(), QStringLiteral("512"));
+    EXPECT_EQ(ui().pointsReadout->text(), QStringLiteral("1000"));
+    ui().correlationTimeList->setCurrentIndex(0);  // 10
+    press(ui().generateButton);
+    EXPECT_EQ(ui().pointsReadout->text(), QStringLiteral("512"));
     EXPECT_EQ(window->graphWindow()->Graph1()->model().values.size(), 512u);
-    ui().ComTkorr->setCurrentIndex(2);
-    press(ui().BtnSignal);
-    EXPECT_EQ(ui().Label14->text(), QStringLiteral("1000"));
+    ui().correlationTimeList->setCurrentIndex(2);
+    press(ui().generateButton);
+    EXPECT_EQ(ui().pointsReadout->text(), QStringLiteral("1000"));
     EXPECT_EQ(texts(), QStringList{kGeneration});
 }
 
@@ -132,20 +132,20 @@ TEST_F(OneRunTest, WithoutASignalNothingIsAveragedOrDrawn) {
     ASSERT_EQ(texts(), QStringList{kGeneration});
     shown.clear();
     setTexts(QStringLiteral("16"), QStringLiteral("256"));
-    press(ui().StartCommand);
+    press(ui().averageButton);
     EXPECT_EQ(texts(), QStringList{kAveraging});
     EXPECT_EQ(window->model().hasAveraged(), false);
     EXPECT_EQ(state->AveragedSampleCount, 0);
-    EXPECT_FALSE(ui().OptYsred->isEnabled());
+    EXPECT_FALSE(ui().meanOption->isEnabled());
 
     shown.clear();
-    for (QRadioButton* option : {ui().OptSignal, ui().OptSpectr}) press(option);
+    for (QRadioButton* option : {ui().signalOption, ui().spectrumOption}) press(option);
     EXPECT_EQ(texts(), (QStringList{kDrawing, kDrawing}));
     EXPECT_EQ(window->graphWindow(), nullptr);
 
     shown.clear();
-    ui().menyC_K_O_n->trigger();
-    press(ui().C_K_O_Command);
+    ui().nTaskItem->trigger();
+    press(ui().studyButton);
     EXPECT_EQ(texts(), QStringList{kStudy});
     EXPECT_EQ(state->StudyReady, 0);
 }
@@ -154,27 +154,27 @@ TEST_F(OneRunTest, WithoutASignalNothingIsAveragedOrDrawn) {
 // and draws into it.
 TEST_F(OneRunTest, AMinimisedResultWindowComesBack) {
     open();
-    press(ui().OptSignal);
+    press(ui().signalOption);
     GrForm* chart = window->graphWindow();
     ASSERT_TRUE(chart);
     chart->showMinimized();
     ASSERT_TRUE(QTest::qWaitFor([chart] { return chart->isMinimized(); }));
-    press(ui().OptSignal);
+    press(ui().signalOption);
     EXPECT_FALSE(chart->isMinimized());
     EXPECT_TRUE(chart->isVisible());
-    EXPECT_EQ(ui().Label14->text(), QStringLiteral("512"));
+    EXPECT_EQ(ui().pointsReadout->text(), QStringLiteral("512"));
 
     setTexts(QStringLiteral("16"), QStringLiteral("256"));
-    press(ui().StartCommand);
-    press(ui().OptGisExp);
+    press(ui().averageButton);
+    press(ui().coverage1Option);
     GistoGR* coverage = window->coverageWindow();
     ASSERT_TRUE(coverage);
     coverage->showMinimized();
     ASSERT_TRUE(QTest::qWaitFor([coverage] { return coverage->isMinimized(); }));
-    ui().Label10->clear();
-    press(ui().Option1);
+    ui().coveredShareReadout->clear();
+    press(ui().coverage2Option);
     EXPECT_FALSE(coverage->isMinimized());
-    EXPECT_FALSE(ui().Label10->text().isEmpty());
+    EXPECT_FALSE(ui().coveredShareReadout->text().isEmpty());
 }
 
 // The report: no coverage cursor read-out (it starts on the hidden true
@@ -183,8 +183,8 @@ TEST_F(OneRunTest, AMinimisedResultWindowComesBack) {
 TEST_F(OneRunTest, TheReportNamesItsPicturesAndCurvesAndHidesTheCursor) {
     open();
     setTexts(QStringLiteral("16"), QStringLiteral("256"));
-    press(ui().StartCommand);
-    press(ui().OptGisExp);
+    press(ui().averageButton);
+    press(ui().coverage1Option);
     LabReport report = window->labReport();
     ASSERT_EQ(report.pictures.size(), 1u);
     EXPECT_TRUE(report.pictures[0].title.endsWith(QStringLiteral("«1 * C.K.O.»"))) << report.pictures[0].title.toStdString();
@@ -194,15 +194,15 @@ TEST_F(OneRunTest, TheReportNamesItsPicturesAndCurvesAndHidesTheCursor) {
     }
 
     // Two curves against N with different M, then the theory of the last.
-    ui().menyC_K_O_n->trigger();
-    ui().Check1->click();
+    ui().nTaskItem->trigger();
+    ui().severalCurvesCheck->click();
     ASSERT_EQ(state->MultiCurve, 1);
     for (const char* m : {"64", "128"}) {
         setTexts(QStringLiteral("8"), QString::fromUtf8(m));
-        press(ui().C_K_O_Command);
+        press(ui().studyButton);
     }
     ASSERT_EQ(texts(), QStringList{});
-    press(ui().OptS_K_O);
+    press(ui().spreadOption);
     GrForm* chart = window->graphWindow();
     ASSERT_TRUE(chart);
     const ChartModel& drawn = chart->Graph1()->model();

@@ -31,8 +31,8 @@ protected:
     QProgressDialog* dialog() const { return window->findChild<QProgressDialog*>(QStringLiteral("CommandProgress")); }
 
     void setTexts(const QString& n, const QString& m) {
-        ui().ComN->setEditText(n);
-        ui().ComM->setEditText(m);
+        ui().nList->setEditText(n);
+        ui().mList->setEditText(m);
     }
 
     // Presses "Вычисление с.к.о." and records the dialog's texts while the
@@ -52,7 +52,7 @@ protected:
             }
         });
         watch.start(0);
-        QTest::mouseClick(ui().C_K_O_Command, Qt::LeftButton);
+        QTest::mouseClick(ui().studyButton, Qt::LeftButton);
         watch.stop();
         return seen;
     }
@@ -61,7 +61,7 @@ protected:
 TEST_F(ProgressTest, ALongStudyShowsItsPassesAndCanBeStopped) {
     open();
     CommandProgress::setDelayMs(0);
-    ui().menyC_K_O_n->trigger();
+    ui().nTaskItem->trigger();
     setTexts(QStringLiteral("64"), QStringLiteral("16"));
     const QStringList passes = study();
     ASSERT_FALSE(passes.isEmpty());
@@ -70,13 +70,13 @@ TEST_F(ProgressTest, ALongStudyShowsItsPassesAndCanBeStopped) {
     EXPECT_TRUE(shown.empty());
     EXPECT_EQ(dialog(), nullptr);  // gone with the study
     EXPECT_EQ(state->StudyReady, 1);
-    QTest::mouseClick(ui().OptS_K_O, Qt::LeftButton);
+    QTest::mouseClick(ui().spreadOption, Qt::LeftButton);
     ASSERT_NE(window->graphWindow(), nullptr);
     ASSERT_EQ(window->graphWindow()->Graph1()->model().pointsPerSet, 64);
 
     // A longer study stopped at its third pass.
     const auto before = std::make_unique<ExperimentState>(*state);
-    const QString pointsShown = ui().Label14->text();
+    const QString pointsShown = ui().pointsReadout->text();
     setTexts(QStringLiteral("256"), QStringLiteral("16"));
     const QStringList stopped = study(3);
     EXPECT_FALSE(stopped.isEmpty());
@@ -88,14 +88,14 @@ TEST_F(ProgressTest, ALongStudyShowsItsPassesAndCanBeStopped) {
     EXPECT_EQ(state->PointCount, before->PointCount);
     EXPECT_EQ(state->StudyReady, 1);
     EXPECT_EQ(window->graphWindow()->Graph1()->model().pointsPerSet, 64);
-    EXPECT_EQ(ui().Label14->text(), pointsShown);
+    EXPECT_EQ(ui().pointsReadout->text(), pointsShown);
 }
 
 TEST_F(ProgressTest, StoppingTheStudyAgainstTheStepKeepsTheCurvesCollected) {
     open();
     CommandProgress::setDelayMs(0);
-    ui().menyC_K_O_time->trigger();
-    QTest::mouseClick(ui().Check1, Qt::LeftButton);  // several curves
+    ui().stepTaskItem->trigger();
+    QTest::mouseClick(ui().severalCurvesCheck, Qt::LeftButton);  // several curves
     setTexts(QStringLiteral("16"), QStringLiteral("16"));
     study();
     ASSERT_EQ(state->CurveCount, 1);
@@ -115,7 +115,7 @@ TEST_F(ProgressTest, StoppingTheStudyAgainstTheStepKeepsTheCurvesCollected) {
 
 TEST_F(ProgressTest, AShortStudyShowsNoDialog) {
     open();
-    ui().menyC_K_O_n->trigger();
+    ui().nTaskItem->trigger();
     setTexts(QStringLiteral("8"), QStringLiteral("8"));
     EXPECT_TRUE(study().isEmpty());
     EXPECT_EQ(dialog(), nullptr);

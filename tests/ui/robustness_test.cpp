@@ -176,11 +176,11 @@ protected:
     }
 
     void setBase(const BaseTexts& b) {
-        ui().ComN->setEditText(b.n);
-        ui().ComM->setEditText(b.m);
-        ui().ComTysred->setEditText(b.step);
-        ui().ComBeta->setEditText(b.beta);
-        ui().ComTkorr->setEditText(b.tau);
+        ui().nList->setEditText(b.n);
+        ui().mList->setEditText(b.m);
+        ui().stepList->setEditText(b.step);
+        ui().betaList->setEditText(b.beta);
+        ui().correlationTimeList->setEditText(b.tau);
     }
 
     // Runs one action and hands back the messages it showed; every rule of
@@ -202,7 +202,7 @@ protected:
     void generate(unsigned expected, const std::string& label) {
         const auto before = std::make_unique<CheckedBuffer<float, LongBuffer>>(state->SignalBuffer);
         const AveragingSnapshot averaging(*window);
-        const QStringList m = step("Запуск", [&] { click(ui().BtnSignal); });
+        const QStringList m = step("Запуск", [&] { click(ui().generateButton); });
         EXPECT_TRUE(matches(m, expected)) << label << " Запуск: " << m.join(u'|').toStdString();
         if (m.contains(kGeneration)) {
             EXPECT_TRUE(state->SignalBuffer == *before) << label << ": the failed generation changed the signal";
@@ -217,21 +217,21 @@ protected:
     // their read-outs; a good one shows its own.
     void average(unsigned expected, const std::string& label) {
         const AveragingSnapshot before(*window);
-        const QStringList m = step("Усреднение", [&] { click(ui().StartCommand); });
+        const QStringList m = step("Усреднение", [&] { click(ui().averageButton); });
         EXPECT_TRUE(matches(m, expected)) << label << " Усреднение: " << m.join(u'|').toStdString();
         if (!m.isEmpty()) {
             EXPECT_EQ(before.differenceFrom(*window), "") << label << ": a failed averaging lost the last results";
         } else {
-            EXPECT_EQ(ui().FRM1Label7->text().toStdString(), formatGeneral(state->EstimateSko)) << label;
-            EXPECT_EQ(ui().FRM1Label4->text().toStdString(), formatGeneral(state->GrandMean)) << label;
+            EXPECT_EQ(ui().skoReadout->text().toStdString(), formatGeneral(state->EstimateSko)) << label;
+            EXPECT_EQ(ui().meanReadout->text().toStdString(), formatGeneral(state->GrandMean)) << label;
         }
     }
 
     void study(unsigned expected, const std::string& label) {
-        const QStringList m = step("Вычисление с.к.о.", [&] { click(ui().C_K_O_Command); });
+        const QStringList m = step("Вычисление с.к.о.", [&] { click(ui().studyButton); });
         EXPECT_TRUE(matches(m, expected)) << label << " Вычисление с.к.о.: " << m.join(u'|').toStdString();
         EXPECT_EQ(state->StudyReady, 1) << label;
-        EXPECT_TRUE(ui().OptS_K_O->isEnabled()) << label;
+        EXPECT_TRUE(ui().spreadOption->isEnabled()) << label;
     }
 
     // Every display choice, all of them enabled: the chosen window opens, or
@@ -289,18 +289,18 @@ TEST_F(RobustnessTest, BadTextsInEveryListThroughEveryCommand) {
             // refresh nothing that could fail.
             setBase(base);
             ASSERT_TRUE(step("setup", [&] {
-                            click(ui().BtnSignal);
-                            click(ui().StartCommand);
-                            click(ui().OptSpectr);
+                            click(ui().generateButton);
+                            click(ui().averageButton);
+                            click(ui().spectrumOption);
                         }).isEmpty());
 
             box->setEditText(t.text);
             ASSERT_EQ(box->currentText(), t.text);
-            for (QAction* task : {ui().menyC_K_O_n, ui().menyC_K_O_time}) {
-                const bool againstN = task == ui().menyC_K_O_n;
+            for (QAction* task : {ui().nTaskItem, ui().stepTaskItem}) {
+                const bool againstN = task == ui().nTaskItem;
                 const std::string where = label + (againstN ? " task 2" : " task 3");
                 task->trigger();
-                if (state->DisplayMode != ModeSpectrum) click(ui().OptSpectr);
+                if (state->DisplayMode != ModeSpectrum) click(ui().spectrumOption);
                 generate(e.gen, where);
                 average(e.avg, where);
                 study(againstN ? e.study2 : e.study3, where);
@@ -322,23 +322,23 @@ TEST_F(RobustnessTest, BadTextsInEveryListThroughEveryCommand) {
 // opens is new and its activation arrives afterwards.
 TEST_F(RobustnessTest, AFailedDrawingIsReportedOncePerChoice) {
     open();
-    click(ui().StartCommand);
+    click(ui().averageButton);
     ASSERT_EQ(window->model().hasAveraged(), true);
     struct Case {
         const char* m;
         QRadioButton* option;
     };
     const MainControls& c = ui();
-    for (Case k : {Case{"0", c.OptGistoGR}, Case{"0", c.Option2}, Case{"32767", c.OptGisExp},
-                   Case{"32767", c.Option1}, Case{"32767", c.OptDisper}}) {
+    for (Case k : {Case{"0", c.coverageConfidenceOption}, Case{"0", c.coverage3Option}, Case{"32767", c.coverage1Option},
+                   Case{"32767", c.coverage2Option}, Case{"32767", c.varianceOption}}) {
         for (bool loaded : {false, true}) {
             SCOPED_TRACE(std::string("M = ") + k.m + " " + k.option->objectName().toStdString() +
                          (loaded ? ", window already open" : ", window loaded by the choice"));
-            ui().ComM->setEditText(QStringLiteral("256"));
-            click(ui().StartCommand);
+            ui().mList->setEditText(QStringLiteral("256"));
+            click(ui().averageButton);
             window->unloadGraphWindow();
             window->unloadCoverageWindow();
-            if (loaded) click(k.option == c.OptDisper ? c.OptDisper : c.OptGisExp);
+            if (loaded) click(k.option == c.varianceOption ? c.varianceOption : c.coverage1Option);
             // Sizes of the run shown that its buffers cannot hold: no
             // realization, or more than there are places for.
             state->AveragedRealizationCount = std::atoi(k.m);
@@ -360,7 +360,7 @@ TEST_F(RobustnessTest, AFailedDrawingIsReportedOncePerChoice) {
 TEST_F(RobustnessTest, TypedTextsThroughTheCommands) {
     open();
     rules = std::make_unique<Invariants>(*window);
-    click(ui().StartCommand);
+    click(ui().averageButton);
     ASSERT_EQ(window->model().hasAveraged(), true);
     struct Case {
         QComboBox* box;
@@ -370,23 +370,23 @@ TEST_F(RobustnessTest, TypedTextsThroughTheCommands) {
     };
     const MainControls& c = ui();
     const Case cases[] = {
-        {c.ComN, "abc", QStringLiteral("abc"), Ok, Avg},
-        {c.ComN, "32767", QStringLiteral("32767"), Ok, Large},
-        {c.ComM, "0", QStringLiteral("0"), Ok, Avg},
-        {c.ComM, "2,5", QStringLiteral("2,5"), Ok, Ok},
-        {c.ComBeta, "NaN", QStringLiteral("NaN"), Ok, Avg},
-        {c.ComBeta, "1e3", QStringLiteral("1e3"), Ok, Ok},
-        {c.ComTkorr, "99999", QStringLiteral("1"), Gen, Ok},
-        {c.ComTysred, "-5", QStringLiteral("1"), Ok, Ok},
+        {c.nList, "abc", QStringLiteral("abc"), Ok, Avg},
+        {c.nList, "32767", QStringLiteral("32767"), Ok, Large},
+        {c.mList, "0", QStringLiteral("0"), Ok, Avg},
+        {c.mList, "2,5", QStringLiteral("2,5"), Ok, Ok},
+        {c.betaList, "NaN", QStringLiteral("NaN"), Ok, Avg},
+        {c.betaList, "1e3", QStringLiteral("1e3"), Ok, Ok},
+        {c.correlationTimeList, "99999", QStringLiteral("1"), Gen, Ok},
+        {c.stepList, "-5", QStringLiteral("1"), Ok, Ok},
     };
     for (const Case& k : cases) {
         const std::string label = k.box->objectName().toStdString() + " typed \"" + k.keys + "\"";
         SCOPED_TRACE(label);
         setBase(BaseTexts{});
-        ui().ComM->setEditText(QStringLiteral("256"));
+        ui().mList->setEditText(QStringLiteral("256"));
         ASSERT_TRUE(step("setup", [&] {
-                        click(ui().BtnSignal);
-                        click(ui().StartCommand);
+                        click(ui().generateButton);
+                        click(ui().averageButton);
                     }).isEmpty());
         k.box->setFocus(Qt::OtherFocusReason);
         const QStringList guard = step("typing", [&] {
@@ -438,7 +438,7 @@ protected:
     // "Запуск" with the damaged file, then with the file repaired. With
     // `readAs`, the damaged run opens files as that user id.
     void expectGenerationFailsAndRecovers(const std::string& label, std::optional<uid_t> readAs = {}) {
-        click(ui().StartCommand);
+        click(ui().averageButton);
         ASSERT_TRUE(shown.empty());
         const AveragingSnapshot averaging(*window);
         const auto before = std::make_unique<CheckedBuffer<float, LongBuffer>>(state->SignalBuffer);
@@ -447,7 +447,7 @@ protected:
             // opens are checked against, nothing else.
             const int previousGroup = readAs ? setfsgid(*readAs) : -1;
             const int previous = readAs ? setfsuid(*readAs) : -1;
-            click(ui().BtnSignal);
+            click(ui().generateButton);
             if (readAs) {
                 setfsuid(static_cast<uid_t>(previous));
                 setfsgid(static_cast<gid_t>(previousGroup));
@@ -460,7 +460,7 @@ protected:
         EXPECT_EQ(state->CorrelationTime, 10) << label;
 
         repair();
-        EXPECT_TRUE(step("Запуск", [&] { click(ui().BtnSignal); }).isEmpty()) << label << ", repaired";
+        EXPECT_TRUE(step("Запуск", [&] { click(ui().generateButton); }).isEmpty()) << label << ", repaired";
         EXPECT_FALSE(state->SignalBuffer == *before) << label << ", repaired";
     }
 

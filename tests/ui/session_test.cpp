@@ -126,8 +126,8 @@ protected:
     // Sample additions a study of the current task would make with the
     // texts now in the lists; -1 when it fails before it starts.
     double studyWork() const {
-        const auto n = parseNumber(ui().ComN->currentText().toStdString());
-        const auto m = parseNumber(ui().ComM->currentText().toStdString());
+        const auto n = parseNumber(ui().nList->currentText().toStdString());
+        const auto m = parseNumber(ui().mList->currentText().toStdString());
         if (!n || !m) return -1;
         const double N = std::max(0.0, *n), M = std::clamp(*m, 0.0, 2049.0);
         return state->TaskMode == TaskSkoVsN ? M * N * N / 2 : 32 * M * N;
@@ -157,24 +157,24 @@ protected:
             return "click " + option->objectName().toStdString();
         }
         if (kind < 23) {
-            click(c.BtnSignal);
+            click(c.generateButton);
             return "Запуск";
         }
         if (kind < 31) {
-            click(c.StartCommand);
+            click(c.averageButton);
             return "Усреднение";
         }
         if (kind < 36) {
             if (studyWork() > kMaxStudyWork) return {};
-            click(c.C_K_O_Command);
+            click(c.studyButton);
             return "Вычисление с.к.о.";
         }
         if (kind < 38) {
-            click(c.SbrCommand);
+            click(c.resetButton);
             return "Сброс";
         }
         if (kind < 41) {
-            click(c.Check1);
+            click(c.severalCurvesCheck);
             return "Отображать несколько графиков";
         }
         if (kind < 48) {
@@ -200,7 +200,7 @@ protected:
         }
         if (kind < 60) {
             // A menu opened from the menu bar, then one of its items or Esc.
-            QMenu* menu = std::array{c.menyZad, c.menyZad, c.mnyHelp, c.menyPrint}[pick(4)];
+            QMenu* menu = std::array{c.tasksMenu, c.tasksMenu, c.helpMenu, c.printMenu}[pick(4)];
             QMenuBar* bar = window->menuBar();
             QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
             const std::string name = menu->title().toStdString();
@@ -219,7 +219,7 @@ protected:
             return "open and close the menu " + name;
         }
         if (kind < 64) {
-            QAction* item = std::array{c.menyYsred, c.menyC_K_O_time, c.menyC_K_O_n}[pick(3)];
+            QAction* item = std::array{c.averagingTaskItem, c.stepTaskItem, c.nTaskItem}[pick(3)];
             item->trigger();
             return "task " + item->text().toStdString();
         }
@@ -235,7 +235,7 @@ protected:
                 click(about->okButton());
                 return "OK in the about window";
             }
-            c.menyAbout->trigger();
+            c.aboutItem->trigger();
             return "О программе";
         }
         if (kind < 80) {
@@ -379,8 +379,8 @@ TEST_F(SessionTest, RandomUserActionsKeepTheBenchWhole) {
             // The first manual and the first print dialog load the toolkit's
             // picture readers and print support once (about 2,5 and 4 MB);
             // that is no growth, so it comes before the mark.
-            ui().menyManual->trigger();
-            ui().menyPrintReport->trigger();
+            ui().manualItem->trigger();
+            ui().printReportItem->trigger();
             atMark = memoryAtRest();
             journalAtMark = journalBytes(window->model().journal());
         }
@@ -399,7 +399,7 @@ TEST_F(SessionTest, RandomUserActionsKeepTheBenchWhole) {
     if (About* about = window->aboutWindow()) about->close();
 
     // "Выход" still ends it all.
-    click(ui().ExitCommand);
+    click(ui().exitButton);
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(window->graphWindow(), nullptr);
     EXPECT_EQ(window->coverageWindow(), nullptr);

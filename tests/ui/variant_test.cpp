@@ -72,13 +72,13 @@ protected:
     // curves, an averaging with other sizes, a chart and the about window.
     static void workOn(MainWindow& w) {
         const MainControls& c = w.controls();
-        c.ComN->setEditText(QStringLiteral("64"));
-        c.ComM->setEditText(QStringLiteral("128"));
-        press(c.StartCommand);
-        press(c.OptYsred);
-        c.menyC_K_O_n->trigger();
-        press(c.Check1);
-        c.menyAbout->trigger();
+        c.nList->setEditText(QStringLiteral("64"));
+        c.mList->setEditText(QStringLiteral("128"));
+        press(c.averageButton);
+        press(c.meanOption);
+        c.nTaskItem->trigger();
+        press(c.severalCurvesCheck);
+        c.aboutItem->trigger();
     }
 
     QStringList shown;
@@ -129,7 +129,7 @@ TEST_F(VariantTest, ChoosingAVariantStartsTheBenchAsAtStartUp) {
         offered = current;
         return std::optional<int>(23);
     });
-    bench.window().controls().menyVariant->trigger();
+    bench.window().controls().variantItem->trigger();
     EXPECT_EQ(offered, std::nullopt);
     QTRY_COMPARE(bench.window().variant(), std::optional<int>(23));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -145,10 +145,10 @@ TEST_F(VariantTest, ChoosingAVariantStartsTheBenchAsAtStartUp) {
 
     // The same presses then give the same read-outs as in the program
     // started with the variant.
-    press(bench.window().controls().StartCommand);
-    press(fresh.controls().StartCommand);
+    press(bench.window().controls().averageButton);
+    press(fresh.controls().averageButton);
     EXPECT_EQ(BenchLook(bench.window()), BenchLook(fresh));
-    EXPECT_EQ(bench.window().controls().FRM1Label4->text(), fresh.controls().FRM1Label4->text());
+    EXPECT_EQ(bench.window().controls().meanReadout->text(), fresh.controls().meanReadout->text());
 
     // The dialog offers the variant running now; cancelling keeps the bench.
     MainWindow* before = &bench.window();
@@ -156,11 +156,11 @@ TEST_F(VariantTest, ChoosingAVariantStartsTheBenchAsAtStartUp) {
         offered = current;
         return std::optional<int>();
     });
-    bench.window().controls().menyVariant->trigger();
+    bench.window().controls().variantItem->trigger();
     QCoreApplication::processEvents();
     EXPECT_EQ(offered, std::optional<int>(23));
     EXPECT_EQ(&bench.window(), before);
-    EXPECT_EQ(bench.window().controls().FRM1Label4->text(), fresh.controls().FRM1Label4->text());
+    EXPECT_EQ(bench.window().controls().meanReadout->text(), fresh.controls().meanReadout->text());
     EXPECT_EQ(shown, QStringList{});
 }
 
@@ -173,20 +173,20 @@ TEST_F(VariantTest, AVariantWaitsWhileAStudyRuns) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(&bench.window()));
     MainWindow* window = &bench.window();
     const MainControls& c = window->controls();
-    c.menyC_K_O_n->trigger();
+    c.nTaskItem->trigger();
     SetVariantHandler([](QWidget*, std::optional<int>) { return std::optional<int>(5); });
     std::optional<bool> enabledDuringStudy;
     QTimer::singleShot(0, window, [&] {
-        enabledDuringStudy = c.menyVariant->isEnabled() || c.menyPrintReport->isEnabled();
-        c.menyVariant->trigger();
+        enabledDuringStudy = c.variantItem->isEnabled() || c.printReportItem->isEnabled();
+        c.variantItem->trigger();
     });
-    press(c.C_K_O_Command);
+    press(c.studyButton);
     EXPECT_EQ(enabledDuringStudy, std::optional<bool>(false));
     QCoreApplication::processEvents();
     EXPECT_EQ(&bench.window(), window);
     EXPECT_EQ(window->variant(), std::nullopt);
-    EXPECT_TRUE(c.OptS_K_O->isEnabled());
-    EXPECT_TRUE(c.menyVariant->isEnabled() && c.menyPrintReport->isEnabled() && c.menySaveReport->isEnabled());
+    EXPECT_TRUE(c.spreadOption->isEnabled());
+    EXPECT_TRUE(c.variantItem->isEnabled() && c.printReportItem->isEnabled() && c.saveReportItem->isEnabled());
     EXPECT_EQ(shown, QStringList{});
 }
 
@@ -204,7 +204,7 @@ TEST_F(VariantTest, TheManualOpensOnceAndOutlivesANewVariant) {
     Bench bench(ESTLAB_DATA_DIR, 31, std::nullopt);
     bench.show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&bench.window()));
-    bench.window().controls().menyManual->trigger();
+    bench.window().controls().manualItem->trigger();
     ASSERT_EQ(manuals().size(), 1u);
     ManualWindow* manual = manuals().front();
     EXPECT_FALSE(manual->page().empty());
@@ -212,12 +212,12 @@ TEST_F(VariantTest, TheManualOpensOnceAndOutlivesANewVariant) {
     EXPECT_TRUE(manual->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
 
     SetVariantHandler([](QWidget*, std::optional<int>) { return std::optional<int>(8); });
-    bench.window().controls().menyVariant->trigger();
+    bench.window().controls().variantItem->trigger();
     QTRY_COMPARE(bench.window().variant(), std::optional<int>(8));
-    bench.window().controls().menyManual->trigger();
+    bench.window().controls().manualItem->trigger();
     EXPECT_EQ(manuals(), std::vector<ManualWindow*>{manual});
 
-    bench.window().controls().menyHelp->trigger();
+    bench.window().controls().helpItem->trigger();
     EXPECT_EQ(shown, QStringList{QStringLiteral("Нету")});
     manual->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -286,7 +286,7 @@ protected:
         SetSaveFileNameHandler([&](QWidget*, const QString&, const QString&, const QString&) {
             return dir.filePath(QStringLiteral("отчёт"));  // ".pdf" added
         });
-        bench->window().controls().menySaveReport->trigger();
+        bench->window().controls().saveReportItem->trigger();
         return path;
     }
     // The report as a PDF file of the temporary folder.
@@ -305,11 +305,11 @@ protected:
 TEST_F(ReportTest, TheSavedReportHoldsTheParametersAndReadoutsOnOnePage) {
     open(23);
     const MainControls& c = bench->window().controls();
-    c.ComN->setEditText(QStringLiteral("64"));
-    c.ComM->setEditText(QStringLiteral("128"));
-    c.ComTysred->setEditText(QStringLiteral("4"));
-    press(c.StartCommand);
-    press(c.OptYsred);
+    c.nList->setEditText(QStringLiteral("64"));
+    c.mList->setEditText(QStringLiteral("128"));
+    c.stepList->setEditText(QStringLiteral("4"));
+    press(c.averageButton);
+    press(c.meanOption);
     ASSERT_TRUE(bench->window().graphWindow() && bench->window().graphWindow()->isVisible());
 
     const PdfText pdf = readPdf(savedReport());
@@ -322,15 +322,15 @@ TEST_F(ReportTest, TheSavedReportHoldsTheParametersAndReadoutsOnOnePage) {
           QStringLiteral("M (число реализаций) 128"), QStringLiteral("Шаг между отсчетами 4"),
           QStringLiteral("Доверительная вероятность 0,8"), QStringLiteral("Вид сигнала Гауссов"),
           QStringLiteral("Время корреляции 10"),
-          QStringLiteral("Оценка среднего <Xo> ") + c.FRM1Label4->text().trimmed(),
-          QStringLiteral("С.К.О. оценки ") + c.FRM1Label7->text().trimmed(),
-          QStringLiteral("Доверит.интервал I ") + c.Label16->text().trimmed(),
-          QStringLiteral("Оценка дисперсии D ") + c.Label12->text().trimmed(),
-          QStringLiteral("Кол-во точек в графике ") + c.Label14->text().trimmed(),
+          QStringLiteral("Оценка среднего <Xo> ") + c.meanReadout->text().trimmed(),
+          QStringLiteral("С.К.О. оценки ") + c.skoReadout->text().trimmed(),
+          QStringLiteral("Доверит.интервал I ") + c.halfWidthReadout->text().trimmed(),
+          QStringLiteral("Оценка дисперсии D ") + c.varianceReadout->text().trimmed(),
+          QStringLiteral("Кол-во точек в графике ") + c.pointsReadout->text().trimmed(),
           QStringLiteral("Студент (Ф. И. О.):"), QStringLiteral("Группа:"), QStringLiteral("Выводы:")}) {
         EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << "\nin: " << text.toStdString();
     }
-    EXPECT_TRUE(c.FRM1Label4->text().contains(QLatin1Char(',')));
+    EXPECT_TRUE(c.meanReadout->text().contains(QLatin1Char(',')));
     // β's factor stands right after β (its caption wraps in the PDF).
     const QList<NamedValue> parameters = bench->window().labReport().parameters;
     const auto beta = std::find_if(parameters.begin(), parameters.end(),
@@ -340,7 +340,7 @@ TEST_F(ReportTest, TheSavedReportHoldsTheParametersAndReadoutsOnOnePage) {
     EXPECT_EQ((beta + 1)->value, QStringLiteral("1,282"));
     EXPECT_TRUE(text.contains(QStringLiteral("1,282")));
     EXPECT_FALSE(text.contains(QString::fromStdString(formatGeneral(bench->state().TrueMean))));
-    EXPECT_FALSE(text.contains(c.Label21->text()));
+    EXPECT_FALSE(text.contains(c.trueMeanReadout->text()));
     EXPECT_EQ(shown, QStringList{});
 }
 
@@ -378,8 +378,8 @@ TEST_F(ReportTest, LongReadoutsArePrintedWhole) {
 TEST_F(ReportTest, EachFurtherResultWindowTakesAPageAndPrintingDrawsTheSame) {
     open(std::nullopt);
     MainWindow& w = bench->window();
-    press(w.controls().StartCommand);
-    press(w.controls().OptYsred);
+    press(w.controls().averageButton);
+    press(w.controls().meanOption);
     w.loadCoverageWindow()->showAndDraw();
     ASSERT_TRUE(w.graphWindow() && w.graphWindow()->isVisible() && w.coverageWindow()->isVisible());
 
@@ -390,7 +390,7 @@ TEST_F(ReportTest, EachFurtherResultWindowTakesAPageAndPrintingDrawsTheSame) {
         printer.setOutputFileName(printed);
         return true;
     });
-    w.controls().menyPrintReport->trigger();
+    w.controls().printReportItem->trigger();
     for (const QString& path : {savedReport(), printed}) {
         SCOPED_TRACE(path.toStdString());
         const PdfText pdf = readPdf(path);
@@ -426,11 +426,11 @@ TEST_F(ReportTest, EachFurtherResultWindowTakesAPageAndPrintingDrawsTheSame) {
 TEST_F(ReportTest, TheTaskAndTheCurvesReadAtTheTablesSize) {
     open(5);
     const MainControls& c = bench->window().controls();
-    c.menyC_K_O_n->trigger();
-    c.ComN->setEditText(QStringLiteral("16"));
-    c.ComM->setEditText(QStringLiteral("64"));
-    press(c.C_K_O_Command);
-    press(c.OptS_K_O);
+    c.nTaskItem->trigger();
+    c.nList->setEditText(QStringLiteral("16"));
+    c.mList->setEditText(QStringLiteral("64"));
+    press(c.studyButton);
+    press(c.spreadOption);
     ASSERT_TRUE(bench->window().graphWindow());
     const QString path = savedReport();
     const QString text = readPdf(path).text.simplified();

@@ -98,10 +98,10 @@ protected:
     // Sets the averager's texts as a choice from the lists would.
     void setTexts(const QString& n, const QString& m, const QString& step = QStringLiteral("1"),
                   const QString& beta = QStringLiteral("0,8")) {
-        ui().ComN->setEditText(n);
-        ui().ComM->setEditText(m);
-        ui().ComTysred->setEditText(step);
-        ui().ComBeta->setEditText(beta);
+        ui().nList->setEditText(n);
+        ui().mList->setEditText(m);
+        ui().stepList->setEditText(step);
+        ui().betaList->setEditText(beta);
     }
 
     void expectNormalPointer() const { EXPECT_EQ(QApplication::overrideCursor(), nullptr); }

@@ -13,7 +13,7 @@ namespace estlab {
 ExperimentState& BenchHost::state() { return main_.state(); }
 
 QRect BenchHost::screenArea() const {
-    const QFrame& pic = *main_.controls().FRM1Pic;
+    const QFrame& pic = *main_.controls().analyzerScreen;
     const int left = main_.frameGeometry().left() + pic.mapTo(&main_, QPoint(0, 0)).x();
     return QRect(QPoint(left, pic.mapToGlobal(QPoint(0, 0)).y()), pic.size());
 }

@@ -430,8 +430,8 @@ QString spokenCaption(QString caption) {
 // lies: two of them are «Исходного» and two «Усреднен.».
 void nameControls(QWidget* root, const MainControls& c) {
     const std::pair<QComboBox*, const char*> listCaptions[] = {
-        {c.ComSignal, "Label8"}, {c.ComTkorr, "Label7"}, {c.ComN, "Label1"},
-        {c.ComM, "Label2"},      {c.ComTysred, "Label6"}, {c.ComBeta, "Label5"},
+        {c.kindList, "Label8"}, {c.correlationTimeList, "Label7"}, {c.nList, "Label1"},
+        {c.mList, "Label2"},      {c.stepList, "Label6"}, {c.betaList, "Label5"},
     };
     for (const auto& [list, labelName] : listCaptions) {
         auto* label = find<QLabel>(root, labelName);
@@ -449,7 +449,7 @@ void nameControls(QWidget* root, const MainControls& c) {
             }
         }
     }
-    c.FRM1Pic->setAccessibleName(QStringLiteral("Экран анализатора"));
+    c.analyzerScreen->setAccessibleName(QStringLiteral("Экран анализатора"));
 }
 
 void buildMenus(QMainWindow& window, MainControls& c) {
@@ -461,35 +461,35 @@ void buildMenus(QMainWindow& window, MainControls& c) {
     };
     QMenuBar* bar = window.menuBar();
 
-    c.menyZad = bar->addMenu(QStringLiteral("Задания"));
-    c.menyZad->setObjectName(QStringLiteral("menyZad"));
-    c.menyYsred = item(c.menyZad, "menyYsred", "Усреднение", {});
-    c.menyC_K_O_time = item(c.menyZad, "menyC_K_O_time", "Зависимость С.К.О. от _t",
+    c.tasksMenu = bar->addMenu(QStringLiteral("Задания"));
+    c.tasksMenu->setObjectName(QStringLiteral("menyZad"));
+    c.averagingTaskItem = item(c.tasksMenu, "menyYsred", "Усреднение", {});
+    c.stepTaskItem = item(c.tasksMenu, "menyC_K_O_time", "Зависимость С.К.О. от _t",
                             QKeySequence(Qt::CTRL | Qt::Key_T));
-    c.menyC_K_O_n = item(c.menyZad, "menyC_K_O_n", "Зависимость С.К.О. от N",
+    c.nTaskItem = item(c.tasksMenu, "menyC_K_O_n", "Зависимость С.К.О. от N",
                          QKeySequence(Qt::CTRL | Qt::Key_N));
-    for (QAction* task : {c.menyYsred, c.menyC_K_O_time, c.menyC_K_O_n}) task->setCheckable(true);
+    for (QAction* task : {c.averagingTaskItem, c.stepTaskItem, c.nTaskItem}) task->setCheckable(true);
     // Below the tasks: the lab's variant, which starts the experiment anew.
-    c.menyZad->addSeparator();
-    c.menyVariant = item(c.menyZad, "menyVariant", "Вариант…", {});
+    c.tasksMenu->addSeparator();
+    c.variantItem = item(c.tasksMenu, "menyVariant", "Вариант…", {});
     // The experiment kept as a journal: saved, opened, or brought back after
     // the bench was closed.
-    c.menyZad->addSeparator();
-    c.menySaveJournal = item(c.menyZad, "menySaveJournal", "Сохранить опыт…", QKeySequence::Save);
-    c.menyOpenJournal = item(c.menyZad, "menyOpenJournal", "Открыть опыт…", QKeySequence::Open);
-    c.menyRestoreJournal = item(c.menyZad, "menyRestoreJournal", "Вернуть последний опыт", {});
+    c.tasksMenu->addSeparator();
+    c.saveJournalItem = item(c.tasksMenu, "menySaveJournal", "Сохранить опыт…", QKeySequence::Save);
+    c.openJournalItem = item(c.tasksMenu, "menyOpenJournal", "Открыть опыт…", QKeySequence::Open);
+    c.restoreJournalItem = item(c.tasksMenu, "menyRestoreJournal", "Вернуть последний опыт", {});
 
-    c.mnyHelp = bar->addMenu(QStringLiteral("Справка"));
-    c.mnyHelp->setObjectName(QStringLiteral("mnyHelp"));
-    c.menyHelp = item(c.mnyHelp, "menyHelp", "Помощь", QKeySequence(Qt::Key_F1));
-    c.menyAbout = item(c.mnyHelp, "menyAbout", "О программе", {});
-    c.mnyHelp->addSeparator();
-    c.menyManual = item(c.mnyHelp, "menyManual", "Методические указания", {});
+    c.helpMenu = bar->addMenu(QStringLiteral("Справка"));
+    c.helpMenu->setObjectName(QStringLiteral("mnyHelp"));
+    c.helpItem = item(c.helpMenu, "menyHelp", "Помощь", QKeySequence(Qt::Key_F1));
+    c.aboutItem = item(c.helpMenu, "menyAbout", "О программе", {});
+    c.helpMenu->addSeparator();
+    c.manualItem = item(c.helpMenu, "menyManual", "Методические указания", {});
 
-    c.menyPrint = bar->addMenu(QStringLiteral("Печать"));
-    c.menyPrint->setObjectName(QStringLiteral("menyPrint"));
-    c.menyPrintReport = item(c.menyPrint, "menyPrintReport", "Печать отчёта…", QKeySequence::Print);
-    c.menySaveReport = item(c.menyPrint, "menySaveReport", "Сохранить отчёт в PDF…", {});
+    c.printMenu = bar->addMenu(QStringLiteral("Печать"));
+    c.printMenu->setObjectName(QStringLiteral("menyPrint"));
+    c.printReportItem = item(c.printMenu, "menyPrintReport", "Печать отчёта…", QKeySequence::Print);
+    c.saveReportItem = item(c.printMenu, "menySaveReport", "Сохранить отчёт в PDF…", {});
 }
 
 }  // namespace
@@ -537,47 +537,47 @@ MainControls BuildMainLayout(QMainWindow& window) {
     }
 
     QWidget* root = c.client;
-    c.FRM1Pic = find<QFrame>(root, "FRM1Pic");
-    c.ComSignal = find<QComboBox>(root, "ComSignal");
-    c.ComTkorr = find<QComboBox>(root, "ComTkorr");
-    c.BtnSignal = find<QPushButton>(root, "BtnSignal");
-    c.ComN = find<QComboBox>(root, "ComN");
-    c.ComM = find<QComboBox>(root, "ComM");
-    c.ComTysred = find<QComboBox>(root, "ComTysred");
-    c.ComBeta = find<QComboBox>(root, "ComBeta");
-    c.OptSignal = find<QRadioButton>(root, "OptSignal");
-    c.OptSpectr = find<QRadioButton>(root, "OptSpectr");
-    c.OptProbab = find<QRadioButton>(root, "OptProbab");
-    c.OptDisper = find<QRadioButton>(root, "OptDisper");
-    c.OptTrust = find<QRadioButton>(root, "OptTrust");
-    c.OptGistoGR = find<QRadioButton>(root, "OptGistoGR");
-    c.OptS_K_O = find<QRadioButton>(root, "OptS_K_O");
-    c.OptYsred = find<QRadioButton>(root, "OptYsred");
-    c.OptGisExp = find<QRadioButton>(root, "OptGisExp");
-    c.OptSpecSR = find<QRadioButton>(root, "OptSpecSR");
-    c.OptSigYsr = find<QRadioButton>(root, "OptSigYsr");
-    c.Option1 = find<QRadioButton>(root, "Option1");
-    c.Option2 = find<QRadioButton>(root, "Option2");
-    c.Check1 = find<QCheckBox>(root, "Check1");
-    c.SbrCommand = find<QPushButton>(root, "SbrCommand");
-    c.Label21 = find<QLabel>(root, "Label21");
-    c.FRM1Label4 = find<QLabel>(root, "FRM1Label4");
-    c.Label12 = find<QLabel>(root, "Label12");
-    c.Label16 = find<QLabel>(root, "Label16");
-    c.FRM1Label7 = find<QLabel>(root, "FRM1Label7");
-    c.FRM1Label6 = find<QLabel>(root, "FRM1Label6");
-    c.Label10 = find<QLabel>(root, "Label10");
-    c.Label14 = find<QLabel>(root, "Label14");
-    c.Label3 = find<QLabel>(root, "Label3");
-    c.Label18 = find<QLabel>(root, "Label18");
-    c.C_K_O_Command = find<QPushButton>(root, "C_K_O_Command");
-    c.StartCommand = find<QPushButton>(root, "StartCommand");
-    c.ExitCommand = find<QPushButton>(root, "ExitCommand");
+    c.analyzerScreen = find<QFrame>(root, "FRM1Pic");
+    c.kindList = find<QComboBox>(root, "ComSignal");
+    c.correlationTimeList = find<QComboBox>(root, "ComTkorr");
+    c.generateButton = find<QPushButton>(root, "BtnSignal");
+    c.nList = find<QComboBox>(root, "ComN");
+    c.mList = find<QComboBox>(root, "ComM");
+    c.stepList = find<QComboBox>(root, "ComTysred");
+    c.betaList = find<QComboBox>(root, "ComBeta");
+    c.signalOption = find<QRadioButton>(root, "OptSignal");
+    c.spectrumOption = find<QRadioButton>(root, "OptSpectr");
+    c.distributionOption = find<QRadioButton>(root, "OptProbab");
+    c.varianceOption = find<QRadioButton>(root, "OptDisper");
+    c.confidenceOption = find<QRadioButton>(root, "OptTrust");
+    c.coverageConfidenceOption = find<QRadioButton>(root, "OptGistoGR");
+    c.spreadOption = find<QRadioButton>(root, "OptS_K_O");
+    c.meanOption = find<QRadioButton>(root, "OptYsred");
+    c.coverage1Option = find<QRadioButton>(root, "OptGisExp");
+    c.averagedSpectrumOption = find<QRadioButton>(root, "OptSpecSR");
+    c.averagedSignalOption = find<QRadioButton>(root, "OptSigYsr");
+    c.coverage2Option = find<QRadioButton>(root, "Option1");
+    c.coverage3Option = find<QRadioButton>(root, "Option2");
+    c.severalCurvesCheck = find<QCheckBox>(root, "Check1");
+    c.resetButton = find<QPushButton>(root, "SbrCommand");
+    c.trueMeanReadout = find<QLabel>(root, "Label21");
+    c.meanReadout = find<QLabel>(root, "FRM1Label4");
+    c.varianceReadout = find<QLabel>(root, "Label12");
+    c.halfWidthReadout = find<QLabel>(root, "Label16");
+    c.skoReadout = find<QLabel>(root, "FRM1Label7");
+    c.varianceOfVarianceReadout = find<QLabel>(root, "FRM1Label6");
+    c.coveredShareReadout = find<QLabel>(root, "Label10");
+    c.pointsReadout = find<QLabel>(root, "Label14");
+    c.cursorReadout = find<QLabel>(root, "Label3");
+    c.binCountReadout = find<QLabel>(root, "Label18");
+    c.studyButton = find<QPushButton>(root, "C_K_O_Command");
+    c.averageButton = find<QPushButton>(root, "StartCommand");
+    c.exitButton = find<QPushButton>(root, "ExitCommand");
 
     setColours(find<QLabel>(root, "Label19"), kPanel, kDarkBlueText);
     QPalette white;
     white.setColor(QPalette::Base, Qt::white);
-    c.ComN->setPalette(white);
+    c.nList->setPalette(white);
 
     c.displayGroup = new QButtonGroup(&window);
     c.displayGroup->setObjectName(QStringLiteral("displayGroup"));

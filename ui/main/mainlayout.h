@@ -21,88 +21,92 @@ class QWidget;
 
 namespace estlab {
 
-// Every control the handlers use, under its form name (which is also the
-// widget's objectName). The widgets belong to the window.
+// Every control the handlers use, named by its role. Each widget keeps the
+// object name of the form it was drawn on (`ComN`, `Label16`, `OptS_K_O`, …),
+// by which tests, the web edition and teachers' materials name it:
+// BuildMainLayout gives them, and tests/ui/mainwindow_test.cpp pins each
+// role to its name. The widgets belong to the window.
 struct MainControls {
     QWidget* client = nullptr;  // the client area under the menu bar
     QScrollArea* scroll = nullptr;  // scrolls the client area when the screen is too small for it
-    QFrame* FRM1Pic = nullptr;  // the analyzer's screen; result windows lie over it
+    QFrame* analyzerScreen = nullptr;  // the analyzer's screen; result windows lie over it
 
     // Generator
-    QComboBox* ComSignal = nullptr;
-    QComboBox* ComTkorr = nullptr;
-    QPushButton* BtnSignal = nullptr;
+    QComboBox* kindList = nullptr;
+    QComboBox* correlationTimeList = nullptr;
+    QPushButton* generateButton = nullptr;
 
     // Averager
-    QComboBox* ComN = nullptr;
-    QComboBox* ComM = nullptr;
-    QComboBox* ComTysred = nullptr;
-    QComboBox* ComBeta = nullptr;
+    QComboBox* nList = nullptr;
+    QComboBox* mList = nullptr;
+    QComboBox* stepList = nullptr;
+    QComboBox* betaList = nullptr;
 
     // Analyzer: the thirteen display choices form one exclusive group.
-    QRadioButton* OptSignal = nullptr;
-    QRadioButton* OptSpectr = nullptr;
-    QRadioButton* OptProbab = nullptr;
-    QRadioButton* OptDisper = nullptr;
-    QRadioButton* OptTrust = nullptr;
-    QRadioButton* OptGistoGR = nullptr;
-    QRadioButton* OptS_K_O = nullptr;
-    QRadioButton* OptYsred = nullptr;
-    QRadioButton* OptGisExp = nullptr;
-    QRadioButton* OptSpecSR = nullptr;
-    QRadioButton* OptSigYsr = nullptr;
-    QRadioButton* Option1 = nullptr;
-    QRadioButton* Option2 = nullptr;
+    QRadioButton* signalOption = nullptr;
+    QRadioButton* spectrumOption = nullptr;
+    QRadioButton* distributionOption = nullptr;
+    QRadioButton* varianceOption = nullptr;
+    QRadioButton* confidenceOption = nullptr;
+    QRadioButton* coverageConfidenceOption = nullptr;
+    QRadioButton* spreadOption = nullptr;
+    QRadioButton* meanOption = nullptr;
+    QRadioButton* coverage1Option = nullptr;
+    QRadioButton* averagedSpectrumOption = nullptr;
+    QRadioButton* averagedSignalOption = nullptr;
+    QRadioButton* coverage2Option = nullptr;
+    QRadioButton* coverage3Option = nullptr;
     QButtonGroup* displayGroup = nullptr;
-    QCheckBox* Check1 = nullptr;
-    QPushButton* SbrCommand = nullptr;
-    QLabel* Label21 = nullptr;  // true mean, under FRM1Pic
+    QCheckBox* severalCurvesCheck = nullptr;
+    QPushButton* resetButton = nullptr;
+    QLabel* trueMeanReadout = nullptr;  // true mean, under analyzerScreen
 
     // Read-outs of the panel "Оценки"
-    QLabel* FRM1Label4 = nullptr;  // mean estimate
-    QLabel* Label12 = nullptr;     // variance estimate (never written)
-    QLabel* Label16 = nullptr;     // confidence half-width
-    QLabel* FRM1Label7 = nullptr;  // SKO of the estimate
-    QLabel* FRM1Label6 = nullptr;  // variance of the variance
-    QLabel* Label10 = nullptr;     // share of covering intervals, %
-    QLabel* Label14 = nullptr;     // points in the chart
-    QLabel* Label3 = nullptr;      // coverage cursor x
-    QLabel* Label18 = nullptr;     // histogram count at the cursor
+    QLabel* meanReadout = nullptr;  // mean estimate
+    QLabel* varianceReadout = nullptr;     // variance estimate (never written)
+    QLabel* halfWidthReadout = nullptr;     // confidence half-width
+    QLabel* skoReadout = nullptr;  // SKO of the estimate
+    QLabel* varianceOfVarianceReadout = nullptr;  // variance of the variance
+    QLabel* coveredShareReadout = nullptr;     // share of covering intervals, %
+    QLabel* pointsReadout = nullptr;     // points in the chart
+    QLabel* cursorReadout = nullptr;      // coverage cursor x
+    QLabel* binCountReadout = nullptr;     // histogram count at the cursor
 
     // Bottom row
-    QPushButton* C_K_O_Command = nullptr;
-    QPushButton* StartCommand = nullptr;
-    QPushButton* ExitCommand = nullptr;
+    QPushButton* studyButton = nullptr;
+    QPushButton* averageButton = nullptr;
+    QPushButton* exitButton = nullptr;
 
     // Menus
-    QMenu* menyZad = nullptr;
-    QAction* menyYsred = nullptr;
-    QAction* menyC_K_O_time = nullptr;
-    QAction* menyC_K_O_n = nullptr;
-    QAction* menyVariant = nullptr;      // the lab's variant: starts anew
-    QAction* menySaveJournal = nullptr;     // the experiment's journal to a file
-    QAction* menyOpenJournal = nullptr;     // an experiment replayed from its journal
-    QAction* menyRestoreJournal = nullptr;  // the last experiment of another bench, replayed
-    QMenu* mnyHelp = nullptr;
-    QAction* menyHelp = nullptr;
-    QAction* menyAbout = nullptr;
-    QAction* menyManual = nullptr;       // the lab manual
-    QMenu* menyPrint = nullptr;
-    QAction* menyPrintReport = nullptr;  // the lab report on a printer
-    QAction* menySaveReport = nullptr;   // the lab report as PDF
+    QMenu* tasksMenu = nullptr;
+    QAction* averagingTaskItem = nullptr;
+    QAction* stepTaskItem = nullptr;
+    QAction* nTaskItem = nullptr;
+    QAction* variantItem = nullptr;      // the lab's variant: starts anew
+    QAction* saveJournalItem = nullptr;     // the experiment's journal to a file
+    QAction* openJournalItem = nullptr;     // an experiment replayed from its journal
+    QAction* restoreJournalItem = nullptr;  // the last experiment of another bench, replayed
+    QMenu* helpMenu = nullptr;
+    QAction* helpItem = nullptr;
+    QAction* aboutItem = nullptr;
+    QAction* manualItem = nullptr;       // the lab manual
+    QMenu* printMenu = nullptr;
+    QAction* printReportItem = nullptr;  // the lab report on a printer
+    QAction* saveReportItem = nullptr;   // the lab report as PDF
 
     // In the order of the display codes they choose (core/state.h).
     std::array<QRadioButton*, 13> options() const {
-        return {OptSignal, OptSpectr, OptProbab, OptDisper, OptTrust, OptGistoGR, OptS_K_O,
-                OptYsred,  OptGisExp, OptSpecSR, OptSigYsr, Option1,  Option2};
+        return {signalOption,    spectrumOption,         distributionOption,   varianceOption,  confidenceOption,
+                coverageConfidenceOption, spreadOption, meanOption,  coverage1Option, averagedSpectrumOption,
+                averagedSignalOption,     coverage2Option, coverage3Option};
     }
     // In the order of the bench's lists (BenchListId).
     std::array<QComboBox*, 6> lists() const {
-        return {ComN, ComM, ComTysred, ComBeta, ComTkorr, ComSignal};
+        return {nList, mList, stepList, betaList, correlationTimeList, kindList};
     }
     std::array<QLabel*, 10> readOuts() const {
-        return {FRM1Label4, Label12, Label16, FRM1Label7, FRM1Label6,
-                Label10,    Label14, Label3,  Label18,    Label21};
+        return {meanReadout,         varianceReadout, halfWidthReadout, skoReadout,      varianceOfVarianceReadout,
+                coveredShareReadout, pointsReadout,   cursorReadout,    binCountReadout, trueMeanReadout};
     }
 };
 

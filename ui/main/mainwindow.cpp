@@ -77,9 +77,11 @@ void addListItems(QComboBox* box, const BenchList& list) {
 
 // The read-outs of the bench, by ReadoutId.
 constexpr QLabel* MainControls::*kModelReadouts[ReadoutCount] = {
-    &MainControls::FRM1Label4, &MainControls::Label12, &MainControls::Label16, &MainControls::FRM1Label7,
-    &MainControls::FRM1Label6, &MainControls::Label21, &MainControls::Label14, &MainControls::Label10,
-    &MainControls::Label3,     &MainControls::Label18,
+    &MainControls::meanReadout,     &MainControls::varianceReadout,
+    &MainControls::halfWidthReadout, &MainControls::skoReadout,
+    &MainControls::varianceOfVarianceReadout, &MainControls::trueMeanReadout,
+    &MainControls::pointsReadout,   &MainControls::coveredShareReadout,
+    &MainControls::cursorReadout,   &MainControls::binCountReadout,
 };
 
 }  // namespace
@@ -109,24 +111,24 @@ MainWindow::MainWindow(ExperimentState& state, const StartupOptions& options, QW
     }
 
     connectHandlers();
-    ui_.ComN->setFocus();
+    ui_.nList->setFocus();
 }
 
 MainWindow::~MainWindow() = default;
 
 void MainWindow::fillLists() {
-    addListItems(ui_.ComN, NList);
-    addListItems(ui_.ComM, MList);
+    addListItems(ui_.nList, NList);
+    addListItems(ui_.mList, MList);
 
     // Each kind's item carries its kind; the bench reads the list's text.
     QStringList kinds;
     for (const SignalKindItem& k : SignalKindItems) kinds << QString::fromUtf8(k.text);
-    addItems(ui_.ComSignal, kinds);
+    addItems(ui_.kindList, kinds);
     int item = 0;
-    for (const SignalKindItem& k : SignalKindItems) ui_.ComSignal->setItemData(item++, static_cast<int>(k.kind));
-    addListItems(ui_.ComBeta, BetaList);
-    addListItems(ui_.ComTkorr, CorrelationTimeList);
-    addListItems(ui_.ComTysred, StepList);
+    for (const SignalKindItem& k : SignalKindItems) ui_.kindList->setItemData(item++, static_cast<int>(k.kind));
+    addListItems(ui_.betaList, BetaList);
+    addListItems(ui_.correlationTimeList, CorrelationTimeList);
+    addListItems(ui_.stepList, StepList);
 }
 
 void MainWindow::connectHandlers() {
@@ -146,36 +148,36 @@ void MainWindow::connectHandlers() {
                 [this, list, box] { apply(model_.type(list, textOf(box))); });
         connect(box, &QComboBox::activated, this, [this, list, box] { apply(model_.choose(list, textOf(box))); });
     }
-    ui_.ComTkorr->installEventFilter(this);
+    ui_.correlationTimeList->installEventFilter(this);
 
-    connect(ui_.BtnSignal, &QPushButton::clicked, this, &MainWindow::onBtnSignalClick);
-    connect(ui_.ExitCommand, &QPushButton::clicked, this, &MainWindow::onExitClick);
+    connect(ui_.generateButton, &QPushButton::clicked, this, &MainWindow::onBtnSignalClick);
+    connect(ui_.exitButton, &QPushButton::clicked, this, &MainWindow::onExitClick);
 
-    connect(ui_.StartCommand, &QPushButton::clicked, this, &MainWindow::onStartCommandClick);
-    connect(ui_.C_K_O_Command, &QPushButton::clicked, this, &MainWindow::onCkoCommandClick);
+    connect(ui_.averageButton, &QPushButton::clicked, this, &MainWindow::onStartCommandClick);
+    connect(ui_.studyButton, &QPushButton::clicked, this, &MainWindow::onCkoCommandClick);
     const auto options = ui_.options();
     for (std::size_t i = 0; i < options.size(); ++i) {
         const auto display = static_cast<DisplayCode>(i + 1);
         connect(options[i], &QRadioButton::clicked, this, [this, display] { onDisplayChosen(display); });
     }
-    connect(ui_.menyZad, &QMenu::aboutToShow, this, [this] {
+    connect(ui_.tasksMenu, &QMenu::aboutToShow, this, [this] {
         model_.openTaskMenu();
         apply({});
     });
-    connect(ui_.menyYsred, &QAction::triggered, this, [this] { onTaskChosen(TaskAveraging); });
-    connect(ui_.menyC_K_O_time, &QAction::triggered, this, [this] { onTaskChosen(TaskSkoVsStep); });
-    connect(ui_.menyC_K_O_n, &QAction::triggered, this, [this] { onTaskChosen(TaskSkoVsN); });
-    connect(ui_.menyHelp, &QAction::triggered, this, &MainWindow::onHelp);
-    connect(ui_.menyAbout, &QAction::triggered, this, &MainWindow::onAbout);
-    connect(ui_.menyVariant, &QAction::triggered, this, &MainWindow::onVariant);
-    connect(ui_.menyManual, &QAction::triggered, this, &MainWindow::onManual);
-    connect(ui_.menyPrintReport, &QAction::triggered, this, &MainWindow::onPrintReport);
-    connect(ui_.menySaveReport, &QAction::triggered, this, &MainWindow::onSaveReport);
-    connect(ui_.menySaveJournal, &QAction::triggered, this, &MainWindow::onSaveJournal);
-    connect(ui_.menyOpenJournal, &QAction::triggered, this, &MainWindow::onOpenJournal);
-    connect(ui_.menyRestoreJournal, &QAction::triggered, this, &MainWindow::onRestoreJournal);
-    connect(ui_.SbrCommand, &QPushButton::clicked, this, &MainWindow::onSbrCommandClick);
-    connect(ui_.Check1, &QCheckBox::clicked, this, &MainWindow::onCheck1Click);
+    connect(ui_.averagingTaskItem, &QAction::triggered, this, [this] { onTaskChosen(TaskAveraging); });
+    connect(ui_.stepTaskItem, &QAction::triggered, this, [this] { onTaskChosen(TaskSkoVsStep); });
+    connect(ui_.nTaskItem, &QAction::triggered, this, [this] { onTaskChosen(TaskSkoVsN); });
+    connect(ui_.helpItem, &QAction::triggered, this, &MainWindow::onHelp);
+    connect(ui_.aboutItem, &QAction::triggered, this, &MainWindow::onAbout);
+    connect(ui_.variantItem, &QAction::triggered, this, &MainWindow::onVariant);
+    connect(ui_.manualItem, &QAction::triggered, this, &MainWindow::onManual);
+    connect(ui_.printReportItem, &QAction::triggered, this, &MainWindow::onPrintReport);
+    connect(ui_.saveReportItem, &QAction::triggered, this, &MainWindow::onSaveReport);
+    connect(ui_.saveJournalItem, &QAction::triggered, this, &MainWindow::onSaveJournal);
+    connect(ui_.openJournalItem, &QAction::triggered, this, &MainWindow::onOpenJournal);
+    connect(ui_.restoreJournalItem, &QAction::triggered, this, &MainWindow::onRestoreJournal);
+    connect(ui_.resetButton, &QPushButton::clicked, this, &MainWindow::onSbrCommandClick);
+    connect(ui_.severalCurvesCheck, &QCheckBox::clicked, this, &MainWindow::onCheck1Click);
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -183,7 +185,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     // clears the study, changed or not. Opening its drop-down list (or any
     // other popup, such as a menu) and switching to another window do not
     // count: the focus comes back to the list from there.
-    if (watched == ui_.ComTkorr && event->type() == QEvent::FocusOut) {
+    if (watched == ui_.correlationTimeList && event->type() == QEvent::FocusOut) {
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
         const bool intoPopup = reason == Qt::PopupFocusReason || QApplication::activePopupWidget();
         if (!intoPopup && reason != Qt::ActiveWindowFocusReason) model_.leaveCorrelationTimeList();
@@ -194,7 +196,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 void MainWindow::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
         event->accept();
-        ui_.ExitCommand->click();
+        ui_.exitButton->click();
         return;
     }
     QMainWindow::keyPressEvent(event);
@@ -238,11 +240,13 @@ void MainWindow::applyView() {
     }
     const auto options = ui_.options();
     for (std::size_t i = 0; i < options.size(); ++i) options[i]->setEnabled(view.displayOffered[i]);
-    ui_.menyYsred->setChecked(view.task == TaskAveraging);
-    ui_.menyC_K_O_time->setChecked(view.task == TaskSkoVsStep);
-    ui_.menyC_K_O_n->setChecked(view.task == TaskSkoVsN);
-    ui_.Check1->setChecked(view.severalCurves);
-    for (std::size_t i = 0; i < std::size(kModelReadouts); ++i) (ui_.*kModelReadouts[i])->setText(text(view.readouts[i]));
+    ui_.averagingTaskItem->setChecked(view.task == TaskAveraging);
+    ui_.stepTaskItem->setChecked(view.task == TaskSkoVsStep);
+    ui_.nTaskItem->setChecked(view.task == TaskSkoVsN);
+    ui_.severalCurvesCheck->setChecked(view.severalCurves);
+    for (std::size_t i = 0; i < std::size(kModelReadouts); ++i) {
+        (ui_.*kModelReadouts[i])->setText(text(view.readouts[i]));
+    }
 }
 
 template <typename Command>
@@ -399,7 +403,7 @@ void MainWindow::onCkoCommandClick() {
         // A long study shows its passes and can be stopped. The study
         // against the step lets nothing else run meanwhile; the one against
         // N handles waiting events once per pass, so the window stays usable.
-        CommandProgress progress(this, ui_.C_K_O_Command->text(), againstStep);
+        CommandProgress progress(this, ui_.studyButton->text(), againstStep);
         QPointer<MainWindow> self(this);
         studying_ = true;
         const ScopeExit studied([this] { studying_ = false; });
@@ -412,8 +416,8 @@ void MainWindow::onCkoCommandClick() {
 }
 
 void MainWindow::setStudyRunning(bool running) {
-    for (QAction* command : {ui_.menyVariant, ui_.menyPrintReport, ui_.menySaveReport, ui_.menySaveJournal,
-                             ui_.menyOpenJournal, ui_.menyRestoreJournal}) {
+    for (QAction* command : {ui_.variantItem, ui_.printReportItem, ui_.saveReportItem, ui_.saveJournalItem,
+                             ui_.openJournalItem, ui_.restoreJournalItem}) {
         command->setEnabled(!running);
     }
 }
@@ -435,10 +439,10 @@ struct ReadoutRow {
     QLabel* MainControls::*value;
 };
 constexpr ReadoutRow kReportReadouts[] = {
-    {"FRM1Label8", &MainControls::FRM1Label4}, {"Label13", &MainControls::Label12},
-    {"Label17", &MainControls::Label16},       {"Label9", &MainControls::FRM1Label7},
-    {"Label4", &MainControls::FRM1Label6},     {"Label11", &MainControls::Label10},
-    {"Label15", &MainControls::Label14},
+    {"FRM1Label8", &MainControls::meanReadout}, {"Label13", &MainControls::varianceReadout},
+    {"Label17", &MainControls::halfWidthReadout},       {"Label9", &MainControls::skoReadout},
+    {"Label4", &MainControls::varianceOfVarianceReadout},     {"Label11", &MainControls::coveredShareReadout},
+    {"Label15", &MainControls::pointsReadout},
 };
 
 }  // namespace
@@ -563,9 +567,9 @@ bool MainWindow::openJournal(const QString& path) {
 }
 
 void MainWindow::onSaveJournal() {
-    const QString proposed = QDir(journalFolder())
-                                 .filePath(options_.variant ? QStringLiteral("опыт-вариант-%1.estlab").arg(*options_.variant)
-                                                            : QStringLiteral("опыт.estlab"));
+    const QString name = options_.variant ? QStringLiteral("опыт-вариант-%1.estlab").arg(*options_.variant)
+                                          : QStringLiteral("опыт.estlab");
+    const QString proposed = QDir(journalFolder()).filePath(name);
     QString path = AskSaveFileName(dialogParent(), QStringLiteral("Сохранить опыт"), proposed, kJournalFilter);
     if (path.isEmpty()) return;
     if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".estlab");
