@@ -126,6 +126,14 @@ JournalEntry entryOf(JournalAction action) {
     return entry;
 }
 
+// An entry of an action on a list, with the text the list shows.
+JournalEntry entryOf(JournalAction action, BenchListId list, const std::string& text) {
+    JournalEntry entry = entryOf(action);
+    entry.list = list;
+    entry.text = text;
+    return entry;
+}
+
 #ifndef ESTLAB_VERSION
 #define ESTLAB_VERSION "unknown"
 #endif
@@ -224,19 +232,12 @@ void BenchModel::setText(BenchListId list, const std::string& text) {
         last->text = text;
         return;
     }
-    JournalEntry entry = entryOf(JournalAction::Text);
-    entry.list = list;
-    entry.text = text;
-    record(std::move(entry));
+    record(entryOf(JournalAction::Text, list, text));
 }
 
 BenchAnswer BenchModel::type(BenchListId list, const std::string& text) {
     view_.lists[index(list)].text = text;
-    JournalEntry entry;
-    entry.action = JournalAction::Type;
-    entry.list = list;
-    entry.text = text;
-    record(std::move(entry));
+    record(entryOf(JournalAction::Type, list, text));
     BenchAnswer answer;
     answer.messages.push_back(Message::Keyboard);
     // The step and the correlation time are chosen, never typed.
@@ -247,11 +248,7 @@ BenchAnswer BenchModel::type(BenchListId list, const std::string& text) {
 
 BenchAnswer BenchModel::choose(BenchListId list, const std::string& text) {
     view_.lists[index(list)].text = text;
-    JournalEntry entry;
-    entry.action = JournalAction::Choose;
-    entry.list = list;
-    entry.text = text;
-    record(std::move(entry));
+    record(entryOf(JournalAction::Choose, list, text));
     BenchAnswer answer;
     switch (list) {
         case BenchListId::N:
@@ -284,10 +281,7 @@ BenchAnswer BenchModel::choose(BenchListId list, const std::string& text) {
 }
 
 void BenchModel::leaveCorrelationTimeList() {
-    JournalEntry entry;
-    entry.action = JournalAction::LeaveList;
-    entry.list = BenchListId::CorrelationTime;
-    record(std::move(entry));
+    record(entryOf(JournalAction::LeaveList, BenchListId::CorrelationTime, {}));
     s_.StudyReady = 0;
 }
 

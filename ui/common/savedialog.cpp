@@ -16,25 +16,28 @@ SaveFileNameHandler& saveFileNameHandler() {
 
 void SetSaveFileNameHandler(SaveFileNameHandler h) { saveFileNameHandler() = std::move(h); }
 
-QString AskSaveFileName(QWidget* parent, const QString& caption, const QString& proposed, const QString& filters) {
+namespace {
+
+// The file dialog of the program: over the result windows, which stay on top.
+QString askFileName(QWidget* parent, const QString& caption, const QString& proposed, const QString& filters,
+                    QFileDialog::AcceptMode mode) {
     if (saveFileNameHandler()) return saveFileNameHandler()(parent, caption, proposed, filters);
     QFileDialog dialog(parent, caption, proposed, filters);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    // Asked from a result window, which stays on top.
+    dialog.setAcceptMode(mode);
+    dialog.setFileMode(mode == QFileDialog::AcceptSave ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     KeepAboveResultWindows(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
     return dialog.selectedFiles().constFirst();
 }
 
+}  // namespace
+
+QString AskSaveFileName(QWidget* parent, const QString& caption, const QString& proposed, const QString& filters) {
+    return askFileName(parent, caption, proposed, filters, QFileDialog::AcceptSave);
+}
+
 QString AskOpenFileName(QWidget* parent, const QString& caption, const QString& proposed, const QString& filters) {
-    if (saveFileNameHandler()) return saveFileNameHandler()(parent, caption, proposed, filters);
-    QFileDialog dialog(parent, caption, proposed, filters);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    KeepAboveResultWindows(dialog);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-    return dialog.selectedFiles().constFirst();
+    return askFileName(parent, caption, proposed, filters, QFileDialog::AcceptOpen);
 }
 
 }  // namespace estlab
