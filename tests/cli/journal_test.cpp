@@ -363,8 +363,8 @@ Marked mark(const std::vector<std::string>& args) {
     return m;
 }
 
-// One student each: within the key's limits and then with an N of his own,
-// outside them (by the grand mean, by the SKO), another variant (its
+// One student each: within the key's limits and then with an N of his own
+// and on a new signal (the key predicts the SKO of its own), outside them (by the grand mean, by the SKO), another variant (its
 // start-up's Gaussian signal, then a flicker signal), no variant, one number
 // edited, a file that is not there. README.md's example
 // names variant 7's limits: a grand mean from 3,69 to 6,91 and an SKO from
@@ -373,10 +373,14 @@ Marked mark(const std::vector<std::string>& args) {
 // and a grand_mean_sko of 0,62 (3 of them: 1,87); variant 357's an SKO of
 // 9,71 for a key's 8,56 with a spread of 0,0417 (limit 9,64).
 TEST(CliMark, EachStudentsAveragingsGetTheirVerdict) {
-    // The key's averaging, then one of N 32 on the same bench.
+    // The key's averaging, then one of N 32 on the same bench, then one
+    // with the key's N on a new signal.
     const fs::path keyFirst = saved("first", {"--variant", "7", "average"});
+    const fs::path ofN32 = clitest::scratchFile("n32.estlab");
+    ASSERT_EQ(runCli({"--open", keyFirst.string(), "--n", "32", "average", "--save", ofN32.string()}).status, 0);
     const fs::path within = clitest::scratchFile("within.estlab");
-    ASSERT_EQ(runCli({"--open", keyFirst.string(), "--n", "32", "average", "--save", within.string()}).status, 0);
+    ASSERT_EQ(runCli({"--open", ofN32.string(), "--n", "16", "generate", "average", "--save", within.string()}).status,
+              0);
     const fs::path meanOutside = saved("mean-outside", {"--variant", "125", "average"});
     const fs::path skoOutside = saved("sko-outside", {"--variant", "357", "average"});
     const fs::path otherVariant = saved("other-variant", {"--variant", "18", "--kind", "flicker", "average",
@@ -400,7 +404,7 @@ TEST(CliMark, EachStudentsAveragingsGetTheirVerdict) {
         std::string refused = {};
     };
     const std::vector<Expected> expected = {
-        {"7", {"within", "other parameters"}},
+        {"7", {"within", "other parameters", "other signal"}},
         {"125", {"outside"}},
         {"357", {"outside"}},
         {"18", {"within", "other parameters"}},
@@ -471,6 +475,25 @@ TEST(CliMark, TheRulesAreTheKeysLimits) {
         EXPECT_EQ(a["half_width_within"].flag, halfWidth) << f;
         EXPECT_EQ(a["verdict"].text, mean && sko && halfWidth ? "within" : "outside") << f;
     }
+}
+
+// The key is of one signal: the start-up's for τ 10, that of a «Запуск»
+// right after the start-up for another τ. An averaging on another signal is
+// not judged, nor one on a signal of another correlation time.
+TEST(CliMark, OnlyAveragingsOfTheKeysSignalAreJudged) {
+    const fs::path right = saved("tau30", {"--variant", "40", "--tau", "30", "generate", "average"});
+    const fs::path late = saved("tau30-late", {"--variant", "40", "--tau", "30", "average", "generate", "average"});
+    const Marked m = mark({"--tau", "30", right.string(), late.string()});
+    ASSERT_EQ(m.status, 0) << m.err;
+    const Json& judged = m.json["files"][0]["averagings"][0];
+    EXPECT_TRUE(judged["verdict"].text == "within" || judged["verdict"].text == "outside") << judged["verdict"].text;
+    EXPECT_FALSE(judged["grand_mean_within"].isNull());
+    const Json& notJudged = m.json["files"][1]["averagings"];
+    ASSERT_EQ(notJudged.size(), 2u);
+    EXPECT_EQ(notJudged[0]["verdict"].text, "other parameters");
+    EXPECT_EQ(notJudged[0]["signal_tau"].as<int>(), 10);
+    EXPECT_EQ(notJudged[1]["verdict"].text, "other signal");
+    EXPECT_TRUE(notJudged[1]["sko_within"].isNull());
 }
 
 // An averaging is judged with the β it ran with, not one chosen after it.

@@ -11,6 +11,7 @@
 #include "core/numtext.h"
 #include "core/session.h"
 #include "core/state.h"
+#include "core/theory.h"
 #include "tools/cli/experiment.h"
 
 namespace estlab::cli {
@@ -82,6 +83,7 @@ MarkedFile MarkJournal(const std::filesystem::path& path, const AnswerKeyParamet
         // Right after it ran: a β chosen later changes the run's factor.
         a.run = *model.experiment().averagingRun();
         a.readouts = *e.readouts;
+        a.signalVariance = SignalVariance(model.state());
         averagings.push_back(std::move(a));
     });
     if (mismatch) {
@@ -94,8 +96,10 @@ MarkedFile MarkJournal(const std::filesystem::path& path, const AnswerKeyParamet
             a.verdict = Verdict::OtherParameters;
         } else if (!file.variant) {
             a.verdict = Verdict::NoVariant;
+        } else if (const AnswerKeyRow& key = keyOf(*file.variant); a.signalVariance != key.signalVariance) {
+            a.verdict = Verdict::OtherSignal;
         } else {
-            judge(a, keyOf(*file.variant));
+            judge(a, key);
         }
     }
     file.averagings = std::move(averagings);

@@ -20,7 +20,8 @@ namespace estlab::cli {
 enum class Verdict {
     Within,           // every rule of the key holds
     Outside,          // a rule of the key fails
-    OtherParameters,  // run with other parameters than the key's (or another signal): not judged
+    OtherParameters,  // run with other parameters than the key's (or another kind of signal): not judged
+    OtherSignal,      // run on another signal than the key's (after a new «Запуск»): not judged
     NoVariant,        // the bench started without a variant: no key
 };
 
@@ -28,6 +29,9 @@ struct MarkedAveraging {
     std::size_t line = 0;       // the journal's line of the averaging
     RunParameters run;          // as it ran (its β and factor as it read them)
     JournalReadouts readouts;   // the read-outs it wrote
+    // The variance of the signal it ran on (SignalVariance), which tells the
+    // key's signal from another: the key predicts the SKO of that signal.
+    double signalVariance = 0;
     Verdict verdict = Verdict::OtherParameters;
     // The key's rules, for an averaging judged (Within or Outside): the grand
     // mean within 3 grand_mean_sko of the true mean, the SKO within

@@ -536,8 +536,10 @@ the same defaults): its grand mean within 3 * grand_mean_sko of the true
 mean, its SKO within sko * (1 +- 3 * sko_relative_spread), its half-width
 the same about half_width. An averaging run with other parameters (or on
 a signal that is not Gaussian noise of --tau) is listed with the verdict
-"other parameters", one of a bench started without a variant with "no
-variant". A journal that cannot be read, or whose replay does not give what
+"other parameters", one on another signal than the key's (the key is of
+the start-up's signal for --tau {start-up-tau}, of a "Запуск" right after the
+start-up for another) with "other signal", one of a bench started without
+a variant with "no variant". A journal that cannot be read, or whose replay does not give what
 it recorded (an edited number), is not trusted: its row says why and
 marking goes on. JSON: {"parameters", "files": [{"file", "variant",
 "refused", "averagings": [{"line", "N", "M", "step", "tau", "signal",

@@ -236,6 +236,7 @@ const char* VerdictName(Verdict v) {
         case Verdict::Within: return "within";
         case Verdict::Outside: return "outside";
         case Verdict::OtherParameters: return "other parameters";
+        case Verdict::OtherSignal: return "other signal";
         case Verdict::NoVariant: return "no variant";
     }
     return "?";
@@ -246,6 +247,7 @@ const char* VerdictTitle(Verdict v) {
         case Verdict::Within: return "в пределах";
         case Verdict::Outside: return "вне пределов";
         case Verdict::OtherParameters: return "другие параметры";
+        case Verdict::OtherSignal: return "другой сигнал";
         case Verdict::NoVariant: return "без варианта";
     }
     return "?";
