@@ -346,6 +346,24 @@ TEST(CliJournal, TheJournalIsSavedWholeAlsoAfterAFailure) {
     }
 }
 
+// Without its coefficient files the bench replays no journal: that is what
+// --open and mark say (the program's message, status 2), not that the
+// student's journal parts from its replay.
+TEST(CliJournal, WithoutCoefficientFilesNoJournalReplays) {
+    const fs::path journal = saved("no-files", {"--variant", "2", "average"});
+    const fs::path empty = clitest::scratchDir() / "no-coefficients";
+    fs::create_directories(empty);
+    for (const auto& args : std::vector<std::vector<std::string>>{
+             {"--open", journal.string(), "--coefficients", empty.string()},
+             {"mark", "--coefficients", empty.string(), journal.string()}}) {
+        SCOPED_TRACE(args[0]);
+        const Outcome o = runCli(args);
+        EXPECT_EQ(o.status, 2) << o.err;
+        EXPECT_EQ(o.out, "");
+        EXPECT_TRUE(o.err.starts_with("Произошла ошибка при генерации сигнала, измените параметры\n")) << o.err;
+    }
+}
+
 // ---- mark ----
 
 struct Marked {

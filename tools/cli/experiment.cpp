@@ -389,7 +389,13 @@ Report Bench::report() const {
                 values = std::move(v);
                 break;
             }
-            case Dump::Study: values = range(s.StudyResults, impl_->studyPoints, impl_->studyFirst); break;
+            case Dump::Study:
+                // Where the last study wrote, unless a journal's several
+                // curves moved it beyond the results (then none).
+                values = impl_->studyFirst + impl_->studyPoints <= static_cast<std::int64_t>(LongBuffer)
+                             ? range(s.StudyResults, impl_->studyPoints, impl_->studyFirst)
+                             : std::vector<double>{};
+                break;
             case Dump::Spectrum: values = impl_->spectrum; break;
             case Dump::AveragedSpectrum: values = impl_->averagedSpectrum; break;
         }

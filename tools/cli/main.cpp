@@ -173,6 +173,12 @@ int runMark(const Options& o, const fs::path& coefficientDir, const std::vector<
             } catch (const std::exception& e) {
                 return keyFailed(f.variant, e, searched);
             }
+        } catch (const estlab::CommandFailed& e) {
+            const std::string why = failureReason(e.what(), e.reason(), searched);
+            std::cerr << e.what() << "\n"
+                      << "estlab-cli: mark of " << quotedPath(file) << " failed" << (why.empty() ? "" : " (" + why + ")")
+                      << "\n";
+            return ExitFailed;
         }
         refused = refused || !report.files.back().refused.empty();
     }

@@ -87,6 +87,12 @@ MarkedFile MarkJournal(const std::filesystem::path& path, const AnswerKeyParamet
         averagings.push_back(std::move(a));
     });
     if (mismatch) {
+        // A bench that cannot generate its start-up's signal here replays
+        // no journal: the coefficient files are missing, not the student's
+        // doing.
+        if (!model.experiment().hasSignal()) {
+            throw CommandFailed(Message::Generation, "the start-up of " + nameOf(path) + " generated no signal");
+        }
         file.refused = nameOf(path) + ": line " + std::to_string(mismatch->entry ? JournalLine(*mismatch->entry) : 1) +
                        ": " + mismatch->what;
         return file;

@@ -62,7 +62,9 @@ struct MarkReport {
 using KeyOfVariant = std::function<const AnswerKeyRow&(int variant)>;
 
 // Reads and replays the journal at `path` (within CliReplayBounds) and judges
-// each of its averagings run with `p` against `keyOf` its variant.
+// each of its averagings run with `p` against `keyOf` its variant. Throws
+// CommandFailed (Generation) when the bench here cannot generate the
+// start-up's signal, so that no journal can replay.
 MarkedFile MarkJournal(const std::filesystem::path& path, const AnswerKeyParameters& p, const KeyOfVariant& keyOf,
                        const std::filesystem::path& coefficientDir);
 
