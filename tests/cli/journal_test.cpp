@@ -527,7 +527,8 @@ TEST(CliMark, AnAveragingKeepsTheBetaItRanWith) {
 // A journal whose replay would compute more than the bounds allow is
 // refused where it passes them, in a fraction of the time its studies
 // would take: here a study against N of 30721 points in 2049 realizations
-// (some 10^12 samples).
+// (some 10^12 samples, minutes even in a Release build; the bound's 4·10^9
+// take half a second there, some ten under the sanitizers).
 TEST(CliMark, ACostlyJournalIsRefusedAtTheBounds) {
     const std::string start = lines(clitest::readAll(saved("costly", {"--variant", "3"})))[0];
     const std::string study = start + "\n" + "{\"do\":\"text\",\"list\":\"ComN\",\"text\":\"30721\"}\n" +
@@ -537,7 +538,7 @@ TEST(CliMark, ACostlyJournalIsRefusedAtTheBounds) {
     const fs::path path = writeFile("costly", study);
     const auto started = std::chrono::steady_clock::now();
     const Marked m = mark({path.string()});
-    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(), 10.0);
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(), 30.0);
     EXPECT_EQ(m.status, 65);
     EXPECT_NE(m.json["files"][0]["refused"].text.find("line 5: study: the studies would read more than 4294967296"),
               std::string::npos)
