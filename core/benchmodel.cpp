@@ -157,16 +157,29 @@ BenchModel::BenchModel(ExperimentState& state, std::filesystem::path coefficient
     view_.readouts.fill(ReadoutStartText);
 }
 
-BenchAnswer BenchModel::startUp(std::uint64_t seed, std::optional<int> variant) {
+BenchAnswer BenchModel::startUp(std::uint64_t seed, std::optional<int> variant, std::optional<float> trueMean) {
+    return startUpBy(seed, variant, [&] {
+        experiment_.startUp(seed, text(BenchListId::Kind), text(BenchListId::CorrelationTime), trueMean);
+    });
+}
+
+BenchAnswer BenchModel::startUpWith(const std::vector<float>& signal, const std::string& tauText, std::uint64_t seed,
+                                    std::optional<float> trueMean) {
+    view_.lists[index(BenchListId::CorrelationTime)].text = tauText;
+    return startUpBy(seed, std::nullopt, [&] { experiment_.startUpWith(signal, seed, tauText, trueMean); });
+}
+
+BenchAnswer BenchModel::startUpBy(std::uint64_t seed, std::optional<int> variant, const std::function<void()>& start) {
     journal_ = {};
     journal_.start.seed = seed;
     journal_.start.variant = variant;
     journal_.start.program = "estlab " ESTLAB_VERSION;
     BenchAnswer answer;
     try {
-        experiment_.startUp(seed, text(BenchListId::Kind), text(BenchListId::CorrelationTime));
+        start();
     } catch (const CommandFailed& e) {
         answer.messages.push_back(e.message());
+        answer.reason = e.reason();
     }
     view_.task = s_.TaskMode;
     view_.readouts[index(ReadoutId::TrueMean)] = formatGeneral(s_.TrueMean);
@@ -295,6 +308,7 @@ BenchAnswer BenchModel::generate() {
         // the results still held.
         entry.failed = true;
         answer.messages.push_back(e.message());
+        answer.reason = e.reason();
         return answer;
     }
     // The new signal has no averaging yet: only the two displays of the
@@ -332,6 +346,7 @@ BenchAnswer BenchModel::average() {
         // A refused or failed run leaves every earlier result as it was.
         entry.failed = true;
         answer.messages.push_back(e.message());
+        answer.reason = e.reason();
         return answer;
     }
     hasAveraged_ = true;
@@ -417,6 +432,7 @@ BenchAnswer BenchModel::study(const StudyProgress& progress) {
     } catch (const CommandFailed& e) {
         failed = true;
         answer.messages.push_back(e.message());
+        answer.reason = e.reason();
     }
     JournalEntry& entry = journal_.entries[at];
     entry.failed = failed;
@@ -551,9 +567,20 @@ namespace {
 // between the study's passes, before the pass it came before.
 class Replayer {
 public:
-    Replayer(BenchModel& model, const Journal& journal) : m_(model), entries_(journal.entries) {}
+    Replayer(BenchModel& model, const Journal& journal, const ReplayBounds& bounds, const ReplayStep& after)
+        : m_(model), entries_(journal.entries), bounds_(bounds), after_(after) {}
 
     std::optional<ReplayMismatch> run() {
+        // The costly actions are counted before any of them runs.
+        std::size_t commands = 0;
+        for (std::size_t i = 0; i < entries_.size(); ++i) {
+            const JournalAction a = entries_[i].action;
+            if (a != JournalAction::Generate && a != JournalAction::Average && a != JournalAction::Study) continue;
+            if (++commands > bounds_.commands) {
+                return ReplayMismatch{i, "more than " + std::to_string(bounds_.commands) +
+                                             " generations, averagings and studies, the most a replay runs"};
+            }
+        }
         while (next_ < entries_.size() && !mismatch_) {
             if (entries_[next_].nesting != 0) {
                 return ReplayMismatch{next_, "an action during a study that is not running"};
@@ -581,18 +608,17 @@ private:
             case JournalAction::Curves: m_.switchCurves(); break;
             case JournalAction::Reset: m_.reset(); break;
             case JournalAction::Cursor: m_.moveCoverageCursor(e.cursor); break;
-            case JournalAction::Generate: m_.generate(); break;
-            case JournalAction::Average: m_.average(); break;
+            case JournalAction::Generate:
+                m_.generate();
+                check(i, e, m_.journal().entries[at]);
+                break;
+            case JournalAction::Average:
+                m_.average();
+                check(i, e, m_.journal().entries[at]);
+                break;
             case JournalAction::Study:
-                m_.study([&](int pass, int) {
-                    // What was done before this pass, then the pass.
-                    while (!mismatch_ && next_ < entries_.size() && entries_[next_].nesting == nesting + 1 &&
-                           entries_[next_].beforePass == pass) {
-                        one(nesting + 1);
-                    }
-                    if (e.end == JournalStudyEnd::Done || pass <= e.passes) return PassAnswer::Go;
-                    return e.end == JournalStudyEnd::Stopped ? PassAnswer::Discard : PassAnswer::End;
-                });
+                study(i, e, nesting);
+                check(i, e, m_.journal().entries[at]);
                 break;
         }
         // What the result windows showed after it; their pictures are not
@@ -600,9 +626,46 @@ private:
         for (std::size_t r = 0; r < e.shown.size(); ++r) {
             if (e.shown[r]) m_.showWindowReadout(static_cast<WindowReadout>(r), *e.shown[r]);
         }
-        const bool command = e.action == JournalAction::Generate || e.action == JournalAction::Average ||
-                             e.action == JournalAction::Study;
-        if (command) check(i, e, m_.journal().entries[at]);
+        if (after_ && !mismatch_) after_(i);
+    }
+
+    void study(std::size_t i, const JournalEntry& e, std::int32_t nesting) {
+        const bool againstStep = m_.state().TaskMode == TaskSkoVsStep;
+        // The study against the step reads N and M once, before its first
+        // pass; the study against N reads M before each pass.
+        std::int64_t studyN = 0;
+        std::int64_t studyM = 0;
+        m_.study([&](int pass, int) {
+            if (pass == 1) {
+                studyN = m_.state().SampleCount;
+                studyM = m_.state().RealizationCount;
+            }
+            // What was done before this pass, then the pass.
+            while (!mismatch_ && next_ < entries_.size() && entries_[next_].nesting == nesting + 1 &&
+                   entries_[next_].beforePass == pass) {
+                one(nesting + 1);
+            }
+            if (beyondBounds_) return PassAnswer::Discard;
+            if (e.end != JournalStudyEnd::Done && pass > e.passes) {
+                return e.end == JournalStudyEnd::Stopped ? PassAnswer::Discard : PassAnswer::End;
+            }
+            const std::int64_t M = againstStep ? studyM : m_.state().RealizationCount;
+            const std::int64_t n = againstStep ? studyN : pass;
+            // A pass of no realization, or of more than the estimates held,
+            // fails before it reads a sample.
+            const std::int64_t reads = M >= 1 && M <= static_cast<std::int64_t>(ShortBuffer) && n >= 1 ? M * n : 0;
+            if (reads > bounds_.studySamples - studySamples_) {
+                beyondBounds_ = true;
+                if (!mismatch_) {
+                    mismatch_ = ReplayMismatch{i, "study: the studies would read more than " +
+                                                      std::to_string(bounds_.studySamples) +
+                                                      " samples, the most a replay computes"};
+                }
+                return PassAnswer::Discard;
+            }
+            studySamples_ += reads;
+            return PassAnswer::Go;
+        });
     }
 
     // What a command made, checked against what the journal recorded.
@@ -623,18 +686,23 @@ private:
 
     BenchModel& m_;
     const std::vector<JournalEntry>& entries_;
+    const ReplayBounds& bounds_;
+    const ReplayStep& after_;
     std::size_t next_ = 0;
     std::optional<ReplayMismatch> mismatch_;
+    std::int64_t studySamples_ = 0;
+    bool beyondBounds_ = false;
 };
 
 }  // namespace
 
-std::optional<ReplayMismatch> Replay(BenchModel& model, const Journal& journal) {
+std::optional<ReplayMismatch> Replay(BenchModel& model, const Journal& journal, const ReplayBounds& bounds,
+                                     const ReplayStep& after) {
     model.startUp(journal.start.seed, journal.start.variant);
     if (model.state().TrueMean != journal.start.trueMean) {
         return ReplayMismatch{std::nullopt, "the true mean differs from the one recorded"};
     }
-    return Replayer(model, journal).run();
+    return Replayer(model, journal, bounds, after).run();
 }
 
 }  // namespace estlab

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "core/journal.h"
 #include "core/messages.h"
 #include "core/session.h"
+#include "core/spectrum.h"
 #include "core/state.h"
 
 namespace estlab {
@@ -71,6 +73,10 @@ struct BenchView {
 struct BenchAnswer {
     // The program's messages, in the order to show them.
     std::vector<Message> messages;
+    // What went wrong beyond the first message (a coefficient file that
+    // could not be read: CommandFailed::reason()); empty where the message
+    // says enough.
+    std::string reason;
     bool closeChart = false;     // the chart window closes
     bool closeCoverage = false;  // the coverage window closes
     bool drawChart = false;      // the chart window shows (opening it) and draws the current display
@@ -96,7 +102,16 @@ public:
     // The start-up: the lists' start-up texts, the task «Усреднение», the
     // true mean and the first signal. A failed generation answers its
     // message; the bench is still usable (every command then refuses).
-    BenchAnswer startUp(std::uint64_t seed, std::optional<int> variant = {});
+    // `trueMean`, when given, stands for the true mean drawn (estlab-cli's
+    // --true-mean; the journal's start then records it, but a replay draws
+    // its own).
+    BenchAnswer startUp(std::uint64_t seed, std::optional<int> variant = {}, std::optional<float> trueMean = {});
+    // The same with `signal` (SignalLength values) in place of the first
+    // generation, whose correlation time is read from `tauText`, which the
+    // correlation-time list then shows (estlab-cli's --signal). Its journal
+    // does not replay: a replay generates the first signal.
+    BenchAnswer startUpWith(const std::vector<float>& signal, const std::string& tauText, std::uint64_t seed,
+                            std::optional<float> trueMean = {});
 
     const BenchView& view() const { return view_; }
     const Experiment& experiment() const { return experiment_; }
@@ -130,6 +145,9 @@ public:
     void moveCoverageCursor(CursorMove move);
     // A result window wrote a read-out on the bench.
     void showWindowReadout(WindowReadout readout, const std::string& text);
+    // The spectrum a spectrum display's chart draws (Experiment::spectrum):
+    // not an action, nothing is journaled. Throws CommandFailed (Drawing).
+    std::vector<float> spectrum(SpectrumOf which) { return experiment_.spectrum(which); }
     // A result window closed by the student (not by an answer).
     void chartClosed() { view_.chartOpen = false; }
     void coverageClosed() { view_.coverageOpen = false; }
@@ -138,6 +156,8 @@ public:
     const Journal& journal() const { return journal_; }
 
 private:
+    // The start-up's journal start, task and read-outs around `start`.
+    BenchAnswer startUpBy(std::uint64_t seed, std::optional<int> variant, const std::function<void()>& start);
     // Writes the entry; its index (actions during a study grow the journal
     // while the study's entry waits for its results).
     std::size_t record(JournalEntry entry);
@@ -160,16 +180,35 @@ private:
     std::vector<std::int32_t> studyPasses_;
 };
 
-// Where a replay parted from what the journal recorded.
+// Where a replay parted from what the journal recorded, or would pass its
+// bounds.
 struct ReplayMismatch {
     std::optional<std::size_t> entry;  // the entry's index; empty for the start
     std::string what;
 };
 
+// What a replay may compute, so that a crafted journal cannot keep a reader
+// of many journals busy for long (the file's own bounds, core/journalfile.h,
+// leave the costly actions to the replay). Unbounded by default.
+struct ReplayBounds {
+    // Generations, averagings and studies, counted before anything is run.
+    std::size_t commands = std::numeric_limits<std::size_t>::max();
+    // The samples the studies' passes read in all, counted before each pass
+    // as it is about to run: M·N a pass of the study against the step, M·n
+    // pass n of the study against N (a pass that fails at once reads none).
+    std::int64_t studySamples = std::numeric_limits<std::int64_t>::max();
+};
+
+// Called after each entry has been replayed, with its index. An entry taken
+// during a study is reported before the study's own, which ends after it.
+using ReplayStep = std::function<void(std::size_t entry)>;
+
 // Starts the model up from the journal's start and replays its entries; the
 // first place where the replay does not give what the journal recorded (an
-// edited number, a journal of another program's data), if any. The model
-// then holds the replayed bench up to that place.
-std::optional<ReplayMismatch> Replay(BenchModel& model, const Journal& journal);
+// edited number, a journal of another program's data), or where it would
+// pass `bounds`, if any. The model then holds the replayed bench up to that
+// place (a study stopped by the bounds is discarded).
+std::optional<ReplayMismatch> Replay(BenchModel& model, const Journal& journal, const ReplayBounds& bounds = {},
+                                     const ReplayStep& after = {});
 
 }  // namespace estlab

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <random>
@@ -16,6 +17,7 @@
 #include "core/benchmodel.h"
 #include "core/journalfile.h"
 #include "core/numtext.h"
+#include "core/spectrum.h"
 
 namespace estlab {
 namespace {
@@ -247,6 +249,155 @@ TEST_F(BenchModelTest, TheJournalKeepsEachListsLastTextBeforeTheActionThatReadsI
     EXPECT_EQ(entries[3].display, ModeMean);
     EXPECT_EQ(model.journal().start.seed, 3u);
     EXPECT_EQ(model.journal().start.trueMean, state->TrueMean);
+}
+
+// What the companion starts and reads through the model: a failure's
+// reason, a given true mean or signal, the chart's spectrum.
+TEST_F(BenchModelTest, AFailedGenerationCarriesTheReasonOfItsCommand) {
+    EXPECT_TRUE(model.startUp(3).reason.empty());
+    model.choose(L::CorrelationTime, "1");  // no coefficient file
+    const BenchAnswer a = model.generate();
+    ASSERT_EQ(a.messages, std::vector<Message>{Message::Generation});
+    auto other = std::make_unique<ExperimentState>();
+    Experiment experiment(*other, ESTLAB_DATA_DIR);
+    experiment.startUp(3, KindGaussianText, "10");
+    std::string reason;
+    try {
+        experiment.generate(KindGaussianText, "1");
+    } catch (const CommandFailed& e) {
+        reason = e.reason();
+    }
+    EXPECT_FALSE(reason.empty());
+    EXPECT_EQ(a.reason, reason);
+
+    // A start-up without coefficient files says which file it missed.
+    const auto empty = std::filesystem::temp_directory_path() / "estlab-benchmodel-no-coefficients";
+    std::filesystem::create_directories(empty);
+    auto bare = std::make_unique<ExperimentState>();
+    BenchModel without(*bare, empty);
+    const BenchAnswer start = without.startUp(3);
+    EXPECT_EQ(start.messages, std::vector<Message>{Message::Generation});
+    EXPECT_NE(start.reason.find((empty / "10").string()), std::string::npos) << start.reason;
+}
+
+TEST_F(BenchModelTest, AGivenTrueMeanOrSignalStandsForTheDrawnOne) {
+    ASSERT_TRUE(model.startUp(7, 7, 2.5f).messages.empty());
+    auto reference = std::make_unique<ExperimentState>();
+    Experiment experiment(*reference, ESTLAB_DATA_DIR);
+    experiment.startUp(7, KindGaussianText, "10", 2.5f);
+    EXPECT_EQ(state->TrueMean, 2.5f);
+    EXPECT_EQ(model.journal().start.trueMean, 2.5f);
+    EXPECT_EQ(std::memcmp(state->SignalBuffer.data(), reference->SignalBuffer.data(), sizeof(float) * SignalLength), 0);
+
+    std::vector<float> signal(SignalLength);
+    for (std::size_t i = 0; i < signal.size(); ++i) signal[i] = static_cast<float>(i % 7) - 3.0f;
+    auto loaded = std::make_unique<ExperimentState>();
+    BenchModel withSignal(*loaded, ESTLAB_DATA_DIR);
+    ASSERT_TRUE(withSignal.startUpWith(signal, "30", 9, 1.5f).messages.empty());
+    EXPECT_EQ(std::vector<float>(loaded->SignalBuffer.data(), loaded->SignalBuffer.data() + SignalLength), signal);
+    EXPECT_EQ(loaded->TrueMean, 1.5f);
+    EXPECT_EQ(loaded->CorrelationTime, 30);
+    EXPECT_EQ(list(withSignal, L::CorrelationTime).text, "30");
+    EXPECT_EQ(withSignal.startUpWith(signal, "x", 9).messages, std::vector<Message>{Message::Generation});
+
+    // Its journal cannot replay: a replay generates the first signal.
+    ASSERT_TRUE(withSignal.startUpWith(signal, "10", 9).messages.empty());
+    withSignal.average();
+    auto again = std::make_unique<ExperimentState>();
+    BenchModel replayed(*again, ESTLAB_DATA_DIR);
+    const auto mismatch = Replay(replayed, withSignal.journal());
+    ASSERT_TRUE(mismatch);
+    EXPECT_EQ(mismatch->entry, std::optional<std::size_t>(0));
+}
+
+TEST_F(BenchModelTest, TheChartsSpectrumIsTheEstimateOfTheSignalShown) {
+    model.startUp(12);
+    model.average();
+    for (const SpectrumOf which : {SpectrumOf::Signal, SpectrumOf::AveragedSignal}) {
+        const bool averaged = which == SpectrumOf::AveragedSignal;
+        SCOPED_TRACE(averaged ? "averaged" : "source");
+        ASSERT_TRUE(model.chooseDisplay(averaged ? ModeAveragedSpectrum : ModeSpectrum).messages.empty());
+        const std::size_t entries = model.journal().entries.size();
+        const std::vector<float> bins = model.spectrum(which);
+        EXPECT_EQ(model.journal().entries.size(), entries) << "not an action";
+        EXPECT_EQ(state->PointCount, SpectrumSegmentLength);
+        auto copy = std::make_unique<ExperimentState>();
+        copy->SignalBuffer = state->SignalBuffer;
+        copy->AveragedSignal = state->AveragedSignal;
+        copy->PointCount = SpectrumSegmentLength;
+        EstimateSpectrum(*copy, averaged ? copy->AveragedSignal : copy->SignalBuffer);
+        EXPECT_EQ(bins, std::vector<float>(copy->PlotData.data(), copy->PlotData.data() + SpectrumPoints));
+    }
+}
+
+// A journal of two studies of 4 samples in 8 realizations: against the step
+// 32 passes of 8·4 samples (1024), against N 8·(1 + 2 + 3 + 4) = 80.
+Journal twoStudies() {
+    auto s = std::make_unique<ExperimentState>();
+    BenchModel m(*s, ESTLAB_DATA_DIR);
+    m.startUp(21);
+    m.choose(L::N, "4");
+    m.choose(L::M, "8");
+    m.generate();
+    m.chooseTask(TaskSkoVsStep);
+    m.study();  // entry 4
+    m.chooseTask(TaskSkoVsN);
+    m.study([&](int pass, int) {
+        if (pass == 2) m.average();  // entry 7, during the study (entry 6)
+        return PassAnswer::Go;
+    });
+    m.average();  // entry 8
+    return m.journal();
+}
+
+TEST(BenchReplay, TheBoundsStopACostlyJournalWhereItPassesThem) {
+    const Journal journal = twoStudies();
+    ASSERT_EQ(journal.entries.size(), 9u);
+    ASSERT_EQ(journal.entries[7].nesting, 1);
+    struct Case {
+        const char* what;
+        ReplayBounds bounds;
+        std::optional<std::size_t> entry;  // where the replay stops; none when it replays whole
+        const char* says;
+        std::size_t replayed;  // the entries the replay recorded
+    };
+    const std::vector<Case> cases = {
+        {"unbounded", {}, std::nullopt, "", 9},
+        {"exactly the commands and samples", {5, 1104}, std::nullopt, "", 9},
+        {"one command fewer: refused before any runs", {4, 1104}, 8, "more than 4 generations", 0},
+        {"one sample fewer: the second study's last pass", {5, 1103}, 6, "more than 1103 samples", 8},
+        {"the first study's last pass", {5, 1023}, 4, "more than 1023 samples", 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto s = std::make_unique<ExperimentState>();
+        BenchModel replayed(*s, ESTLAB_DATA_DIR);
+        const auto mismatch = Replay(replayed, journal, c.bounds);
+        EXPECT_EQ(mismatch.has_value(), c.entry.has_value()) << (mismatch ? mismatch->what : "");
+        if (mismatch && c.entry) {
+            EXPECT_EQ(mismatch->entry, c.entry);
+            EXPECT_NE(mismatch->what.find(c.says), std::string::npos) << mismatch->what;
+        }
+        EXPECT_EQ(replayed.journal().entries.size(), c.replayed);
+    }
+}
+
+TEST(BenchReplay, EachEntryIsReportedOnceAfterItRan) {
+    const Journal journal = twoStudies();
+    auto s = std::make_unique<ExperimentState>();
+    BenchModel replayed(*s, ESTLAB_DATA_DIR);
+    std::vector<std::size_t> order;
+    std::vector<std::int32_t> signals;
+    ASSERT_FALSE(Replay(replayed, journal, {}, [&](std::size_t i) {
+        order.push_back(i);
+        // Reported once the entry is in the bench's own journal.
+        EXPECT_LT(i, replayed.journal().entries.size());
+        signals.push_back(replayed.experiment().signalRun().signal);
+    }));
+    // The averaging taken during the study against N before the study.
+    EXPECT_EQ(order, (std::vector<std::size_t>{0, 1, 2, 3, 4, 5, 7, 6, 8}));
+    EXPECT_EQ(signals[1], 1);
+    EXPECT_EQ(signals[2], 2) << "after the generation";
 }
 
 // Two states hold the same bench when every scalar, every buffer (byte for

@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPixmapCache>
@@ -57,6 +58,13 @@ long journalBytes(const Journal& journal) {
         bytes += static_cast<long>(e.draws.capacity() * sizeof(float));
     }
     return bytes;
+}
+
+// The bytes of the journal the bench keeps in its data folder, which it also
+// holds in memory to write the next version at the cost of the new entries.
+long keptBytes(const MainWindow& window) {
+    const QString file = window.journalStore().file();
+    return file.isEmpty() ? 0 : static_cast<long>(QFileInfo(file).size());
 }
 
 // Resident memory of this process from /proc/self/statm, in bytes, once the
@@ -382,13 +390,13 @@ TEST_F(SessionTest, RandomUserActionsKeepTheBenchWhole) {
             ui().manualItem->trigger();
             ui().printReportItem->trigger();
             atMark = memoryAtRest();
-            journalAtMark = journalBytes(window->model().journal());
+            journalAtMark = journalBytes(window->model().journal()) + keptBytes(*window);
         }
     }
     const qint64 ms = clock.elapsed();
     const Memory atEnd = memoryAtRest();
     // The journal keeps every action by design: its growth is no leak.
-    const long journalGrowth = journalBytes(window->model().journal()) - journalAtMark;
+    const long journalGrowth = journalBytes(window->model().journal()) + keptBytes(*window) - journalAtMark;
     std::cout << "Session of " << actions << " actions: " << ms << " ms" << std::endl;
     std::cout << "Resident memory after " << kMemoryMark << " actions " << atMark.resident / 1024 << " KiB ("
               << atMark.withoutPixmapCache / 1024 << " KiB with the pixmap cache emptied), at the end "

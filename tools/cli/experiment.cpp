@@ -8,9 +8,12 @@
 #include <string_view>
 
 #include "core/averaging.h"
+#include "core/messages.h"
 #include "core/numtext.h"
 #include "core/session.h"
+#include "core/spectrum.h"
 #include "core/state.h"
+#include "core/studies.h"
 #include "tools/cli/shown.h"
 
 namespace estlab::cli {
@@ -124,164 +127,282 @@ std::string failureReason(Action a, const Options& o) {
 }
 
 template <typename T, std::size_t Size>
-std::vector<T> range(const CheckedBuffer<T, Size>& buffer, std::int64_t count) {
+std::vector<T> range(const CheckedBuffer<T, Size>& buffer, std::int64_t count, std::int64_t first = 0) {
     if (count <= 0) return {};
-    buffer.requireRange(0, count);
-    return std::vector<T>(buffer.data(), buffer.data() + count);
+    buffer.requireRange(first, count);
+    return std::vector<T>(buffer.data() + first, buffer.data() + first + count);
 }
 
-// Runs the program's start-up and then its buttons on one experiment,
-// keeping what the report needs: the read-outs, the draws, how far the last
-// study wrote, the last spectra.
-class Bench {
-public:
-    Bench(const Options& o, const std::filesystem::path& coefficientDir)
-        : o_(o), s_(std::make_unique<ExperimentState>()), experiment_(*s_, coefficientDir) {}
+constexpr std::size_t offerIndex(DisplayCode d) { return static_cast<std::size_t>(d) - 1; }
 
-    void startUp(std::uint64_t seed, const std::vector<float>* signal) {
-        attempt("start-up", [&] {
-            if (signal) {
-                experiment_.startUpWith(*signal, seed, o_.tauText, o_.trueMean);
-            } else {
-                // As the bench opens, whatever --tau says for what follows.
-                experiment_.startUp(seed, KindGaussianText, StartUpCorrelationTimeText, o_.trueMean);
-            }
-        });
-    }
+}  // namespace
 
-    void run(Action a) {
-        try {
-            runAction(a);
-        } catch (const ActionFailed& e) {
-            if (!e.reason().empty()) throw;
-            throw ActionFailed(e.step(), e.what(), failureReason(a, o_));
+ReplayBounds CliReplayBounds() {
+    ReplayBounds bounds;
+    bounds.commands = ReplayCommandBound;
+    bounds.studySamples = ReplayStudySampleBound;
+    return bounds;
+}
+
+// The model on its own state, and what the report needs that the state
+// does not keep: the spectra drawn, where the results of the last study
+// lie, the task each journal entry was taken in.
+struct Bench::Impl {
+    explicit Impl(const std::filesystem::path& coefficientDir)
+        : state(std::make_unique<ExperimentState>()), model(*state, coefficientDir) {}
+
+    // Keeps what entry i made that the report needs, once it has run: the
+    // points of a study whose results stand and, for an entry replayed
+    // from a journal, the spectrum its display drew.
+    void observe(std::size_t i, bool replayed) {
+        const JournalEntry& e = model.journal().entries[i];
+        const ExperimentState& s = *state;
+        switch (e.action) {
+            case JournalAction::Average:
+                if (!e.failed) ++averagings;
+                break;
+            case JournalAction::Study:
+                // A stopped study puts the earlier results back; a failed
+                // one ends the companion's run.
+                if (e.failed || e.end == JournalStudyEnd::Stopped) break;
+                {
+                    const std::int64_t points = static_cast<std::int64_t>(e.draws.size());
+                    const std::int64_t perCurve = taskOf(i) == TaskSkoVsStep ? StudyStepPoints : s.StudySampleCount;
+                    studyPoints = points;
+                    studyFirst = s.MultiCurve == 1 && s.CurveCount >= 1 ? (s.CurveCount - 1) * perCurve : 0;
+                }
+                break;
+            case JournalAction::Display:
+                if (!replayed) break;
+                // The chart drew the spectrum of the signal or the averaged
+                // signal it was chosen on; both change only with a new
+                // generation or averaging, so each is worked out once for
+                // each of them.
+                if (e.display == ModeSpectrum && wantSpectrum && model.experiment().hasSignal() &&
+                    model.experiment().signalRun().signal != spectrumSignal) {
+                    spectrumSignal = model.experiment().signalRun().signal;
+                    spectrum = spectrumOrNone(SpectrumOf::Signal);
+                }
+                if (e.display == ModeAveragedSpectrum && wantAveragedSpectrum &&
+                    model.view().displayOffered[offerIndex(ModeAveragedSpectrum)] &&
+                    averagings != averagedSpectrumOf) {
+                    averagedSpectrumOf = averagings;
+                    averagedSpectrum = spectrumOrNone(SpectrumOf::AveragedSignal);
+                }
+                break;
+            default: break;
         }
     }
 
-    void runAction(Action a) {
-        const std::string step(ActionName(a));
+    // The spectrum the chart drew; none where the chart showed a message.
+    std::vector<float> spectrumOrNone(SpectrumOf which) {
+        try {
+            return model.spectrum(which);
+        } catch (const CommandFailed&) {
+            return {};
+        }
+    }
+
+    // The task entry i was taken in: the last chosen before it.
+    TaskCode taskOf(std::size_t i) {
+        const auto& entries = model.journal().entries;
+        while (tasks.size() <= i) {
+            const std::size_t k = tasks.size();
+            TaskCode task = k == 0 ? TaskAveraging : tasks[k - 1];
+            if (k > 0 && entries[k - 1].action == JournalAction::Task) task = entries[k - 1].task;
+            tasks.push_back(task);
+        }
+        return tasks[i];
+    }
+
+    std::unique_ptr<ExperimentState> state;
+    BenchModel model;
+    bool wantSpectrum = false;
+    bool wantAveragedSpectrum = false;
+    std::vector<float> spectrum;
+    std::vector<float> averagedSpectrum;
+    std::int32_t spectrumSignal = -1;     // the generation whose spectrum `spectrum` is
+    std::int64_t averagings = 0;          // averagings done so far
+    std::int64_t averagedSpectrumOf = -1;  // the averaging whose signal's spectrum `averagedSpectrum` is
+    std::int64_t studyFirst = 0;
+    std::int64_t studyPoints = 0;
+    std::vector<TaskCode> tasks;  // by entry: the task it was taken in
+};
+
+Bench::Bench(const Options& o, const std::filesystem::path& coefficientDir)
+    : o_(o), impl_(std::make_unique<Impl>(coefficientDir)) {
+    for (Dump d : o_.dumps) {
+        if (d == Dump::Spectrum) impl_->wantSpectrum = true;
+        if (d == Dump::AveragedSpectrum) impl_->wantAveragedSpectrum = true;
+    }
+}
+
+Bench::~Bench() = default;
+
+const Journal& Bench::journal() const { return impl_->model.journal(); }
+
+bool Bench::hasSignal() const { return impl_->model.experiment().hasSignal(); }
+
+void Bench::startUp(std::uint64_t seed, const std::vector<float>* signal) {
+    BenchModel& m = impl_->model;
+    // As the bench opens, whatever --tau says for what follows (a loaded
+    // signal stands for a generation with --tau).
+    const BenchAnswer a =
+        signal ? m.startUpWith(*signal, o_.tauText, seed, o_.trueMean) : m.startUp(seed, o_.variant, o_.trueMean);
+    if (!a.messages.empty()) throw ActionFailed("start-up", std::string(MessageText(a.messages.front())), a.reason);
+}
+
+std::optional<ReplayMismatch> Bench::open(const Journal& journal) {
+    const auto mismatch =
+        Replay(impl_->model, journal, CliReplayBounds(), [this](std::size_t i) { impl_->observe(i, true); });
+    if (mismatch) return mismatch;
+    opened_ = true;
+    const auto& lists = impl_->model.view().lists;
+    auto keep = [&](BenchListId list, std::string& text) {
+        const auto at = static_cast<std::size_t>(list);
+        if (!o_.textGiven[at]) text = lists[at].text;
+    };
+    keep(BenchListId::N, o_.nText);
+    keep(BenchListId::M, o_.mText);
+    keep(BenchListId::Step, o_.stepText);
+    keep(BenchListId::Beta, o_.betaText);
+    keep(BenchListId::CorrelationTime, o_.tauText);
+    keep(BenchListId::Kind, o_.kindText);
+    return std::nullopt;
+}
+
+void Bench::setTexts() {
+    BenchModel& m = impl_->model;
+    m.setText(BenchListId::N, o_.nText);
+    m.setText(BenchListId::M, o_.mText);
+    m.setText(BenchListId::Step, o_.stepText);
+    m.setText(BenchListId::Beta, o_.betaText);
+    m.setText(BenchListId::CorrelationTime, o_.tauText);
+    m.setText(BenchListId::Kind, o_.kindText);
+}
+
+void Bench::run(Action a) {
+    BenchModel& m = impl_->model;
+    const std::string step(ActionName(a));
+    const std::size_t before = m.journal().entries.size();
+    // A command failed when its entry says so; its first message is its
+    // own (a study's answer may add the chart's).
+    auto command = [&](const BenchAnswer& answer) {
+        const auto& entries = m.journal().entries;
+        const auto it = std::find_if(entries.begin() + static_cast<std::ptrdiff_t>(before), entries.end(),
+                                     [](const JournalEntry& e) {
+                                         return e.action == JournalAction::Generate ||
+                                                e.action == JournalAction::Average ||
+                                                e.action == JournalAction::Study;
+                                     });
+        if (it != entries.end() && it->failed) {
+            throw ActionFailed(step, std::string(MessageText(answer.messages.front())), answer.reason);
+        }
+    };
+    auto display = [&](DisplayCode d) {
+        const BenchAnswer answer = m.chooseDisplay(d);
+        if (!answer.messages.empty()) {
+            throw ActionFailed(step, std::string(MessageText(answer.messages.front())), answer.reason);
+        }
+    };
+    auto spectrum = [&](SpectrumOf which) {
+        try {
+            return m.spectrum(which);
+        } catch (const CommandFailed& e) {
+            throw ActionFailed(step, e.what(), e.reason());
+        }
+    };
+    try {
         switch (a) {
-            case Action::Generate:
-                attempt(step, [&] { experiment_.generate(o_.kindText, o_.tauText); });
-                break;
-            case Action::Average:
-                attempt(step, [&] { average(); });
-                break;
+            case Action::Generate: command(m.generate()); break;
+            case Action::Average: command(m.average()); break;
             case Action::StudyStep:
             case Action::StudyN:
-                attempt(step, [&] { study(a); });
+                // The study of one task as one curve (unless a journal
+                // opened left several curves on).
+                m.chooseTask(a == Action::StudyStep ? TaskSkoVsStep : TaskSkoVsN);
+                command(m.study());
                 break;
             case Action::Spectrum:
-                attempt(step, [&] { spectrum_ = experiment_.spectrum(SpectrumOf::Signal); });
+                display(ModeSpectrum);
+                impl_->spectrum = spectrum(SpectrumOf::Signal);
                 break;
             case Action::AveragedSpectrum:
                 // Its display is offered only after an averaging of the
                 // signal now in the generator.
-                attempt(step, [&] {
-                    if (!experiment_.averagedCurrentSignal()) throw CommandFailed(Message::ComputeFirst);
-                    averagedSpectrum_ = experiment_.spectrum(SpectrumOf::AveragedSignal);
-                });
+                if (!m.view().displayOffered[offerIndex(ModeAveragedSpectrum)]) {
+                    throw ActionFailed(step, std::string(MessageText(Message::ComputeFirst)));
+                }
+                display(ModeAveragedSpectrum);
+                impl_->averagedSpectrum = spectrum(SpectrumOf::AveragedSignal);
                 break;
         }
+    } catch (const ActionFailed& e) {
+        if (!e.reason().empty()) throw;
+        throw ActionFailed(e.step(), e.what(), failureReason(a, o_));
     }
+    for (std::size_t i = before; i < m.journal().entries.size(); ++i) impl_->observe(i, false);
+}
 
-    Report report(std::uint64_t seed) const {
-        Report r;
-        r.seed = seed;
-        r.trueMean = s_->TrueMean;
-        r.parameters = ConvertParameters(o_);
-        r.readouts = readouts_;
-        r.random = random_;
-        for (Dump d : o_.dumps) r.columns.push_back({d, column(d)});
-        return r;
-    }
-
-private:
-    template <typename Command>
-    static void attempt(const std::string& step, Command command) {
-        try {
-            command();
-        } catch (const CommandFailed& e) {
-            throw ActionFailed(step, e.what(), e.reason());
+Report Bench::report() const {
+    const ExperimentState& s = *impl_->state;
+    const BenchModel& m = impl_->model;
+    Report r;
+    r.seed = m.journal().start.seed;
+    r.trueMean = s.TrueMean;
+    r.parameters = ConvertParameters(o_);
+    // What each averaging and study drew, and the read-outs of the last
+    // averaging, in the journal's order: the same for a run and for the
+    // replay of its journal.
+    const auto& entries = m.journal().entries;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const JournalEntry& e = entries[i];
+        if (e.failed) continue;
+        if (e.action == JournalAction::Average && e.readouts) {
+            r.random.push_back({Action::Average, e.draws});
+            const JournalReadouts& o = *e.readouts;
+            r.readouts = Readouts{o.grandMean, o.sko, o.halfWidth, o.varianceEstimate, o.varianceOfVariance};
+        } else if (e.action == JournalAction::Study && !e.draws.empty()) {
+            r.random.push_back({impl_->taskOf(i) == TaskSkoVsStep ? Action::StudyStep : Action::StudyN, e.draws});
         }
     }
-
-    void average() {
-        const float u = experiment_.average(AveragingInputs{o_.nText, o_.mText, o_.stepText, o_.betaText});
-        averaged_ = Averaged{s_->AveragedSampleCount, s_->AveragedRealizationCount};
-        random_.push_back({Action::Average, {u}});
-        Readouts r;
-        r.grandMean = s_->GrandMean;
-        r.sko = s_->EstimateSko;
-        r.halfWidth = s_->EstimateSko * s_->ConfidenceFactor;
-        r.varianceEstimate = s_->VarianceEstimate;
-        r.varianceOfVariance = s_->VarianceOfVariance;
-        readouts_ = r;
-    }
-
-    // The study of one task as one curve: several-curves mode stays off.
-    void study(Action a) {
-        experiment_.chooseTask(a == Action::StudyStep ? TaskSkoVsStep : TaskSkoVsN);
-        StudyRun run = experiment_.study(StudyInputs{o_.tauText, o_.nText, o_.mText, o_.stepText});
-        // One point per draw: 32, or N as the study read it.
-        studyPoints_ = static_cast<std::int64_t>(run.draws.size());
-        random_.push_back({a, std::move(run.draws)});
-    }
-
-    ColumnValues column(Dump d) const {
-        const ExperimentState& s = *s_;
-        const std::int64_t N = averaged_ ? averaged_->N : 0;
-        const std::int64_t M = averaged_ ? averaged_->M : 0;
+    const bool averaged = m.hasAveraged();
+    const std::int64_t N = averaged ? s.AveragedSampleCount : 0;
+    const std::int64_t M = averaged ? s.AveragedRealizationCount : 0;
+    for (Dump d : o_.dumps) {
+        ColumnValues values = std::vector<float>{};
         switch (d) {
-            case Dump::Signal:
-                return range(s.SignalBuffer, SignalLength);
-            case Dump::Averaged:
-                return range(s.AveragedSignal, averaged_ ? AveragedLength : 0);
-            case Dump::Estimates:
-                return range(s.MeanEstimates, M);
-            case Dump::RunningMeans:
-                return range(s.RunningMeans, M * N);
-            case Dump::ProcessHistogram:
-                return range(s.ProcessHistogram, averaged_ ? 100 : 0);
-            case Dump::EstimateHistogram:
-                return range(s.EstimateHistogram, averaged_ ? 64 : 0);
+            case Dump::Signal: values = range(s.SignalBuffer, SignalLength); break;
+            case Dump::Averaged: values = range(s.AveragedSignal, averaged ? AveragedLength : 0); break;
+            case Dump::Estimates: values = range(s.MeanEstimates, M); break;
+            case Dump::RunningMeans: values = range(s.RunningMeans, M * N); break;
+            case Dump::ProcessHistogram: values = range(s.ProcessHistogram, averaged ? 100 : 0); break;
+            case Dump::EstimateHistogram: values = range(s.EstimateHistogram, averaged ? 64 : 0); break;
             case Dump::RunningVariances: {
                 // Block variances exist only for M above 100; entries the
                 // block rule skipped hold no value of this run (null).
-                std::vector<float> values = range(s.RunningVariances, M > 100 ? M : 0);
+                std::vector<float> v = range(s.RunningVariances, M > 100 ? M : 0);
                 const std::vector<bool> written = BlockVarianceWritten(static_cast<std::int32_t>(M));
-                for (std::size_t t = 0; t < values.size(); ++t) {
-                    if (!written[t]) values[t] = std::numeric_limits<float>::quiet_NaN();
+                for (std::size_t t = 0; t < v.size(); ++t) {
+                    if (!written[t]) v[t] = std::numeric_limits<float>::quiet_NaN();
                 }
-                return values;
+                values = std::move(v);
+                break;
             }
             case Dump::Study:
-                return range(s.StudyResults, studyPoints_);
-            case Dump::Spectrum:
-                return spectrum_;
-            case Dump::AveragedSpectrum:
-                return averagedSpectrum_;
+                // Where the last study wrote, unless a journal's several
+                // curves moved it beyond the results (then none).
+                values = impl_->studyFirst + impl_->studyPoints <= static_cast<std::int64_t>(LongBuffer)
+                             ? range(s.StudyResults, impl_->studyPoints, impl_->studyFirst)
+                             : std::vector<double>{};
+                break;
+            case Dump::Spectrum: values = impl_->spectrum; break;
+            case Dump::AveragedSpectrum: values = impl_->averagedSpectrum; break;
         }
-        return std::vector<float>{};
+        r.columns.push_back({d, std::move(values)});
     }
-
-    struct Averaged {
-        std::int32_t N;
-        std::int32_t M;
-    };
-
-    const Options& o_;
-    std::unique_ptr<ExperimentState> s_;
-    Experiment experiment_;
-    std::optional<Averaged> averaged_;  // sizes of the last successful averaging
-    std::optional<Readouts> readouts_;
-    std::vector<Draws> random_;
-    std::int64_t studyPoints_ = 0;
-    std::vector<float> spectrum_;
-    std::vector<float> averagedSpectrum_;
-};
-
-}  // namespace
+    return r;
+}
 
 Parameters ConvertParameters(const Options& o) {
     Parameters p;
@@ -295,14 +416,6 @@ Parameters ConvertParameters(const Options& o) {
     if (p.beta) p.confidenceFactor = converted([&] { return ConfidenceFactorOfText(o.betaText); });
     if (p.beta && !p.confidenceFactor) p.confidenceFactor = ConfidenceFactorFor(*p.beta);
     return p;
-}
-
-Report RunExperiment(const Options& o, std::uint64_t seed, const std::filesystem::path& coefficientDir,
-                     const std::vector<float>* signal) {
-    Bench bench(o, coefficientDir);
-    bench.startUp(seed, signal);
-    for (Action a : o.actions) bench.run(a);
-    return bench.report(seed);
 }
 
 }  // namespace estlab::cli

@@ -1,16 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// One run of estlab-cli: the program's start-up, then the actions in order
-// on one experiment state, and what the output reports of it.
+// One run of estlab-cli on the bench's model (core/benchmodel.h): the
+// program's start-up or a journal replayed, then the actions in order, and
+// what the output reports of it.
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <variant>
 #include <vector>
 
+#include "core/benchmodel.h"
+#include "core/journal.h"
+#include "core/state.h"
 #include "tools/cli/options.h"
 
 namespace estlab::cli {
@@ -70,9 +75,54 @@ private:
 
 Parameters ConvertParameters(const Options& o);
 
-// Runs start-up and the actions. `signal`, when given, replaces the first
-// generation (30720 values). Throws ActionFailed at the first failure.
-Report RunExperiment(const Options& o, std::uint64_t seed, const std::filesystem::path& coefficientDir,
-                     const std::vector<float>* signal);
+// What estlab-cli lets a journal's replay compute (--open, mark), so that a
+// crafted journal cannot keep the marking of a class busy. 2000 generations,
+// averagings and studies are one every 7 s through four hours of class;
+// 2^32 samples are a thousand studies against the step of the lists' largest
+// N and M (256 and 512: 32 · 512 · 256 samples each), or two against the
+// step of the largest N and M any study takes (32767 and 2049). The worst
+// journal within both (1998 generations of τ 100 and two such studies)
+// replays in about 5 s on a 2-core development machine (README.md).
+inline constexpr std::size_t ReplayCommandBound = 2000;
+inline constexpr std::int64_t ReplayStudySampleBound = std::int64_t{1} << 32;
+ReplayBounds CliReplayBounds();
+
+// A journal's line of an entry (the start is line 1).
+inline std::size_t JournalLine(std::size_t entry) { return entry + 2; }
+
+// The bench of one run: the model on its own state, and what the report
+// needs beyond the state (the spectra drawn, the study whose points the
+// results hold).
+class Bench {
+public:
+    Bench(const Options& o, const std::filesystem::path& coefficientDir);
+    ~Bench();
+
+    // The program's start-up (`signal`, when given, in place of the first
+    // generation); throws ActionFailed when it fails.
+    void startUp(std::uint64_t seed, const std::vector<float>* signal);
+    // The journal replayed within CliReplayBounds(); where it parts from
+    // what it recorded, if it does. The texts the command line did not give
+    // are then taken from what the bench shows.
+    std::optional<ReplayMismatch> open(const Journal& journal);
+    // The command line's texts put into the bench's lists.
+    void setTexts();
+    // One action; throws ActionFailed when it fails.
+    void run(Action a);
+
+    Report report() const;
+    const Journal& journal() const;
+    // Whether the bench holds a signal (a generation succeeded since its
+    // start), and whether a journal has been opened on it without a mismatch.
+    bool hasSignal() const;
+    bool opened() const { return opened_; }
+    const Options& options() const { return o_; }
+
+private:
+    struct Impl;
+    Options o_;
+    bool opened_ = false;
+    std::unique_ptr<Impl> impl_;
+};
 
 }  // namespace estlab::cli

@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // estlab-cli: the computations of the bench run from the command line.
 
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -17,6 +20,9 @@
 #include "tools/cli/output.h"
 #include "core/errors.h"
 #include "core/dsp/random.h"
+#include "core/journalfile.h"
+#include "tools/cli/mark.h"
+#include "tools/cli/savefile.h"
 #include "tools/cli/shown.h"
 #include "tools/cli/signalfile.h"
 #include "core/state.h"
@@ -27,9 +33,10 @@ using namespace estlab::cli;
 
 namespace {
 
-constexpr int ExitFailed = 2;   // an action ended with the program's message
-constexpr int ExitUsage = 64;   // the command line or the signal file
-constexpr int ExitOutput = 74;  // standard output could not be written
+constexpr int ExitFailed = 2;    // an action ended with the program's message
+constexpr int ExitUsage = 64;    // the command line, the signal file or the journal opened
+constexpr int ExitRefused = 65;  // mark: a journal could not be read or did not replay as recorded
+constexpr int ExitOutput = 74;   // standard output or the journal saved could not be written
 
 int usageError(const std::string& message) {
     std::cerr << "estlab-cli: " << message << "\n" << UsageLine() << "\n";
@@ -57,12 +64,13 @@ bool written() {
     return false;
 }
 
-// "key": the answer key of the variants of --variants.
-int runKey(const Options& o, const fs::path& coefficientDir, const std::vector<fs::path>& searched) {
+// The parameters of the key (key, mark), or the usage's exit status when
+// the program would refuse them.
+std::optional<estlab::AnswerKeyParameters> keyParameters(const Options& o, int& status) {
     const estlab::AnswerKeyTexts texts{o.nText, o.mText, o.stepText, o.betaText, o.tauText};
-    KeyReport key;
+    estlab::AnswerKeyParameters parameters;
     try {
-        key.parameters = estlab::ReadAnswerKeyParameters(texts);
+        parameters = estlab::ReadAnswerKeyParameters(texts);
     } catch (const estlab::KeyParameterRefused& e) {
         struct Named {
             estlab::KeyParameter parameter;
@@ -76,29 +84,49 @@ int runKey(const Options& o, const fs::path& coefficientDir, const std::vector<f
                                {estlab::KeyParameter::Tau, "--tau", texts.TauText}};
         for (const Named& n : names) {
             if (n.parameter == e.parameter()) {
-                return usageError(std::string(n.option) + ": the program refuses '" + Shown(n.text) + "': " + e.what());
+                status = usageError(std::string(n.option) + ": the program refuses '" + Shown(n.text) + "': " + e.what());
+                return std::nullopt;
             }
         }
-        return usageError(e.what());
+        status = usageError(e.what());
+        return std::nullopt;
     }
     // The averaging holds at most 2049 estimates: a key beyond them could
     // not be reproduced on the bench.
-    if (key.parameters.M > static_cast<std::int32_t>(estlab::ShortBuffer)) {
-        return usageError("--m: the program refuses '" + Shown(texts.MText) + "': M must be at most " +
-                          std::to_string(estlab::ShortBuffer) + ", the estimates the averaging holds");
+    if (parameters.M > static_cast<std::int32_t>(estlab::ShortBuffer)) {
+        status = usageError("--m: the program refuses '" + Shown(texts.MText) + "': M must be at most " +
+                            std::to_string(estlab::ShortBuffer) + ", the estimates the averaging holds");
+        return std::nullopt;
     }
+    return parameters;
+}
+
+// A key of a variant that could not be worked out: the program's message
+// and what failed, as a failed action says it.
+int keyFailed(int variant, const std::exception& e, const std::vector<fs::path>& searched) {
+    if (const auto* failed = dynamic_cast<const estlab::CommandFailed*>(&e)) {
+        const std::string why = failureReason(failed->what(), failed->reason(), searched);
+        std::cerr << failed->what() << "\n"
+                  << "estlab-cli: key of variant " << variant << " failed" << (why.empty() ? "" : " (" + why + ")")
+                  << "\n";
+    } else {
+        std::cerr << "estlab-cli: key of variant " << variant << " failed (" << e.what() << ")\n";
+    }
+    return ExitFailed;
+}
+
+// "key": the answer key of the variants of --variants.
+int runKey(const Options& o, const fs::path& coefficientDir, const std::vector<fs::path>& searched) {
+    KeyReport key;
+    int status = 0;
+    const auto parameters = keyParameters(o, status);
+    if (!parameters) return status;
+    key.parameters = *parameters;
     for (const int variant : o.keyVariants) {
         try {
             key.rows.push_back(estlab::ComputeAnswerKeyRow(variant, key.parameters, coefficientDir));
-        } catch (const estlab::CommandFailed& e) {
-            const std::string why = failureReason(e.what(), e.reason(), searched);
-            std::cerr << e.what() << "\n"
-                      << "estlab-cli: key of variant " << variant << " failed" << (why.empty() ? "" : " (" + why + ")")
-                      << "\n";
-            return ExitFailed;
         } catch (const std::exception& e) {
-            std::cerr << "estlab-cli: key of variant " << variant << " failed (" << e.what() << ")\n";
-            return ExitFailed;
+            return keyFailed(variant, e, searched);
         }
     }
     if (o.format == Format::Csv) {
@@ -107,6 +135,91 @@ int runKey(const Options& o, const fs::path& coefficientDir, const std::vector<f
         WriteKeyJson(std::cout, key);
     }
     return written() ? 0 : ExitOutput;
+}
+
+// A key of a variant that could not be worked out, carried out of marking.
+struct KeyOfVariantFailed {
+    int variant;
+    std::exception_ptr error;
+};
+
+// "mark": each journal replayed and its averagings judged against the key of
+// its variant for the parameters given.
+int runMark(const Options& o, const fs::path& coefficientDir, const std::vector<fs::path>& searched) {
+    MarkReport report;
+    int status = 0;
+    const auto parameters = keyParameters(o, status);
+    if (!parameters) return status;
+    report.parameters = *parameters;
+    std::map<int, estlab::AnswerKeyRow> keys;
+    const KeyOfVariant keyOf = [&](int variant) -> const estlab::AnswerKeyRow& {
+        auto it = keys.find(variant);
+        if (it == keys.end()) {
+            try {
+                it = keys.emplace(variant, estlab::ComputeAnswerKeyRow(variant, report.parameters, coefficientDir)).first;
+            } catch (const std::exception&) {
+                throw KeyOfVariantFailed{variant, std::current_exception()};
+            }
+        }
+        return it->second;
+    };
+    bool refused = false;
+    for (const fs::path& file : o.markFiles) {
+        try {
+            report.files.push_back(MarkJournal(file, report.parameters, keyOf, coefficientDir));
+        } catch (const KeyOfVariantFailed& f) {
+            try {
+                std::rethrow_exception(f.error);
+            } catch (const std::exception& e) {
+                return keyFailed(f.variant, e, searched);
+            }
+        } catch (const estlab::CommandFailed& e) {
+            const std::string why = failureReason(e.what(), e.reason(), searched);
+            std::cerr << e.what() << "\n"
+                      << "estlab-cli: mark of " << quotedPath(file) << " failed" << (why.empty() ? "" : " (" + why + ")")
+                      << "\n";
+            return ExitFailed;
+        }
+        refused = refused || !report.files.back().refused.empty();
+    }
+    if (o.format == Format::Csv) {
+        WriteMarkCsv(std::cout, report, std::string("estlab-cli ") + ESTLAB_VERSION);
+    } else {
+        WriteMarkJson(std::cout, report);
+    }
+    if (!written()) return ExitOutput;
+    return refused ? ExitRefused : 0;
+}
+
+// The file name as the journal's reader names it.
+std::string journalName(const fs::path& path) {
+    const std::u8string name = path.filename().u8string();
+    return std::string(name.begin(), name.end());
+}
+
+// Writes the run's journal to --save's file; the exit status when it could
+// not, after saying why.
+std::optional<int> saveJournal(const Options& o, const estlab::Journal& journal) {
+    if (!o.saveFile) return std::nullopt;
+    estlab::Journal kept = journal;
+    kept.start.program = std::string("estlab-cli ") + ESTLAB_VERSION;
+    std::string bytes;
+    try {
+        bytes = estlab::WriteJournal(kept);
+    } catch (const estlab::JournalError& e) {
+        // Beyond what a journal may hold (a text too long, not UTF-8): the
+        // command line's doing.
+        std::cerr << "estlab-cli: --save: the journal cannot hold this run: " << e.what() << "\n";
+        return ExitUsage;
+    }
+    try {
+        SaveWhole(*o.saveFile, bytes);
+    } catch (const SaveError& e) {
+        std::cerr << "estlab-cli: --save: " << quotedPath(*o.saveFile) << " could not be written: " << e.what()
+                  << "\n";
+        return ExitOutput;
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -141,6 +254,7 @@ int main(int argc, char* argv[]) {
     }
 
     if (o.key) return runKey(o, coefficientDir, searched);
+    if (o.mark) return runMark(o, coefficientDir, searched);
 
     std::vector<float> signal;
     if (o.signalFile) {
@@ -160,19 +274,52 @@ int main(int argc, char* argv[]) {
         }
     }
 
-    const std::uint64_t seed = o.seed      ? *o.seed
+    estlab::Journal opened;
+    if (o.openFile) {
+        try {
+            opened = estlab::ReadJournalFile(*o.openFile);
+        } catch (const estlab::JournalError& e) {
+            return usageError(std::string("--open: ") + e.what());
+        }
+    }
+    const std::uint64_t seed = o.openFile  ? opened.start.seed
+                               : o.seed    ? *o.seed
                                : o.variant ? estlab::VariantSeed(*o.variant)
                                            : estlab::UniformRandom::clockSeed();
-    Report report;
+    Bench bench(o, coefficientDir);
+    // How to repeat the run, after what failed.
+    const std::string repeat = o.openFile ? "the run opened " + quotedPath(*o.openFile) + " (seed " +
+                                                std::to_string(seed) + ")"
+                                          : "the run used --seed " + std::to_string(seed);
     try {
-        report = RunExperiment(o, seed, coefficientDir, o.signalFile ? &signal : nullptr);
+        if (o.openFile) {
+            if (const auto mismatch = bench.open(opened)) {
+                // Without its coefficient files the bench cannot replay
+                // anything: that is what to say.
+                if (!bench.hasSignal()) {
+                    throw ActionFailed("start-up", std::string(estlab::MessageText(estlab::Message::Generation)));
+                }
+                const std::size_t line = mismatch->entry ? JournalLine(*mismatch->entry) : 1;
+                return usageError("--open: " + journalName(*o.openFile) + ": line " + std::to_string(line) + ": " +
+                                  mismatch->what);
+            }
+        } else {
+            bench.startUp(seed, o.signalFile ? &signal : nullptr);
+        }
+        bench.setTexts();
+        for (Action a : o.actions) bench.run(a);
     } catch (const ActionFailed& e) {
         const std::string why = failureReason(e.what(), e.reason(), searched);
         std::cerr << e.what() << "\n"
-                  << "estlab-cli: " << e.step() << " failed" << (why.empty() ? "" : " (" + why + ")")
-                  << "; the run used --seed " << seed << "\n";
+                  << "estlab-cli: " << e.step() << " failed" << (why.empty() ? "" : " (" + why + ")") << "; "
+                  << repeat << "\n";
+        // The journal up to the failed action, which it records as failed.
+        if (o.openFile && !bench.opened()) return ExitFailed;
+        if (const auto status = saveJournal(o, bench.journal())) return *status;
         return ExitFailed;
     }
+    if (const auto status = saveJournal(o, bench.journal())) return *status;
+    const Report report = bench.report();
 
     if (o.format == Format::Csv) {
         WriteCsv(std::cout, report);

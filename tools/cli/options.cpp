@@ -10,6 +10,7 @@
 #include "core/numeric.h"
 #include "core/numtext.h"
 #include "core/session.h"
+#include "tools/cli/experiment.h"
 #include "tools/cli/shown.h"
 #include "tools/cli/signalfile.h"
 
@@ -56,10 +57,15 @@ const std::vector<std::pair<Dump, std::string_view>>& dumpNames() {
 // The help text with each "{default-…}" and "{start-up-tau}" replaced by
 // its text.
 std::string withDefaults(std::string text) {
-    const std::pair<std::string_view, std::string_view> fields[] = {
-        {"{default-n}", DefaultNText},       {"{default-m}", DefaultMText},
-        {"{default-step}", DefaultStepText}, {"{default-beta}", DefaultBetaText},
-        {"{default-tau}", DefaultTauText},   {"{start-up-tau}", StartUpCorrelationTimeText},
+    const std::pair<std::string_view, std::string> fields[] = {
+        {"{default-n}", DefaultNText},
+        {"{default-m}", DefaultMText},
+        {"{default-step}", DefaultStepText},
+        {"{default-beta}", DefaultBetaText},
+        {"{default-tau}", DefaultTauText},
+        {"{start-up-tau}", StartUpCorrelationTimeText},
+        {"{replay-commands}", std::to_string(ReplayCommandBound)},
+        {"{replay-samples}", std::to_string(ReplayStudySampleBound)},
     };
     for (const auto& [field, value] : fields) {
         for (std::size_t at = text.find(field); at != std::string::npos; at = text.find(field, at + value.size())) {
@@ -112,6 +118,8 @@ void addDumps(const std::string& list, std::vector<Dump>& dumps) {
         start = comma + 1;
     }
 }
+
+void given(Options& o, BenchListId list) { o.textGiven[static_cast<std::size_t>(list)] = true; }
 
 std::string variantListError(std::string_view list, const std::string& why = {}) {
     return "--variants wants variants from " + std::to_string(MinVariant) + " to " + std::to_string(MaxVariant) +
@@ -190,8 +198,18 @@ Options ParseOptions(const std::vector<std::string>& args) {
             continue;
         }
         if (optionsEnded || arg.empty() || arg[0] != '-') {
+            // After "mark" every name is a journal's file.
+            if (o.mark) {
+                if (arg.empty()) throw UsageError("mark wants the names of journal files, not ''");
+                o.markFiles.emplace_back(arg);
+                continue;
+            }
             if (arg == "key") {
                 o.key = true;
+                continue;
+            }
+            if (arg == "mark" && !o.key && o.actions.empty()) {
+                o.mark = true;
                 continue;
             }
             const auto& names = actionNames();
@@ -222,7 +240,7 @@ Options ParseOptions(const std::vector<std::string>& args) {
             static const std::string_view valued[] = {"--seed", "--variant", "--kind",  "--tau",     "--n",
                                                       "--m",    "--step",      "--beta",    "--true-mean",
                                                       "--signal", "--coefficients", "--dump", "--format",
-                                                      "--variants"};
+                                                      "--variants", "--save", "--open"};
             if (std::find(std::begin(valued), std::end(valued), arg) == std::end(valued)) {
                 throw UsageError("unknown option '" + Shown(arg) + "'");
             }
@@ -231,7 +249,7 @@ Options ParseOptions(const std::vector<std::string>& args) {
         }
 
         if (name == "--seed" || name == "--variant" || name == "--kind" || name == "--true-mean" ||
-            name == "--signal" || name == "--dump") {
+            name == "--signal" || name == "--dump" || name == "--save" || name == "--open") {
             notForKey.push_back(name);
         }
         if (name == "--variants") {
@@ -247,16 +265,28 @@ Options ParseOptions(const std::vector<std::string>& args) {
             }
         } else if (name == "--kind") {
             o.kindText = kindFromName(value);
+            given(o, BenchListId::Kind);
         } else if (name == "--tau") {
             o.tauText = value;
+            given(o, BenchListId::CorrelationTime);
         } else if (name == "--n") {
             o.nText = value;
+            given(o, BenchListId::N);
         } else if (name == "--m") {
             o.mText = value;
+            given(o, BenchListId::M);
         } else if (name == "--step") {
             o.stepText = value;
+            given(o, BenchListId::Step);
         } else if (name == "--beta") {
             o.betaText = value;
+            given(o, BenchListId::Beta);
+        } else if (name == "--save") {
+            if (value.empty()) throw UsageError("--save wants a file name");
+            o.saveFile = value;
+        } else if (name == "--open") {
+            if (value.empty()) throw UsageError("--open wants a file name");
+            o.openFile = value;
         } else if (name == "--true-mean") {
             float mean = 0;
             try {
@@ -292,6 +322,15 @@ Options ParseOptions(const std::vector<std::string>& args) {
             throw UsageError("unknown option '" + Shown(name) + "'");
         }
     }
+    if (o.mark) {
+        if (o.key) throw UsageError("mark and key are two commands: give one of them");
+        if (!notForKey.empty()) {
+            throw UsageError(notForKey.front() + " is not for mark: each journal holds its own start and actions");
+        }
+        if (variantsGiven) throw UsageError("--variants is not for mark: each journal names its variant");
+        if (o.markFiles.empty()) throw UsageError("mark needs the journals to mark: estlab-cli mark [OPTIONS] FILE...");
+        return o;
+    }
     if (o.key) {
         if (!o.actions.empty()) {
             throw UsageError("key is not run with actions ('" + std::string(ActionName(o.actions.front())) +
@@ -309,19 +348,41 @@ Options ParseOptions(const std::vector<std::string>& args) {
         throw UsageError("--format csv writes the dumped arrays: name them with --dump");
     }
     if (o.seed && o.variant) throw UsageError("--seed and --variant both choose the seed: give one of them");
+    if (o.openFile) {
+        // The journal holds the bench's start; what would start it otherwise
+        // has no place.
+        for (const auto& [set, option] : {std::pair{o.seed.has_value(), "--seed"},
+                                          std::pair{o.variant.has_value(), "--variant"},
+                                          std::pair{o.trueMean.has_value(), "--true-mean"},
+                                          std::pair{o.signalFile.has_value(), "--signal"}}) {
+            if (set) {
+                throw UsageError(std::string(option) +
+                                 " is not for --open: the journal holds the bench's start (its seed, variant and "
+                                 "true mean) and replays its signals");
+            }
+        }
+    }
+    if (o.saveFile && (o.signalFile || o.trueMean)) {
+        throw UsageError(std::string("--save is not for a run with ") + (o.signalFile ? "--signal" : "--true-mean") +
+                         "\nestlab-cli: a journal replays the bench from its seed alone, which draws the true mean "
+                         "and generates the first signal; a loaded signal or a given true mean would not replay");
+    }
     return o;
 }
 
 std::string UsageLine() {
     return "usage: estlab-cli [OPTIONS] ACTION...   or   estlab-cli key --variants LIST [OPTIONS]\n"
-           "       (estlab-cli --help explains them)";
+           "       or   estlab-cli mark [OPTIONS] FILE...   (estlab-cli --help explains them)";
 }
 
 std::string HelpText() {
     // The defaults are the bench's (core/benchlists.h).
     return withDefaults(R"(usage: estlab-cli [OPTIONS] ACTION...
+       estlab-cli --open FILE [OPTIONS] [ACTION...]
        estlab-cli key --variants LIST [--n N] [--m M] [--step S] [--beta B]
                       [--tau T] [--coefficients DIR] [--format F]
+       estlab-cli mark [--n N] [--m M] [--step S] [--beta B] [--tau T]
+                       [--coefficients DIR] [--format F] FILE...
 
 Runs the computations of the estlab bench without its window, as a student
 would press its buttons, and prints the results as one JSON document (or CSV
@@ -391,6 +452,24 @@ Options (the defaults are the program's own start-up values):
   --variants LIST    for key only: the variants, 1..9999, as ranges A-B and
                      single variants K separated by commas (1-30,
                      1-5,8,10-12); each variant once, in the order given
+  --save FILE        write the run's journal (*.estlab, what the program's
+                     "Сохранить опыт..." writes) to FILE: the start and
+                     every action with what it drew and made, written whole
+                     (a temporary file renamed over FILE); also after a
+                     failed action, which it records as failed. Not with
+                     --signal or --true-mean: a journal replays the bench
+                     from its seed alone
+  --open FILE        replay the journal FILE (the program's or --save's),
+                     checking that every action draws and makes what it
+                     recorded, then run the actions given on that bench.
+                     The seed, variant and true mean are the journal's (not
+                     with --seed, --variant, --true-mean, --signal); --kind,
+                     --tau, --n, --m, --step and --beta given are set before
+                     the actions, the others keep what the bench shows after
+                     the replay. The output reports the replayed actions'
+                     draws and read-outs as a run of them would, so that
+                     `--seed S --save J average` then `--open J` prints what
+                     `--seed S average` prints
   -h, --help         this text
   --version          the version
 
@@ -441,8 +520,8 @@ sko * (1 +- 3 * sko_relative_spread). The parameters are read as the
 program reads its lists; what its averaging would refuse (N below 1, M
 below 2, M*N above 30720, a negative step, a factor of zero or below, a
 correlation time without a coefficient file) is a bad option. --seed,
---variant, --kind, --true-mean, --signal, --dump and actions are not for
-key. JSON: {"parameters": {N, M, step, tau, beta, confidence_factor},
+--variant, --kind, --true-mean, --signal, --dump, --save, --open and
+actions are not for key (nor for mark). JSON: {"parameters": {N, M, step, tau, beta, confidence_factor},
 "variants": [one object per variant]}. --format csv: a table for a
 spreadsheet in a Russian locale: UTF-8 with a byte-order mark, '#' lines
 with the parameters, a header of Russian titles, one row per variant,
@@ -450,13 +529,42 @@ fields separated by ';', numbers with a decimal comma, lines ending in
 CR LF:
   estlab-cli key --variants 1-30 --n 16 --m 256 --beta 0,8 --format csv > key.csv
 
+Marking: estlab-cli mark FILE... replays each student's journal and judges
+every averaging in it that did not fail against the answer key of the
+journal's variant for --n, --m, --step, --beta and --tau (as for key, with
+the same defaults): its grand mean within 3 * grand_mean_sko of the true
+mean, its SKO within sko * (1 +- 3 * sko_relative_spread), its half-width
+the same about half_width. An averaging run with other parameters (or on
+a signal that is not Gaussian noise of --tau) is listed with the verdict
+"other parameters", one on another signal than the key's (the key is of
+the start-up's signal for --tau {start-up-tau}, of a "Запуск" right after the
+start-up for another) with "other signal", one of a bench started without
+a variant with "no variant". A journal that cannot be read, or whose replay does not give what
+it recorded (an edited number), is not trusted: its row says why and
+marking goes on. JSON: {"parameters", "files": [{"file", "variant",
+"refused", "averagings": [{"line", "N", "M", "step", "tau", "signal",
+"signal_tau", "beta", "confidence_factor", "grand_mean", "sko",
+"half_width", "grand_mean_within", "sko_within", "half_width_within",
+"verdict"}]}]}; --format csv: one row per averaging (one for a file refused
+or without one), as key's table. For instance:
+  estlab-cli mark --n 16 --m 256 --step 1 --beta 0,8 --format csv *.estlab > marks.csv
+
+Replay bounds: --open and mark replay at most {replay-commands} generations, averagings
+and studies of a journal, and studies that read at most {replay-samples} samples
+in all (M * N a pass against the step, M * n pass n against N); a journal
+beyond them is refused where it passes them, so that no journal keeps a
+replay busy for more than a few seconds.
+
 Exit status: 0 done; 2 an action failed (the program's message is printed on
 standard error, then a line with what failed, why (the option, its value and
 the rule it breaks) and the seed; the run stops and nothing is printed on
 standard output; a sum or square beyond the float range fails the action);
-64 a bad option, a bad, missing or unreadable --signal file; 74 standard
-output could not be written. A key whose signal cannot be generated exits with 2 after the
-program's message and the variant.
+64 a bad option, a bad, missing or unreadable --signal file, a journal of
+--open that cannot be read (its file and line are named) or replays
+differently ("FILE: line L: what differs"; the start is line 1); 65 mark
+refused a journal (the others are marked and printed); 74 standard output
+or the file of --save could not be written. A key whose signal cannot be
+generated exits with 2 after the program's message and the variant.
 
 Example:
   estlab-cli --seed 2024 --n 64 --m 128 average study-step --dump estimates,study

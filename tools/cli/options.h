@@ -2,6 +2,7 @@
 #pragma once
 // The command line of estlab-cli: options, actions and their texts.
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "core/benchlists.h"
+#include "core/journal.h"
 #include "core/state.h"
 
 namespace estlab::cli {
@@ -44,6 +46,10 @@ struct Options {
     std::string mText = DefaultMText;
     std::string stepText = DefaultStepText;
     std::string betaText = DefaultBetaText;
+    // Which of the six texts (kind, --tau, --n, --m, --step, --beta) the
+    // command line gave, by BenchListId: a journal opened keeps the others
+    // as its bench shows them.
+    std::array<bool, BenchListCount> textGiven{};
     std::optional<float> trueMean;
     std::string trueMeanText;  // as typed, for messages
     std::optional<std::filesystem::path> signalFile;
@@ -51,10 +57,18 @@ struct Options {
     std::vector<Dump> dumps;  // in the order asked, each once
     Format format = Format::Json;
     std::vector<Action> actions;
+    // The run's journal written to this file (--save); a journal replayed
+    // before the actions (--open).
+    std::optional<std::filesystem::path> saveFile;
+    std::optional<std::filesystem::path> openFile;
     // The sub-command "key": the answer key of the variants listed (each
     // once, in the order given) instead of a run.
     bool key = false;
     std::vector<int> keyVariants;
+    // The sub-command "mark": the students' journals marked against the
+    // answer key of the parameters, instead of a run.
+    bool mark = false;
+    std::vector<std::filesystem::path> markFiles;
     bool help = false;
     bool version = false;
 };

@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <exception>
+#include <optional>
+#include <string_view>
 #include <type_traits>
 
 #include "core/csv.h"
@@ -63,6 +66,73 @@ std::string parametersJson(const AnswerKeyParameters& p) {
 template <typename T>
 std::string keyCell(T v) {
     return std::isfinite(v) ? formatGeneral(v) : std::string();
+}
+
+// The length of the valid UTF-8 sequence at the start of s, or 0.
+std::size_t utf8Sequence(std::string_view s) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+    const unsigned char b = byte(0);
+    if (b < 0x80) return 1;
+    std::size_t n = 0;
+    unsigned char lo = 0x80, hi = 0xbf;
+    if (b >= 0xc2 && b <= 0xdf) {
+        n = 2;
+    } else if (b >= 0xe0 && b <= 0xef) {
+        n = 3;
+        if (b == 0xe0) lo = 0xa0;
+        if (b == 0xed) hi = 0x9f;
+    } else if (b >= 0xf0 && b <= 0xf4) {
+        n = 4;
+        if (b == 0xf0) lo = 0x90;
+        if (b == 0xf4) hi = 0x8f;
+    } else {
+        return 0;
+    }
+    if (s.size() < n || byte(1) < lo || byte(1) > hi) return 0;
+    for (std::size_t i = 2; i < n; ++i) {
+        if (byte(i) < 0x80 || byte(i) > 0xbf) return 0;
+    }
+    return n;
+}
+
+// A JSON string of `text`: quotes, backslashes and control characters
+// escaped, bytes that are no UTF-8 replaced by U+FFFD.
+std::string jsonString(std::string_view text) {
+    std::string out = "\"";
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const std::size_t n = utf8Sequence(text.substr(i));
+        if (n == 0) {
+            out += "\\ufffd";
+            ++i;
+        } else if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+            ++i;
+        } else if (c < 0x20 || c == 0x7f) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+            out += escaped;
+            ++i;
+        } else {
+            out.append(text.substr(i, n));
+            i += n;
+        }
+    }
+    return out + "\"";
+}
+
+const char* boolText(bool b) { return b ? "true" : "false"; }
+
+bool judged(Verdict v) { return v == Verdict::Within || v == Verdict::Outside; }
+
+std::optional<float> betaOf(const std::string& text) {
+    try {
+        return textToFloat(text);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
 }
 
 }  // namespace
@@ -158,6 +228,95 @@ void WriteKeyCsv(std::ostream& out, const KeyReport& k, const std::string& progr
         out << CsvLine({formatInt(r.variant), keyCell(r.trueMean), keyCell(r.signalVariance), keyCell(r.sko),
                         keyCell(r.halfWidth), keyCell(r.coverage), keyCell(r.grandMeanSko),
                         keyCell(r.skoRelativeSpread)});
+    }
+}
+
+const char* VerdictName(Verdict v) {
+    switch (v) {
+        case Verdict::Within: return "within";
+        case Verdict::Outside: return "outside";
+        case Verdict::OtherParameters: return "other parameters";
+        case Verdict::OtherSignal: return "other signal";
+        case Verdict::NoVariant: return "no variant";
+    }
+    return "?";
+}
+
+const char* VerdictTitle(Verdict v) {
+    switch (v) {
+        case Verdict::Within: return "в пределах";
+        case Verdict::Outside: return "вне пределов";
+        case Verdict::OtherParameters: return "другие параметры";
+        case Verdict::OtherSignal: return "другой сигнал";
+        case Verdict::NoVariant: return "без варианта";
+    }
+    return "?";
+}
+
+void WriteMarkJson(std::ostream& out, const MarkReport& m) {
+    out << "{\n";
+    out << "  \"parameters\": " << parametersJson(m.parameters) << ",\n";
+    out << "  \"files\": [";
+    for (std::size_t f = 0; f < m.files.size(); ++f) {
+        const MarkedFile& file = m.files[f];
+        out << (f ? ",\n    " : "\n    ") << "{\"file\": " << jsonString(file.name)
+            << ", \"variant\": " << (file.variant ? std::to_string(*file.variant) : "null")
+            << ", \"refused\": " << (file.refused.empty() ? "null" : jsonString(file.refused)) << ", \"averagings\": [";
+        for (std::size_t i = 0; i < file.averagings.size(); ++i) {
+            const MarkedAveraging& a = file.averagings[i];
+            const bool rules = judged(a.verdict);
+            auto rule = [&](bool b) { return rules ? boolText(b) : "null"; };
+            out << (i ? ",\n      " : "\n      ") << "{\"line\": " << a.line << ", \"N\": " << a.run.sampleCount
+                << ", \"M\": " << a.run.realizationCount << ", \"step\": " << a.run.step
+                << ", \"tau\": " << a.run.correlationTime << ", \"signal\": " << jsonString(a.run.kindText)
+                << ", \"signal_tau\": " << a.run.signalCorrelationTime
+                << ", \"beta\": " << optionalText(betaOf(a.run.betaText))
+                << ", \"confidence_factor\": " << FloatText(a.run.confidenceFactor)
+                << ", \"grand_mean\": " << FloatText(a.readouts.grandMean) << ", \"sko\": " << FloatText(a.readouts.sko)
+                << ", \"half_width\": " << FloatText(a.readouts.halfWidth)
+                << ", \"grand_mean_within\": " << rule(a.meanWithin) << ", \"sko_within\": " << rule(a.skoWithin)
+                << ", \"half_width_within\": " << rule(a.halfWidthWithin) << ", \"verdict\": \""
+                << VerdictName(a.verdict) << "\"}";
+        }
+        out << (file.averagings.empty() ? "]}" : "\n    ]}");
+    }
+    out << (m.files.empty() ? "]" : "\n  ]") << "\n}\n";
+}
+
+void WriteMarkCsv(std::ostream& out, const MarkReport& m, const std::string& program) {
+    const AnswerKeyParameters& p = m.parameters;
+    out << CsvByteOrderMark;
+    out << CsvPreamble({
+        "Программа: " + program,
+        "Проверка журналов: файлов " + formatInt(static_cast<std::int64_t>(m.files.size())),
+        "Время корреляции: " + formatInt(p.tau),
+        "N (отсчетов в реализации): " + formatInt(p.N),
+        "M (число реализаций): " + formatInt(p.M),
+        "Шаг между отсчетами: " + formatInt(p.step),
+        "Доверительная вероятность: " + formatGeneral(p.beta),
+        std::string(ConfidenceFactorCaption) + ": " + formatGeneral(p.confidenceFactor),
+    });
+    out << CsvLine({"Файл", "Вариант", "Строка", "Сигнал", "Время корреляции", "N", "M", "Шаг",
+                    "Доверительная вероятность", "Оценка среднего", "С.К.О. оценки", "Доверит.интервал I",
+                    "Среднее в пределах", "С.К.О. в пределах", "Интервал в пределах", "Вывод", "Причина"});
+    for (const MarkedFile& file : m.files) {
+        const std::string variant = file.read ? VariantText(file.variant) : "";
+        if (!file.refused.empty() || file.averagings.empty()) {
+            out << CsvLine({file.name, variant, "", "", "", "", "", "", "", "", "", "", "", "", "",
+                            file.refused.empty() ? "нет усреднений" : "не принят", file.refused});
+            continue;
+        }
+        for (const MarkedAveraging& a : file.averagings) {
+            const bool rules = judged(a.verdict);
+            auto rule = [&](bool b) { return rules ? std::string(b ? "да" : "нет") : std::string(); };
+            const auto beta = betaOf(a.run.betaText);
+            out << CsvLine({file.name, variant, formatInt(static_cast<std::int64_t>(a.line)), a.run.kindText,
+                            formatInt(a.run.correlationTime), formatInt(a.run.sampleCount),
+                            formatInt(a.run.realizationCount), formatInt(a.run.step), beta ? keyCell(*beta) : "",
+                            keyCell(a.readouts.grandMean), keyCell(a.readouts.sko), keyCell(a.readouts.halfWidth),
+                            rule(a.meanWithin), rule(a.skoWithin), rule(a.halfWidthWithin), VerdictTitle(a.verdict),
+                            ""});
+        }
     }
 }
 

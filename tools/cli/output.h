@@ -10,6 +10,7 @@
 
 #include "core/answerkey.h"
 #include "tools/cli/experiment.h"
+#include "tools/cli/mark.h"
 
 namespace estlab::cli {
 
@@ -41,5 +42,21 @@ void WriteKeyJson(std::ostream& out, const KeyReport& k);
 // for the rest), lines ending in CR LF. A value that is not finite is an
 // empty field.
 void WriteKeyCsv(std::ostream& out, const KeyReport& k, const std::string& program);
+
+// The marking of journals: the parameters as the key writes them, then
+// "files": one object per file (its name, variant, why it was refused or
+// null, and its averagings with their parameters, read-outs, the three
+// rules and the verdict). Texts from outside (file names) are written as
+// valid JSON strings: bytes that are no UTF-8 become U+FFFD.
+void WriteMarkJson(std::ostream& out, const MarkReport& m);
+
+// The same as a table for a spreadsheet in a Russian locale, written as
+// WriteKeyCsv writes the key: one row per averaging, and one for a file
+// refused or without an averaging.
+void WriteMarkCsv(std::ostream& out, const MarkReport& m, const std::string& program);
+
+// How a verdict is named in the JSON and in the CSV table.
+const char* VerdictName(Verdict v);
+const char* VerdictTitle(Verdict v);
 
 }  // namespace estlab::cli
