@@ -9,8 +9,14 @@
 #include <fstream>
 #include <istream>
 #include <string>
+#include <string_view>
 
 namespace estlab {
+
+// The length of the well-formed UTF-8 sequence at the start of `s` (no
+// overlong forms, no surrogates, nothing above U+10FFFF), or 0 when there
+// is none (and for an empty text).
+std::size_t Utf8SequenceAt(std::string_view s);
 
 // The longest line either file format accepts, its line end not counted.
 // Numbers need a few dozen characters; the rest is room for blanks.

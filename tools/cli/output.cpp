@@ -11,6 +11,7 @@
 
 #include "core/csv.h"
 #include "core/numtext.h"
+#include "core/textfile.h"
 #include "core/runparameters.h"
 
 namespace estlab::cli {
@@ -68,32 +69,6 @@ std::string keyCell(T v) {
     return std::isfinite(v) ? formatGeneral(v) : std::string();
 }
 
-// The length of the valid UTF-8 sequence at the start of s, or 0.
-std::size_t utf8Sequence(std::string_view s) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-    const unsigned char b = byte(0);
-    if (b < 0x80) return 1;
-    std::size_t n = 0;
-    unsigned char lo = 0x80, hi = 0xbf;
-    if (b >= 0xc2 && b <= 0xdf) {
-        n = 2;
-    } else if (b >= 0xe0 && b <= 0xef) {
-        n = 3;
-        if (b == 0xe0) lo = 0xa0;
-        if (b == 0xed) hi = 0x9f;
-    } else if (b >= 0xf0 && b <= 0xf4) {
-        n = 4;
-        if (b == 0xf0) lo = 0x90;
-        if (b == 0xf4) hi = 0x8f;
-    } else {
-        return 0;
-    }
-    if (s.size() < n || byte(1) < lo || byte(1) > hi) return 0;
-    for (std::size_t i = 2; i < n; ++i) {
-        if (byte(i) < 0x80 || byte(i) > 0xbf) return 0;
-    }
-    return n;
-}
 
 // A JSON string of `text`: quotes, backslashes and control characters
 // escaped, bytes that are no UTF-8 replaced by U+FFFD.
@@ -102,7 +77,7 @@ std::string jsonString(std::string_view text) {
     std::size_t i = 0;
     while (i < text.size()) {
         const auto c = static_cast<unsigned char>(text[i]);
-        const std::size_t n = utf8Sequence(text.substr(i));
+        const std::size_t n = Utf8SequenceAt(text.substr(i));
         if (n == 0) {
             out += "\\ufffd";
             ++i;
@@ -208,19 +183,30 @@ void WriteKeyJson(std::ostream& out, const KeyReport& k) {
     out << (k.rows.empty() ? "]" : "\n  ]") << "\n}\n";
 }
 
-void WriteKeyCsv(std::ostream& out, const KeyReport& k, const std::string& program) {
-    const AnswerKeyParameters& p = k.parameters;
-    out << CsvByteOrderMark;
-    out << CsvPreamble({
+namespace {
+
+// The notes of a CSV table made with the key: the program, what the table
+// is, and the parameters the key was worked out for.
+std::vector<std::string> keyNotes(const std::string& program, const std::string& what, const AnswerKeyParameters& p) {
+    return {
         "Программа: " + program,
-        "Ключ ответов: вариантов " + formatInt(static_cast<std::int64_t>(k.rows.size())),
+        what,
         "Время корреляции: " + formatInt(p.tau),
         "N (отсчетов в реализации): " + formatInt(p.N),
         "M (число реализаций): " + formatInt(p.M),
         "Шаг между отсчетами: " + formatInt(p.step),
         "Доверительная вероятность: " + formatGeneral(p.beta),
         std::string(ConfidenceFactorCaption) + ": " + formatGeneral(p.confidenceFactor),
-    });
+    };
+}
+
+}  // namespace
+
+void WriteKeyCsv(std::ostream& out, const KeyReport& k, const std::string& program) {
+    const AnswerKeyParameters& p = k.parameters;
+    out << CsvByteOrderMark;
+    out << CsvPreamble(keyNotes(program, "Ключ ответов: вариантов " + formatInt(static_cast<std::int64_t>(k.rows.size())),
+                                p));
     out << CsvLine({"Вариант", "Истинное среднее", "Дисперсия сигнала", "С.К.О. оценки среднего",
                     "Полуширина интервала", "Ожидаемое покрытие", "С.К.О. общего среднего",
                     "Разброс с.к.о. (отн.)"});
@@ -286,16 +272,8 @@ void WriteMarkJson(std::ostream& out, const MarkReport& m) {
 void WriteMarkCsv(std::ostream& out, const MarkReport& m, const std::string& program) {
     const AnswerKeyParameters& p = m.parameters;
     out << CsvByteOrderMark;
-    out << CsvPreamble({
-        "Программа: " + program,
-        "Проверка журналов: файлов " + formatInt(static_cast<std::int64_t>(m.files.size())),
-        "Время корреляции: " + formatInt(p.tau),
-        "N (отсчетов в реализации): " + formatInt(p.N),
-        "M (число реализаций): " + formatInt(p.M),
-        "Шаг между отсчетами: " + formatInt(p.step),
-        "Доверительная вероятность: " + formatGeneral(p.beta),
-        std::string(ConfidenceFactorCaption) + ": " + formatGeneral(p.confidenceFactor),
-    });
+    out << CsvPreamble(
+        keyNotes(program, "Проверка журналов: файлов " + formatInt(static_cast<std::int64_t>(m.files.size())), p));
     out << CsvLine({"Файл", "Вариант", "Строка", "Сигнал", "Время корреляции", "N", "M", "Шаг",
                     "Доверительная вероятность", "Оценка среднего", "С.К.О. оценки", "Доверит.интервал I",
                     "Среднее в пределах", "С.К.О. в пределах", "Интервал в пределах", "Вывод", "Причина"});

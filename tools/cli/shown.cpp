@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "core/textfile.h"
+
 namespace estlab::cli {
 
 namespace {
@@ -11,32 +13,13 @@ namespace {
 constexpr std::size_t ShownCharacters = 40;
 
 // The length of the valid UTF-8 sequence of a printable character at the
-// start of s, or 0.
+// start of s, or 0: no C0 or C1 control character, no DEL.
 std::size_t printableSequence(std::string_view s) {
-    const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(s[i]); };
-    const std::uint8_t b = byte(0);
-    if (b >= 0x20 && b < 0x7f) return 1;
-    std::size_t n = 0;
-    std::uint8_t lo = 0x80, hi = 0xbf;  // range of the second byte
-    if (b >= 0xc2 && b <= 0xdf) {
-        n = 2;
-        if (b == 0xc2) lo = 0xa0;  // C1 controls U+0080..U+009F
-    } else if (b >= 0xe0 && b <= 0xef) {
-        n = 3;
-        if (b == 0xe0) lo = 0xa0;  // overlong forms
-        if (b == 0xed) hi = 0x9f;  // surrogates
-    } else if (b >= 0xf0 && b <= 0xf4) {
-        n = 4;
-        if (b == 0xf0) lo = 0x90;
-        if (b == 0xf4) hi = 0x8f;
-    } else {
-        return 0;
-    }
-    if (s.size() < n || byte(1) < lo || byte(1) > hi) return 0;
-    for (std::size_t i = 2; i < n; ++i) {
-        if (byte(i) < 0x80 || byte(i) > 0xbf) return 0;
-    }
-    return n;
+    const auto b = static_cast<std::uint8_t>(s[0]);
+    if (b < 0x20 || b == 0x7f) return 0;
+    // U+0080..U+009F are C2 80..C2 9F.
+    if (b == 0xc2 && s.size() > 1 && static_cast<std::uint8_t>(s[1]) < 0xa0) return 0;
+    return Utf8SequenceAt(s);
 }
 
 // The code point of a valid UTF-8 sequence of n bytes.
