@@ -360,8 +360,7 @@ Report Bench::report() const {
         if (e.failed) continue;
         if (e.action == JournalAction::Average && e.readouts) {
             r.random.push_back({Action::Average, e.draws});
-            const JournalReadouts& o = *e.readouts;
-            r.readouts = Readouts{o.grandMean, o.sko, o.halfWidth, o.varianceEstimate, o.varianceOfVariance};
+            r.readouts = *e.readouts;
         } else if (e.action == JournalAction::Study && !e.draws.empty()) {
             r.random.push_back({impl_->taskOf(i) == TaskSkoVsStep ? Action::StudyStep : Action::StudyN, e.draws});
         }

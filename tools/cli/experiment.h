@@ -20,14 +20,8 @@
 
 namespace estlab::cli {
 
-// The read-outs the averaging fills.
-struct Readouts {
-    float grandMean = 0;
-    float sko = 0;
-    float halfWidth = 0;
-    double varianceEstimate = 0;
-    double varianceOfVariance = 0;
-};
+// The read-outs the averaging fills, as its journal entry keeps them.
+using Readouts = JournalReadouts;
 
 // The option texts as the program converts them; empty where it refuses.
 struct Parameters {
