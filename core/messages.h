@@ -39,14 +39,21 @@ inline std::string JournalUnreadableText(std::string_view fileName, std::size_t 
 
 // A journal whose replay does not give what it recorded at `line`.
 inline std::string JournalNotTrustedText(std::string_view fileName, std::size_t line) {
-    return std::string(JournalNotOpenedPrefix) + "в файле «" + std::string(fileName) + "» (строка " +
-           std::to_string(line) +
-           ") записаны не те результаты, которые даёт повторение опыта: файл изменён или записан с другими "
-           "файлами коэффициентов.";
+    std::string text(JournalNotOpenedPrefix);
+    text += "в файле «";
+    text += fileName;
+    text += "» (строка ";
+    text += std::to_string(line);
+    text += ") записаны не те результаты, которые даёт повторение опыта: файл изменён или записан с другими "
+            "файлами коэффициентов.";
+    return text;
 }
 
 inline std::string JournalNotSavedText(std::string_view path) {
-    return "Не удалось сохранить опыт в файл «" + std::string(path) + "».";
+    std::string text = "Не удалось сохранить опыт в файл «";
+    text += path;
+    text += "».";
+    return text;
 }
 
 constexpr std::string_view MessageText(Message m) {

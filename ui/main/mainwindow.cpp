@@ -540,13 +540,17 @@ std::size_t journalLine(const std::optional<std::size_t>& entry) { return entry 
 
 }  // namespace
 
-bool MainWindow::openJournal(const QString& path) {
+bool MainWindow::openJournal(const QString& path, QWidget* parent) {
+    // The window the file was chosen over: after a file dialog the active
+    // window may be another, and a box of the bench would open under a
+    // result window.
+    if (!parent) parent = dialogParent();
     const QString name = QFileInfo(path).fileName();
     std::shared_ptr<Journal> journal;
     try {
         journal = std::make_shared<Journal>(ReadJournalFile(path.toStdString()));
     } catch (const JournalError& e) {
-        ShowMessage(dialogParent(), text(JournalUnreadableText(name.toStdString(), e.line())));
+        ShowMessage(parent, text(JournalUnreadableText(name.toStdString(), e.line())));
         return false;
     }
     // Replayed aside first: a journal whose numbers were changed is not
@@ -557,7 +561,7 @@ bool MainWindow::openJournal(const QString& path) {
         BenchModel aside(*state, options_.coefficientDir);
         if (const auto mismatch = Replay(aside, *journal)) {
             busy.restore();
-            ShowMessage(dialogParent(), text(JournalNotTrustedText(name.toStdString(), journalLine(mismatch->entry))));
+            ShowMessage(parent, text(JournalNotTrustedText(name.toStdString(), journalLine(mismatch->entry))));
             return false;
         }
     }
@@ -570,7 +574,8 @@ void MainWindow::onSaveJournal() {
     const QString name = options_.variant ? QStringLiteral("опыт-вариант-%1.estlab").arg(*options_.variant)
                                           : QStringLiteral("опыт.estlab");
     const QString proposed = QDir(journalFolder()).filePath(name);
-    QString path = AskSaveFileName(dialogParent(), QStringLiteral("Сохранить опыт"), proposed, kJournalFilter);
+    QWidget* parent = dialogParent();
+    QString path = AskSaveFileName(parent, QStringLiteral("Сохранить опыт"), proposed, kJournalFilter);
     if (path.isEmpty()) return;
     if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".estlab");
     bool saved = false;
@@ -584,14 +589,15 @@ void MainWindow::onSaveJournal() {
         saved = false;
     }
     if (!saved) {
-        ShowMessage(dialogParent(), text(JournalNotSavedText(path.toStdString())));
+        ShowMessage(parent, text(JournalNotSavedText(path.toStdString())));
     }
 }
 
 void MainWindow::onOpenJournal() {
-    const QString path = AskOpenFileName(dialogParent(), QStringLiteral("Открыть опыт"),
+    QWidget* parent = dialogParent();
+    const QString path = AskOpenFileName(parent, QStringLiteral("Открыть опыт"),
                                          journalFolder(), kJournalFilter);
-    if (!path.isEmpty()) openJournal(path);
+    if (!path.isEmpty()) openJournal(path, parent);
 }
 
 void MainWindow::onRestoreJournal() {

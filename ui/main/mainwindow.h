@@ -91,7 +91,9 @@ public:
     // Reads a journal and replays it aside: on success the owner builds the
     // bench anew from it (journalChosen); otherwise a message names the file
     // and line and the bench stays as it was. Whether it was accepted.
-    bool openJournal(const QString& path);
+    // The message opens over `parent`, or the window a menu item's box opens
+    // over when none is given.
+    bool openJournal(const QString& path, QWidget* parent = nullptr);
     // The journal openJournal accepted last, for the owner.
     std::shared_ptr<const Journal> chosenJournal() const { return chosenJournal_; }
     // Where this bench keeps its journal.
