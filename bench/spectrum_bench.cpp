@@ -10,9 +10,8 @@ using namespace estlab;
 static void BM_EstimateSpectrum(benchmark::State& bs) {
     auto s = bench::startedExperiment();
     for (auto _ : bs) {
-        s->PointCount = 512;
-        EstimateSpectrum(*s, s->SignalBuffer);
-        benchmark::DoNotOptimize(s->PlotData.data());
+        std::vector<float> bins = ShownSpectrum(*s, SpectrumOf::Signal);
+        benchmark::DoNotOptimize(bins.data());
     }
     bench::reportSignal(bs, *s);
 }

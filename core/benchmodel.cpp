@@ -9,6 +9,8 @@
 
 #include "core/benchlists.h"
 #include "core/chartcontent.h"
+#include "core/coveragepicture.h"
+#include "core/errors.h"
 #include "core/numeric.h"
 #include "core/numtext.h"
 #include "core/scopeexit.h"
@@ -222,14 +224,31 @@ BenchAnswer& BenchModel::track(BenchAnswer& answer) {
     if (answer.drawChart) {
         view_.chartOpen = true;
         view_.coverageOpen = false;
+        derivePointCount();
     }
     if (answer.drawCoverage) {
         // Drawn anew, the picture puts its cursor on the true mean.
         view_.coverageOpen = true;
         view_.cursorSteps = 0;
+        s_.PointCount = CoverageBins;
     }
     if (answer.coverageTitle) view_.coverageTitle = *answer.coverageTitle;
     return answer;
+}
+
+void BenchModel::derivePointCount() {
+    try {
+        s_.PointCount = ChartPointCount(s_);
+    } catch (const ProcError&) {
+        // The chart cannot be drawn (its drawing says so); the count stays.
+    }
+}
+
+ChartContent BenchModel::drawChart() {
+    derivePointCount();
+    ChartContent chart = ChartOf(s_);
+    if (s_.DisplayMode == ModeSko) NameStudyCurves(chart, experiment_.studyCurves());
+    return chart;
 }
 
 void BenchModel::offer(std::initializer_list<DisplayCode> displays, bool offered) {

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "core/chartcontent.h"
 #include "core/journal.h"
 #include "core/messages.h"
 #include "core/session.h"
@@ -145,6 +146,14 @@ public:
     void moveCoverageCursor(CursorMove move);
     // A result window wrote a read-out on the bench.
     void showWindowReadout(WindowReadout readout, const std::string& text);
+    // The chart the chart window draws for the current display, worked out
+    // now from the run it shows, its curves named by their studies. A front
+    // end asks for it when an answer says drawChart (and may draw it again
+    // as it stands on a new look at the window). Not an action: nothing is
+    // journaled; the bench keeps the point count of the chart (the count an
+    // answer that draws it has already set). Throws ProcError where the chart
+    // cannot be worked out.
+    ChartContent drawChart();
     // The spectrum a spectrum display's chart draws (Experiment::spectrum):
     // not an action, nothing is journaled. Throws CommandFailed (Drawing).
     std::vector<float> spectrum(SpectrumOf which) { return experiment_.spectrum(which); }
@@ -168,6 +177,9 @@ private:
     // Keeps in the view which windows the answer leaves open.
     BenchAnswer& track(BenchAnswer& answer);
     void offer(std::initializer_list<DisplayCode> displays, bool offered);
+    // The point count the chart of the current display leaves (kept as it
+    // is when the chart cannot be worked out).
+    void derivePointCount();
     void showAveragingReadouts();
     BenchAnswer redrawAfterAveraging();
 

@@ -2,8 +2,10 @@
 #include "core/chartcontent.h"
 
 #include <algorithm>
+#include <string>
 
 #include "core/averaging.h"
+#include "core/errors.h"
 #include "core/numeric.h"
 #include "core/numtext.h"
 #include "core/spectrum.h"
@@ -13,33 +15,24 @@ namespace estlab {
 
 namespace {
 
-// Spectra are always estimated over segments of this length: the frequency
-// labels are worked out for it.
-
 // The realizations charted at most in the mean-estimate displays.
 constexpr std::int32_t kMaxMeanSets = 16;
 
 // Study curves up to this count get a legend; more would crowd the chart.
 constexpr std::int16_t kMaxNamedCurves = 8;
 
-
-// PlotData[0 .. count-1] <- source[0 .. count-1], each access checked.
-template <typename Buffer>
-void copyToPlot(ExperimentState& s, const Buffer& source, std::int16_t count) {
-    for (std::int16_t k = 0; k < count; ++k) s.PlotData[k] = source[k];
+// A chart holds at most as many values as the signal has samples.
+void requireChartIndex(std::int64_t k) {
+    if (k < 0 || k >= static_cast<std::int64_t>(LongBuffer)) {
+        throw ProcError("chart point " + std::to_string(k) + " outside " + std::to_string(LongBuffer));
+    }
 }
 
-// PlotData[0 .. PointCount) as the chart's values; entries not `written`
-// (when a mask is given) stay empty.
-void feedPlotData(const ExperimentState& s, ChartContent& c, const std::vector<bool>& written = {}) {
-    c.values.reserve(static_cast<std::size_t>(std::max<std::int16_t>(s.PointCount, 0)));
-    for (std::int16_t k = 0; k < s.PointCount; ++k) {
-        if (k < static_cast<std::int64_t>(written.size()) && !written[k]) {
-            c.values.push_back(std::nullopt);
-        } else {
-            c.values.push_back(s.PlotData[k]);
-        }
-    }
+// source[0 .. count) as the chart's values, each access checked.
+template <typename Buffer>
+void feed(ChartContent& c, const Buffer& source, std::int16_t count) {
+    c.values.reserve(static_cast<std::size_t>(std::max<std::int16_t>(count, 0)));
+    for (std::int16_t k = 0; k < count; ++k) c.values.push_back(static_cast<float>(source[k]));
 }
 
 // `count` sets, none when the count is not positive.
@@ -55,65 +48,76 @@ ChartContent titled(DisplayCode mode, const char* x, const char* y, std::int16_t
     return c;
 }
 
-ChartContent signalChart(ExperimentState& s) {
+bool severalStudyCurves(const ExperimentState& s) {
+    return s.MultiCurve == 1 && (s.TaskMode == TaskSkoVsN || s.TaskMode == TaskSkoVsStep);
+}
+
+ChartContent signalChart(const ExperimentState& s) {
     const bool averaged = s.DisplayMode == ModeAveragedSignal;
     ChartContent c = titled(s.DisplayMode, "t", averaged ? "<x>(t)" : "x(t)", s.PointCount);
-    copyToPlot(s, averaged ? s.AveragedSignal : s.SignalBuffer, s.PointCount);
-    feedPlotData(s, c);
+    feed(c, averaged ? s.AveragedSignal : s.SignalBuffer, s.PointCount);
     return c;
 }
 
-ChartContent spectrumChart(ExperimentState& s) {
-    EstimateShownSpectrum(s, s.DisplayMode == ModeAveragedSpectrum ? SpectrumOf::AveragedSignal : SpectrumOf::Signal);
-    ChartContent c = titled(s.DisplayMode, "f", "S(f)", s.PointCount);
+ChartContent spectrumChart(const ExperimentState& s) {
+    const std::vector<float> bins =
+        ShownSpectrum(s, s.DisplayMode == ModeAveragedSpectrum ? SpectrumOf::AveragedSignal : SpectrumOf::Signal);
+    ChartContent c = titled(s.DisplayMode, "f", "S(f)", SpectrumPoints);
     // The last point carries no label.
-    for (std::int16_t k = 1; k <= s.PointCount - 1; ++k) c.labels.push_back(FrequencyLabel(k, s.PointCount));
-    feedPlotData(s, c);
+    for (std::int16_t k = 1; k <= SpectrumPoints - 1; ++k) c.labels.push_back(FrequencyLabel(k, SpectrumPoints));
+    c.values.assign(bins.begin(), bins.end());
     return c;
 }
 
 // Bin k lies under the label k - 50 once shifted by the rounded true mean;
 // the points before the first bin are empty.
-ChartContent distributionChart(ExperimentState& s) {
-    ChartContent c = titled(s.DisplayMode, "x", "W(x)", s.PointCount);
+ChartContent distributionChart(const ExperimentState& s) {
+    const std::int16_t count = s.PointCount;
+    ChartContent c = titled(s.DisplayMode, "x", "W(x)", count);
     c.kind = ChartKind::Histogram;
     const std::int16_t d = toInt16(s.TrueMean);
-    for (std::int16_t p = 0; p < d; ++p) s.PlotData[p] = 0;
-    for (std::int16_t k = 0; k < s.PointCount; ++k) {
-        s.PlotData[checkedInt16(k + d)] = s.ProcessHistogram[k];
+    if (d > 0) requireChartIndex(d - 1);
+    for (std::int16_t k = 0; k < count; ++k) {
+        static_cast<void>(s.ProcessHistogram[k]);
+        requireChartIndex(checkedInt16(k + d));
         c.labels.push_back(formatInt(k - 50));
     }
-    feedPlotData(s, c);
+    for (std::int16_t p = 0; p < count; ++p) c.values.push_back(p < d ? 0.0f : s.ProcessHistogram[p - d]);
     return c;
 }
 
 // The variances of the run that wrote them last, with its own M (a later
 // run of M <= 100 writes none), in eight sets; entries its block rule
 // skipped hold another run's values and are left out.
-ChartContent varianceChart(ExperimentState& s) {
+ChartContent varianceChart(const ExperimentState& s) {
     const std::int32_t runM = s.VarianceRealizationCount;
-    s.PointCount = checkedInt16(runM);
+    const std::int16_t count = checkedInt16(runM);
     ChartContent c = titled(s.DisplayMode, "m", "D", toInt16(static_cast<double>(runM) / 8.0));
     setSetCount(c, 8);
     const std::vector<bool> written = BlockVarianceWritten(runM);
-    for (std::int16_t k = 0; k < s.PointCount; ++k) s.PlotData[k] = written[k] ? s.RunningVariances[k] : 0.0f;
-    feedPlotData(s, c, written);
+    for (std::int16_t k = 0; k < count; ++k) {
+        const float v = s.RunningVariances[k];
+        if (k < static_cast<std::int64_t>(written.size()) && !written[k]) {
+            c.values.push_back(std::nullopt);
+        } else {
+            c.values.push_back(v);
+        }
+    }
     return c;
 }
 
 // Every realization's running mean is fed; the chart shows the first 16.
-ChartContent meanChart(ExperimentState& s) {
+ChartContent meanChart(const ExperimentState& s) {
     const std::int32_t N = s.AveragedSampleCount;
     const std::int32_t M = s.AveragedRealizationCount;
-    s.PointCount = checkedInt16(checkedInt32(static_cast<std::int64_t>(N) * M));
+    const std::int16_t count = checkedInt16(checkedInt32(static_cast<std::int64_t>(N) * M));
     ChartContent c = titled(s.DisplayMode, "n", "<x>", checkedInt16(N));
     setSetCount(c, M > kMaxMeanSets ? kMaxMeanSets : checkedInt16(M));
-    copyToPlot(s, s.RunningMeans, s.PointCount);
-    feedPlotData(s, c);
+    feed(c, s.RunningMeans, count);
     return c;
 }
 
-ChartContent spreadChart(ExperimentState& s) {
+ChartContent spreadChart(const ExperimentState& s) {
     const bool againstStep = s.TaskMode == TaskSkoVsStep;
     ChartContent c = titled(s.DisplayMode, againstStep ? "_t" : "n", "C.K.O. оценки", s.PointCount);
     c.look.markers = true;
@@ -121,23 +125,24 @@ ChartContent spreadChart(ExperimentState& s) {
     if (againstStep) {
         for (std::int32_t d = 0; d < StudyStepPoints; ++d) c.labels.push_back(formatInt(d));
     }
-    if (s.MultiCurve == 1 && (s.TaskMode == TaskSkoVsN || againstStep)) {
+    std::int16_t count = s.PointCount;
+    if (severalStudyCurves(s)) {
         const std::int16_t curves = s.CurveCount;
         setSetCount(c, curves);
         const std::int32_t perCurve = againstStep ? StudyStepPoints : s.StudySampleCount;
-        s.PointCount = checkedInt16(checkedInt32(static_cast<std::int64_t>(curves) * perCurve));
+        count = checkedInt16(checkedInt32(static_cast<std::int64_t>(curves) * perCurve));
         c.pointsPerSet = checkedInt16(perCurve);
         // Curves numbered in the order the studies made them.
         if (curves >= 2 && curves <= kMaxNamedCurves) {
             for (int k = 0; k < curves; ++k) c.sets[k].name = formatInt(k + 1);
         }
     }
-    for (std::int16_t k = 0; k < s.PointCount; ++k) s.PlotData[k] = toFloat32(s.StudyResults[k]);
-    feedPlotData(s, c);
+    c.values.reserve(static_cast<std::size_t>(std::max<std::int16_t>(count, 0)));
+    for (std::int16_t k = 0; k < count; ++k) c.values.push_back(toFloat32(s.StudyResults[k]));
     return c;
 }
 
-ChartContent chartOfDisplay(ExperimentState& s) {
+ChartContent chartOfDisplay(const ExperimentState& s) {
     switch (s.DisplayMode) {
         case ModeSignal:
         case ModeAveragedSignal: return signalChart(s);
@@ -148,11 +153,7 @@ ChartContent chartOfDisplay(ExperimentState& s) {
         case ModeConfidence:
         case ModeMean: return meanChart(s);
         case ModeSko: return spreadChart(s);
-        default: {
-            ChartContent c = titled(s.DisplayMode, "", "", s.PointCount);
-            feedPlotData(s, c);
-            return c;
-        }
+        default: return titled(s.DisplayMode, "", "", 0);
     }
 }
 
@@ -190,7 +191,25 @@ std::int16_t AxisStepFor(std::int16_t p) {
     return 500;
 }
 
-ChartContent ChartOf(ExperimentState& s) {
+std::int16_t ChartPointCount(const ExperimentState& s) {
+    switch (s.DisplayMode) {
+        case ModeSpectrum:
+        case ModeAveragedSpectrum: return SpectrumSegmentLength;
+        case ModeEstimateVariance: return checkedInt16(s.VarianceRealizationCount);
+        case ModeConfidence:
+        case ModeMean:
+            return checkedInt16(checkedInt32(static_cast<std::int64_t>(s.AveragedSampleCount) * s.AveragedRealizationCount));
+        case ModeSko:
+            if (severalStudyCurves(s)) {
+                const std::int32_t perCurve = s.TaskMode == TaskSkoVsStep ? StudyStepPoints : s.StudySampleCount;
+                return checkedInt16(checkedInt32(static_cast<std::int64_t>(s.CurveCount) * perCurve));
+            }
+            return s.PointCount;
+        default: return s.PointCount;
+    }
+}
+
+ChartContent ChartOf(const ExperimentState& s) {
     ChartContent c = chartOfDisplay(s);
     const std::int16_t step = AxisStepFor(static_cast<std::int16_t>(c.pointsPerSet));
     c.step = IsSpectrumDisplay(s.DisplayMode) ? 10 : step;

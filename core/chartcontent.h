@@ -58,14 +58,19 @@ std::int16_t SignalWindowPoints(std::int16_t correlationTime);
 // The two displays of a power spectrum.
 bool IsSpectrumDisplay(DisplayCode displayMode);
 
-// The chart of the current DisplayMode. The values pass through PlotData and
-// PointCount ends as the number of values fed, as the chart window has
-// always left them; a spectrum is estimated into PlotData on the way. A
-// display without a chart of its own charts PlotData[0 .. PointCount) as it
-// is, untitled. Throws ProcError where it stops (a count beyond 16 bits, an
-// index past a buffer, a value beyond a float); what it wrote to the state
-// up to there stays.
-ChartContent ChartOf(ExperimentState& s);
+// The chart of the current DisplayMode, worked out from the buffers of the
+// run it shows; nothing in the state changes. The signal displays, the
+// histogram and a single spread curve chart PointCount points, the others
+// the sizes of their run. A display without a chart of its own has an
+// empty, untitled chart. Throws ProcError where it cannot be worked out (a
+// count beyond 16 bits, an index past a buffer or past the chart's
+// capacity, a value beyond a float).
+ChartContent ChartOf(const ExperimentState& s);
+
+// The point count the bench keeps once the chart of the current display is
+// drawn: the number of values it charts, one segment for a spectrum. Throws
+// ProcError where ChartOf would fail on the count.
+std::int16_t ChartPointCount(const ExperimentState& s);
 
 // Step of the labels and grid lines along the horizontal axis for sets of
 // `points` points.

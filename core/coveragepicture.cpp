@@ -11,7 +11,7 @@ namespace estlab {
 
 namespace {
 
-constexpr int kBins = 64;
+constexpr int kBins = CoverageBins;
 constexpr int kHalfBins = 32;
 constexpr double kCircleRadius = 10;
 // The fixed vertical scale: a count of 27 reaches 25 twips below the top.
@@ -80,16 +80,11 @@ void drawIntervalsAndReadOuts(ExperimentState& s, const CoverageView& v, double 
 
 void DrawCoveragePicture(ExperimentState& s, CoverageView& v, double W, double H,
                          CoverageSurface& out) {
-    s.PointCount = kBins;
     s.CoveredCount = 0;
 
     v.BinWidth = toFloat32((W - 30) / kBins);
 
-    // The counts pass through PlotData on their way into the view.
-    for (int i = 0; i < kBins; ++i) {
-        s.PlotData[i] = static_cast<float>(s.EstimateHistogram[i]);
-        v.BinValues[i] = s.PlotData[i];
-    }
+    for (int i = 0; i < kBins; ++i) v.BinValues[i] = static_cast<float>(s.EstimateHistogram[i]);
 
     // A count of 0 lies 75 above the middle line; larger counts than 27 run
     // above the top edge and are cut off.

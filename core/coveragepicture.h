@@ -12,6 +12,9 @@
 
 namespace estlab {
 
+// The bins of the histogram of the mean estimates.
+inline constexpr int CoverageBins = 64;
+
 // The colours of the 16-colour palette that the picture uses, by index.
 enum class PaletteColour : int {
     Black = 0,
@@ -55,9 +58,9 @@ struct CoverageView {
 };
 
 // The full drawing on a picture of W x H twips that has been cleared and laid
-// out: sets PointCount to 64 and CoveredCount to 0, passes the histogram
-// through PlotData, rebuilds the whole view from the experiment state (the
-// half-width only for displays 6, 9, 12 and 13), draws the histogram steps
+// out: sets CoveredCount to 0, rebuilds the whole view from the experiment
+// state (the half-width only for displays 6, 9, 12 and 13), draws the
+// histogram steps
 // and puts the cursor on the true mean, then draws the intervals and writes
 // the read-outs. Throws ProcError where it stops; what it set and drew up to
 // there stays.

@@ -202,15 +202,13 @@ StudyRun Experiment::study(const StudyInputs& texts, const BetweenStudyPasses& b
 }
 
 std::vector<float> Experiment::spectrum(SpectrumOf which) {
-    std::vector<float> bins;
+    // The count a drawing of the spectrum leaves.
+    s_.PointCount = SpectrumSegmentLength;
     try {
-        EstimateShownSpectrum(s_, which);
-        bins.assign(s_.PlotData.data(), s_.PlotData.data() + s_.PointCount);
-        s_.PointCount = SpectrumSegmentLength;
+        return ShownSpectrum(s_, which);
     } catch (const std::exception&) {
         throw CommandFailed(Message::Drawing);
     }
-    return bins;
 }
 
 }  // namespace estlab

@@ -112,8 +112,8 @@ public:
     StudyRun study(const StudyInputs& texts, const BetweenStudyPasses& between = {});
 
     // The power spectrum as the chart shows it (segments of
-    // SpectrumSegmentLength samples): the bins shown, also left in PlotData;
-    // PointCount is left at the segment length for the next one. A failure
+    // SpectrumSegmentLength samples): the bins shown; PointCount is left at
+    // the segment length, as a drawing of the spectrum leaves it. A failure
     // throws Drawing.
     std::vector<float> spectrum(SpectrumOf which);
 

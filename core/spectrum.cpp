@@ -11,8 +11,7 @@
 
 namespace estlab {
 
-void EstimateSpectrum(ExperimentState& s, const CheckedBuffer<float, LongBuffer>& source) {
-    const std::int16_t n = s.PointCount;
+std::vector<float> SpectrumDensity(const CheckedBuffer<float, LongBuffer>& source, std::int16_t n) {
     const std::int16_t h = toInt16(static_cast<float>(static_cast<float>(n) / 2.0f - 1.0f));
     if (h >= static_cast<std::int16_t>(SpectrOutputSize)) throw ProcError("more bins than the amplitude buffer");
 
@@ -42,16 +41,16 @@ void EstimateSpectrum(ExperimentState& s, const CheckedBuffer<float, LongBuffer>
         float twice = square * 2.0f;
         density[k] = twice / fn;
     }
-    if (h >= 0) {
-        requireFinite(density, h + 1);
-        std::copy(density, density + h + 1, s.PlotData.data());
-    }
-    s.PointCount = SpectrumPoints;
+    if (h < 0) return {};
+    requireFinite(density, h + 1);
+    return std::vector<float>(density, density + h + 1);
 }
 
-void EstimateShownSpectrum(ExperimentState& s, SpectrumOf which) {
-    s.PointCount = SpectrumSegmentLength;
-    EstimateSpectrum(s, which == SpectrumOf::AveragedSignal ? s.AveragedSignal : s.SignalBuffer);
+std::vector<float> ShownSpectrum(const ExperimentState& s, SpectrumOf which) {
+    std::vector<float> bins =
+        SpectrumDensity(which == SpectrumOf::AveragedSignal ? s.AveragedSignal : s.SignalBuffer, SpectrumSegmentLength);
+    bins.resize(SpectrumPoints);
+    return bins;
 }
 
 std::string FrequencyLabel(int k, std::int16_t pointCount) {

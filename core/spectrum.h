@@ -3,6 +3,7 @@
 // Power spectral density of a signal, averaged over 12 segments.
 
 #include <string>
+#include <vector>
 
 #include "core/state.h"
 
@@ -12,22 +13,19 @@ inline constexpr int SpectrumSegments = 12;
 inline constexpr std::int16_t SpectrumSegmentLength = 512;  // samples per segment, as the charts show it
 inline constexpr std::int16_t SpectrumPoints = 77;  // bins shown
 
-// Cuts source[0 .. 12n - 1] (n = PointCount) into 12 segments, averages their
-// amplitude spectra bin by bin and writes the one-sided density of the mean
-// amplitude a_k into PlotData: a_0^2 / n for bin 0, 2 a_k^2 / n for bins
-// 1 .. h, h = n/2 - 1. Ends with PointCount = 77. Throws ProcError when a
-// segment lies outside the source, h passes the 1025 amplitudes or a bin is
-// not finite (amplitudes or their squares beyond the float range); PlotData
-// and PointCount then keep what was written before.
-void EstimateSpectrum(ExperimentState& s, const CheckedBuffer<float, LongBuffer>& source);
+// Cuts source[0 .. 12n - 1] into 12 segments of n samples, averages their
+// amplitude spectra bin by bin and returns the one-sided density of the mean
+// amplitude a_k: a_0^2 / n for bin 0, 2 a_k^2 / n for bins 1 .. h,
+// h = n/2 - 1. Throws ProcError when a segment lies outside the source,
+// h passes the 1025 amplitudes or a bin is not finite (amplitudes or their
+// squares beyond the float range).
+std::vector<float> SpectrumDensity(const CheckedBuffer<float, LongBuffer>& source, std::int16_t n);
 
 enum class SpectrumOf { Signal, AveragedSignal };
 
-// The spectrum as the charts show it: over segments of SpectrumSegmentLength
-// samples, whatever count a study or a failed drawing left in PointCount;
-// as EstimateSpectrum, the bins end in PlotData[0, PointCount). The charts
-// put PointCount back to the segment length once drawn.
-void EstimateShownSpectrum(ExperimentState& s, SpectrumOf which);
+// The spectrum as the charts show it: the first SpectrumPoints bins over
+// segments of SpectrumSegmentLength samples.
+std::vector<float> ShownSpectrum(const ExperimentState& s, SpectrumOf which);
 
 // Label k (1 .. 76) of the frequency axis: 0.150390625 k / (PointCount - 1)
 // in the form "0.00" with a decimal comma.

@@ -79,7 +79,6 @@ struct ExperimentState {
     std::int32_t StepStudySampleCount = 0;      // N of the last study against the step
 
     // Buffers.
-    CheckedBuffer<float, LongBuffer> PlotData;
     CheckedBuffer<float, LongBuffer> SignalBuffer;
     CheckedBuffer<float, LongBuffer> AveragedSignal;
     CheckedBuffer<float, ShortBuffer> MeanEstimates;

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -300,9 +301,10 @@ TEST(CliSpectrum, BothSpectraMatchTheEstimateOnTheDumpedSignals) {
     };
     for (const Case& c : {Case{"spectrum", s->SignalBuffer}, Case{"averaged-spectrum", s->AveragedSignal}}) {
         SCOPED_TRACE(c.name);
-        s->PointCount = 512;
-        EstimateSpectrum(*s, c.source);
-        expectSame(j[c.name], s->PlotData, SpectrumPoints, c.name);
+        const std::vector<float> density = SpectrumDensity(c.source, 512);
+        auto bins = std::make_unique<CheckedBuffer<float, LongBuffer>>();
+        std::copy(density.begin(), density.end(), bins->data());
+        expectSame(j[c.name], *bins, SpectrumPoints, c.name);
     }
     EXPECT_NE(j["spectrum"][1].text, j["averaged-spectrum"][1].text);
 }

@@ -103,9 +103,10 @@ TEST_F(BenchModelTest, AStudentsLabPressByPress) {
              EXPECT_EQ(readout(m, ReadoutId::HalfWidth),
                        formatGeneral(m.state().EstimateSko * 1.282f));
          }},
-        {"the confidence interval: N points", [](BenchModel& m) { return m.chooseDisplay(ModeConfidence); }, {},
+        // The count the chart keeps: N points of each of the M realizations.
+        {"the confidence interval", [](BenchModel& m) { return m.chooseDisplay(ModeConfidence); }, {},
          false, false, true, false, nullptr,
-         [](const BenchModel& m) { EXPECT_EQ(m.state().PointCount, 64); }},
+         [](const BenchModel& m) { EXPECT_EQ(m.state().PointCount, 64 * 256); }},
         {"β 0,98 from its list redraws the interval and the half-width",
          [](BenchModel& m) { return m.choose(L::Beta, "0,98"); }, {}, false, false, true, false, nullptr,
          [](const BenchModel& m) {
@@ -115,7 +116,7 @@ TEST_F(BenchModelTest, AStudentsLabPressByPress) {
          [](BenchModel& m) { return m.chooseDisplay(ModeCoverage1); }, {}, true, false, false, true, nullptr,
          [](const BenchModel& m) {
              EXPECT_EQ(m.view().coverageTitle, CoverageSkoTitle);
-             EXPECT_EQ(m.state().PointCount, 64 * 256);
+             EXPECT_EQ(m.state().PointCount, 64) << "the picture's bins";
              EXPECT_TRUE(m.view().coverageOpen);
              EXPECT_FALSE(m.view().chartOpen);
          }},
@@ -310,6 +311,34 @@ TEST_F(BenchModelTest, AGivenTrueMeanOrSignalStandsForTheDrawnOne) {
     EXPECT_EQ(mismatch->entry, std::optional<std::size_t>(0));
 }
 
+::testing::AssertionResult sameState(const ExperimentState& a, const ExperimentState& b);
+
+// The chart handed to a front end is the display's chart, its curves named
+// by the studies that made them; working it out changes nothing but the
+// count the bench keeps, and journals nothing.
+TEST_F(BenchModelTest, TheChartHandedOverNamesTheCurvesAndChangesNothing) {
+    model.startUp(7);
+    model.chooseTask(TaskSkoVsN);
+    model.switchCurves();
+    model.choose(BenchListId::N, "8");
+    model.study();
+    model.choose(BenchListId::Step, " 2");
+    model.study();
+    ASSERT_TRUE(model.chooseDisplay(ModeSko).drawChart);
+    const auto before = std::make_unique<ExperimentState>(*state);
+    const std::size_t entries = model.journal().entries.size();
+
+    const ChartContent chart = model.drawChart();
+    ASSERT_EQ(chart.sets.size(), 2u);
+    EXPECT_EQ(chart.sets[0].name, "1: M 256, шаг 1, τ 10");
+    EXPECT_EQ(chart.sets[1].name, "2: M 256, шаг 2, τ 10");
+    ASSERT_EQ(chart.values.size(), 16u);
+    for (int k = 0; k < 16; ++k) EXPECT_EQ(chart.values[k], static_cast<float>(state->StudyResults[k])) << k;
+    EXPECT_EQ(state->PointCount, 16) << "the answer has set it already";
+    EXPECT_TRUE(sameState(*state, *before));
+    EXPECT_EQ(model.journal().entries.size(), entries);
+}
+
 TEST_F(BenchModelTest, TheChartsSpectrumIsTheEstimateOfTheSignalShown) {
     model.startUp(12);
     model.average();
@@ -321,12 +350,10 @@ TEST_F(BenchModelTest, TheChartsSpectrumIsTheEstimateOfTheSignalShown) {
         const std::vector<float> bins = model.spectrum(which);
         EXPECT_EQ(model.journal().entries.size(), entries) << "not an action";
         EXPECT_EQ(state->PointCount, SpectrumSegmentLength);
-        auto copy = std::make_unique<ExperimentState>();
-        copy->SignalBuffer = state->SignalBuffer;
-        copy->AveragedSignal = state->AveragedSignal;
-        copy->PointCount = SpectrumSegmentLength;
-        EstimateSpectrum(*copy, averaged ? copy->AveragedSignal : copy->SignalBuffer);
-        EXPECT_EQ(bins, std::vector<float>(copy->PlotData.data(), copy->PlotData.data() + SpectrumPoints));
+        std::vector<float> density =
+            SpectrumDensity(averaged ? state->AveragedSignal : state->SignalBuffer, SpectrumSegmentLength);
+        density.resize(SpectrumPoints);
+        EXPECT_EQ(bins, density);
     }
 }
 
@@ -412,7 +439,6 @@ TEST(BenchReplay, EachEntryIsReportedOnceAfterItRan) {
     SAME(AveragedSampleCount) SAME(AveragedRealizationCount) SAME(AveragedStep) SAME(VarianceRealizationCount)
     SAME(StudySampleCount) SAME(StudyStep) SAME(StepStudySampleCount)
 #undef SAME
-    if (!bytes(a.PlotData, b.PlotData)) return ::testing::AssertionFailure() << "PlotData";
     if (!bytes(a.SignalBuffer, b.SignalBuffer)) return ::testing::AssertionFailure() << "SignalBuffer";
     if (!bytes(a.AveragedSignal, b.AveragedSignal)) return ::testing::AssertionFailure() << "AveragedSignal";
     if (!bytes(a.MeanEstimates, b.MeanEstimates)) return ::testing::AssertionFailure() << "MeanEstimates";

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The content of every display's chart, built from the state without any
-// window: titles, sets, points, labels, look and the values against the
-// buffers they come from.
+// window: titles, sets, points, labels, look and
+// the values against the buffers they come from; the point count the bench
+// keeps for each.
 
 #include <gtest/gtest.h>
 
@@ -30,7 +31,6 @@ std::unique_ptr<ExperimentState> filledState() {
         s->RunningMeans[i] = static_cast<float>(i % 97) + 0.125f;
         s->RunningVariances[i] = 2.0f * static_cast<float>(i) + 1.0f;
         s->StudyResults[i] = 0.1 * i + 1.0 / 3.0;
-        s->PlotData[i] = -7.0f;
     }
     for (int i = 0; i < static_cast<int>(ShortBuffer); ++i) s->ProcessHistogram[i] = 0.001f * static_cast<float>(i + 1);
     s->TrueMean = 3.2f;
@@ -57,6 +57,7 @@ TEST(ChartOf, EveryDisplay) {
         bool markers;
         // Where value k of the chart comes from, checked at a few points.
         std::function<float(const ExperimentState&, int)> source;
+        std::int16_t pointCount;  // kept once drawn
     };
     auto mode = [](DisplayCode m) { return [m](ExperimentState& s) { s.DisplayMode = m; }; };
     auto multiSko = [](TaskCode task, std::int16_t curves) {
@@ -69,42 +70,45 @@ TEST(ChartOf, EveryDisplay) {
         };
     };
     auto signal = [](const ExperimentState& s, int k) { return s.SignalBuffer[k]; };
-    auto plotData = [](const ExperimentState& s, int k) { return s.PlotData[k]; };
+    auto spectrum = [](const CheckedBuffer<float, LongBuffer> ExperimentState::*buffer) {
+        return [buffer](const ExperimentState& s, int k) { return SpectrumDensity(s.*buffer, 512).at(k); };
+    };
     auto means = [](const ExperimentState& s, int k) { return s.RunningMeans[k]; };
     auto spreads = [](const ExperimentState& s, int k) { return static_cast<float>(s.StudyResults[k]); };
     const std::vector<std::string> one{""};
     const std::vector<Case> cases = {
         {"source signal", mode(ModeSignal), "РЕАЛИЗАЦИЯ СИГНАЛА", "t", "x(t)", ChartKind::Curves, one, 512, 512,
-         0, 50, 25, false, signal},
+         0, 50, 25, false, signal, 512},
         {"averaged signal", mode(ModeAveragedSignal), "РЕАЛИЗАЦИЯ УСРЕДНЕНОГО СИГНАЛА", "t", "<x>(t)",
          ChartKind::Curves, one, 512, 512, 0, 50, 25, false,
-         [](const ExperimentState& s, int k) { return s.AveragedSignal[k]; }},
+         [](const ExperimentState& s, int k) { return s.AveragedSignal[k]; }, 512},
         {"spectrum", mode(ModeSpectrum), "ПЛОТНОСТЬ СПЕКТРА МОЩНОСТИ РЕАЛИЗАЦИИ СИГНАЛА", "f", "S(f)",
-         ChartKind::Curves, one, 77, 77, 76, 10, 10, false, plotData},
+         ChartKind::Curves, one, 77, 77, 76, 10, 10, false, spectrum(&ExperimentState::SignalBuffer), 512},
         {"averaged spectrum", mode(ModeAveragedSpectrum), "ПЛОТНОСТЬ СПЕКТРА МОЩНОСТИ УСРЕДНЕНОГО СИГНАЛА", "f",
-         "S(f)", ChartKind::Curves, one, 77, 77, 76, 10, 10, false, plotData},
+         "S(f)", ChartKind::Curves, one, 77, 77, 76, 10, 10, false, spectrum(&ExperimentState::AveragedSignal), 512},
         // Shifted by the rounded true mean 3: three empty points first.
         {"distribution", [](ExperimentState& s) { s.DisplayMode = ModeDistribution; s.PointCount = 100; },
          "ОЦЕНКА ВЕРОЯТНОСТНОГО РАСПРЕДЕЛЕНИЯ (гистограмма процесса)", "x", "W(x)", ChartKind::Histogram, one, 100,
          100, 100, 10, 5, false,
-         [](const ExperimentState& s, int k) { return k < 3 ? 0.0f : s.ProcessHistogram[k - 3]; }},
+         [](const ExperimentState& s, int k) { return k < 3 ? 0.0f : s.ProcessHistogram[k - 3]; }, 100},
         {"variance of the estimate", mode(ModeEstimateVariance), "ОЦЕНКА ДИСПЕРСИИ ОЦЕНКИ СРЕДНЕГО СИГНАЛА", "m",
          "D", ChartKind::Curves, std::vector<std::string>(8), 38, 300, 0, 4, 2, false,
-         [](const ExperimentState& s, int k) { return s.RunningVariances[k]; }},
+         [](const ExperimentState& s, int k) { return s.RunningVariances[k]; }, 300},
         // Twenty realizations of 64: all fed, the first sixteen charted.
         {"confidence", mode(ModeConfidence), "ОЦЕНКА СРЕДНЕГО СИГНАЛА", "n", "<x>", ChartKind::Curves,
-         std::vector<std::string>(16), 64, 1280, 0, 10, 5, false, means},
+         std::vector<std::string>(16), 64, 1280, 0, 10, 5, false, means, 1280},
         {"mean", mode(ModeMean), "ОЦЕНКА СРЕДНЕГО СИГНАЛА", "n", "<x>", ChartKind::Curves,
-         std::vector<std::string>(16), 64, 1280, 0, 10, 5, false, means},
+         std::vector<std::string>(16), 64, 1280, 0, 10, 5, false, means, 1280},
         {"spread against N, one curve", [](ExperimentState& s) { s.DisplayMode = ModeSko; s.PointCount = 40; },
          "СРЕДНЕ-КВАДРАТИЧЕСКОЕ ОТКЛОНЕНИЕ", "n", "C.K.O. оценки", ChartKind::Curves, one, 40, 40, 0, 4, 2, true,
-         spreads},
+         spreads, 40},
         {"spread against the step, three curves", multiSko(TaskSkoVsStep, 3), "СРЕДНЕ-КВАДРАТИЧЕСКОЕ ОТКЛОНЕНИЕ",
-         "_t", "C.K.O. оценки", ChartKind::Curves, {"1", "2", "3"}, 32, 96, 32, 4, 2, true, spreads},
+         "_t", "C.K.O. оценки", ChartKind::Curves, {"1", "2", "3"}, 32, 96, 32, 4, 2, true, spreads, 96},
         {"spread against N, nine curves have no legend", multiSko(TaskSkoVsN, 9), "СРЕДНЕ-КВАДРАТИЧЕСКОЕ ОТКЛОНЕНИЕ",
-         "n", "C.K.O. оценки", ChartKind::Curves, std::vector<std::string>(9), 40, 360, 0, 4, 2, true, spreads},
-        {"a display without a chart of its own", [](ExperimentState& s) { s.DisplayMode = ModeCoverage1; s.PointCount = 5; },
-         "", "", "", ChartKind::Curves, one, 5, 5, 0, 4, 2, false, plotData},
+         "n", "C.K.O. оценки", ChartKind::Curves, std::vector<std::string>(9), 40, 360, 0, 4, 2, true, spreads, 360},
+        {"a display without a chart of its own: an empty chart",
+         [](ExperimentState& s) { s.DisplayMode = ModeCoverage1; s.PointCount = 5; }, "", "", "", ChartKind::Curves, one,
+         0, 0, 0, 500, 250, false, nullptr, 5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -128,12 +132,11 @@ TEST(ChartOf, EveryDisplay) {
         EXPECT_EQ(chart.step, c.step);
         EXPECT_EQ(chart.halfStep, c.halfStep);
         EXPECT_EQ(chart.look.markers, c.markers);
-        // The values are fed through PlotData, and PointCount counts them.
-        EXPECT_EQ(s->PointCount, static_cast<std::int16_t>(c.values));
+        EXPECT_EQ(ChartPointCount(*s), c.pointCount);
+        if (c.values == 0) continue;
         for (int k : {0, 1, 3, static_cast<int>(c.values) / 2, static_cast<int>(c.values) - 2}) {
             ASSERT_TRUE(chart.values[k].has_value()) << k;
             EXPECT_EQ(*chart.values[k], c.source(*s, k)) << k;
-            EXPECT_EQ(*chart.values[k], s->PlotData[k]) << k;
         }
     }
 }
@@ -153,35 +156,41 @@ TEST(ChartOf, SkippedBlockVariancesAreGaps) {
 
 TEST(ChartOf, TheSpectrumIsEstimatedFromTheChosenSignal) {
     auto direct = filledState();
-    direct->PointCount = 512;
-    EstimateSpectrum(*direct, direct->SignalBuffer);
+    const std::vector<float> density = SpectrumDensity(direct->SignalBuffer, 512);
     auto s = filledState();
     s->PointCount = 32;  // what a study may leave behind
     s->DisplayMode = ModeSpectrum;
     const ChartContent chart = ChartOf(*s);
     ASSERT_EQ(chart.values.size(), 77u);
-    for (int k = 0; k < 77; ++k) EXPECT_EQ(*chart.values[k], direct->PlotData[k]) << k;
+    for (int k = 0; k < 77; ++k) EXPECT_EQ(*chart.values[k], density[k]) << k;
     EXPECT_EQ(chart.labels.front(), FrequencyLabel(1, 77));
     EXPECT_EQ(chart.labels.back(), FrequencyLabel(76, 77));
 }
 
-// What was written up to a failure stays in the state.
-TEST(ChartOf, FailuresStopWhereTheyAre) {
+// A chart that cannot be worked out throws, and its count with it.
+TEST(ChartOf, FailuresThrow) {
     auto s = filledState();
     s->DisplayMode = ModeMean;
     s->AveragedSampleCount = 256;
     s->AveragedRealizationCount = 200;  // 51200 values: beyond 16 bits
     s->PointCount = 256;
     EXPECT_THROW(ChartOf(*s), ProcError);
-    EXPECT_EQ(s->PointCount, 256);
+    EXPECT_THROW(ChartPointCount(*s), ProcError);
 
     s = filledState();
     s->DisplayMode = ModeSko;
     s->PointCount = 32;
     s->StudyResults[5] = 1e300;
     EXPECT_THROW(ChartOf(*s), ProcError);
-    EXPECT_EQ(s->PlotData[4], static_cast<float>(s->StudyResults[4]));
-    EXPECT_EQ(s->PlotData[5], -7.0f);
+
+    // Bins of the histogram shifted past what a chart holds.
+    s = filledState();
+    s->DisplayMode = ModeDistribution;
+    s->PointCount = 100;
+    s->TrueMean = 30700.0f;
+    EXPECT_THROW(ChartOf(*s), ProcError);
+    s->TrueMean = -1.0f;
+    EXPECT_THROW(ChartOf(*s), ProcError);
 }
 
 TEST(AddTheoryCurve, AppendsADashedSetOnlyToCompleteMeasuredSets) {

@@ -524,7 +524,6 @@ TEST_F(ChartMenuTest, TheoryCurveSitsBesideTheMeasuredOnes) {
         ChartAdapter* chart = g->Graph1();
         const ChartModel before = chart->model();
         ASSERT_EQ(before.setCount, c.sets);
-        const std::vector<float> plotBefore(state->PlotData.data(), state->PlotData.data() + 200);
         const std::int16_t pointCount = state->PointCount;
         const QString label14 = ui().pointsReadout->text();
 
@@ -549,7 +548,6 @@ TEST_F(ChartMenuTest, TheoryCurveSitsBesideTheMeasuredOnes) {
                       std::vector<float>(before.values.begin() + set * before.pointsPerSet,
                                          before.values.begin() + (set + 1) * before.pointsPerSet));
         }
-        EXPECT_EQ(std::vector<float>(state->PlotData.data(), state->PlotData.data() + 200), plotBefore);
         EXPECT_EQ(state->PointCount, pointCount);
         EXPECT_EQ(ui().pointsReadout->text(), label14);
 

@@ -25,6 +25,8 @@
 #include "tests/cli/json.h"
 #include "tests/cli/process.h"
 #include "tests/ui/window_fixture.h"
+#include "ui/platform/chart.h"
+#include "ui/results/grform.h"
 
 namespace estlab {
 namespace {
@@ -151,8 +153,13 @@ TEST_F(CompanionTest, TheSamePressesGiveTheSameReadoutsAndArrays) {
                     }
                 }
                 if (name == "study") expectSameArray(j[a], state->StudyResults, a);
-                // The chart window leaves the bins it drew in PlotData.
-                if (name == "spectrum") expectSameArray(j[a], state->PlotData, a);
+                // The bins the chart window drew.
+                if (name == "spectrum") {
+                    ASSERT_NE(window->graphWindow(), nullptr);
+                    const std::vector<float> drawn = window->graphWindow()->Graph1()->setValues(0);
+                    ASSERT_EQ(j[a].size(), drawn.size());
+                    for (std::size_t i = 0; i < drawn.size(); ++i) ASSERT_EQ(j[a][i].as<float>(), drawn[i]) << i;
+                }
             }
         };
 

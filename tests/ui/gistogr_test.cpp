@@ -167,11 +167,7 @@ TEST_F(GistoGRTest, OpensWithTheCursorOnTheTrueMean) {
     const CoverageView& v = w->view();
     EXPECT_EQ(v.BinWidth, static_cast<float>((W(w) - 30) / 64));
     EXPECT_EQ(v.CursorX, static_cast<float>((W(w) - 30) / 2));
-    EXPECT_EQ(state->PointCount, 64);
-    for (int b = 0; b < 64; ++b) {
-        EXPECT_EQ(state->PlotData[b], state->EstimateHistogram[b]) << b;
-        EXPECT_EQ(v.BinValues[b], state->EstimateHistogram[b]) << b;
-    }
+    for (int b = 0; b < 64; ++b) EXPECT_EQ(v.BinValues[b], state->EstimateHistogram[b]) << b;
 
     // The covering intervals counted in units of the value: an estimate
     // covers the true mean when it lies closer than SKO * factor.
@@ -650,7 +646,7 @@ TEST_F(GistoGRTest, DrawingFailuresShowTheMessageAndKeepWhatWasDone) {
         shown.clear();
         w->DrawCoverage();
         EXPECT_EQ(shown, QStringList{kDrawing});
-        EXPECT_EQ(state->PointCount, 64);
+        EXPECT_EQ(state->PointCount, 5) << "the picture leaves the bench's count alone";
         EXPECT_EQ(countColour(w->picture(), kBlack) > 0, c.stepsDrawn);
         if (c.readOutsKept) {
             EXPECT_EQ(label10(), share);

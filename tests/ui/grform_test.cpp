@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
 
 #include <functional>
 #include <limits>
@@ -49,17 +50,15 @@ void fillBuffers(ExperimentState& s) {
         s.RunningMeans[i] = static_cast<float>(i % 97) + 0.125f;
         s.RunningVariances[i] = 2.0f * i + 1.0f;
         s.StudyResults[i] = 0.1 * i + 1.0 / 3.0;
-        s.PlotData[i] = -7.0f;
     }
     for (int i = 0; i < static_cast<int>(ShortBuffer); ++i) s.ProcessHistogram[i] = 0.001f * (i + 1);
 }
 
-// The spectrum of 12 segments of 512 samples, worked out on a copy.
+// The first 77 bins of the spectrum of 12 segments of 512 samples.
 std::vector<float> spectrumOf(const ExperimentState& s, bool averaged) {
-    auto copy = std::make_unique<ExperimentState>(s);
-    copy->PointCount = 512;
-    EstimateSpectrum(*copy, averaged ? copy->AveragedSignal : copy->SignalBuffer);
-    return first(copy->PlotData, 77);
+    std::vector<float> bins = SpectrumDensity(averaged ? s.AveragedSignal : s.SignalBuffer, 512);
+    bins.resize(77);
+    return bins;
 }
 
 class GrFormTest : public MainWindowTest {
@@ -219,12 +218,44 @@ TEST_F(GrFormTest, EveryDisplayHandsItsBlockToTheChart) {
         EXPECT_EQ(m.look.markers, c.look.markers);
         EXPECT_EQ(m.setNames, c.names);
         EXPECT_EQ(m.values, expected);
-        // The values pass through PlotData.
-        EXPECT_EQ(first(state->PlotData, static_cast<int>(expected.size())), expected);
         EXPECT_EQ(label14(), QString::number(c.pointsPerSet));
         EXPECT_EQ(state->PointCount, c.pointCountAfter);
         EXPECT_EQ(window->coverageWindow(), nullptr);
     }
+}
+
+// The chart on screen is the one the bench last handed over: a display
+// choice the bench refuses, or results made since, do not slip into it when
+// the window is looked at again.
+TEST_F(GrFormTest, ANewLookAtTheWindowKeepsTheChartTheBenchHandedOver) {
+    ui().nList->setEditText(QStringLiteral("1"));
+    QTest::mouseClick(ui().averageButton, Qt::LeftButton);
+    ASSERT_TRUE(shown.empty()) << texts().join(u'|').toStdString();
+    QTest::mouseClick(ui().distributionOption, Qt::LeftButton);
+    form = window->graphWindow();
+    ASSERT_NE(form, nullptr);
+    const ChartModel histogram = chart();
+    ASSERT_EQ(histogram.kind, ChartKind::Histogram);
+    const QString title = form->windowTitle();
+
+    // The mean of one-sample realizations is refused, yet stays chosen.
+    shown.clear();
+    QTest::mouseClick(ui().meanOption, Qt::LeftButton);
+    EXPECT_EQ(texts(), QStringList{kTooFewPoints});
+    ASSERT_EQ(state->DisplayMode, ModeMean);
+    // A study's results in the buffers meanwhile.
+    for (int i = 0; i < 100; ++i) state->RunningMeans[i] = 1e6f;
+
+    ui().pointsReadout->setText(QStringLiteral("?"));
+    activateMain();
+    form->activateWindow();
+    ASSERT_TRUE(becomesActive(form));
+    EXPECT_EQ(label14(), QStringLiteral("100"));
+    EXPECT_EQ(chart().kind, ChartKind::Histogram);
+    EXPECT_EQ(chart().values, histogram.values);
+    EXPECT_EQ(form->windowTitle(), title);
+    form->resize(form->width() + 30, form->height() + 20);
+    EXPECT_EQ(chart().values, histogram.values);
 }
 
 // The block variances are charted from the run that wrote them, with its
@@ -308,20 +339,17 @@ TEST_F(GrFormTest, TheStepAxisIsLabelledWithTheStepsThemselves) {
     EXPECT_TRUE(chart().labels.isEmpty());
 }
 
-TEST_F(GrFormTest, ADisplayWithoutABlockFeedsPlotDataAsItIs) {
+TEST_F(GrFormTest, ADisplayWithoutAChartOfItsOwnDrawsAnEmptyChart) {
     fillBuffers(*state);
-    for (int k = 0; k < 5; ++k) state->PlotData[k] = 1.5f * k;
     for (DisplayCode mode : {ModeNone, ModeCoverage1}) {
         SCOPED_TRACE(mode);
         prepare(mode, 5);
         form->DrawGraph();
+        EXPECT_TRUE(shown.empty());
         EXPECT_EQ(form->windowTitle(), QStringLiteral("   ГРАФИКИ"));
-        EXPECT_TRUE(chart().drawn);
-        EXPECT_EQ(chart().values, (std::vector<float>{0.0f, 1.5f, 3.0f, 4.5f, 6.0f}));
-        EXPECT_EQ(chart().setCount, 1);
-        EXPECT_EQ(chart().look.markers, kPlain.markers);
+        EXPECT_TRUE(chart().values.empty());
         EXPECT_TRUE(chart().xTitle.isEmpty());
-        EXPECT_EQ(label14(), QStringLiteral("5"));
+        EXPECT_EQ(label14(), QStringLiteral("0"));
         EXPECT_EQ(state->PointCount, 5);
     }
     // The caption of the last chart stays until another chart replaces it.
@@ -363,18 +391,15 @@ TEST_F(GrFormTest, DistributionIsShiftedByTheRoundedTrueMean) {
     for (const Case& c : std::vector<Case>{{3.5f, 4}, {4.5f, 4}, {5.5f, 6}, {3.49f, 3}}) {
         SCOPED_TRACE(c.trueMean);
         fillBuffers(*state);
-        state->PlotData[150] = -7.0f;
         prepare(ModeDistribution, 100);
         state->TrueMean = c.trueMean;
         form->DrawGraph();
 
-        // The points before the first bin are empty, not what an earlier
-        // display left in PlotData.
-        for (int p = 0; p < c.d; ++p) EXPECT_EQ(state->PlotData[p], 0.0f) << p;
-        for (int k = 0; k < 100; ++k) EXPECT_EQ(state->PlotData[k + c.d], state->ProcessHistogram[k]) << k;
-        EXPECT_EQ(state->PlotData[100 + c.d], -7.0f);
-        EXPECT_EQ(chart().values, first(state->PlotData, 100));
-        EXPECT_EQ(chart().values[c.d], state->ProcessHistogram[0]);
+        // The points before the first bin are empty; the last bins fall
+        // off the end.
+        ASSERT_EQ(chart().values.size(), 100u);
+        for (int p = 0; p < c.d; ++p) EXPECT_EQ(chart().values[p], 0.0f) << p;
+        for (int k = 0; k + c.d < 100; ++k) EXPECT_EQ(chart().values[k + c.d], state->ProcessHistogram[k]) << k;
         ASSERT_EQ(chart().labels.size(), 100);
         EXPECT_EQ(chart().labels.front(), QStringLiteral("-50"));
         EXPECT_EQ(chart().labels[50], QStringLiteral("0"));
@@ -482,9 +507,10 @@ TEST_F(GrFormTest, MinimisedWindowDrawsNothing) {
         DisplayCode mode;
         std::int16_t entry, after;
     };
+    // The bench still keeps the count of the chart it handed over.
     for (const Case& c : std::vector<Case>{{ModeSpectrum, 77, 512},
                                            {ModeAveragedSpectrum, 32, 512},
-                                           {ModeMean, 40, 40},
+                                           {ModeMean, 40, 256 * 120},
                                            {ModeSignal, 512, 512}}) {
         SCOPED_TRACE(c.mode);
         prepare(c.mode, c.entry);
@@ -519,14 +545,15 @@ TEST_F(GrFormTest, ChartAndButtonFollowTheWindowSize) {
     };
     fillBuffers(*state);
     prepare(ModeSignal, 64);
+    form->DrawGraph();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.client.width());
         ui().pointsReadout->setText(QStringLiteral("?"));
-        state->PointCount = static_cast<std::int16_t>(c.client.width() / 10);
         form->resize(c.client);
         ASSERT_EQ(form->size(), c.client);
-        // Each resize draws.
-        EXPECT_EQ(label14(), QString::number(c.client.width() / 10));
+        // Each resize draws the chart again.
+        EXPECT_EQ(label14(), QStringLiteral("64"));
+        EXPECT_EQ(chart().values.size(), 64u);
         EXPECT_EQ(form->Graph1()->geometry(), QRect(QPoint(0, 0), c.client));
         EXPECT_EQ(form->Command1()->pos(), c.button);
         EXPECT_EQ(form->Command1()->size(), QSize(17, 19));
@@ -570,63 +597,54 @@ TEST_F(GrFormTest, FailureStopsTheDrawingWhereItIs) {
         const char* what;
         std::function<void(ExperimentState&)> setUp;
         std::int16_t pointCountAfter;
-        std::size_t valuesFed;
-        std::function<void(const ExperimentState&)> check;  // what was written up to the failure
+        std::size_t valuesFed;  // what the chart took up to the failure
     };
-    auto nothing = [](const ExperimentState&) {};
     const std::vector<Case> cases = {
         {"several curves times N beyond 16 bits",
          [](ExperimentState& s) {
              s.DisplayMode = ModeSko; s.MultiCurve = 1; s.TaskMode = TaskSkoVsN; s.CurveCount = 200;
              s.StudySampleCount = 256; s.PointCount = 256;
          },
-         256, 0, nothing},
+         256, 0},
         {"several curves times 32 beyond 16 bits",
          [](ExperimentState& s) {
              s.DisplayMode = ModeSko; s.MultiCurve = 1; s.TaskMode = TaskSkoVsStep; s.CurveCount = 1100;
              s.PointCount = 32;
          },
-         32, 0, nothing},
+         32, 0},
         {"M times N beyond 16 bits",
          [](ExperimentState& s) {
              s.DisplayMode = ModeMean; s.AveragedSampleCount = 256; s.AveragedRealizationCount = 200; s.PointCount = 256;
          },
-         256, 0, nothing},
+         256, 0},
         {"M beyond 16 bits",
          [](ExperimentState& s) { s.DisplayMode = ModeEstimateVariance; s.VarianceRealizationCount = 40000; s.PointCount = 9; },
-         9, 0, nothing},
+         9, 0},
         {"a sample that is not a number",
          [](ExperimentState& s) {
              s.DisplayMode = ModeSignal; s.PointCount = 512;
              s.SignalBuffer[3] = std::numeric_limits<float>::quiet_NaN();
          },
-         512, 3,
-         [](const ExperimentState& s) {
-             EXPECT_TRUE(std::isnan(s.PlotData[3]));
-             EXPECT_EQ(s.PlotData[511], s.SignalBuffer[511]);
-         }},
+         512, 3},
         {"a signal stretch past the buffer",
          [](ExperimentState& s) { s.DisplayMode = ModeSignal; s.PointCount = 31000; },
-         31000, 0,
-         [](const ExperimentState& s) { EXPECT_EQ(s.PlotData[30720], s.SignalBuffer[30720]); }},
-        // A bin that is not a number fails the estimate itself, before it
-        // sets the count of 77.
+         31000, 0},
+        // A bin that is not a number fails the estimate itself.
         {"a spectrum that is not a number",
          [](ExperimentState& s) {
              s.DisplayMode = ModeSpectrum; s.PointCount = 512;
              s.SignalBuffer[100] = std::numeric_limits<float>::quiet_NaN();
          },
-         512, 0, nothing},
+         512, 0},
         {"a distribution past the histogram",
          [](ExperimentState& s) { s.DisplayMode = ModeDistribution; s.PointCount = 2050; s.TrueMean = 4.0f; },
-         2050, 0,
-         [](const ExperimentState& s) { EXPECT_EQ(s.PlotData[2052], s.ProcessHistogram[2048]); }},
+         2050, 0},
         {"a spread beyond a 32-bit float",
          [](ExperimentState& s) {
              s.DisplayMode = ModeSko; s.MultiCurve = 0; s.PointCount = 32;
              s.StudyResults[5] = 1e300;
          },
-         32, 0, [](const ExperimentState& s) { EXPECT_EQ(s.PlotData[4], static_cast<float>(s.StudyResults[4])); }},
+         32, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -644,7 +662,13 @@ TEST_F(GrFormTest, FailureStopsTheDrawingWhereItIs) {
         EXPECT_FALSE(chart().drawn);
         EXPECT_EQ(chart().values.size(), c.valuesFed);
         EXPECT_EQ(window->coverageWindow(), nullptr);
-        c.check(*state);
+        // A new look at the window draws nothing and asks for no message.
+        shown.clear();
+        activateMain();
+        form->activateWindow();
+        ASSERT_TRUE(becomesActive(form));
+        EXPECT_TRUE(shown.empty());
+        EXPECT_EQ(label14(), QStringLiteral("?"));
     }
 }
 
@@ -662,12 +686,14 @@ TEST_F(GrFormTest, ShowAndDrawDrawsAtOnceAndTheFollowingActivationDoesNotRepeatI
     QTest::qWait(20);
     EXPECT_EQ(chart().values.size(), 300u);
 
-    // A later activation by the user draws from the current state.
+    // A later activation by the user draws again the chart the bench handed
+    // over, not one of whatever the state holds since.
+    ui().pointsReadout->setText(QStringLiteral("?"));
     activateMain();
     form->activateWindow();
     ASSERT_TRUE(becomesActive(form));
-    EXPECT_EQ(chart().values.size(), 100u);
-    EXPECT_EQ(label14(), QStringLiteral("100"));
+    EXPECT_EQ(chart().values.size(), 300u);
+    EXPECT_EQ(label14(), QStringLiteral("300"));
     EXPECT_TRUE(shown.empty());
 }
 
@@ -691,18 +717,18 @@ TEST_F(GrFormTest, ComingBackFromAMessageBoxOrAModalDialogDoesNotDrawAgain) {
             }
             dialog->show();
             ASSERT_TRUE(becomesActive(dialog.get()));
-            prepare(ModeSignal, 100);
+            ui().pointsReadout->setText(QStringLiteral("?"));
             dialog->close();
         }
         form->activateWindow();
         ASSERT_TRUE(becomesActive(form));
-        EXPECT_EQ(chart().values.size(), 300u);
+        EXPECT_EQ(label14(), QStringLiteral("?"));
 
-        // Coming from another window of the program it draws.
+        // Coming from another window of the program it draws again.
         activateMain();
         form->activateWindow();
         ASSERT_TRUE(becomesActive(form));
-        EXPECT_EQ(chart().values.size(), 100u);
+        EXPECT_EQ(label14(), QStringLiteral("300"));
     }
 }
 

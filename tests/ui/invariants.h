@@ -105,8 +105,7 @@ public:
               rules::firstNonFinite("RunningMeans", s.RunningMeans),
               rules::firstNonFinite("RunningVariances", s.RunningVariances),
               rules::firstNonFinite("ProcessHistogram", s.ProcessHistogram),
-              rules::firstNonFinite("StudyResults", s.StudyResults),
-              rules::firstNonFinite("PlotData", s.PlotData)}) {
+              rules::firstNonFinite("StudyResults", s.StudyResults)}) {
             if (!bad.empty()) return bad;
         }
         for (const QString& m : messages) {

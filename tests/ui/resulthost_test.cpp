@@ -40,6 +40,7 @@ public:
     QMargins frameMargins() const override { return margins; }
     void showReadout(Readout readout, const QString& text) override { readouts[readout] = text; }
     void closeCoverageWindow() override { ++coverageClosed; }
+    ChartContent chartToDraw() override { return ChartOf(*experiment); }
     RunParameters signalRun() const override {
         RunParameters run;
         run.kindText = signalKind;

@@ -31,6 +31,8 @@ void BenchHost::showReadout(Readout readout, const QString& text) {
 
 void BenchHost::coverageCursorMoved(CursorMove move) { main_.moveCoverageCursor(move); }
 
+ChartContent BenchHost::chartToDraw() { return main_.chartToDraw(); }
+
 void BenchHost::closeCoverageWindow() { main_.unloadCoverageWindow(); }
 
 RunParameters BenchHost::signalRun() const { return main_.experiment().signalRun(); }

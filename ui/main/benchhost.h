@@ -20,6 +20,7 @@ public:
     QMargins frameMargins() const override;
     void showReadout(Readout readout, const QString& text) override;
     void coverageCursorMoved(CursorMove move) override;
+    ChartContent chartToDraw() override;
     void closeCoverageWindow() override;
     RunParameters signalRun() const override;
     std::optional<RunParameters> averagingRun() const override;

@@ -83,6 +83,8 @@ public:
     void showWindowReadout(WindowReadout readout, const QString& text);
     // The coverage cursor moved.
     void moveCoverageCursor(CursorMove move);
+    // The chart of the display shown, for the chart window to draw.
+    ChartContent chartToDraw() { return model_.drawChart(); }
 
     // Shows the result windows the bench had open when its journal was
     // saved; for a bench built from a journal, once it is shown.

@@ -86,7 +86,7 @@ void GrForm::onTheoryToggled(bool on) {
             return;
         }
     }
-    DrawGraph();
+    if (!renderChart()) ShowMessage(this, Message::Drawing);
 }
 
 std::optional<std::vector<float>> GrForm::theoryCurve(int points, QString& why) const {
@@ -160,16 +160,20 @@ void GrForm::DrawGraph() {
     drawing_ = true;
     const ScopeExit drawn([this] { drawing_ = false; });
 
-    ExperimentState& s = host_.state();
+    content_.reset();
+    bool done = false;
     try {
-        std::int16_t pointsPerSet = 0;
-        if (!isMinimized()) drawChart(pointsPerSet);
-        host_.showReadout(Readout::PointsPerSet, QString::fromStdString(formatInt(pointsPerSet)));
-        // After a spectrum the count is that of a segment again.
-        if (IsSpectrumDisplay(s.DisplayMode)) s.PointCount = SpectrumSegmentLength;
+        content_ = host_.chartToDraw();
+        drawnMode_ = host_.state().DisplayMode;
+        done = renderChart();
     } catch (const std::exception&) {
-        ShowMessage(this, Message::Drawing);
+        // The window still takes the display's title; nothing of the chart
+        // that was there stays.
+        const std::string title = ChartTitle(host_.state().DisplayMode);
+        if (!title.empty() && !isMinimized()) setWindowTitle(QString::fromStdString(title));
+        renderChart();
     }
+    if (!done) ShowMessage(this, Message::Drawing);
 }
 
 void GrForm::layoutChart() {
@@ -183,34 +187,39 @@ void GrForm::layoutChart() {
     Command1()->move(toPixels(buttonLeft), toPixels(buttonTop));
 }
 
-void GrForm::drawChart(std::int16_t& pointsPerSet) {
-    ExperimentState& s = host_.state();
-    layoutChart();
-    // Only one result window is open after a drawing.
-    host_.closeCoverageWindow();
-    graph_->begin();
-
-    // The window takes the display's title before any value is read; a
-    // display without a chart of its own keeps the caption of the last one.
-    const std::string title = ChartTitle(s.DisplayMode);
-    if (!title.empty()) setWindowTitle(QString::fromStdString(title));
-    ChartContent content = ChartOf(s);
-    // The title bar may cut a long title; the chart shows it whole.
-    content.title = windowTitle().trimmed().toStdString();
-    if (s.DisplayMode == ModeSko) {
-        NameStudyCurves(content, host_.studyCurves());
-        if (theoryAction_->isChecked()) addTheory(content);
+bool GrForm::renderChart() {
+    std::int16_t pointsPerSet = 0;
+    try {
+        if (!isMinimized()) {
+            layoutChart();
+            // Only one result window is open after a drawing.
+            host_.closeCoverageWindow();
+            graph_->begin();
+            if (!content_) return true;
+            ChartContent content = *content_;
+            // A display without a chart of its own keeps the caption of the
+            // last one. The title bar may cut a long title; the chart shows
+            // it whole.
+            if (!content.title.empty()) setWindowTitle(QString::fromStdString(content.title));
+            content.title = windowTitle().trimmed().toStdString();
+            if (drawnMode_ == ModeSko && theoryAction_->isChecked()) addTheory(content);
+            pointsPerSet = static_cast<std::int16_t>(content.pointsPerSet);
+            graph_->draw(content);
+        }
+    } catch (const std::exception&) {
+        // What the chart took up to the failure stays on it.
+        content_.reset();
+        return false;
     }
-    pointsPerSet = static_cast<std::int16_t>(content.pointsPerSet);
-    graph_->draw(content);
-    drawnMode_ = s.DisplayMode;
+    if (content_) host_.showReadout(Readout::PointsPerSet, QString::fromStdString(formatInt(pointsPerSet)));
+    return true;
 }
 
 void GrForm::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     // A window not yet shown is drawn when it is shown and activated.
     if (!isVisible() || isMinimized()) return;
-    DrawGraph();
+    renderChart();
 }
 
 }  // namespace estlab

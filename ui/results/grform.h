@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/chartcontent.h"
 #include "ui/results/chartmenu.h"
 #include "ui/results/resultwindow.h"
 
@@ -17,7 +18,6 @@ class QAction;
 namespace estlab {
 
 class ChartAdapter;
-struct ChartContent;
 class ResultHost;
 
 class GrForm : public ResultWindow {
@@ -27,11 +27,10 @@ public:
     // Loading the window keeps it on top and lays it over the host's FRM1Pic.
     explicit GrForm(ResultHost& host, QWidget* parent = nullptr);
 
-    // Draws the chart of the current DisplayMode: copies the display's values
-    // into PlotData, hands them to Graph1 and shows the points per set in
-    // the host's Label14 (0 when the window is minimised and nothing is drawn). After a
-    // spectrum display PointCount is 512 again. A failure ends the drawing
-    // with its message and keeps what was written up to there.
+    // Draws the chart of the current DisplayMode as the bench works it out:
+    // hands it to Graph1 and shows the points per set in the host's Label14
+    // (0 when the window is minimised and nothing is drawn). A chart that
+    // cannot be worked out leaves Graph1 empty and shows its message.
     void DrawGraph();
 
     ChartAdapter* Graph1() const { return graph_; }
@@ -51,11 +50,15 @@ public:
 
 protected:
     void draw() override { DrawGraph(); }
+    void redraw() override { renderChart(); }
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     void layoutChart();
-    void drawChart(std::int16_t& pointsPerSet);
+    // Draws the chart the bench handed over as it stands (with the theory
+    // curve when asked for), laid out for the window's size now; false (and
+    // the chart forgotten) when Graph1 refused it.
+    bool renderChart();
     void addTheory(ChartContent& content) const;
     void buildMenu();
     void onTheoryToggled(bool on);
@@ -68,6 +71,7 @@ private:
     QAction* gridAction_ = nullptr;
     QAction* theoryAction_ = nullptr;
     std::int16_t drawnMode_ = 0;      // the display of the chart on screen
+    std::optional<ChartContent> content_;  // the chart the bench handed over; none after a failure
 };
 
 }  // namespace estlab

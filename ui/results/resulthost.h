@@ -14,6 +14,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/chartcontent.h"
 #include "core/journal.h"
 #include "core/runparameters.h"
 #include "core/state.h"
@@ -48,6 +49,10 @@ public:
     // read-outs): an arrow key, or the picture drawn anew. The bench
     // journals it.
     virtual void coverageCursorMoved(CursorMove /*move*/) {}
+
+    // The chart of the display shown, worked out now from the run it shows.
+    // Throws where it cannot be worked out.
+    virtual ChartContent chartToDraw() = 0;
 
     // Only one result window is open after a chart is drawn.
     virtual void closeCoverageWindow() = 0;

@@ -86,7 +86,7 @@ bool ResultWindow::event(QEvent* event) {
         const bool fromDialog = previousWasDialog_;
         previousWasDialog_ = false;
         const bool alreadyDrawn = activation_.arrived();
-        if (!fromDialog && !alreadyDrawn) draw();
+        if (!fromDialog && !alreadyDrawn) redraw();
     } else if (event->type() == QEvent::WindowDeactivate) {
         activation_.forget();
     }

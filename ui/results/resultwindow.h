@@ -4,8 +4,9 @@
 // GistoGR) have in common: a window of its own with the system's window
 // colour, kept on top and laid over the host's screen area; the ">" button
 // that lays it there again; the right-click menu of the picture, whose file
-// dialogs are no new look at the window; drawing on every activation but the
-// one it asked for itself and the return from a dialog or message box; and
+// dialogs are no new look at the window; drawing again on every activation
+// but the one it asked for itself and the return from a dialog or message
+// box; and
 // `unloaded` as it closes.
 
 #include <QWidget>
@@ -56,9 +57,12 @@ protected:
     // window colour.
     ResultWindow(ResultHost& host, const QString& objectName, QWidget* parent);
 
-    // The full drawing from the experiment state, on every new look at the
-    // window.
+    // The full drawing from the bench as it is now: when the bench asks for
+    // it (showAndDraw).
     virtual void draw() = 0;
+    // A new look at the window (an activation): the full drawing unless the
+    // window keeps what it drew.
+    virtual void redraw() { draw(); }
 
     // Keeps the window on top and lays it over the host's screen area; the
     // last step of loading a window.
