@@ -8,7 +8,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#ifndef _WIN32
 #include <locale.h>
+#endif
 
 #include "core/errors.h"
 #include "core/numeric.h"
@@ -95,14 +97,26 @@ bool startsWithWord(const char* p, const char* last, std::string_view word) {
     return true;
 }
 
+#ifdef _WIN32
+// Windows' C library has no strtof_l (its standard library has from_chars,
+// so this route only serves the tests): the point is put as the locale's.
+std::string inLocale(const char* text) {
+    std::string s = text;
+    const char* point = std::localeconv()->decimal_point;
+    if (const auto at = s.find('.'); at != std::string::npos && point && *point) s.replace(at, 1, point);
+    return s;
+}
+double readC(const char* text, double) { return std::strtod(inLocale(text).c_str(), nullptr); }
+float readC(const char* text, float) { return std::strtof(inLocale(text).c_str(), nullptr); }
+#else
 // The C locale made once; strtod_l reads with it whatever setlocale did.
 locale_t cLocale() {
     static const locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
     return locale;
 }
-
 double readC(const char* text, double) { return strtod_l(text, nullptr, cLocale()); }
 float readC(const char* text, float) { return strtof_l(text, nullptr, cLocale()); }
+#endif
 
 template <typename F>
 std::from_chars_result clocaleFromChars(const char* first, const char* last, F& value) {
