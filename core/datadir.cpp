@@ -13,7 +13,14 @@ namespace estlab {
 
 fs::path ExecutableDir(const char* argv0) {
     std::error_code ec;
+#ifdef __EMSCRIPTEN__
+    // In WebAssembly /proc/self/exe is the JavaScript engine's (node's);
+    // argv[0] is the program's script (estlab-cli.js).
+    fs::path self;
+    ec = std::make_error_code(std::errc::no_such_file_or_directory);
+#else
     fs::path self = fs::read_symlink("/proc/self/exe", ec);
+#endif
     if (ec) self = fs::weakly_canonical(fs::path(argv0 ? argv0 : ""), ec);
     return self.parent_path();
 }

@@ -10,7 +10,7 @@
 namespace estlab {
 
 // The folder of the running executable (from /proc where there is one,
-// else from argv[0]).
+// else from argv[0]; in WebAssembly the folder of its script).
 std::filesystem::path ExecutableDir(const char* argv0);
 
 // The folders looked in, in order: the executable's own folder (a build

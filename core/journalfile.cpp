@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "core/numtext.h"
 #include "core/session.h"
 #include "core/textfile.h"
 
@@ -268,13 +269,17 @@ void writeString(std::string& out, std::string_view text) {
     out += '"';
 }
 
-// The shortest text that reads back to the same value (std::to_chars does
-// not look at the locale).
+// The shortest text that reads back to the same value (neither looks at
+// the locale).
 template <typename T>
 void writeNumber(std::string& out, T value) {
-    std::array<char, 64> buffer;
-    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
-    out.append(buffer.data(), result.ptr);
+    if constexpr (std::is_floating_point_v<T>) {
+        out += ShortestText(value);
+    } else {
+        std::array<char, 64> buffer;
+        const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
+        out.append(buffer.data(), result.ptr);
+    }
 }
 
 void writeKey(std::string& out, std::string_view key) {
@@ -736,9 +741,9 @@ public:
     template <typename Real>
     Real real(std::string_view key, std::string_view text) const {
         Real value = 0;
-        // from_chars reads the point whatever the locale; the text has
+        // DecimalFromChars reads the point whatever the locale; the text has
         // JSON's form already, which it reads whole.
-        const auto r = std::from_chars(text.data(), text.data() + text.size(), value);
+        const auto r = DecimalFromChars(text.data(), text.data() + text.size(), value);
         if (r.ec != std::errc() || r.ptr != text.data() + text.size() || !std::isfinite(value)) {
             fail(inQuotes(key) + " holds " + std::string(text.substr(0, 40)) + (text.size() > 40 ? "…" : "") +
                  ", beyond the range of a " + (sizeof(Real) == 4 ? "32" : "64") + "-bit floating-point number");

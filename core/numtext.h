@@ -3,6 +3,7 @@
 // Numbers as the program reads and writes them: the Russian format with a
 // decimal comma, whatever the system locale. On input a point is accepted too.
 
+#include <charconv>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -35,5 +36,34 @@ std::string formatInt(std::int64_t v);
 
 // The fixed form "0.00": two decimals with a decimal comma ("0,15").
 std::string formatFixed2(double v);
+
+// std::to_chars without a format: the shortest text that reads back to the
+// same value (of several, the nearest), in fixed or scientific notation as
+// printf writes them, whichever is shorter (fixed on a tie): "0.1", "1e-05",
+// "-0", "3.4028235e+38". Where the standard library lacks it, it is
+// ClocaleToChars.
+std::string ShortestText(double value);
+std::string ShortestText(float value);
+// The same from printf's correctly rounded digits, read back with strtod or
+// strtof in the "C" locale; compiled everywhere, so that the tests compare it
+// with std::to_chars.
+std::string ClocaleShortestText(double value);
+std::string ClocaleShortestText(float value);
+
+// std::from_chars for floating point in its general format ("-1.5e-3",
+// "inf", "nan"; a point whatever the locale), as every reader of numbers in
+// the program takes it: the same value, end and error on every platform.
+// Where the standard library lacks it (libc++ before 17, the WebAssembly
+// build's), it is ClocaleFromChars.
+std::from_chars_result DecimalFromChars(const char* first, const char* last, double& value);
+std::from_chars_result DecimalFromChars(const char* first, const char* last, float& value);
+
+// The same through the C library's strtod and strtof in the "C" locale: the
+// text std::from_chars would take is marked out first, and a finite text
+// that reads as infinity, or a nonzero one that reads as zero, is out of
+// range (value untouched), as libstdc++'s from_chars has it. Compiled
+// everywhere, so that the tests compare it with std::from_chars.
+std::from_chars_result ClocaleFromChars(const char* first, const char* last, double& value);
+std::from_chars_result ClocaleFromChars(const char* first, const char* last, float& value);
 
 }  // namespace estlab

@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "core/dsp/fftwplan.h"
 #include "core/dsp/random.h"
 
 namespace estlab {
@@ -86,8 +87,8 @@ private:
         fa_ = fftwf_alloc_complex(bins);
         fb_ = fftwf_alloc_complex(bins);
         int n = static_cast<int>(size);
-        forward_ = fftwf_plan_dft_r2c_1d(n, a_, fa_, FFTW_ESTIMATE);
-        inverse_ = fftwf_plan_dft_c2r_1d(n, fa_, a_, FFTW_ESTIMATE);
+        forward_ = fftwf_plan_dft_r2c_1d(n, a_, fa_, kPlanFlags);
+        inverse_ = fftwf_plan_dft_c2r_1d(n, fa_, a_, kPlanFlags);
     }
 
     void release() {

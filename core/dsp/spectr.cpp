@@ -6,6 +6,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "core/dsp/fftwplan.h"
 #include "core/dsp/vectorclones.h"
 
 namespace estlab {
@@ -31,7 +32,7 @@ private:
         n_ = n;
         in_ = fftwf_alloc_real(static_cast<std::size_t>(n));
         out_ = fftwf_alloc_complex(static_cast<std::size_t>(n) / 2 + 1);
-        plan_ = fftwf_plan_dft_r2c_1d(n, in_, out_, FFTW_ESTIMATE);
+        plan_ = fftwf_plan_dft_r2c_1d(n, in_, out_, kPlanFlags);
     }
     void release() {
         if (plan_) fftwf_destroy_plan(plan_);

@@ -173,15 +173,15 @@ TEST(CliJournal, TheReadmesExampleOpensAsTheSamePresses) {
         "{\"estlab\":\"journal\",\"format\":1,\"program\":\"estlab 3.2.0\",\"seed\":5,\"variant\":5,"
         "\"trueMean\":3.6287117}\n"
         "{\"do\":\"choose\",\"list\":\"ComBeta\",\"text\":\"0,98\"}\n"
-        "{\"do\":\"average\",\"draws\":[0.12249261],\"readouts\":{\"mean\":4.308374,\"sko\":7.9740367,"
-        "\"halfWidth\":18.539637,\"variance\":100.31557358667838,\"varianceOfVariance\":7386.820403056905}}\n"
+        "{\"do\":\"average\",\"draws\":[0.12249261],\"readouts\":{\"mean\":4.3083744,\"sko\":7.9740367,"
+        "\"halfWidth\":18.539637,\"variance\":100.31556829484458,\"varianceOfVariance\":7386.8201614060745}}\n"
         "{\"do\":\"display\",\"display\":\"OptTrust\"}\n";
     const std::string edited =
         "\xEF\xBB\xBF{ \"trueMean\": 3.6287117, \"estlab\": \"journal\", \"format\": 1, \"seed\": 5, \"variant\": 5, "
         "\"program\": \"estlab 3.2.0\" }\r\n"
         "{\"text\":\"0,98\",\"do\":\"choose\",\"list\":\"ComBeta\"}\r\n"
-        "{\"do\":\"average\",\"readouts\":{\"varianceOfVariance\":7386.820403056905,\"mean\":4.308374,"
-        "\"sko\":7.9740367,\"halfWidth\":18.539637,\"variance\":100.31557358667838},\"draws\":[ 0.12249261 ]}\r\n"
+        "{\"do\":\"average\",\"readouts\":{\"varianceOfVariance\":7386.8201614060745,\"mean\":4.3083744,"
+        "\"sko\":7.9740367,\"halfWidth\":18.539637,\"variance\":100.31556829484458},\"draws\":[ 0.12249261 ]}\r\n"
         "{\"do\":\"display\",\"display\":\"OptTrust\"}\r\n\r\n";
     const Outcome direct = runCli({"--variant", "5", "--beta", "0,98", "average"});
     ASSERT_EQ(direct.status, 0) << direct.err;
@@ -386,7 +386,7 @@ Marked mark(const std::vector<std::string>& args) {
 // start-up's Gaussian signal, then a flicker signal), no variant, one number
 // edited, a file that is not there. README.md's example
 // names variant 7's limits: a grand mean from 3,69 to 6,91 and an SKO from
-// 6,55 to 8,43; its first averaging (4,469727, 7,993186) passes. Variant
+// 6,55 to 8,43; its first averaging (4,469728, 7,993186) passes. Variant
 // 125's first averaging has a grand mean of 7,46 for a true mean of 5,55
 // and a grand_mean_sko of 0,62 (3 of them: 1,87); variant 357's an SKO of
 // 9,71 for a key's 8,56 with a spread of 0,0417 (limit 9,64).
@@ -405,7 +405,7 @@ TEST(CliMark, EachStudentsAveragingsGetTheirVerdict) {
                                                           "generate", "average"});
     const fs::path noVariant = saved("no-variant", {"--seed", "7", "average"});
     std::string text = clitest::readAll(saved("edited", {"--variant", "7", "average"}));
-    text.replace(text.find("\"sko\":7.993186"), 14, "\"sko\":7.993187");
+    text.replace(text.find("\"sko\":7.9931855"), 15, "\"sko\":7.9931865");
     const fs::path edited = writeFile("edited", text);
     const fs::path missing = clitest::scratchDir() / "missing.estlab";
 
@@ -448,7 +448,7 @@ TEST(CliMark, EachStudentsAveragingsGetTheirVerdict) {
     // Which rule failed, and what the averagings read.
     const Json& first = files[0]["averagings"][0];
     EXPECT_EQ(first["line"].as<int>(), 4);
-    EXPECT_NEAR(first["grand_mean"].as<float>(), 4.469727, 5e-7);
+    EXPECT_NEAR(first["grand_mean"].as<float>(), 4.469728, 5e-7);
     EXPECT_NEAR(first["sko"].as<float>(), 7.993186, 5e-7);
     EXPECT_EQ(files[0]["averagings"][1]["N"].as<int>(), 32);
     EXPECT_TRUE(files[0]["averagings"][1]["grand_mean_within"].isNull());
@@ -566,7 +566,7 @@ TEST(CliMark, CsvIsTheTableForARussianSpreadsheet) {
               "С.К.О. оценки;Доверит.интервал I;Среднее в пределах;С.К.О. в пределах;Интервал в пределах;Вывод;"
               "Причина\r");
     EXPECT_EQ(rows[header + 1], student.string() +
-                                    ";7;4;Гауссов;10;16;256;1;0,8;4,469727;7,993186;10,24726;да;да;да;в пределах;\r");
+                                    ";7;4;Гауссов;10;16;256;1;0,8;4,469728;7,993186;10,24726;да;да;да;в пределах;\r");
     EXPECT_EQ(rows[header + 2], broken.string() + ";;;;;;;;;;;;;;;не принят;" + broken.filename().string() +
                                     ": line 1: not an estlab journal\r");
 }
