@@ -13,7 +13,9 @@
 #include <utility>
 #include <vector>
 
+#include "core/benchlayout.h"
 #include "core/errors.h"
+#include "core/jsonline.h"
 #include "core/numtext.h"
 #include "core/session.h"
 #include "core/textfile.h"
@@ -22,23 +24,37 @@ namespace estlab {
 
 namespace {
 
+// The line form (core/jsonline.h) under the names this file uses.
+using Json = JsonValue;
+std::string inQuotes(std::string_view text) { return QuotedForMessage(text); }
+std::size_t invalidUtf8At(std::string_view s) { return InvalidUtf8At(s); }
+const char* kindName(Json::Kind kind) { return JsonKindName(kind); }
+void writeString(std::string& out, std::string_view text) { AppendJsonString(out, text); }
+template <typename T>
+void writeNumber(std::string& out, T value) {
+    AppendJsonNumber(out, value);
+}
+
 // ---------------------------------------------------------------- names
 
 // By BenchListId, DisplayCode - 1, TaskCode - 1, JournalAction and
 // JournalStudyEnd: the names the file gives them (the controls' object
 // names for lists, displays and tasks).
-constexpr std::array<std::string_view, BenchListCount> kListNames = {"ComN",     "ComM",     "ComTysred",
-                                                                     "ComBeta",  "ComTkorr", "ComSignal"};
-constexpr std::array<std::string_view, 13> kDisplayNames = {
-    "OptSignal", "OptSpectr", "OptProbab", "OptDisper", "OptTrust",  "OptGistoGR", "OptS_K_O",
-    "OptYsred",  "OptGisExp", "OptSpecSR", "OptSigYsr", "Option1",   "Option2"};
-constexpr std::array<std::string_view, 3> kTaskNames = {"menyYsred", "menyC_K_O_n", "menyC_K_O_time"};
+// (The lists, displays and tasks: core/benchlayout.h.)
+template <std::size_t N, std::size_t... I>
+constexpr std::array<std::string_view, N> namesOf(const char* const (&names)[N], std::index_sequence<I...>) {
+    return {std::string_view(names[I])...};
+}
+constexpr auto kListNames = namesOf(ListControlNames, std::make_index_sequence<BenchListCount>{});
+constexpr auto kDisplayNames = namesOf(DisplayOptionNames, std::make_index_sequence<13>{});
+constexpr auto kTaskNames = namesOf(TaskItemNames, std::make_index_sequence<3>{});
 constexpr std::array<std::string_view, 13> kActionNames = {"text",    "type",  "choose",  "leave",
                                                            "generate", "average", "study", "display",
                                                            "task-menu", "task", "curves", "reset", "cursor"};
 constexpr std::array<std::string_view, 3> kStepNames = {"left", "right", "home"};
 // By WindowReadout: the read-outs' object names.
-constexpr std::array<std::string_view, WindowReadoutCount> kShownNames = {"Label14", "Label10", "Label3", "Label18"};
+constexpr std::array<std::string_view, WindowReadoutCount> kShownNames = {
+    ReadoutControlNames[6], ReadoutControlNames[7], ReadoutControlNames[8], ReadoutControlNames[9]};
 constexpr std::array<std::string_view, 3> kEndNames = {"done", "stopped", "closed"};
 
 template <std::size_t N>
@@ -112,69 +128,9 @@ constexpr std::array<FieldName, 12> kFieldNames = {{
 constexpr std::array<std::string_view, 5> kReadoutNames = {"mean", "sko", "halfWidth", "variance",
                                                            "varianceOfVariance"};
 
-// A name from the file as a message shows it: in quotes, control
-// characters escaped, cut after 60 bytes (at a character's start).
-std::string inQuotes(std::string_view text) {
-    constexpr std::size_t kShown = 60;
-    bool cut = false;
-    if (text.size() > kShown) {
-        std::size_t end = kShown;
-        while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-        text = text.substr(0, end);
-        cut = true;
-    }
-    std::string shown = "\"";
-    for (char ch : text) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c == '"' || c == '\\') {
-            shown += '\\';
-            shown += ch;
-        } else if (c < 0x20) {
-            static constexpr char kHex[] = "0123456789abcdef";
-            shown += "\\u00";
-            shown += kHex[c >> 4];
-            shown += kHex[c & 15];
-        } else {
-            shown += ch;
-        }
-    }
-    return shown + (cut ? "…\"" : "\"");
-}
-
 std::string tooManyDraws(std::size_t count, std::size_t action) {
     return "\"draws\" holds " + std::to_string(count) + " numbers; " + inQuotes(kActionNames[action]) +
            " draws at most " + std::to_string(kActionFields[action].maxDraws);
-}
-
-// ---------------------------------------------------------------- UTF-8
-
-// The offset of the first byte that does not belong to well-formed UTF-8
-// (no overlong forms, no surrogates, nothing above U+10FFFF), or npos.
-std::size_t invalidUtf8At(std::string_view s) {
-    for (std::size_t i = 0; i < s.size();) {
-        const std::size_t n = Utf8SequenceAt(s.substr(i));
-        if (n == 0) return i;
-        i += n;
-    }
-    return std::string_view::npos;
-}
-
-void appendUtf8(std::string& out, std::uint32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
 }
 
 // ---------------------------------------------------------------- checks
@@ -249,38 +205,6 @@ std::string entryProblem(const JournalEntry& e) {
 }
 
 // ---------------------------------------------------------------- writing
-
-void writeString(std::string& out, std::string_view text) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    out += '"';
-    for (char ch : text) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += ch;
-        } else if (c < 0x20) {
-            out += "\\u00";
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
-        } else {
-            out += ch;
-        }
-    }
-    out += '"';
-}
-
-// The shortest text that reads back to the same value (neither looks at
-// the locale).
-template <typename T>
-void writeNumber(std::string& out, T value) {
-    if constexpr (std::is_floating_point_v<T>) {
-        out += ShortestText(value);
-    } else {
-        std::array<char, 64> buffer;
-        const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
-        out.append(buffer.data(), result.ptr);
-    }
-}
 
 void writeKey(std::string& out, std::string_view key) {
     out += ",\"";
@@ -401,273 +325,6 @@ void writeEntry(std::string& out, const JournalEntry& e) {
     }
     out += "}\n";
 }
-
-// ---------------------------------------------------------------- JSON
-
-// A JSON value of a journal's line. Arrays hold only numbers (the draws),
-// which keeps the longest line's values small; numbers are kept as their
-// text until a field says which type they are.
-struct JsonMember;
-struct Json {
-    enum class Kind { Object, Array, String, Number, True, False };
-    Kind kind = Kind::Object;
-    std::string_view number;                 // Number: its text, in JSON's form
-    std::string string;                      // String: decoded
-    std::vector<std::string_view> numbers;   // Array
-    std::vector<JsonMember> members;         // Object
-};
-struct JsonMember {
-    std::string key;
-    Json value;
-};
-
-const char* kindName(Json::Kind kind) {
-    switch (kind) {
-        case Json::Kind::Object: return "an object";
-        case Json::Kind::Array: return "an array";
-        case Json::Kind::String: return "a string";
-        case Json::Kind::Number: return "a number";
-        case Json::Kind::True:
-        case Json::Kind::False: return "true or false";
-    }
-    return "a value";
-}
-
-struct ParseError {
-    std::string reason;
-    bool atEnd;  // the line ended where more of its object was due
-};
-
-// More members than any object of a journal has: duplicate keys are looked
-// for pair by pair, so their number is bounded.
-constexpr std::size_t kMaxMembers = 16;
-// An entry's line, its read-outs: deeper nesting is no journal's.
-constexpr int kMaxDepth = 2;
-
-class LineParser {
-public:
-    explicit LineParser(std::string_view line) : s_(line) {}
-
-    Json parseLine() {
-        skipBlanks();
-        if (pos_ < s_.size() && s_[pos_] != '{') fail("the line is not a JSON object");
-        Json value = parseValue(1);
-        skipBlanks();
-        if (pos_ != s_.size()) fail("more follows the line's object");
-        return value;
-    }
-
-private:
-    [[noreturn]] static void fail(std::string reason) { throw ParseError{std::move(reason), false}; }
-    [[noreturn]] static void failAtEnd() { throw ParseError{"the line ends before its object is closed", true}; }
-
-    char peek() {
-        if (pos_ >= s_.size()) failAtEnd();
-        return s_[pos_];
-    }
-    void skipBlanks() {
-        while (pos_ < s_.size() && (s_[pos_] == ' ' || s_[pos_] == '\t')) ++pos_;
-    }
-    void expect(char c, const char* what) {
-        skipBlanks();
-        if (peek() != c) fail(std::string("expected ") + what + unexpectedAt());
-        ++pos_;
-    }
-    std::string unexpectedAt() const {
-        const auto c = static_cast<unsigned char>(s_[pos_]);
-        if (c >= 0x21 && c < 0x7F) return std::string(" where '") + static_cast<char>(c) + "' is";
-        return " at byte " + std::to_string(pos_ + 1);
-    }
-
-    Json parseValue(int depth) {
-        skipBlanks();
-        const char c = peek();
-        if (c == '{') return parseObject(depth);
-        if (c == '[') return parseArray();
-        Json v;
-        if (c == '"') {
-            v.kind = Json::Kind::String;
-            v.string = parseString();
-        } else if (c == '-' || (c >= '0' && c <= '9')) {
-            v.kind = Json::Kind::Number;
-            v.number = parseNumber();
-        } else if (c >= 'a' && c <= 'z') {
-            const std::size_t start = pos_;
-            while (pos_ < s_.size() && s_[pos_] >= 'a' && s_[pos_] <= 'z') ++pos_;
-            const std::string_view word = s_.substr(start, pos_ - start);
-            if (word == "true") {
-                v.kind = Json::Kind::True;
-            } else if (word == "false") {
-                v.kind = Json::Kind::False;
-            } else if (pos_ == s_.size() && (std::string_view("true").starts_with(word) ||
-                                             std::string_view("false").starts_with(word))) {
-                failAtEnd();
-            } else if (word == "null") {
-                fail("unexpected null (a journal holds none)");
-            } else {
-                fail("unexpected " + inQuotes(word));
-            }
-        } else {
-            fail("expected a value" + unexpectedAt());
-        }
-        return v;
-    }
-
-    Json parseObject(int depth) {
-        if (depth > kMaxDepth) fail("objects nested deeper than a journal's");
-        ++pos_;
-        Json v;
-        v.kind = Json::Kind::Object;
-        skipBlanks();
-        if (peek() == '}') {
-            ++pos_;
-            return v;
-        }
-        while (true) {
-            skipBlanks();
-            if (peek() != '"') fail("expected a key in quotes" + unexpectedAt());
-            std::string key = parseString();
-            for (const JsonMember& m : v.members) {
-                if (m.key == key) fail("the key " + inQuotes(key) + " appears twice");
-            }
-            if (v.members.size() == kMaxMembers) fail("an object with more members than any of a journal");
-            expect(':', "':' after a key");
-            Json value = parseValue(depth + 1);
-            v.members.push_back({std::move(key), std::move(value)});
-            skipBlanks();
-            const char c = peek();
-            ++pos_;
-            if (c == '}') return v;
-            if (c != ',') {
-                --pos_;
-                fail("expected ',' or '}'" + unexpectedAt());
-            }
-        }
-    }
-
-    Json parseArray() {
-        ++pos_;
-        Json v;
-        v.kind = Json::Kind::Array;
-        skipBlanks();
-        if (peek() == ']') {
-            ++pos_;
-            return v;
-        }
-        while (true) {
-            skipBlanks();
-            const char c = peek();
-            if (c != '-' && (c < '0' || c > '9')) fail("an array holds something other than numbers");
-            v.numbers.push_back(parseNumber());
-            skipBlanks();
-            const char next = peek();
-            ++pos_;
-            if (next == ']') return v;
-            if (next != ',') {
-                --pos_;
-                fail("expected ',' or ']'" + unexpectedAt());
-            }
-        }
-    }
-
-    // -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?
-    std::string_view parseNumber() {
-        const std::size_t start = pos_;
-        auto digits = [&] {
-            if (!(peek() >= '0' && peek() <= '9')) fail("a number not in JSON's form" + unexpectedAt());
-            while (pos_ < s_.size() && s_[pos_] >= '0' && s_[pos_] <= '9') ++pos_;
-        };
-        if (peek() == '-') ++pos_;
-        if (peek() == '0') {
-            ++pos_;
-        } else {
-            digits();
-        }
-        if (pos_ < s_.size() && s_[pos_] == '.') {
-            ++pos_;
-            digits();
-        }
-        if (pos_ < s_.size() && (s_[pos_] == 'e' || s_[pos_] == 'E')) {
-            ++pos_;
-            if (peek() == '+' || peek() == '-') ++pos_;
-            digits();
-        }
-        return s_.substr(start, pos_ - start);
-    }
-
-    unsigned hex4() {
-        unsigned value = 0;
-        for (int i = 0; i < 4; ++i) {
-            const char c = peek();
-            unsigned d;
-            if (c >= '0' && c <= '9') {
-                d = static_cast<unsigned>(c - '0');
-            } else if (c >= 'a' && c <= 'f') {
-                d = static_cast<unsigned>(c - 'a' + 10);
-            } else if (c >= 'A' && c <= 'F') {
-                d = static_cast<unsigned>(c - 'A' + 10);
-            } else {
-                fail("a \\u escape without four hexadecimal digits");
-            }
-            value = value * 16 + d;
-            ++pos_;
-        }
-        return value;
-    }
-
-    std::string parseString() {
-        ++pos_;  // the opening quote
-        std::string out;
-        while (true) {
-            // The bytes up to the next quote, backslash or control character
-            // at once (the line is valid UTF-8 already).
-            const std::size_t start = pos_;
-            while (pos_ < s_.size()) {
-                const auto c = static_cast<unsigned char>(s_[pos_]);
-                if (c == '"' || c == '\\' || c < 0x20) break;
-                ++pos_;
-            }
-            out.append(s_.substr(start, pos_ - start));
-            const char c = peek();
-            ++pos_;
-            if (c == '"') return out;
-            if (c != '\\') fail("a control character in a string (it must be written as \\u00XX)");
-            const char e = peek();
-            ++pos_;
-            switch (e) {
-                case '"': out += '"'; break;
-                case '\\': out += '\\'; break;
-                case '/': out += '/'; break;
-                case 'b': out += '\b'; break;
-                case 'f': out += '\f'; break;
-                case 'n': out += '\n'; break;
-                case 'r': out += '\r'; break;
-                case 't': out += '\t'; break;
-                case 'u': {
-                    std::uint32_t cp = hex4();
-                    if (cp >= 0xDC00 && cp <= 0xDFFF) fail("a \\u escape of a lone low surrogate");
-                    if (cp >= 0xD800 && cp <= 0xDBFF) {
-                        if (peek() != '\\') fail("a \\u escape of a high surrogate without its low one");
-                        ++pos_;
-                        if (peek() != 'u') fail("a \\u escape of a high surrogate without its low one");
-                        ++pos_;
-                        const std::uint32_t low = hex4();
-                        if (low < 0xDC00 || low > 0xDFFF) fail("a \\u escape of a high surrogate without its low one");
-                        cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
-                    }
-                    appendUtf8(out, cp);
-                    break;
-                }
-                default:
-                    --pos_;
-                    fail("an unknown escape in a string" + unexpectedAt());
-            }
-        }
-    }
-
-    std::string_view s_;
-    std::size_t pos_ = 0;
-};
 
 // ---------------------------------------------------------------- reading
 
@@ -997,11 +654,11 @@ Journal ReadJournal(std::string_view bytes, const std::string& fileName) {
         }
         Json object;
         try {
-            object = LineParser(line).parseLine();
-        } catch (const ParseError& e) {
+            object = ParseJsonLine(line);
+        } catch (const JsonLineError& e) {
             if (foreign) fail(1, notAJournal());
-            if (e.atEnd && !ended) fail(lineNumber, "the file ends in the middle of a line (it was cut short)");
-            fail(lineNumber, e.reason);
+            if (e.atEnd() && !ended) fail(lineNumber, "the file ends in the middle of a line (it was cut short)");
+            fail(lineNumber, e.reason());
         }
         const LineReader reader(object, fileName, lineNumber);
         if (first) {

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// A small JSON reader for the tool's output: numbers keep their text, so a
+// A small JSON reader for the tool's output (and the web bench's answers): numbers keep their text, so a
 // float or a double is read back from exactly what was printed.
 
 #include <charconv>
@@ -89,6 +89,37 @@ private:
         }
         return false;
     }
+    unsigned hex4() {
+        if (i_ + 4 > s_.size()) fail("short \\u escape");
+        unsigned v = 0;
+        const auto [end, ec] = std::from_chars(s_.data() + i_, s_.data() + i_ + 4, v, 16);
+        if (ec != std::errc() || end != s_.data() + i_ + 4) fail("bad \\u escape");
+        i_ += 4;
+        return v;
+    }
+    // A \\u escape (after the 'u'), a surrogate pair as one character, as UTF-8.
+    void unicodeEscape(std::string& out) {
+        unsigned cp = hex4();
+        if (cp >= 0xD800 && cp <= 0xDBFF) {
+            if (!word("\\u")) fail("lone high surrogate");
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (hex4() - 0xDC00);
+        }
+        if (cp < 0x80) {
+            out += static_cast<char>(cp);
+        } else if (cp < 0x800) {
+            out += static_cast<char>(0xC0 | (cp >> 6));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        } else if (cp < 0x10000) {
+            out += static_cast<char>(0xE0 | (cp >> 12));
+            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (cp >> 18));
+            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        }
+    }
     std::string string() {
         expect('"');
         std::string out;
@@ -99,8 +130,14 @@ private:
                 char e = s_[i_++];
                 if (e == 'n') c = '\n';
                 else if (e == 't') c = '\t';
+                else if (e == 'r') c = '\r';
+                else if (e == 'b') c = '\b';
+                else if (e == 'f') c = '\f';
                 else if (e == '"' || e == '\\' || e == '/') c = e;
-                else fail("unsupported escape");
+                else if (e == 'u') {
+                    unicodeEscape(out);
+                    continue;
+                } else fail("unsupported escape");
             }
             out += c;
         }

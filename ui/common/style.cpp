@@ -24,27 +24,14 @@ BenchScale& scaleStore() {
     return scale;
 }
 
-// The program's design: 15 twips a pixel, a 7-point font.
-constexpr double kDesignTwipsPerPixel = 15.0;
-constexpr double kDesignPointSize = 7.0;
-
 // What the window system and the menu bar add around the bench, in logical
 // pixels: the side frames and the title bar keep their size whatever the
 // bench's scale, the menu bar grows with the program's font.
-constexpr double kFrameWidth = 8;
-constexpr double kTitleHeight = 32;
-constexpr double kMenuHeight = 20;
-// The bench's scale goes in twentieths up to one and a half: fine enough to
-// fill a laptop's screen, and every factor a round number to state and
-// test. Beyond it in halves, so that a large screen keeps room beside the
-// bench for the manual's window.
-constexpr double kScaleStep = 0.05;
-constexpr double kFineScaleEnd = 1.5;
-constexpr double kCoarseScaleStep = 0.5;
+constexpr BenchFrame kFrame = DesktopFrame;
 
 // The focus frame: dark on the teal panels, the grey buttons and the white
 // fields alike.
-const QColor kFocusColour(0, 0, 0);
+const QColor kFocusColour(FocusColour.r, FocusColour.g, FocusColour.b);
 
 // A frame of whole pixels along the inside of `r`.
 void drawFocusFrame(QPainter* painter, const QRect& r, int width) {
@@ -146,30 +133,20 @@ void SetBenchScale(const BenchScale& scale) {
     scaleStore() = BenchScale{scale.dpi > 0 ? scale.dpi : 1.0, scale.fill > 0 ? scale.fill : 1.0};
 }
 
-double TwipsPerPixel() { return kDesignTwipsPerPixel / scaleStore().total(); }
+double TwipsPerPixel() { return TwipsPerPixelAt(scaleStore().total()); }
 
-int twips(int t) { return static_cast<int>(std::lround(static_cast<double>(t) / TwipsPerPixel())); }
+int twips(int t) { return TwipsToPixelsAt(t, scaleStore().total()); }
 
 int toPixels(double t) { return static_cast<int>(std::lround(t / TwipsPerPixel())); }
 
 BenchScale BenchScaleFor(QSize available, double logicalDpi) {
-    const double dpi = std::max(1.0, logicalDpi / 96.0);
-    // At a total scale t the window is t * bench + frame wide and
-    // t * (bench + menu) + title high.
-    const double width = BenchWidthTwips / kDesignTwipsPerPixel;
-    const double height = BenchHeightTwips / kDesignTwipsPerPixel + kMenuHeight;
-    const double fit = std::min((available.width() - kFrameWidth * dpi) / (width * dpi),
-                                (available.height() - kTitleHeight * dpi) / (height * dpi));
-    // Counted in whole steps, so that a fit of exactly 1,2 is not taken
-    // for 1,1999… and floored to 1,15.
-    const double step = fit + 1e-9 >= kFineScaleEnd ? kCoarseScaleStep : kScaleStep;
-    const double steps = std::floor(fit / step + 1e-9);
-    return BenchScale{dpi, std::max(1.0, steps * step)};
+    return BenchScaleToFit(available.width(), available.height(), logicalDpi, kFrame);
 }
 
 QSize WindowDecorationAllowance() {
     const double dpi = scaleStore().dpi;
-    return QSize(static_cast<int>(std::ceil(kFrameWidth * dpi)), static_cast<int>(std::ceil(kTitleHeight * dpi)));
+    return QSize(static_cast<int>(std::ceil(kFrame.frameWidth * dpi)),
+                 static_cast<int>(std::ceil(kFrame.titleHeight * dpi)));
 }
 
 BenchScale BenchScaleFor(const QScreen& screen) {
@@ -185,7 +162,7 @@ void ApplyProgramStyle(QApplication& app) {
     // Points already follow the screen's DPI; only the fill factor is added.
     QFont font = app.font();
     font.setFamily(QStringLiteral("DejaVu Sans"));
-    font.setPointSizeF(kDesignPointSize * scaleStore().fill);
+    font.setPointSizeF(DesignPointSize * scaleStore().fill);
     app.setFont(font);
 }
 

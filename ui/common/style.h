@@ -7,20 +7,18 @@
 #include <QSize>
 #include <QString>
 
+#include "core/benchlayout.h"
+
 class QApplication;
 class QCoreApplication;
 class QScreen;
 
 namespace estlab {
 
-// Positions and sizes are given in twips (1/1440 inch). At scale 1 one
-// logical pixel is 15 twips; the program chooses its scale once at start,
-// before any window is built, so that the bench keeps one layout.
-struct BenchScale {
-    double dpi = 1;   // the screen's logical DPI over 96
-    double fill = 1;  // the factor beyond it that fills the screen
-    double total() const { return dpi * fill; }
-};
+// Positions and sizes are given in twips (1/1440 inch), scaled by the rule
+// of core/benchlayout.h (BenchScale, TwipsToPixelsAt). The program chooses
+// its scale once at start, before any window is built, so that the bench
+// keeps one layout.
 // Loads the toolkit's Russian texts (standard buttons, dialogs, the command
 // line's usage) once per application.
 void InstallToolkitTranslations(QCoreApplication& app);
@@ -39,11 +37,6 @@ inline QRect twipRect(int left, int top, int width, int height) {
 inline double toTwips(double pixels) { return pixels * TwipsPerPixel(); }
 // Twips to logical pixels, rounded; for twips worked out as floats.
 int toPixels(double twips);
-
-// The bench in twips: the client area of the main window's normal state
-// with every control in it and a margin beyond the last ones.
-inline constexpr int BenchWidthTwips = 11985;
-inline constexpr int BenchHeightTwips = 8385;
 
 // The scale at which the bench fills a screen: the screen's logical DPI
 // over 96, and beyond that the largest factor in steps of 0,05 up to 1,5

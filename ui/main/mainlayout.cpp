@@ -30,6 +30,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/benchlayout.h"
 #include "core/benchlists.h"
 #include "core/numtext.h"
 #include "core/state.h"
@@ -40,121 +41,19 @@ namespace estlab {
 
 namespace {
 
-const QColor kBackground(0, 128, 128);  // teal of the window
-const QColor kText(64, 0, 64);
-const QColor kPanel(0, 192, 192);
-const QColor kScreen(192, 192, 192);
-const QColor kDarkBlueText(0, 0, 64);
-const QColor kLine(0, 0, 255);
-const QColor kReadOut(255, 255, 255);
+QColor layoutColour(Rgb c) { return QColor(c.r, c.g, c.b); }
 
-enum class Kind {
-    Panel,    // framed panel with a caption
-    Frame,    // framed panel without a caption
-    Button,
-    Combo,    // editable text with a drop-down list
-    Option,   // one of the thirteen display choices
-    Check,
-    Label,
-    ReadOut,  // white label with a single border
-    Picture,
-    Line,     // blue, 2 pixels
-};
+const QColor kBackground = layoutColour(WindowColour);
+const QColor kText = layoutColour(TextColour);
+const QColor kPanel = layoutColour(PanelColour);
+const QColor kScreen = layoutColour(ScreenColour);
+const QColor kDarkBlueText = layoutColour(DarkBlueTextColour);
+const QColor kLine = layoutColour(LineColour);
+const QColor kReadOut = layoutColour(ReadOutColour);
 
-constexpr int kNoTab = -1;
-
-struct Control {
-    const char* name;
-    Kind kind;
-    int left, top, width, height;  // twips in the container; a Line gives x1, y1, x2, y2
-    const char* text;
-    bool enabled;
-    int tab;  // keyboard order; only controls that can take the focus use it
-};
-
-// Each container's controls in stacking order: the first listed lies above.
-
-constexpr Control kWindow[] = {
-    {"ExitCommand", Kind::Button, 9480, 7920, 2175, 375, "Выход", true, 33},
-    {"FRM1Pic", Kind::Picture, 2040, 2520, 6030, 4200, "", true, 17},
-    {"SSPanSignal", Kind::Panel, 390, 120, 3135, 1935, "Генератор сигналов", true, 0},
-    {"SSPanYsred", Kind::Panel, 8400, 120, 3285, 2295, "Усреднитель", true, 2},
-    {"SSPanAnalis", Kind::Panel, 360, 2160, 7935, 5655, "Анализатор", true, 4},
-    {"SSPanValue", Kind::Panel, 8520, 4275, 3285, 3645, "Оценки", true, 8},
-    {"C_K_O_Command", Kind::Button, 360, 7920, 2415, 375, "Вычисление с.к.о.", true, 36},
-    {"Line3", Kind::Line, 10200, 2400, 10200, 4440, "", true, kNoTab},
-    {"StartCommand", Kind::Button, 4680, 7920, 2655, 405, "Усреднение", true, 14},
-    {"Line1", Kind::Line, 3480, 1200, 8400, 1200, "", true, kNoTab},
-};
-
-constexpr Control kSignalPanel[] = {
-    {"BtnSignal", Kind::Button, 960, 1440, 1215, 255, "Запуск", true, 43},
-    {"ComTkorr", Kind::Combo, 2040, 960, 855, 315, CorrelationTimeList.startUpText, true, 16},
-    {"ComSignal", Kind::Combo, 1080, 480, 1815, 315, SignalKindItems[0].text, false, 1},
-    {"Label8", Kind::Label, 360, 480, 615, 255, "Вид :", true, kNoTab},
-    {"Label7", Kind::Label, 360, 960, 1575, 255, "Время корелляции :", true, kNoTab},
-};
-
-constexpr Control kAveragerPanel[] = {
-    {"ComBeta", Kind::Combo, 2280, 1800, 645, 315, BetaList.startUpText, true, 25},
-    {"ComM", Kind::Combo, 2280, 840, 645, 315, MList.startUpText, true, 15},
-    {"ComTysred", Kind::Combo, 2280, 1320, 645, 315, StepList.startUpText, true, 7},
-    {"ComN", Kind::Combo, 2280, 360, 645, 315, NList.startUpText, true, 3},
-    {"SSPanel2", Kind::Frame, 75, 1710, 3135, 510, "", true, 47},
-    {"Label6", Kind::Label, 360, 1320, 1815, 255, "Время меж отсчетами :", true, kNoTab},
-    {"Label2", Kind::Label, 360, 840, 1695, 255, "Кол-во реализаций M:", true, kNoTab},
-    {"Label1", Kind::Label, 360, 380, 1575, 255, "Кол-во отсчетов N:", true, kNoTab},
-};
-
-constexpr Control kConfidenceFrame[] = {
-    {"Label5", Kind::Label, 250, 120, 1815, 255, "Доверит.вер-ность:", true, kNoTab},
-};
-
-// The option buttons lie directly in the analyzer panel; the four small
-// panels are frames drawn behind them.
-constexpr Control kAnalyzerPanel[] = {
-    {"Option2", Kind::Option, 240, 3990, 1125, 255, "3 * C.K.O.", false, 59},
-    {"Option1", Kind::Option, 240, 3690, 1095, 255, "2 * C.K.O.", false, 58},
-    {"OptSigYsr", Kind::Option, 240, 1140, 1095, 255, "Усреднен.", false, 56},
-    {"OptSpecSR", Kind::Option, 240, 2310, 1095, 375, "Усреднен.", false, 50},
-    {"OptGisExp", Kind::Option, 240, 3390, 1110, 255, "1 * C.K.O.", false, 42},
-    {"OptYsred", Kind::Option, 240, 4425, 1095, 375, "Среднее", false, 32},
-    {"OptS_K_O", Kind::Option, 240, 4800, 975, 255, "С.К.О.", false, 30},
-    {"OptGistoGR", Kind::Option, 240, 3105, 1190, 255, "Дов.интер.", false, 29},
-    {"OptDisper", Kind::Option, 3120, 3600, 1215, 255, "Дисперсия", false, 21},
-    {"SbrCommand", Kind::Button, 3960, 4725, 1095, 255, "Сброс", true, 20},
-    {"Check1", Kind::Check, 3000, 5100, 3015, 255, "Отображать несколько графиков", true, 19},
-    {"OptTrust", Kind::Option, 5040, 3120, 1575, 405, "Доверительн. интервал", false, 13},
-    {"OptProbab", Kind::Option, 2475, 3150, 1230, 555, "Вероятност.распредел.", false, 12},
-    {"OptSpectr", Kind::Option, 240, 2025, 1215, 315, "Исходного", true, 6},
-    {"OptSignal", Kind::Option, 240, 885, 1245, 195, "Исходного", true, 5},
-    {"SSPanGistogr", Kind::Panel, 120, 2760, 1425, 1605, "Гистограммы", true, 41},
-    {"SSPanel1", Kind::Frame, 120, 4365, 1425, 825, "", true, 44},
-    {"SSPanel3", Kind::Panel, 120, 1545, 1425, 1215, "Спектры сигналов", true, 49},
-    {"SSPanel4", Kind::Panel, 120, 345, 1425, 1185, "Реализации сигналов", true, 57},
-    {"Label21", Kind::ReadOut, 6000, 4080, 855, 255, "", true, kNoTab},
-};
-
-constexpr Control kValuesPanel[] = {
-    {"Label20", Kind::Label, 120, 3330, 1935, 255, "Гистограмма Y :", true, kNoTab},
-    {"Label19", Kind::Label, 240, 3000, 1935, 255, "Гистограмма Х :", true, kNoTab},
-    {"Label18", Kind::ReadOut, 2280, 3330, 645, 255, ReadoutStartText, true, kNoTab},
-    {"Label3", Kind::ReadOut, 2310, 3000, 645, 255, ReadoutStartText, true, kNoTab},
-    {"Label17", Kind::Label, 240, 1200, 1935, 255, "Доверит.интервал I :", true, kNoTab},
-    {"Label16", Kind::ReadOut, 2310, 1200, 645, 255, ReadoutStartText, true, kNoTab},
-    {"Label15", Kind::Label, 240, 2640, 1935, 255, "Кол-во точек в графике :", true, kNoTab},
-    {"Label14", Kind::ReadOut, 2310, 2640, 645, 255, ReadoutStartText, true, kNoTab},
-    {"Label13", Kind::Label, 240, 840, 1815, 255, "Оценка дисперсии D :", true, kNoTab},
-    {"Label12", Kind::ReadOut, 2310, 840, 645, 255, ReadoutStartText, true, kNoTab},
-    {"Label11", Kind::Label, 240, 2280, 1815, 255, "Кол-во зеленых (%) :", true, kNoTab},
-    {"Label10", Kind::ReadOut, 2310, 2280, 645, 255, ReadoutStartText, true, kNoTab},
-    {"Label9", Kind::Label, 240, 1560, 1335, 255, "С.К.О. оценки :", true, kNoTab},
-    {"Label4", Kind::Label, 240, 1920, 1815, 255, "Диспер. дисперсии :", true, kNoTab},
-    {"FRM1Label8", Kind::Label, 240, 480, 1935, 255, "Оценка среднего <Xo>:", true, kNoTab},
-    {"FRM1Label7", Kind::ReadOut, 2310, 1560, 645, 255, ReadoutStartText, true, kNoTab},
-    {"FRM1Label6", Kind::ReadOut, 2310, 1890, 645, 255, ReadoutStartText, true, kNoTab},
-    {"FRM1Label4", Kind::ReadOut, 2310, 480, 645, 255, ReadoutStartText, true, kNoTab},
-};
+// The table of core/benchlayout.h, under the names this file uses.
+using Kind = ControlKind;
+using Control = LayoutControl;
 
 // A bevelled panel whose caption sits at the top and wraps onto a second
 // line when the panel is narrow.
@@ -228,21 +127,6 @@ private:
     double margins() const { return width() - contentsRect().width() + indent() + 2; }
 
     int designWidth_ = 0;
-};
-
-struct Container {
-    const char* name;  // nullptr: the client area of the window
-    std::span<const Control> controls;
-};
-
-// Built in this order, so that every container exists before its controls.
-const Container kContainers[] = {
-    {nullptr, kWindow},
-    {"SSPanSignal", kSignalPanel},
-    {"SSPanYsred", kAveragerPanel},
-    {"SSPanel2", kConfidenceFrame},
-    {"SSPanAnalis", kAnalyzerPanel},
-    {"SSPanValue", kValuesPanel},
 };
 
 // Sets only the given roles, so that the others still come from the parent.
@@ -404,11 +288,6 @@ QWidget* makeControl(const Control& c, QWidget* parent, bool topLevelPanel) {
     return w;
 }
 
-bool takesFocus(Kind k) {
-    return k == Kind::Button || k == Kind::Combo || k == Kind::Option || k == Kind::Check ||
-           k == Kind::Picture;
-}
-
 template <typename T>
 T* find(QWidget* root, const char* name) {
     T* w = root->findChild<T*>(QString::fromLatin1(name));
@@ -452,44 +331,53 @@ void nameControls(QWidget* root, const MainControls& c) {
     c.analyzerScreen->setAccessibleName(QStringLiteral("Экран анализатора"));
 }
 
+QKeySequence menuKeySequence(MenuKey key) {
+    switch (key) {
+        case MenuKey::None: return {};
+        case MenuKey::CtrlT: return QKeySequence(Qt::CTRL | Qt::Key_T);
+        case MenuKey::CtrlN: return QKeySequence(Qt::CTRL | Qt::Key_N);
+        case MenuKey::F1: return QKeySequence(Qt::Key_F1);
+        case MenuKey::StandardSave: return QKeySequence::Save;
+        case MenuKey::StandardOpen: return QKeySequence::Open;
+        case MenuKey::StandardPrint: return QKeySequence::Print;
+    }
+    return {};
+}
+
+// The menu bar from the table of core/benchlayout.h.
 void buildMenus(QMainWindow& window, MainControls& c) {
-    auto item = [](QMenu* menu, const char* name, const char* text, QKeySequence key) {
-        QAction* a = menu->addAction(QString::fromUtf8(text));
-        a->setObjectName(QString::fromLatin1(name));
-        a->setShortcut(key);
-        return a;
-    };
     QMenuBar* bar = window.menuBar();
-
-    c.tasksMenu = bar->addMenu(QStringLiteral("Задания"));
-    c.tasksMenu->setObjectName(QStringLiteral("menyZad"));
-    c.averagingTaskItem = item(c.tasksMenu, "menyYsred", "Усреднение", {});
-    c.stepTaskItem = item(c.tasksMenu, "menyC_K_O_time", "Зависимость С.К.О. от _t",
-                            QKeySequence(Qt::CTRL | Qt::Key_T));
-    c.nTaskItem = item(c.tasksMenu, "menyC_K_O_n", "Зависимость С.К.О. от N",
-                         QKeySequence(Qt::CTRL | Qt::Key_N));
-    for (QAction* task : {c.averagingTaskItem, c.stepTaskItem, c.nTaskItem}) task->setCheckable(true);
-    // Below the tasks: the lab's variant, which starts the experiment anew.
-    c.tasksMenu->addSeparator();
-    c.variantItem = item(c.tasksMenu, "menyVariant", "Вариант…", {});
-    // The experiment kept as a journal: saved, opened, or brought back after
-    // the bench was closed.
-    c.tasksMenu->addSeparator();
-    c.saveJournalItem = item(c.tasksMenu, "menySaveJournal", "Сохранить опыт…", QKeySequence::Save);
-    c.openJournalItem = item(c.tasksMenu, "menyOpenJournal", "Открыть опыт…", QKeySequence::Open);
-    c.restoreJournalItem = item(c.tasksMenu, "menyRestoreJournal", "Вернуть последний опыт", {});
-
-    c.helpMenu = bar->addMenu(QStringLiteral("Справка"));
-    c.helpMenu->setObjectName(QStringLiteral("mnyHelp"));
-    c.helpItem = item(c.helpMenu, "menyHelp", "Помощь", QKeySequence(Qt::Key_F1));
-    c.aboutItem = item(c.helpMenu, "menyAbout", "О программе", {});
-    c.helpMenu->addSeparator();
-    c.manualItem = item(c.helpMenu, "menyManual", "Методические указания", {});
-
-    c.printMenu = bar->addMenu(QStringLiteral("Печать"));
-    c.printMenu->setObjectName(QStringLiteral("menyPrint"));
-    c.printReportItem = item(c.printMenu, "menyPrintReport", "Печать отчёта…", QKeySequence::Print);
-    c.saveReportItem = item(c.printMenu, "menySaveReport", "Сохранить отчёт в PDF…", {});
+    for (const BenchMenu& m : BenchMenus) {
+        QMenu* menu = bar->addMenu(QString::fromUtf8(m.title));
+        menu->setObjectName(QString::fromLatin1(m.name));
+        for (const MenuItem& i : m.items) {
+            if (!i.name) {
+                menu->addSeparator();
+                continue;
+            }
+            QAction* a = menu->addAction(QString::fromUtf8(i.text));
+            a->setObjectName(QString::fromLatin1(i.name));
+            a->setShortcut(menuKeySequence(i.key));
+            a->setCheckable(i.checkable);
+        }
+    }
+    const auto menu = [&](const char* name) { return bar->findChild<QMenu*>(QString::fromLatin1(name)); };
+    const auto action = [&](const char* name) { return bar->findChild<QAction*>(QString::fromLatin1(name)); };
+    c.tasksMenu = menu("menyZad");
+    c.averagingTaskItem = action("menyYsred");
+    c.stepTaskItem = action("menyC_K_O_time");
+    c.nTaskItem = action("menyC_K_O_n");
+    c.variantItem = action("menyVariant");
+    c.saveJournalItem = action("menySaveJournal");
+    c.openJournalItem = action("menyOpenJournal");
+    c.restoreJournalItem = action("menyRestoreJournal");
+    c.helpMenu = menu("mnyHelp");
+    c.helpItem = action("menyHelp");
+    c.aboutItem = action("menyAbout");
+    c.manualItem = action("menyManual");
+    c.printMenu = menu("menyPrint");
+    c.printReportItem = action("menyPrintReport");
+    c.saveReportItem = action("menySaveReport");
 }
 
 }  // namespace
@@ -497,8 +385,7 @@ void buildMenus(QMainWindow& window, MainControls& c) {
 MainControls BuildMainLayout(QMainWindow& window) {
     MainControls c;
 
-    window.setWindowTitle(
-        QStringLiteral("ЛАБОРАТОРНАЯ РАБОТА ПО ОЦЕНИВАНИЮ ПАРАМЕТРОВ СЛУЧАЙНОГО ПРОЦЕССА"));
+    window.setWindowTitle(QString::fromUtf8(BenchWindowTitle));
     window.setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint);
@@ -519,13 +406,13 @@ MainControls BuildMainLayout(QMainWindow& window) {
     window.setCentralWidget(c.scroll);
 
     std::vector<std::pair<int, QWidget*>> tabOrder;
-    for (const Container& container : kContainers) {
+    for (const LayoutContainer& container : BenchContainers) {
         QWidget* parent = container.name ? find<QWidget>(c.client, container.name) : c.client;
         std::vector<QWidget*> made;
         for (const Control& control : container.controls) {
             QWidget* w = makeControl(control, parent, container.name == nullptr);
             made.push_back(w);
-            if (takesFocus(control.kind)) tabOrder.emplace_back(control.tab, w);
+            if (TakesFocus(control.kind)) tabOrder.emplace_back(control.tab, w);
         }
         for (auto it = made.rbegin(); it != made.rend(); ++it) (*it)->raise();
     }
@@ -576,7 +463,7 @@ MainControls BuildMainLayout(QMainWindow& window) {
 
     setColours(find<QLabel>(root, "Label19"), kPanel, kDarkBlueText);
     QPalette white;
-    white.setColor(QPalette::Base, Qt::white);
+    white.setColor(QPalette::Base, layoutColour(NListBaseColour));
     c.nList->setPalette(white);
 
     c.displayGroup = new QButtonGroup(&window);
@@ -594,7 +481,7 @@ MainControls BuildMainLayout(QMainWindow& window) {
     window.resize(bench.width(), bench.height() + window.menuBar()->sizeHint().height());
     // Its place, moved up and left as far as needed for the frame to stay
     // on the screen: a bench scaled to fill the screen is nearly as tall.
-    QPoint place(twips(165), twips(1125));
+    QPoint place(twips(BenchLeftTwips), twips(BenchTopTwips));
     if (const QScreen* screen = window.screen()) {
         const QRect free = screen->availableGeometry();
         const QSize outer = window.size() + WindowDecorationAllowance();

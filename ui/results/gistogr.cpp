@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "ui/results/chartmenu.h"
+#include "core/benchlayout.h"
 #include "core/coverage.h"
 #include "core/errors.h"
 #include "ui/common/messages.h"
@@ -28,14 +29,8 @@ namespace estlab {
 namespace {
 
 QColor paletteColour(PaletteColour c) {
-    switch (c) {
-        case PaletteColour::Black: return QColor(0, 0, 0);
-        case PaletteColour::Blue: return QColor(0, 0, 128);
-        case PaletteColour::Green: return QColor(0, 128, 0);
-        case PaletteColour::LightCyan: return QColor(0, 255, 255);
-        case PaletteColour::LightRed: return QColor(255, 0, 0);
-    }
-    return QColor(0, 0, 0);
+    const Rgb rgb = PaletteRgb(c);
+    return QColor(rgb.r, rgb.g, rgb.b);
 }
 
 // What a key press does to the cursor: only the left and right arrow keys

@@ -1,0 +1,535 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The bench behind JSON texts: a student's lab through it answers exactly
+// what a BenchModel driven alongside answers (read-outs, view, charts, the
+// coverage picture as the desktop's window draws it, the journal), journals
+// pass between it and the core's reader both ways, a damaged journal is
+// refused and changes nothing, and malformed requests are refused.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/benchlayout.h"
+#include "core/benchmodel.h"
+#include "core/coveragepicture.h"
+#include "core/journalfile.h"
+#include "core/jsonline.h"
+#include "core/messages.h"
+#include "core/numtext.h"
+#include "tests/cli/json.h"
+#include "web/api/webbench.h"
+
+namespace estlab {
+namespace {
+
+using clitest::Json;
+using clitest::parseJson;
+
+// ---------------------------------------------------------------- the reference
+
+BenchAnswer none(const std::function<void()>& f) {
+    f();
+    return {};
+}
+
+// The reference: a BenchModel with what the desktop's windows do around it
+// (the chart window reports its points per set, the coverage window its
+// read-outs and cursor moves).
+struct Reference {
+    std::unique_ptr<ExperimentState> state = std::make_unique<ExperimentState>();
+    BenchModel model{*state, ESTLAB_DATA_DIR};
+    CoverageView coverage;
+    double height = 0;
+};
+
+// Records a drawing and writes the read-outs to the model, as the coverage
+// window does.
+struct Recorder final : CoverageSurface {
+    explicit Recorder(BenchModel& m) : model(m) {}
+    void clear() override { commands.push_back({-1}); }
+    void line(double x1, double y1, double x2, double y2, PaletteColour c) override {
+        commands.push_back({static_cast<double>(c), x1, y1, x2, y2});
+    }
+    void circle(double x, double y, double r, PaletteColour c) override {
+        commands.push_back({static_cast<double>(c), x, y, r});
+    }
+    void showCoveredShare(double p) override { model.showWindowReadout(WindowReadout::CoveredShare, formatGeneral(p)); }
+    void showCursorValue(float v) override { model.showWindowReadout(WindowReadout::CursorValue, formatGeneral(v)); }
+    void showBinCount(std::int16_t n) override { model.showWindowReadout(WindowReadout::BinCount, formatInt(n)); }
+    BenchModel& model;
+    std::vector<std::vector<double>> commands;  // colour (-1: clear), then the coordinates
+};
+
+// The drawing of an answer in the recorder's form.
+std::vector<std::vector<double>> commandsOf(const Json& drawing) {
+    std::vector<std::vector<double>> out;
+    for (const Json& c : drawing.items) {
+        if (c[0].text == "clear") {
+            out.push_back({-1});
+            continue;
+        }
+        std::vector<double> v{c[c.size() - 1].as<double>()};
+        for (std::size_t i = 1; i + 1 < c.size(); ++i) v.push_back(c[i].as<double>());
+        out.push_back(v);
+    }
+    return out;
+}
+
+void expectView(const Json& v, const BenchView& ref) {
+    for (std::size_t i = 0; i < ref.lists.size(); ++i) {
+        SCOPED_TRACE(ListControlNames[i]);
+        EXPECT_EQ(v["lists"][ListControlNames[i]]["text"].text, ref.lists[i].text);
+        EXPECT_EQ(v["lists"][ListControlNames[i]]["enabled"].flag, ref.lists[i].enabled);
+    }
+    for (std::size_t i = 0; i < ref.displayOffered.size(); ++i) {
+        EXPECT_EQ(v["displaysOffered"][DisplayOptionNames[i]].flag, ref.displayOffered[i]) << DisplayOptionNames[i];
+    }
+    if (ref.display == ModeNone) {
+        EXPECT_TRUE(v["display"].isNull());
+    } else {
+        EXPECT_EQ(v["display"].text, DisplayOptionNames[ref.display - 1]);
+    }
+    if (ref.task == TaskNone) {
+        EXPECT_TRUE(v["task"].isNull());
+    } else {
+        EXPECT_EQ(v["task"].text, TaskItemNames[ref.task - 1]);
+    }
+    EXPECT_EQ(v["severalCurves"].flag, ref.severalCurves);
+    for (std::size_t i = 0; i < ref.readouts.size(); ++i) {
+        EXPECT_EQ(v["readouts"][ReadoutControlNames[i]].text, ref.readouts[i]) << ReadoutControlNames[i];
+    }
+    EXPECT_EQ(v["chartOpen"].flag, ref.chartOpen);
+    EXPECT_EQ(v["coverageOpen"].flag, ref.coverageOpen);
+    EXPECT_EQ(v["coverageTitle"].text, ref.coverageTitle);
+    EXPECT_EQ(v["cursorSteps"].as<int>(), ref.cursorSteps);
+}
+
+void expectChart(const Json& c, const ChartContent& ref) {
+    EXPECT_EQ(c["title"].text, ref.title);
+    EXPECT_EQ(c["xTitle"].text, ref.xTitle);
+    EXPECT_EQ(c["yTitle"].text, ref.yTitle);
+    EXPECT_EQ(c["kind"].text, ref.kind == ChartKind::Histogram ? "histogram" : "curves");
+    ASSERT_EQ(c["sets"].size(), ref.sets.size());
+    for (std::size_t i = 0; i < ref.sets.size(); ++i) {
+        EXPECT_EQ(c["sets"][i]["name"].text, ref.sets[i].name);
+        EXPECT_EQ(c["sets"][i]["style"].text, ref.sets[i].style == SetStyle::Theory ? "theory" : "measured");
+    }
+    EXPECT_EQ(c["pointsPerSet"].as<int>(), ref.pointsPerSet);
+    ASSERT_EQ(c["values"].size(), ref.values.size());
+    for (std::size_t i = 0; i < ref.values.size(); ++i) {
+        if (!ref.values[i]) {
+            EXPECT_TRUE(c["values"][i].isNull()) << i;
+        } else {
+            // Bit for bit: the shortest text reads back to the same float.
+            const float v = c["values"][i].as<float>();
+            EXPECT_EQ(std::memcmp(&v, &*ref.values[i], sizeof v), 0) << i << ": " << c["values"][i].text;
+        }
+    }
+    ASSERT_EQ(c["labels"].size(), ref.labels.size());
+    for (std::size_t i = 0; i < ref.labels.size(); ++i) EXPECT_EQ(c["labels"][i].text, ref.labels[i]);
+    EXPECT_EQ(c["step"].as<int>(), ref.step);
+    EXPECT_EQ(c["halfStep"].as<float>(), ref.halfStep);
+    EXPECT_EQ(c["markers"].flag, ref.look.markers);
+}
+
+std::vector<std::string> texts(const Json& messages) {
+    std::vector<std::string> out;
+    for (const Json& m : messages.items) out.push_back(m.text);
+    return out;
+}
+
+// Checks an answer against the reference model's answer to the same action,
+// then does what the desktop's windows do with it on the reference.
+void expectAnswer(const Json& a, const BenchAnswer& refAnswer, Reference& ref) {
+    ASSERT_TRUE(a["ok"].flag) << a["error"].text;
+    std::vector<std::string> messages;
+    for (Message m : refAnswer.messages) messages.emplace_back(MessageText(m));
+    EXPECT_EQ(a["closeChart"].flag, refAnswer.closeChart);
+    EXPECT_EQ(a["closeCoverage"].flag, refAnswer.closeCoverage);
+    EXPECT_EQ(a["drawChart"].flag, refAnswer.drawChart);
+    EXPECT_EQ(a["drawCoverage"].flag, refAnswer.drawCoverage);
+    if (refAnswer.coverageTitle) {
+        EXPECT_EQ(a["coverageTitle"].text, *refAnswer.coverageTitle);
+    } else {
+        EXPECT_TRUE(a["coverageTitle"].isNull());
+    }
+    EXPECT_EQ(a["reason"].text, refAnswer.reason);
+    if (refAnswer.drawChart) {
+        std::optional<ChartContent> chart;
+        try {
+            chart = ref.model.drawChart();
+        } catch (const std::exception&) {
+            messages.emplace_back(MessageText(Message::Drawing));
+        }
+        if (chart) {
+            ref.model.showWindowReadout(WindowReadout::Points, formatInt(chart->pointsPerSet));
+            expectChart(a["chart"], *chart);
+        } else {
+            EXPECT_TRUE(a["chart"].isNull());
+        }
+    } else {
+        EXPECT_TRUE(a["chart"].isNull());
+    }
+    if (refAnswer.closeCoverage || !ref.model.view().coverageOpen) ref.coverage = CoverageView{};
+    EXPECT_EQ(texts(a["messages"]), messages);
+    expectView(a["view"], ref.model.view());
+}
+
+class WebBenchTest : public ::testing::Test {
+protected:
+    Json call(const std::string& answer) { return parseJson(answer); }
+
+    // One action both ways.
+    void both(const std::string& request, const std::function<BenchAnswer(BenchModel&)>& action) {
+        SCOPED_TRACE(request);
+        const Json a = call(web.act(request));
+        expectAnswer(a, action(ref.model), ref);
+    }
+
+    // The coverage window drawn on W x H twips both ways (GistoGR::DrawCoverage).
+    void drawBoth(double W, double H) {
+        SCOPED_TRACE("coverage " + std::to_string(W) + " x " + std::to_string(H));
+        std::string request = "{\"width\":";
+        AppendJsonNumber(request, W);
+        request += ",\"height\":";
+        AppendJsonNumber(request, H);
+        const Json a = call(web.drawCoverage(request + "}"));
+        ASSERT_TRUE(a["ok"].flag) << a["error"].text;
+        Recorder rec(ref.model);
+        BenchAnswer refAnswer;
+        ref.model.moveCoverageCursor(CursorMove::Home);
+        ref.height = H;
+        try {
+            DrawCoveragePicture(ref.model.state(), ref.coverage, W, H, rec);
+        } catch (const std::exception&) {
+            refAnswer.messages.push_back(Message::Drawing);
+        }
+        expectAnswer(a, refAnswer, ref);
+        EXPECT_EQ(commandsOf(a["drawing"]), rec.commands);
+    }
+
+    // A key in the coverage window both ways (GistoGR::StepCursor).
+    void keyBoth(const char* key, CursorStep step) {
+        SCOPED_TRACE(key);
+        const Json a = call(web.coverageKey(std::string("{\"key\":\"") + key + "\"}"));
+        ASSERT_TRUE(a["ok"].flag) << a["error"].text;
+        if (step != CursorStep::None) {
+            ref.model.moveCoverageCursor(step == CursorStep::Right ? CursorMove::Right : CursorMove::Left);
+        }
+        Recorder rec(ref.model);
+        BenchAnswer refAnswer;
+        try {
+            StepCoverageCursor(ref.model.state(), ref.coverage, ref.height, step, rec);
+        } catch (const std::exception&) {
+            refAnswer.messages.push_back(Message::Drawing);
+        }
+        expectAnswer(a, refAnswer, ref);
+        EXPECT_EQ(commandsOf(a["drawing"]), rec.commands);
+        for (const auto& [name, shown] : a["shown"].members) {
+            EXPECT_TRUE(name == "Label10" || name == "Label3" || name == "Label18") << name;
+        }
+    }
+
+    void startBoth(int variant) {
+        const Json a = call(web.start("{\"variant\":" + std::to_string(variant) + "}"));
+        expectAnswer(a, ref.model.startUp(VariantSeed(variant), variant), ref);
+    }
+
+    WebBench web{ESTLAB_DATA_DIR};
+    Reference ref;
+};
+
+TEST_F(WebBenchTest, AStudentsLabAnswersWhatTheBenchModelAnswers) {
+    startBoth(5);
+    both(R"({"do":"choose","list":"ComN","text":"32"})", [](BenchModel& m) { return m.choose(BenchListId::N, "32"); });
+    both(R"({"do":"choose","list":"ComBeta","text":"0,98"})",
+         [](BenchModel& m) { return m.choose(BenchListId::Beta, "0,98"); });
+    both(R"({"do":"average"})", [](BenchModel& m) { return m.average(); });
+    both(R"({"do":"display","display":"OptYsred"})", [](BenchModel& m) { return m.chooseDisplay(ModeMean); });
+    both(R"({"do":"display","display":"OptSignal"})", [](BenchModel& m) { return m.chooseDisplay(ModeSignal); });
+    both(R"({"do":"display","display":"OptSpectr"})", [](BenchModel& m) { return m.chooseDisplay(ModeSpectrum); });
+    both(R"({"do":"display","display":"OptGistoGR"})",
+         [](BenchModel& m) { return m.chooseDisplay(ModeCoverageConfidence); });
+    drawBoth(6015, 3870);
+    keyBoth("left", CursorStep::Left);
+    keyBoth("left", CursorStep::Left);
+    keyBoth("right", CursorStep::Right);
+    keyBoth("other", CursorStep::None);
+    drawBoth(9000, 2500);  // resized: the cursor goes home
+    both(R"({"do":"display","display":"Option2"})", [](BenchModel& m) { return m.chooseDisplay(ModeCoverage3); });
+    drawBoth(6015, 3870);
+    keyBoth("right", CursorStep::Right);
+    // The keyboard guard, help, the task and its study with several curves.
+    both(R"({"do":"type","list":"ComM","text":"1x"})", [](BenchModel& m) { return m.type(BenchListId::M, "1x"); });
+    both(R"({"do":"help"})", [](BenchModel&) {
+        BenchAnswer a;
+        a.messages.push_back(Message::NoHelp);
+        return a;
+    });
+    both(R"({"do":"task-menu"})", [](BenchModel& m) { return none([&] { m.openTaskMenu(); }); });
+    both(R"({"do":"task","task":"menyC_K_O_n"})", [](BenchModel& m) { return none([&] { m.chooseTask(TaskSkoVsN); }); });
+    both(R"({"do":"choose","list":"ComM","text":"64"})", [](BenchModel& m) { return m.choose(BenchListId::M, "64"); });
+    both(R"({"do":"study"})", [](BenchModel& m) { return m.study(); });
+    both(R"({"do":"display","display":"OptS_K_O"})", [](BenchModel& m) { return m.chooseDisplay(ModeSko); });
+    both(R"({"do":"curves"})", [](BenchModel& m) { return none([&] { m.switchCurves(); }); });
+    both(R"({"do":"choose","list":"ComTysred","text":"4"})",
+         [](BenchModel& m) { return m.choose(BenchListId::Step, "4"); });
+    both(R"({"do":"study"})", [](BenchModel& m) { return m.study(); });
+    both(R"({"do":"choose","list":"ComTkorr","text":"30"})",
+         [](BenchModel& m) { return m.choose(BenchListId::CorrelationTime, "30"); });
+    both(R"({"do":"leave","list":"ComTkorr"})", [](BenchModel& m) { return none([&] { m.leaveCorrelationTimeList(); }); });
+    both(R"({"do":"generate"})", [](BenchModel& m) { return m.generate(); });
+    both(R"({"do":"chart-closed"})", [](BenchModel& m) { return none([&] { m.chartClosed(); }); });
+    both(R"({"do":"reset"})", [](BenchModel& m) { return m.reset(); });
+    both(R"({"do":"display","display":"OptTrust"})", [](BenchModel& m) { return m.chooseDisplay(ModeConfidence); });
+
+    // Everything the bench kept, bit for bit: the same journal.
+    EXPECT_EQ(web.model()->journal(), ref.model.journal());
+    EXPECT_EQ(web.model()->view(), ref.model.view());
+}
+
+TEST_F(WebBenchTest, CoverageReadOutsAreTheWindowsForEachPictureSize) {
+    startBoth(12);
+    both(R"({"do":"average"})", [](BenchModel& m) { return m.average(); });
+    both(R"({"do":"display","display":"OptGisExp"})", [](BenchModel& m) { return m.chooseDisplay(ModeCoverage1); });
+    // The desktop's window at scale 1 and 1,5, a wide and a narrow one, and
+    // one too small for a bin.
+    for (const auto& [W, H] : std::vector<std::pair<double, double>>{
+             {6015, 3870}, {9022.5, 5805}, {14000, 2000}, {900, 6000}, {30, 30}}) {
+        drawBoth(W, H);
+        keyBoth("right", CursorStep::Right);
+        keyBoth("left", CursorStep::Left);
+        keyBoth("left", CursorStep::Left);
+    }
+    // A cursor moved far off the picture fails the drawing with the message,
+    // as it does in the window.
+    for (int i = 0; i < 80; ++i) keyBoth("left", CursorStep::Left);
+    EXPECT_FALSE(ref.model.view().readouts[static_cast<std::size_t>(ReadoutId::CoveredShare)].empty());
+    // No room: the drawing's message, and the cursor stays where it was.
+    const int steps = ref.model.view().cursorSteps;
+    const Json a = call(web.drawCoverage(R"({"width":6015,"height":0})"));
+    ASSERT_TRUE(a["ok"].flag);
+    EXPECT_EQ(texts(a["messages"]), std::vector<std::string>{std::string(MessageText(Message::Drawing))});
+    EXPECT_EQ(a["view"]["cursorSteps"].as<int>(), steps);
+    EXPECT_EQ(web.model()->journal(), ref.model.journal());
+}
+
+TEST_F(WebBenchTest, AStudyStoppedByItsProgressIsTheStoppedStudyOfTheBench) {
+    startBoth(3);
+    both(R"({"do":"task","task":"menyC_K_O_n"})", [](BenchModel& m) { return none([&] { m.chooseTask(TaskSkoVsN); }); });
+    std::vector<std::pair<int, int>> asked;
+    web.setStudyProgress([&](int pass, int passes) {
+        asked.emplace_back(pass, passes);
+        return pass < 3;
+    });
+    both(R"({"do":"study"})", [](BenchModel& m) {
+        return m.study([](int pass, int) { return pass < 3 ? PassAnswer::Go : PassAnswer::Discard; });
+    });
+    ASSERT_EQ(asked.size(), 3u);
+    EXPECT_EQ(asked.back().first, 3);
+    EXPECT_GT(asked.back().second, 3);
+    ASSERT_FALSE(web.model()->journal().entries.empty());
+    EXPECT_EQ(web.model()->journal().entries.back().end, JournalStudyEnd::Stopped);
+    EXPECT_EQ(web.model()->journal(), ref.model.journal());
+}
+
+// ---------------------------------------------------------------- journals
+
+TEST_F(WebBenchTest, AJournalSavedHereReadsAndReplaysInTheCore) {
+    startBoth(7);
+    both(R"({"do":"average"})", [](BenchModel& m) { return m.average(); });
+    both(R"({"do":"display","display":"OptYsred"})", [](BenchModel& m) { return m.chooseDisplay(ModeMean); });
+    both(R"({"do":"type","list":"ComN","text":"Гауссов 😀 \t\n\"\\"})",
+         [](BenchModel& m) { return m.type(BenchListId::N, "Гауссов 😀 \t\n\"\\"); });
+    const Json saved = call(web.saveJournal());
+    ASSERT_TRUE(saved["ok"].flag);
+    EXPECT_EQ(saved["name"].text, "опыт-вариант-7.estlab");
+    EXPECT_EQ(saved["journal"].text, WriteJournal(ref.model.journal()));
+    const Journal read = ReadJournal(saved["journal"].text, "x.estlab");
+    EXPECT_EQ(read, web.model()->journal());
+    auto state = std::make_unique<ExperimentState>();
+    BenchModel replayed(*state, ESTLAB_DATA_DIR);
+    EXPECT_FALSE(Replay(replayed, read).has_value());
+    EXPECT_EQ(replayed.view(), web.model()->view());
+}
+
+// A journal's text as a request's string.
+std::string openRequest(const std::string& name, const std::string& journal) {
+    std::string out = "{\"name\":";
+    AppendJsonString(out, name);
+    out += ",\"text\":";
+    AppendJsonString(out, journal);
+    return out + "}";
+}
+
+TEST_F(WebBenchTest, AJournalOfTheCoreOpensHereAsTheDesktopOpensIt) {
+    Reference other;
+    other.model.startUp(11, 11);
+    other.model.average();
+    other.model.chooseDisplay(ModeCoverageConfidence);
+    other.model.moveCoverageCursor(CursorMove::Right);
+    // Another bench runs here; the journal replaces it.
+    startBoth(2);
+    const Json a = call(web.openJournal(openRequest("chosen.estlab", WriteJournal(other.model.journal()))));
+    ASSERT_TRUE(a["ok"].flag) << a["error"].text;
+    EXPECT_TRUE(a["opened"].flag);
+    EXPECT_TRUE(a["messages"].items.empty());
+    // The coverage window shows again, drawn anew.
+    EXPECT_TRUE(a["drawCoverage"].flag);
+    EXPECT_EQ(a["coverageTitle"].text, CoverageConfidenceTitle);
+    EXPECT_FALSE(a["drawChart"].flag);
+    expectView(a["view"], other.model.view());
+    EXPECT_EQ(web.model()->journal(), other.model.journal());
+    // And it goes on as the bench it replays.
+    const Json drawn = call(web.drawCoverage(R"({"width":6015,"height":3870})"));
+    ASSERT_TRUE(drawn["ok"].flag);
+    EXPECT_EQ(drawn["view"]["cursorSteps"].as<int>(), 0);
+}
+
+TEST_F(WebBenchTest, ADamagedJournalIsRefusedWithItsMessageAndChangesNothing) {
+    Reference other;
+    other.model.startUp(4, 4);
+    other.model.average();
+    const std::string good = WriteJournal(other.model.journal());
+    std::string edited = good;
+    // The averaging's SKO changed: the file reads, but does not replay.
+    const std::size_t sko = edited.find("\"sko\":");
+    ASSERT_NE(sko, std::string::npos);
+    edited.insert(sko + 6, "1");
+
+    startBoth(9);
+    both(R"({"do":"average"})", [](BenchModel& m) { return m.average(); });
+    const Journal before = web.model()->journal();
+    const BenchView viewBefore = web.model()->view();
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"not a journal", "hello\n", JournalUnreadableText("bad.estlab", 1)},
+        {"empty", "", JournalUnreadableText("bad.estlab", 0)},
+        {"cut short", good.substr(0, good.size() - 5), JournalUnreadableText("bad.estlab", 2)},
+        {"an unknown action", good + "{\"do\":\"jump\"}\n", JournalUnreadableText("bad.estlab", 3)},
+        {"a number edited", edited, JournalNotTrustedText("bad.estlab", 2)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Json a = call(web.openJournal(openRequest("bad.estlab", c.text)));
+        ASSERT_TRUE(a["ok"].flag) << a["error"].text;
+        EXPECT_FALSE(a["opened"].flag);
+        EXPECT_EQ(texts(a["messages"]), std::vector<std::string>{c.message});
+        EXPECT_EQ(web.model()->journal(), before);
+        EXPECT_EQ(web.model()->view(), viewBefore);
+    }
+}
+
+// ---------------------------------------------------------------- refusals
+
+TEST_F(WebBenchTest, MalformedRequestsAreRefusedAndChangeNothing) {
+    // Before a start, every action is refused.
+    EXPECT_FALSE(call(web.act(R"({"do":"average"})"))["ok"].flag);
+    EXPECT_FALSE(call(web.saveJournal())["ok"].flag);
+    startBoth(1);
+    both(R"({"do":"display","display":"OptGistoGR"})",
+         [](BenchModel& m) { return m.chooseDisplay(ModeCoverageConfidence); });
+    const Journal before = web.model()->journal();
+    const BenchView viewBefore = web.model()->view();
+
+    struct Case {
+        const char* what;
+        std::function<std::string(WebBench&)> call;
+    };
+    const auto act = [](std::string r) { return [r](WebBench& w) { return w.act(r); }; };
+    const std::string deep(200000, '[');
+    const std::vector<Case> cases = {
+        {"empty", act("")},
+        {"no object", act("[1]")},
+        {"null", act("null")},
+        {"cut short", act(R"({"do":"average")")},
+        {"text after it", act(R"({"do":"average"} {})")},
+        {"a newline inside", act("{\"do\":\n\"average\"}")},
+        {"not UTF-8", act("{\"do\":\"\xff\"}")},
+        {"a lone surrogate", act(R"({"do":"\udc00"})")},
+        {"nested deep", act(R"({"do":)" + deep)},
+        {"no action", act(R"({"list":"ComN"})")},
+        {"an action of no string", act(R"({"do":1})")},
+        {"an unknown action", act(R"({"do":"jump"})")},
+        {"an unknown key", act(R"({"do":"average","fast":true})")},
+        {"an unknown list", act(R"({"do":"choose","list":"ComX","text":"1"})")},
+        {"a list's text of no string", act(R"({"do":"choose","list":"ComN","text":32})")},
+        {"a missing text", act(R"({"do":"type","list":"ComN"})")},
+        {"another list left", act(R"({"do":"leave","list":"ComN"})")},
+        {"an unknown display", act(R"({"do":"display","display":"OptNone"})")},
+        {"an unknown task", act(R"({"do":"task","task":"menyHelp"})")},
+        {"a duplicate key", act(R"({"do":"average","do":"reset"})")},
+        {"a start without seed", [](WebBench& w) { return w.start("{}"); }},
+        {"a variant beyond the list", [](WebBench& w) { return w.start(R"({"variant":10000})"); }},
+        {"a negative seed", [](WebBench& w) { return w.start(R"({"seed":-1})"); }},
+        {"a seed beyond 64 bits", [](WebBench& w) { return w.start(R"({"seed":"18446744073709551616"})"); }},
+        {"a fractional seed", [](WebBench& w) { return w.start(R"({"seed":1.5})"); }},
+        {"a seed and a variant", [](WebBench& w) { return w.start(R"({"seed":1,"variant":1})"); }},
+        {"a picture of no number", [](WebBench& w) { return w.drawCoverage(R"({"width":"6015","height":3870})"); }},
+        {"a picture beyond any number", [](WebBench& w) { return w.drawCoverage(R"({"width":1e999,"height":3870})"); }},
+        {"a key before the drawing", [](WebBench& w) { return w.coverageKey(R"({"key":"left"})"); }},
+        {"an unknown key name", [](WebBench& w) { return w.coverageKey(R"({"key":"up"})"); }},
+        {"a journal without its text", [](WebBench& w) { return w.openJournal(R"({"name":"a.estlab"})"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string answer = c.call(web);
+        const Json a = call(answer);
+        EXPECT_FALSE(a["ok"].flag) << answer;
+        EXPECT_FALSE(a["error"].text.empty());
+        EXPECT_EQ(web.model()->journal(), before);
+        EXPECT_EQ(web.model()->view(), viewBefore);
+    }
+}
+
+TEST(WebBenchLayout, NamesEveryControlTheBenchSpeaksOfWithItsKind) {
+    const Json layout = parseJson(WebBench::layout());
+    std::vector<std::pair<std::string, std::string>> controls;  // name, kind
+    for (const Json& container : layout["containers"].items) {
+        for (const Json& c : container["controls"].items) controls.emplace_back(c["name"].text, c["kind"].text);
+    }
+    const auto kindOf = [&](const std::string& name) {
+        std::string kind;
+        int found = 0;
+        for (const auto& [n, k] : controls) {
+            if (n == name) {
+                kind = k;
+                ++found;
+            }
+        }
+        EXPECT_EQ(found, 1) << name;
+        return kind;
+    };
+    for (const char* name : ListControlNames) EXPECT_EQ(kindOf(name), "combo") << name;
+    for (const char* name : DisplayOptionNames) EXPECT_EQ(kindOf(name), "option") << name;
+    for (const char* name : ReadoutControlNames) EXPECT_EQ(kindOf(name), "readout") << name;
+    // Each container but the window is a control of an earlier one.
+    for (const Json& container : layout["containers"].items) {
+        if (!container["name"].isNull()) {
+            EXPECT_FALSE(kindOf(container["name"].text).empty());
+        }
+    }
+    std::vector<std::string> menuItems;
+    for (const Json& menu : layout["menus"].items) {
+        for (const Json& item : menu["items"].items) {
+            if (!item.isNull()) menuItems.push_back(item["name"].text);
+        }
+    }
+    for (const char* task : TaskItemNames) {
+        EXPECT_NE(std::find(menuItems.begin(), menuItems.end(), task), menuItems.end()) << task;
+    }
+    EXPECT_EQ(layout["menus"][0]["title"].text, "Задания");
+}
+
+}  // namespace
+}  // namespace estlab

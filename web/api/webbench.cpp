@@ -1,0 +1,732 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "web/api/webbench.h"
+
+#include <charconv>
+#include <cmath>
+#include <exception>
+#include <limits>
+#include <optional>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+#include "core/benchlayout.h"
+#include "core/chartcontent.h"
+#include "core/journalfile.h"
+#include "core/jsonline.h"
+#include "core/messages.h"
+#include "core/numtext.h"
+#include "core/session.h"
+
+namespace estlab {
+
+namespace {
+
+// A request refused: why, in plain English, for the page's developer.
+class Refused : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// ---------------------------------------------------------------- requests
+
+// One request's object read member by member.
+class Request {
+public:
+    explicit Request(std::string_view text) {
+        if (const std::size_t bad = InvalidUtf8At(text); bad != std::string_view::npos) {
+            throw Refused("the request is not UTF-8 text (at byte " + std::to_string(bad + 1) + ")");
+        }
+        try {
+            object_ = ParseJsonLine(text);
+        } catch (const JsonLineError& e) {
+            throw Refused("the request is no JSON object on one line: " + e.reason());
+        }
+        if (object_.kind != JsonValue::Kind::Object) throw Refused("the request is no JSON object");
+    }
+
+    // Refuses a member not among `known`.
+    void onlyKeys(std::initializer_list<std::string_view> known) const {
+        for (const JsonMember& m : object_.members) {
+            bool ok = false;
+            for (std::string_view k : known) ok = ok || m.key == k;
+            if (!ok) throw Refused("unknown key " + QuotedForMessage(m.key));
+        }
+    }
+    const JsonValue* find(std::string_view key) const {
+        for (const JsonMember& m : object_.members) {
+            if (m.key == key) return &m.value;
+        }
+        return nullptr;
+    }
+    const JsonValue& get(std::string_view key) const {
+        const JsonValue* v = find(key);
+        if (!v) throw Refused("missing " + QuotedForMessage(key));
+        return *v;
+    }
+    const std::string& string(std::string_view key) const {
+        const JsonValue& v = get(key);
+        if (v.kind != JsonValue::Kind::String) {
+            throw Refused(QuotedForMessage(key) + " must be a string, not " + JsonKindName(v.kind));
+        }
+        return v.string;
+    }
+    // A whole number from `min` to `max`, written as a number or as its
+    // decimal text (JavaScript's numbers hold whole numbers up to 2^53 only).
+    template <typename Int>
+    Int integer(std::string_view key, Int min, Int max) const {
+        const JsonValue& v = get(key);
+        std::string_view text;
+        if (v.kind == JsonValue::Kind::Number) {
+            text = v.number;
+        } else if (v.kind == JsonValue::Kind::String) {
+            text = v.string;
+        } else {
+            throw Refused(QuotedForMessage(key) + " must be a whole number, not " + JsonKindName(v.kind));
+        }
+        Int value{};
+        const auto r = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (text.empty() || r.ec != std::errc() || r.ptr != text.data() + text.size() || value < min || value > max) {
+            throw Refused(QuotedForMessage(key) + " must be a whole number from " + std::to_string(min) + " to " +
+                          std::to_string(max));
+        }
+        return value;
+    }
+    double real(std::string_view key) const {
+        const JsonValue& v = get(key);
+        if (v.kind != JsonValue::Kind::Number) {
+            throw Refused(QuotedForMessage(key) + " must be a number, not " + JsonKindName(v.kind));
+        }
+        double value = 0;
+        // DecimalFromChars: std::from_chars for a double is missing from
+        // the WebAssembly build's C++ library.
+        const auto r = DecimalFromChars(v.number.data(), v.number.data() + v.number.size(), value);
+        if (r.ec != std::errc() || r.ptr != v.number.data() + v.number.size() || !std::isfinite(value)) {
+            throw Refused(QuotedForMessage(key) + " is beyond the range of a number");
+        }
+        return value;
+    }
+    // The index of the name `key` holds among `names`.
+    template <std::size_t N>
+    std::size_t named(std::string_view key, const char* const (&names)[N], const char* what) const {
+        const std::string& name = string(key);
+        for (std::size_t i = 0; i < N; ++i) {
+            if (name == names[i]) return i;
+        }
+        throw Refused(std::string("unknown ") + what + " " + QuotedForMessage(name));
+    }
+
+private:
+    JsonValue object_;
+};
+
+// ---------------------------------------------------------------- answers
+
+void key(std::string& out, std::string_view name) {
+    if (!out.empty() && out.back() != '{' && out.back() != '[') out += ',';
+    AppendJsonString(out, name);
+    out += ':';
+}
+void boolean(std::string& out, std::string_view name, bool value) {
+    key(out, name);
+    out += value ? "true" : "false";
+}
+void text(std::string& out, std::string_view name, std::string_view value) {
+    key(out, name);
+    AppendJsonString(out, value);
+}
+template <typename T>
+void number(std::string& out, std::string_view name, T value) {
+    key(out, name);
+    AppendJsonNumber(out, value);
+}
+
+std::string refusal(const std::string& why) {
+    std::string out = "{";
+    boolean(out, "ok", false);
+    text(out, "error", why);
+    return out + "}";
+}
+
+// The answer's message texts, the drawing's failure added last.
+std::vector<std::string> messageTexts(const BenchAnswer& answer) {
+    std::vector<std::string> texts;
+    for (Message m : answer.messages) texts.emplace_back(MessageText(m));
+    return texts;
+}
+
+void appendMessages(std::string& out, const std::vector<std::string>& messages) {
+    key(out, "messages");
+    out += '[';
+    for (std::size_t i = 0; i < messages.size(); ++i) {
+        if (i) out += ',';
+        AppendJsonString(out, messages[i]);
+    }
+    out += ']';
+}
+
+void appendChart(std::string& out, const ChartContent& c) {
+    out += '{';
+    text(out, "title", c.title);
+    text(out, "xTitle", c.xTitle);
+    text(out, "yTitle", c.yTitle);
+    text(out, "kind", c.kind == ChartKind::Histogram ? "histogram" : "curves");
+    key(out, "sets");
+    out += '[';
+    for (std::size_t i = 0; i < c.sets.size(); ++i) {
+        if (i) out += ',';
+        out += '{';
+        text(out, "name", c.sets[i].name);
+        text(out, "style", c.sets[i].style == SetStyle::Theory ? "theory" : "measured");
+        out += '}';
+    }
+    out += ']';
+    number(out, "pointsPerSet", c.pointsPerSet);
+    key(out, "values");
+    out += '[';
+    for (std::size_t i = 0; i < c.values.size(); ++i) {
+        if (i) out += ',';
+        if (c.values[i]) {
+            AppendJsonNumber(out, *c.values[i]);
+        } else {
+            out += "null";
+        }
+    }
+    out += ']';
+    key(out, "labels");
+    out += '[';
+    for (std::size_t i = 0; i < c.labels.size(); ++i) {
+        if (i) out += ',';
+        AppendJsonString(out, c.labels[i]);
+    }
+    out += ']';
+    number(out, "step", c.step);
+    number(out, "halfStep", c.halfStep);
+    boolean(out, "markers", c.look.markers);
+    out += '}';
+}
+
+const char* kindName(ControlKind k) {
+    switch (k) {
+        case ControlKind::Panel: return "panel";
+        case ControlKind::Frame: return "frame";
+        case ControlKind::Button: return "button";
+        case ControlKind::Combo: return "combo";
+        case ControlKind::Option: return "option";
+        case ControlKind::Check: return "check";
+        case ControlKind::Label: return "label";
+        case ControlKind::ReadOut: return "readout";
+        case ControlKind::Picture: return "picture";
+        case ControlKind::Line: return "line";
+    }
+    return "";
+}
+
+const char* menuKeyName(MenuKey k) {
+    switch (k) {
+        case MenuKey::None: return "";
+        case MenuKey::CtrlT: return "Ctrl+T";
+        case MenuKey::CtrlN: return "Ctrl+N";
+        case MenuKey::F1: return "F1";
+        case MenuKey::StandardSave: return "save";
+        case MenuKey::StandardOpen: return "open";
+        case MenuKey::StandardPrint: return "print";
+    }
+    return "";
+}
+
+void rgb(std::string& out, std::string_view name, Rgb c) {
+    key(out, name);
+    out += '[';
+    AppendJsonNumber(out, static_cast<int>(c.r));
+    out += ',';
+    AppendJsonNumber(out, static_cast<int>(c.g));
+    out += ',';
+    AppendJsonNumber(out, static_cast<int>(c.b));
+    out += ']';
+}
+
+// The name a journal is saved under, as the desktop proposes it.
+std::string journalName(const std::optional<int>& variant) {
+    if (!variant) return "опыт.estlab";
+    std::string name = "опыт-вариант-";
+    name += std::to_string(*variant);
+    name += ".estlab";
+    return name;
+}
+
+// ---------------------------------------------------------------- coverage
+
+constexpr PaletteColour kPalette[] = {PaletteColour::Black, PaletteColour::Blue, PaletteColour::Green,
+                                      PaletteColour::LightCyan, PaletteColour::LightRed};
+
+}  // namespace
+
+// The coverage picture as drawing commands, and the read-outs as the
+// desktop's window writes them (ui/results/gistogr.cpp): each reported to
+// the bench as it is written.
+struct WebBench::Drawing final : CoverageSurface {
+    explicit Drawing(BenchModel& model) : model_(model) {}
+
+    void clear() override { commands += commands.empty() ? "[\"clear\"]" : ",[\"clear\"]"; }
+    void line(double x1, double y1, double x2, double y2, PaletteColour colour) override {
+        // A line the window could not draw (a cursor moved beyond any
+        // number) is left out, as the window leaves it out.
+        if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2)) return;
+        begin("line");
+        for (double v : {x1, y1, x2, y2}) {
+            commands += ',';
+            AppendJsonNumber(commands, v);
+        }
+        end(colour);
+    }
+    void circle(double x, double y, double radius, PaletteColour colour) override {
+        if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(radius)) return;
+        begin("circle");
+        for (double v : {x, y, radius}) {
+            commands += ',';
+            AppendJsonNumber(commands, v);
+        }
+        end(colour);
+    }
+    void showCoveredShare(double percent) override { show(WindowReadout::CoveredShare, formatGeneral(percent)); }
+    void showCursorValue(float value) override { show(WindowReadout::CursorValue, formatGeneral(value)); }
+    void showBinCount(std::int16_t count) override { show(WindowReadout::BinCount, formatInt(count)); }
+
+    std::string commands;
+    std::vector<std::pair<WindowReadout, std::string>> shown;
+    bool failed = false;
+
+private:
+    void begin(const char* op) {
+        if (!commands.empty()) commands += ',';
+        commands += "[\"";
+        commands += op;
+        commands += '"';
+    }
+    void end(PaletteColour colour) {
+        commands += ',';
+        AppendJsonNumber(commands, static_cast<int>(colour));
+        commands += ']';
+    }
+    void show(WindowReadout r, std::string text) {
+        model_.showWindowReadout(r, text);
+        shown.emplace_back(r, std::move(text));
+    }
+    BenchModel& model_;
+};
+
+WebBench::WebBench(std::filesystem::path coefficientDir) : coefficientDir_(std::move(coefficientDir)) {}
+
+WebBench::~WebBench() = default;
+
+void WebBench::appendView(std::string& out) const {
+    const BenchView& v = model_->view();
+    key(out, "view");
+    out += '{';
+    key(out, "lists");
+    out += '{';
+    for (std::size_t i = 0; i < v.lists.size(); ++i) {
+        key(out, ListControlNames[i]);
+        out += '{';
+        text(out, "text", v.lists[i].text);
+        boolean(out, "enabled", v.lists[i].enabled);
+        out += '}';
+    }
+    out += '}';
+    key(out, "displaysOffered");
+    out += '{';
+    for (std::size_t i = 0; i < v.displayOffered.size(); ++i) boolean(out, DisplayOptionNames[i], v.displayOffered[i]);
+    out += '}';
+    key(out, "display");
+    if (v.display >= 1 && v.display <= DisplayCount) {
+        AppendJsonString(out, DisplayOptionNames[v.display - 1]);
+    } else {
+        out += "null";
+    }
+    key(out, "task");
+    if (v.task >= 1 && v.task <= static_cast<int>(std::size(TaskItemNames))) {
+        AppendJsonString(out, TaskItemNames[v.task - 1]);
+    } else {
+        out += "null";
+    }
+    boolean(out, "severalCurves", v.severalCurves);
+    key(out, "readouts");
+    out += '{';
+    for (std::size_t i = 0; i < v.readouts.size(); ++i) text(out, ReadoutControlNames[i], v.readouts[i]);
+    out += '}';
+    boolean(out, "chartOpen", v.chartOpen);
+    boolean(out, "coverageOpen", v.coverageOpen);
+    text(out, "coverageTitle", v.coverageTitle);
+    number(out, "cursorSteps", v.cursorSteps);
+    out += '}';
+}
+
+std::string WebBench::answerJson(const BenchAnswer& answer) {
+    std::vector<std::string> messages = messageTexts(answer);
+    // The chart window draws as the desktop's does (GrForm::DrawGraph): the
+    // chart as the bench hands it, its points per set then written on the
+    // bench; a chart that cannot be worked out shows the drawing message.
+    std::optional<ChartContent> chart;
+    if (answer.drawChart) {
+        try {
+            chart = model_->drawChart();
+        } catch (const std::exception&) {
+            messages.emplace_back(MessageText(Message::Drawing));
+        }
+        if (chart) model_->showWindowReadout(WindowReadout::Points, formatInt(chart->pointsPerSet));
+    }
+    // A closed coverage window is loaded afresh next time, with a view of
+    // its own.
+    if (answer.closeCoverage || !model_->view().coverageOpen) {
+        coverage_ = std::make_unique<CoverageView>();
+        coverageHeight_ = 0;
+    }
+
+    std::string out = "{";
+    boolean(out, "ok", true);
+    appendMessages(out, messages);
+    text(out, "reason", answer.reason);
+    boolean(out, "closeChart", answer.closeChart);
+    boolean(out, "closeCoverage", answer.closeCoverage);
+    boolean(out, "drawChart", answer.drawChart);
+    boolean(out, "drawCoverage", answer.drawCoverage);
+    key(out, "coverageTitle");
+    if (answer.coverageTitle) {
+        AppendJsonString(out, *answer.coverageTitle);
+    } else {
+        out += "null";
+    }
+    key(out, "chart");
+    if (chart) {
+        appendChart(out, *chart);
+    } else {
+        out += "null";
+    }
+    if (answer.drawChart && !chart) text(out, "chartTitle", ChartTitle(model_->state().DisplayMode));
+    appendView(out);
+    return out + "}";
+}
+
+std::string WebBench::start(std::string_view request) {
+    try {
+        const Request r(request);
+        r.onlyKeys({"seed", "variant"});
+        std::uint64_t seed = 0;
+        std::optional<int> variant;
+        if (r.find("seed") && r.find("variant")) throw Refused("\"seed\" and \"variant\" are given both");
+        if (r.find("variant")) {
+            variant = r.integer<int>("variant", MinVariant, MaxVariant);
+            seed = VariantSeed(*variant);
+        } else {
+            seed = r.integer<std::uint64_t>("seed", 0, std::numeric_limits<std::uint64_t>::max());
+        }
+        auto state = std::make_unique<ExperimentState>();
+        auto model = std::make_unique<BenchModel>(*state, coefficientDir_);
+        model_.reset();
+        state_ = std::move(state);
+        model_ = std::move(model);
+        coverage_ = std::make_unique<CoverageView>();
+        coverageHeight_ = 0;
+        return answerJson(model_->startUp(seed, variant));
+    } catch (const Refused& e) {
+        return refusal(e.what());
+    }
+}
+
+std::string WebBench::act(std::string_view request) {
+    try {
+        const Request r(request);
+        if (!model_) throw Refused("no bench: start one first");
+        const std::string& action = r.string("do");
+        BenchAnswer answer;
+        const auto list = [&] { return static_cast<BenchListId>(r.named("list", ListControlNames, "list")); };
+        if (action == "text" || action == "type" || action == "choose") {
+            r.onlyKeys({"do", "list", "text"});
+            const BenchListId id = list();
+            const std::string& value = r.string("text");
+            if (value.size() > MaxJournalTextBytes) {
+                throw Refused("\"text\" is longer than " + std::to_string(MaxJournalTextBytes) + " bytes");
+            }
+            if (action == "text") {
+                model_->setText(id, value);
+            } else if (action == "type") {
+                answer = model_->type(id, value);
+            } else {
+                answer = model_->choose(id, value);
+            }
+        } else if (action == "leave") {
+            r.onlyKeys({"do", "list"});
+            if (list() != BenchListId::CorrelationTime) throw Refused("only ComTkorr is left with \"leave\"");
+            model_->leaveCorrelationTimeList();
+        } else if (action == "display") {
+            r.onlyKeys({"do", "display"});
+            answer = model_->chooseDisplay(
+                static_cast<DisplayCode>(r.named("display", DisplayOptionNames, "display") + 1));
+        } else if (action == "task") {
+            r.onlyKeys({"do", "task"});
+            model_->chooseTask(static_cast<TaskCode>(r.named("task", TaskItemNames, "task") + 1));
+        } else {
+            r.onlyKeys({"do"});
+            if (action == "generate") {
+                answer = model_->generate();
+            } else if (action == "average") {
+                answer = model_->average();
+            } else if (action == "study") {
+                answer = model_->study([this](int pass, int passes) {
+                    return !progress_ || progress_(pass, passes) ? PassAnswer::Go : PassAnswer::Discard;
+                });
+            } else if (action == "task-menu") {
+                model_->openTaskMenu();
+            } else if (action == "curves") {
+                model_->switchCurves();
+            } else if (action == "reset") {
+                answer = model_->reset();
+            } else if (action == "help") {
+                answer.messages.push_back(Message::NoHelp);
+            } else if (action == "chart-closed") {
+                model_->chartClosed();
+            } else if (action == "coverage-closed") {
+                model_->coverageClosed();
+            } else {
+                throw Refused("unknown action " + QuotedForMessage(action));
+            }
+        }
+        return answerJson(answer);
+    } catch (const Refused& e) {
+        return refusal(e.what());
+    }
+}
+
+std::string WebBench::coverageAnswer(const BenchAnswer& answer, const Drawing& drawing) {
+    std::string out = answerJson(answer);
+    out.pop_back();  // the closing brace
+    key(out, "drawing");
+    out += '[';
+    out += drawing.commands;
+    out += ']';
+    key(out, "shown");
+    out += '{';
+    for (const auto& [readout, shown] : drawing.shown) {
+        text(out, ReadoutControlNames[static_cast<std::size_t>(ReadoutOf(readout))], shown);
+    }
+    out += '}';
+    return out + "}";
+}
+
+std::string WebBench::drawCoverage(std::string_view request) {
+    try {
+        const Request r(request);
+        r.onlyKeys({"width", "height"});
+        const double W = r.real("width");
+        const double H = r.real("height");
+        if (!model_ || !model_->view().coverageOpen) throw Refused("the coverage window is not open");
+        // As GistoGR::DrawCoverage: a picture without room is the drawing's
+        // failure; otherwise the cursor goes home and everything is drawn.
+        BenchAnswer answer;
+        Drawing drawing(*model_);
+        if (W <= 0 || H <= 0) {
+            answer.messages.push_back(Message::Drawing);
+        } else {
+            model_->moveCoverageCursor(CursorMove::Home);
+            coverageHeight_ = H;
+            try {
+                DrawCoveragePicture(model_->state(), *coverage_, W, H, drawing);
+            } catch (const std::exception&) {
+                answer.messages.push_back(Message::Drawing);
+            }
+        }
+        return coverageAnswer(answer, drawing);
+    } catch (const Refused& e) {
+        return refusal(e.what());
+    }
+}
+
+std::string WebBench::coverageKey(std::string_view request) {
+    try {
+        const Request r(request);
+        r.onlyKeys({"key"});
+        const std::string& name = r.string("key");
+        CursorStep step = CursorStep::None;
+        if (name == "left") {
+            step = CursorStep::Left;
+        } else if (name == "right") {
+            step = CursorStep::Right;
+        } else if (name != "other") {
+            throw Refused("unknown key " + QuotedForMessage(name));
+        }
+        if (!model_ || !model_->view().coverageOpen || coverageHeight_ <= 0) {
+            throw Refused("the coverage picture has not been drawn");
+        }
+        // As GistoGR::StepCursor: the move reported first, then the picture
+        // drawn again from the kept view.
+        if (step != CursorStep::None) {
+            model_->moveCoverageCursor(step == CursorStep::Right ? CursorMove::Right : CursorMove::Left);
+        }
+        BenchAnswer answer;
+        Drawing drawing(*model_);
+        try {
+            StepCoverageCursor(model_->state(), *coverage_, coverageHeight_, step, drawing);
+        } catch (const std::exception&) {
+            answer.messages.push_back(Message::Drawing);
+        }
+        return coverageAnswer(answer, drawing);
+    } catch (const Refused& e) {
+        return refusal(e.what());
+    }
+}
+
+std::string WebBench::saveJournal() const {
+    if (!model_) return refusal("no bench: start one first");
+    const std::string name = journalName(model_->journal().start.variant);
+    std::string out = "{";
+    try {
+        const std::string bytes = WriteJournal(model_->journal());
+        boolean(out, "ok", true);
+        text(out, "name", name);
+        text(out, "journal", bytes);
+    } catch (const JournalError&) {
+        boolean(out, "ok", true);
+        appendMessages(out, {JournalNotSavedText(name)});
+    }
+    return out + "}";
+}
+
+std::string WebBench::openJournal(std::string_view request) {
+    try {
+        const Request r(request);
+        r.onlyKeys({"name", "text"});
+        const std::string& name = r.string("name");
+        const std::string& bytes = r.string("text");
+        const auto refused = [](const std::string& message) {
+            std::string out = "{";
+            boolean(out, "ok", true);
+            appendMessages(out, {message});
+            boolean(out, "opened", false);
+            return out + "}";
+        };
+        Journal journal;
+        try {
+            journal = ReadJournal(bytes, name);
+        } catch (const JournalError& e) {
+            return refused(JournalUnreadableText(name, e.line()));
+        }
+        // Replayed aside first: a journal whose numbers were changed is not
+        // trusted, and the bench stays as it was. One that replays as it
+        // recorded is the bench anew.
+        auto state = std::make_unique<ExperimentState>();
+        auto model = std::make_unique<BenchModel>(*state, coefficientDir_);
+        if (const auto mismatch = Replay(*model, journal)) {
+            return refused(JournalNotTrustedText(name, mismatch->entry ? *mismatch->entry + 2 : 1));
+        }
+        model_ = std::move(model);
+        state_ = std::move(state);
+        coverage_ = std::make_unique<CoverageView>();
+        coverageHeight_ = 0;
+        // The result windows the journal left open show again, as on the
+        // desktop (MainWindow::showResultWindows).
+        BenchAnswer shown;
+        shown.drawCoverage = model_->view().coverageOpen;
+        if (shown.drawCoverage) shown.coverageTitle = model_->view().coverageTitle;
+        shown.drawChart = model_->view().chartOpen;
+        std::string out = answerJson(shown);
+        out.pop_back();
+        boolean(out, "opened", true);
+        return out + "}";
+    } catch (const Refused& e) {
+        return refusal(e.what());
+    }
+}
+
+std::string WebBench::layout() {
+    std::string out = "{";
+    text(out, "title", BenchWindowTitle);
+    key(out, "scale");
+    out += '{';
+    number(out, "twipsPerPixel", DesignTwipsPerPixel);
+    number(out, "pointSize", DesignPointSize);
+    number(out, "benchWidth", BenchWidthTwips);
+    number(out, "benchHeight", BenchHeightTwips);
+    number(out, "left", BenchLeftTwips);
+    number(out, "top", BenchTopTwips);
+    out += '}';
+    key(out, "colours");
+    out += '{';
+    rgb(out, "window", WindowColour);
+    rgb(out, "text", TextColour);
+    rgb(out, "panel", PanelColour);
+    rgb(out, "screen", ScreenColour);
+    rgb(out, "darkBlueText", DarkBlueTextColour);
+    rgb(out, "line", LineColour);
+    rgb(out, "readOut", ReadOutColour);
+    rgb(out, "nListBase", NListBaseColour);
+    rgb(out, "focus", FocusColour);
+    out += '}';
+    key(out, "palette");
+    out += '{';
+    for (PaletteColour c : kPalette) rgb(out, std::to_string(static_cast<int>(c)), PaletteRgb(c));
+    out += '}';
+    key(out, "containers");
+    out += '[';
+    for (const LayoutContainer& container : BenchContainers) {
+        if (out.back() != '[') out += ',';
+        out += '{';
+        key(out, "name");
+        if (container.name) {
+            AppendJsonString(out, container.name);
+        } else {
+            out += "null";
+        }
+        key(out, "controls");
+        out += '[';
+        for (const LayoutControl& c : container.controls) {
+            if (out.back() != '[') out += ',';
+            out += '{';
+            text(out, "name", c.name);
+            text(out, "kind", kindName(c.kind));
+            number(out, "left", c.left);
+            number(out, "top", c.top);
+            number(out, "width", c.width);
+            number(out, "height", c.height);
+            text(out, "text", c.text);
+            boolean(out, "enabled", c.enabled);
+            key(out, "tab");
+            if (TakesFocus(c.kind)) {
+                AppendJsonNumber(out, c.tab);
+            } else {
+                out += "null";
+            }
+            out += '}';
+        }
+        out += "]}";
+    }
+    out += ']';
+    key(out, "menus");
+    out += '[';
+    for (const BenchMenu& m : BenchMenus) {
+        if (out.back() != '[') out += ',';
+        out += '{';
+        text(out, "name", m.name);
+        text(out, "title", m.title);
+        key(out, "items");
+        out += '[';
+        for (const MenuItem& i : m.items) {
+            if (out.back() != '[') out += ',';
+            if (!i.name) {
+                out += "null";  // a separator
+                continue;
+            }
+            out += '{';
+            text(out, "name", i.name);
+            text(out, "text", i.text);
+            text(out, "key", menuKeyName(i.key));
+            boolean(out, "checkable", i.checkable);
+            out += '}';
+        }
+        out += "]}";
+    }
+    out += ']';
+    return out + "}";
+}
+
+}  // namespace estlab

@@ -1,0 +1,121 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// The bench for a front end that passes only strings (the browser edition's
+// WebAssembly binding is a thin layer over this class): requests and
+// answers are JSON texts, the bench behind them is the same BenchModel
+// (core/benchmodel.h) the desktop's window binds to, so no rule of the bench
+// is written again in the page.
+//
+// Requests are one JSON object on one line (core/jsonline.h, the journal's
+// own line form: what JSON.stringify writes of a flat object). The student's
+// actions on the bench go through one entry point, act(), whose vocabulary
+// is the journal file's: {"do":"choose","list":"ComN","text":"32"},
+// {"do":"display","display":"OptS_K_O"}, {"do":"task","task":"menyC_K_O_n"},
+// {"do":"average"} … (README.md, "Journals"; the controls by their object
+// names, core/benchlayout.h). One dispatcher rather than a method per
+// action, because the binding then stays one function whatever actions the
+// bench grows, the page speaks the names the journal and the teachers'
+// materials already use, and every request is checked in one place: a
+// request that is not one of these objects is refused with {"ok":false,
+// "error":…} and changes nothing. What is not an action of the bench has a
+// method of its own: the start, the coverage window's drawing and keys,
+// the journal saved and opened, the layout.
+//
+// Every answer that is not refused is {"ok":true, "messages":[…],
+// "reason":…, "closeChart", "closeCoverage", "drawChart", "drawCoverage",
+// "coverageTitle", "chart", "view"}: the messages as the program shows them
+// (core/messages.h), in order; which result windows close or draw; when the
+// answer draws the chart, the chart (ChartContent, null with the drawing
+// message added where it cannot be worked out), having reported its points
+// per set (Label14) to the bench as the chart window does; and the whole
+// BenchView after the action.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "core/benchmodel.h"
+#include "core/coveragepicture.h"
+#include "core/state.h"
+
+namespace estlab {
+
+// Asked before each pass of a study: the pass about to run (1 …) and how
+// many there are; true to go on, false to stop as «Остановить» does (the
+// earlier results stand).
+using WebStudyProgress = std::function<bool(int pass, int passes)>;
+
+class WebBench {
+public:
+    // The coefficient files are read from `coefficientDir`. No bench runs
+    // until start() or openJournal().
+    explicit WebBench(std::filesystem::path coefficientDir);
+    ~WebBench();
+    WebBench(const WebBench&) = delete;
+    WebBench& operator=(const WebBench&) = delete;
+
+    // A new bench: {"seed":S} (a whole number, or its decimal text beyond
+    // 2^53) or {"variant":K} (the lab's variant, MinVariant … MaxVariant).
+    std::string start(std::string_view request);
+
+    // One action of the student (see above). Besides the journal's actions
+    // ("text", "type", "choose", "leave", "generate", "average", "study",
+    // "display", "task-menu", "task", "curves", "reset"): "help" (F1, «Помощь»)
+    // and the result windows closed by the student, "chart-closed" and
+    // "coverage-closed".
+    std::string act(std::string_view request);
+
+    // The coverage window draws its picture anew on {"width":W,"height":H}
+    // twips, as the desktop's does on each showing: its cursor goes back to
+    // the true mean. Answers the answer's members without a chart, plus
+    // "drawing": the picture as commands ["clear"], ["line",x1,y1,x2,y2,c],
+    // ["circle",x,y,r,c] in twips (origin top left, y down; c a palette
+    // index, core/benchlayout.h PaletteRgb), and the three read-outs it
+    // wrote (Label10, Label3, Label18), which the bench keeps. Refused while
+    // the coverage window is not open.
+    std::string drawCoverage(std::string_view request);
+    // A key pressed in the coverage window: {"key":"left"}, "right" or
+    // "other" (any other key: drawn again in place). Answers as drawCoverage.
+    // Refused before the picture has been drawn.
+    std::string coverageKey(std::string_view request);
+
+    // The journal as the file «Сохранить опыт…» writes: {"ok":true,
+    // "name":…, "journal":…} (the name the desktop proposes), or the
+    // message of a journal that cannot be saved.
+    std::string saveJournal() const;
+    // {"name":"work.estlab","text":…}: the journal read and replayed aside;
+    // refused with the desktop's message (the name in it), the bench left as
+    // it was; else the bench anew from it, its result windows shown as the
+    // desktop shows them (drawChart, drawCoverage).
+    std::string openJournal(std::string_view request);
+
+    // The main window's layout (core/benchlayout.h) for the page to build its
+    // controls from: containers, controls, colours, palette, menus, scale.
+    static std::string layout();
+
+    // Asked between a study's passes; none: every pass runs.
+    void setStudyProgress(WebStudyProgress progress) { progress_ = std::move(progress); }
+
+    // The bench behind the answers; null before the start.
+    const BenchModel* model() const { return model_.get(); }
+
+private:
+    struct Drawing;
+    std::string answerJson(const BenchAnswer& answer);
+    std::string coverageAnswer(const BenchAnswer& answer, const Drawing& drawing);
+    void appendView(std::string& out) const;
+
+    std::filesystem::path coefficientDir_;
+    std::unique_ptr<ExperimentState> state_;
+    std::unique_ptr<BenchModel> model_;
+    // What the coverage window keeps between its drawings, and the height of
+    // its picture (0: not drawn since it opened).
+    std::unique_ptr<CoverageView> coverage_;
+    double coverageHeight_ = 0;
+    WebStudyProgress progress_;
+};
+
+}  // namespace estlab
