@@ -82,11 +82,13 @@ void AppendJsonNumber(std::string& out, T value) {
             return;
         }
         out += ShortestText(value);
-        return;
+    } else {
+        // In the discarded branch for a floating-point T: the WebAssembly
+        // build's C++ library has no floating-point to_chars at all.
+        std::array<char, 64> buffer;
+        const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
+        out.append(buffer.data(), result.ptr);
     }
-    std::array<char, 64> buffer;
-    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
-    out.append(buffer.data(), result.ptr);
 }
 
 }  // namespace estlab

@@ -401,7 +401,10 @@ TEST_F(WebBenchTest, ADamagedJournalIsRefusedWithItsMessageAndChangesNothing) {
     // The averaging's SKO changed: the file reads, but does not replay.
     const std::size_t sko = edited.find("\"sko\":");
     ASSERT_NE(sko, std::string::npos);
-    edited.insert(sko + 6, "1");
+    // (Built up rather than inserted into: GCC 12 warns falsely on insert.)
+    edited = good.substr(0, sko + 6);
+    edited += '1';
+    edited += good.substr(sko + 6);
 
     startBoth(9);
     both(R"({"do":"average"})", [](BenchModel& m) { return m.average(); });
@@ -529,6 +532,41 @@ TEST(WebBenchLayout, NamesEveryControlTheBenchSpeaksOfWithItsKind) {
         EXPECT_NE(std::find(menuItems.begin(), menuItems.end(), task), menuItems.end()) << task;
     }
     EXPECT_EQ(layout["menus"][0]["title"].text, "Задания");
+}
+
+// The page fills each list's drop-down from the layout: every item chosen
+// there is one the bench takes as it stands (the list then shows it, and no
+// message), and the kinds are the kind list's own.
+TEST(WebBenchLayout, ListItemsAreTheOnesTheBenchTakes) {
+    const Json layout = parseJson(WebBench::layout());
+    int lists = 0;
+    for (const Json& container : layout["containers"].items) {
+        for (const Json& c : container["controls"].items) {
+            if (c["kind"].text != "combo") continue;
+            ++lists;
+            const std::string name = c["name"].text;
+            ASSERT_FALSE(c["items"].items.empty()) << name;
+            if (name == "ComSignal") {
+                EXPECT_EQ(c["items"][0].text, KindGaussianText);
+                EXPECT_EQ(c["items"].size(), std::size(SignalKindItems));
+                continue;
+            }
+            for (const Json& item : c["items"].items) {
+                WebBench web(ESTLAB_DATA_DIR);
+                ASSERT_TRUE(parseJson(web.start(R"({"seed":5})"))["ok"].flag);
+                std::string request = R"({"do":"choose","list":")";
+                request += name;
+                request += R"(","text":")";
+                request += item.text;
+                request += R"("})";
+                const Json answer = parseJson(web.act(request));
+                ASSERT_TRUE(answer["ok"].flag) << request;
+                EXPECT_TRUE(answer["messages"].items.empty()) << request;
+                EXPECT_EQ(answer["view"]["lists"][name]["text"].text, item.text) << request;
+            }
+        }
+    }
+    EXPECT_EQ(lists, static_cast<int>(std::size(ListControlNames)));
 }
 
 }  // namespace

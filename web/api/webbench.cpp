@@ -246,6 +246,22 @@ void rgb(std::string& out, std::string_view name, Rgb c) {
     out += ']';
 }
 
+// A list's items, for the page's drop-down (a combo of the layout by its
+// object name; none for another control).
+std::vector<std::string_view> listItems(std::string_view name) {
+    const std::pair<const char*, const BenchList*> lists[] = {
+        {"ComN", &NList}, {"ComM", &MList}, {"ComTysred", &StepList}, {"ComBeta", &BetaList},
+        {"ComTkorr", &CorrelationTimeList}};
+    for (const auto& [listName, list] : lists) {
+        if (name == listName) return {list->items.begin(), list->items.end()};
+    }
+    std::vector<std::string_view> items;
+    if (name == "ComSignal") {
+        for (const SignalKindItem& item : SignalKindItems) items.emplace_back(item.text);
+    }
+    return items;
+}
+
 // The name a journal is saved under, as the desktop proposes it.
 std::string journalName(const std::optional<int>& variant) {
     if (!variant) return "опыт.estlab";
@@ -695,6 +711,15 @@ std::string WebBench::layout() {
                 AppendJsonNumber(out, c.tab);
             } else {
                 out += "null";
+            }
+            if (c.kind == ControlKind::Combo) {
+                key(out, "items");
+                out += '[';
+                for (std::string_view item : listItems(c.name)) {
+                    if (out.back() != '[') out += ',';
+                    AppendJsonString(out, item);
+                }
+                out += ']';
             }
             out += '}';
         }

@@ -1,0 +1,43 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The browser edition's binding: WebBench's methods for JavaScript, strings
+// in and strings out (JSON texts, web/api/webbench.h), so that the page holds
+// no rule of the bench and this layer none either.
+#include <emscripten/bind.h>
+
+#include <string>
+
+#include "web/api/webbench.h"
+
+namespace {
+
+// Where the build embeds the coefficient files (web/bind/CMakeLists.txt).
+constexpr const char* kCoefficientDir = "/estlab";
+
+class PageBench {
+public:
+    PageBench() : bench_(kCoefficientDir) {}
+    std::string start(const std::string& request) { return bench_.start(request); }
+    std::string act(const std::string& request) { return bench_.act(request); }
+    std::string drawCoverage(const std::string& request) { return bench_.drawCoverage(request); }
+    std::string coverageKey(const std::string& request) { return bench_.coverageKey(request); }
+    std::string saveJournal() const { return bench_.saveJournal(); }
+    std::string openJournal(const std::string& request) { return bench_.openJournal(request); }
+    static std::string layout() { return estlab::WebBench::layout(); }
+
+private:
+    estlab::WebBench bench_;
+};
+
+}  // namespace
+
+EMSCRIPTEN_BINDINGS(estlab) {
+    emscripten::class_<PageBench>("WebBench")
+        .constructor<>()
+        .function("start", &PageBench::start)
+        .function("act", &PageBench::act)
+        .function("drawCoverage", &PageBench::drawCoverage)
+        .function("coverageKey", &PageBench::coverageKey)
+        .function("saveJournal", &PageBench::saveJournal)
+        .function("openJournal", &PageBench::openJournal)
+        .class_function("layout", &PageBench::layout);
+}
