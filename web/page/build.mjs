@@ -1,0 +1,53 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Builds the browser edition as one HTML file that opens from file:// with
+// no server and no network: the page's code (esbuild bundle of src/main.ts
+// with uPlot), uPlot's and the page's CSS, and the WebAssembly module
+// (emscripten's single-file estlab-web.js, the WebAssembly and the
+// coefficient files inside), all inlined.
+// Usage: node build.mjs MODULE_JS OUTPUT_HTML
+import { build } from "esbuild";
+import { readFileSync, writeFileSync } from "node:fs";
+import { dirname, join } from "node:path";
+import { fileURLToPath } from "node:url";
+
+const here = dirname(fileURLToPath(import.meta.url));
+const [moduleJs, output] = process.argv.slice(2);
+if (!moduleJs || !output) {
+  console.error("usage: node build.mjs MODULE_JS OUTPUT_HTML");
+  process.exit(64);
+}
+
+const bundle = await build({
+  entryPoints: [join(here, "src/main.ts")],
+  bundle: true,
+  format: "iife",
+  target: ["chrome100", "firefox102"],
+  minify: true,
+  legalComments: "none",
+  write: false,
+});
+const code = bundle.outputFiles[0].text;
+const css = readFileSync(join(here, "node_modules/uplot/dist/uPlot.min.css"), "utf8") +
+  readFileSync(join(here, "src/page.css"), "utf8");
+const module = readFileSync(moduleJs, "utf8");
+
+// A script's text ends at the first "</script"; none may stand inside.
+const script = (text) => text.replace(/<\/(script)/gi, "<\\/$1");
+const style = (text) => text.replace(/<\/(style)/gi, "<\\/$1");
+
+const html = `<!DOCTYPE html>
+<html lang="ru">
+<head>
+<meta charset="utf-8">
+<meta name="viewport" content="width=device-width">
+<title>estlab</title>
+<style>${style(css)}</style>
+</head>
+<body>
+<main id="estlab"></main>
+<script>${script(module)}</script>
+<script>${script(code)}</script>
+</body>
+</html>
+`;
+writeFileSync(output, html);

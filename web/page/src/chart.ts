@@ -1,0 +1,133 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The chart window: a floating panel that draws the chart the bench hands
+// over (ChartContent, core/chartcontent.h) with uPlot, as it stands: title,
+// axis titles, the sets one after another, empty points left as gaps.
+import uPlot from "uplot";
+import type { ChartData } from "./bench";
+
+// Measured sets in colours of their own, in this order; theory sets black
+// and dashed.
+const setColours = ["#0000ff", "#ff0000", "#008000", "#ff00ff", "#808000", "#008080", "#800000", "#000080"];
+
+export class ChartPanel {
+  readonly element: HTMLElement;
+  private readonly titleBar: HTMLElement;
+  private readonly body: HTMLElement;
+  private plot: uPlot | null = null;
+
+  constructor(parent: HTMLElement, onClose: () => void) {
+    this.element = document.createElement("section");
+    this.element.className = "chart-panel";
+    this.element.id = "GrForm";
+    this.element.setAttribute("role", "dialog");
+    this.element.hidden = true;
+    const bar = document.createElement("div");
+    bar.className = "chart-bar";
+    this.titleBar = document.createElement("h2");
+    this.titleBar.id = "GrFormTitle";
+    this.element.setAttribute("aria-labelledby", this.titleBar.id);
+    const close = document.createElement("button");
+    close.className = "chart-close";
+    close.textContent = "×";
+    close.setAttribute("aria-label", "Закрыть");
+    close.addEventListener("click", () => {
+      this.hide();
+      onClose();
+    });
+    bar.append(this.titleBar, close);
+    this.body = document.createElement("div");
+    this.body.className = "chart-body";
+    this.element.append(bar, this.body);
+    parent.append(this.element);
+    dragBy(bar, this.element);
+  }
+
+  get open(): boolean {
+    return !this.element.hidden;
+  }
+
+  hide(): void {
+    this.element.hidden = true;
+    this.plot?.destroy();
+    this.plot = null;
+  }
+
+  // Shows the panel with a chart, or, where the bench could not work one
+  // out, with its title only.
+  show(chart: ChartData | null, title: string): void {
+    this.element.hidden = false;
+    this.plot?.destroy();
+    this.plot = null;
+    this.titleBar.textContent = chart ? chart.title : title;
+    if (!chart) return;
+    const n = chart.pointsPerSet;
+    const xs = Array.from({ length: n }, (_, i) => i);
+    const data: (number | null)[][] = [xs];
+    const series: uPlot.Series[] = [{ label: chart.xTitle }];
+    chart.sets.forEach((set, k) => {
+      const ys: (number | null)[] = [];
+      for (let i = 0; i < n; ++i) {
+        const at = k * n + i;
+        ys.push(at < chart.values.length ? chart.values[at] : null);
+      }
+      data.push(ys);
+      const theory = set.style === "theory";
+      const colour = theory ? "#000000" : setColours[k % setColours.length];
+      const s: uPlot.Series = {
+        label: set.name || chart.yTitle,
+        stroke: colour,
+        width: 1.5,
+        dash: theory ? [6, 4] : undefined,
+        spanGaps: false,
+        points: { show: chart.markers && !theory && n <= 50 },
+      };
+      if (chart.kind === "histogram") {
+        s.paths = uPlot.paths.bars!({ size: [0.9, 100] });
+        s.fill = colour + "55";
+      }
+      series.push(s);
+    });
+    const label = (i: number): string =>
+      chart.labels.length > 0 ? (chart.labels[i] ?? "") : String(i);
+    const width = Math.min(720, window.innerWidth - 40);
+    this.plot = new uPlot(
+      {
+        width,
+        height: Math.round(width * 0.6),
+        scales: { x: { time: false } },
+        legend: { show: chart.sets.some((s) => s.name !== "") },
+        axes: [
+          {
+            label: chart.xTitle,
+            splits: chart.step > 0 ? () => xs.filter((i) => i % chart.step === 0) : undefined,
+            values: (_u, splits) => splits.map((i) => label(Math.round(i))),
+          },
+          { label: chart.yTitle },
+        ],
+        series,
+      },
+      data as uPlot.AlignedData,
+      this.body,
+    );
+  }
+}
+
+// The panel moves with its title bar, as a window does.
+function dragBy(handle: HTMLElement, panel: HTMLElement): void {
+  handle.addEventListener("pointerdown", (e) => {
+    if ((e.target as HTMLElement).closest("button")) return;
+    const startX = e.clientX - panel.offsetLeft;
+    const startY = e.clientY - panel.offsetTop;
+    handle.setPointerCapture(e.pointerId);
+    const move = (m: PointerEvent) => {
+      panel.style.left = `${m.clientX - startX}px`;
+      panel.style.top = `${m.clientY - startY}px`;
+    };
+    const up = () => {
+      handle.removeEventListener("pointermove", move);
+      handle.removeEventListener("pointerup", up);
+    };
+    handle.addEventListener("pointermove", move);
+    handle.addEventListener("pointerup", up);
+  });
+}

@@ -1,0 +1,199 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The bench's main window built from the layout table (core/benchlayout.h,
+// WebBench::layout): every control an absolutely placed element whose id is
+// its object name, at its place in twips scaled to pixels, in the stacking
+// and keyboard order the table gives.
+import type { Layout, LayoutControl, Rgb } from "./bench";
+
+export function css(c: Rgb): string {
+  return `rgb(${c[0]}, ${c[1]}, ${c[2]})`;
+}
+
+// What the page's binding needs of the controls it built.
+export interface BuiltBench {
+  root: HTMLElement;
+  // The element that takes the events and shows the state, by object name:
+  // the button, the combo's input, the option's or check box's input, the
+  // read-out.
+  controls: Map<string, HTMLElement>;
+  layout: Map<string, LayoutControl>;
+}
+
+export function buildBench(layout: Layout, parent: HTMLElement): BuiltBench {
+  const px = (twips: number) => Math.round(twips / layout.scale.twipsPerPixel);
+  const colours = layout.colours;
+  const root = document.createElement("div");
+  root.className = "bench";
+  root.style.width = `${px(layout.scale.benchWidth)}px`;
+  root.style.height = `${px(layout.scale.benchHeight)}px`;
+  root.style.background = css(colours.window);
+  root.style.color = css(colours.text);
+  root.style.setProperty("--panel", css(colours.panel));
+  root.style.setProperty("--screen", css(colours.screen));
+  root.style.setProperty("--readout", css(colours.readOut));
+  root.style.setProperty("--focus", css(colours.focus));
+  root.style.setProperty("--line", css(colours.line));
+  root.style.fontSize = `${layout.scale.pointSize}pt`;
+  parent.append(root);
+
+  const built: BuiltBench = { root, controls: new Map(), layout: new Map() };
+  const boxes = new Map<string, HTMLElement>();  // containers by name
+
+  for (const container of layout.containers) {
+    const holder = container.name === null ? root : boxes.get(container.name);
+    if (!holder) throw new Error(`the container ${container.name} comes before its panel`);
+    const count = container.controls.length;
+    container.controls.forEach((c, index) => {
+      built.layout.set(c.name, c);
+      const box = makeControl(c, built, container.controls);
+      if (c.kind === "line") {
+        placeLine(box, c, px);
+      } else {
+        box.style.left = `${px(c.left)}px`;
+        box.style.top = `${px(c.top)}px`;
+        box.style.width = `${px(c.width)}px`;
+        box.style.height = `${px(c.height)}px`;
+      }
+      // The first control listed lies above the others.
+      box.style.zIndex = String(count - index);
+      if (c.name === "Label19") box.style.color = css(colours.darkBlueText);
+      if (c.name === "ComN") (built.controls.get(c.name) as HTMLElement).style.background = css(colours.nListBase);
+      holder.append(box);
+      if (c.kind === "panel" || c.kind === "frame") boxes.set(c.name, box);
+    });
+  }
+  return built;
+}
+
+function placeLine(box: HTMLElement, c: LayoutControl, px: (t: number) => number): void {
+  // A line gives its two ends.
+  const x1 = px(c.left), y1 = px(c.top), x2 = px(c.width), y2 = px(c.height);
+  box.style.left = `${Math.min(x1, x2) - 1}px`;
+  box.style.top = `${Math.min(y1, y2) - 1}px`;
+  box.style.width = `${Math.max(Math.abs(x2 - x1), 2)}px`;
+  box.style.height = `${Math.max(Math.abs(y2 - y1), 2)}px`;
+}
+
+function makeControl(c: LayoutControl, built: BuiltBench, siblings: LayoutControl[]): HTMLElement {
+  // Focus order: the layout's numbers, 1 up (0 is not an order in HTML).
+  const tab = c.tab === null ? null : String(c.tab + 1);
+  let box: HTMLElement;
+  switch (c.kind) {
+    case "panel":
+    case "frame": {
+      box = document.createElement("div");
+      box.className = c.kind;
+      box.id = c.name;
+      if (c.kind === "panel") {
+        box.setAttribute("role", "group");
+        box.setAttribute("aria-label", c.text);
+        const caption = document.createElement("span");
+        caption.className = "caption";
+        caption.textContent = c.text;
+        box.append(caption);
+      }
+      return done(box);
+    }
+    case "button": {
+      const b = document.createElement("button");
+      b.type = "button";
+      b.id = c.name;
+      b.textContent = c.text;
+      b.disabled = !c.enabled;
+      if (tab) b.tabIndex = Number(tab);
+      box = b;
+      built.controls.set(c.name, b);
+      return done(box);
+    }
+    case "combo": {
+      box = document.createElement("div");
+      box.className = "combo";
+      const input = document.createElement("input");
+      input.id = c.name;
+      input.type = "text";
+      input.value = c.text;
+      input.disabled = !c.enabled;
+      input.autocomplete = "off";
+      input.spellcheck = false;
+      input.setAttribute("aria-label", captionOf(c, siblings) ?? c.name);
+      if (tab) input.tabIndex = Number(tab);
+      const list = document.createElement("datalist");
+      list.id = `${c.name}-items`;
+      for (const item of c.items ?? []) {
+        const option = document.createElement("option");
+        option.value = item;
+        list.append(option);
+      }
+      input.setAttribute("list", list.id);
+      box.append(input, list);
+      built.controls.set(c.name, input);
+      return done(box);
+    }
+    case "option":
+    case "check": {
+      box = document.createElement("label");
+      box.className = c.kind;
+      const input = document.createElement("input");
+      input.type = c.kind === "option" ? "radio" : "checkbox";
+      if (c.kind === "option") input.name = "display";
+      input.id = c.name;
+      input.disabled = !c.enabled;
+      if (tab) input.tabIndex = Number(tab);
+      const text = document.createElement("span");
+      text.textContent = c.text;
+      box.append(input, text);
+      built.controls.set(c.name, input);
+      return done(box);
+    }
+    case "label": {
+      box = document.createElement("div");
+      box.className = "label";
+      box.id = c.name;
+      box.textContent = c.text;
+      return done(box);
+    }
+    case "readout": {
+      const out = document.createElement("output");
+      out.className = "readout";
+      out.id = c.name;
+      out.textContent = c.text;
+      const caption = captionOf(c, siblings);
+      if (caption) out.setAttribute("aria-label", caption);
+      box = out;
+      built.controls.set(c.name, out);
+      return done(box);
+    }
+    case "picture": {
+      box = document.createElement("div");
+      box.className = "picture";
+      box.id = c.name;
+      box.setAttribute("role", "img");
+      box.setAttribute("aria-label", "Экран анализатора");
+      if (tab) box.tabIndex = Number(tab);
+      return done(box);
+    }
+    case "line": {
+      box = document.createElement("div");
+      box.className = "line";
+      box.id = c.name;
+      box.setAttribute("aria-hidden", "true");
+      return done(box);
+    }
+  }
+  function done(e: HTMLElement): HTMLElement {
+    e.classList.add("control");
+    return e;
+  }
+}
+
+// A list's or read-out's caption: the label on its row to its left in the
+// same container (the layout places captions so), for assistive technology.
+function captionOf(c: LayoutControl, siblings: LayoutControl[]): string | null {
+  let best: LayoutControl | null = null;
+  for (const s of siblings) {
+    if (s.kind !== "label" || s.left >= c.left) continue;
+    if (Math.abs(s.top - c.top) > 60) continue;
+    if (!best || s.left > best.left) best = s;
+  }
+  return best ? best.text.replace(/\s*:\s*$/, "") : null;
+}
