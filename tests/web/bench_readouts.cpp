@@ -1,0 +1,71 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The reference tests/web/check_page holds the browser edition to: the
+// native bench model started on a variant, the named buttons pressed, and
+// the read-outs as the bench shows them, one JSON object by object name,
+// with the title of the chart last drawn ("chart").
+// Usage: bench_readouts COEFFICIENT_DIR VARIANT ACTION…
+// ACTION: generate, average, or a display option's object name (OptSignal …)
+#include <algorithm>
+#include <cstdlib>
+#include <iterator>
+#include <iostream>
+#include <string>
+#include <string_view>
+
+#include "core/benchlayout.h"
+#include "core/benchmodel.h"
+#include "core/chartcontent.h"
+#include "core/jsonline.h"
+#include "core/numtext.h"
+#include "core/session.h"
+#include "core/state.h"
+
+int main(int argc, char** argv) {
+    using namespace estlab;
+    if (argc < 3) {
+        std::cerr << "usage: bench_readouts COEFFICIENT_DIR VARIANT ACTION...\n";
+        return 64;
+    }
+    const int variant = std::atoi(argv[2]);
+    ExperimentState state;
+    BenchModel model(state, argv[1]);
+    BenchAnswer answer = model.startUp(VariantSeed(variant), variant);
+    std::string chart;
+    for (int i = 3; i < argc; ++i) {
+        const std::string_view action = argv[i];
+        const auto* option = std::find(std::begin(DisplayOptionNames), std::end(DisplayOptionNames), action);
+        if (action == "generate") {
+            answer = model.generate();
+        } else if (action == "average") {
+            answer = model.average();
+        } else if (option != std::end(DisplayOptionNames)) {
+            answer = model.chooseDisplay(static_cast<DisplayCode>(option - std::begin(DisplayOptionNames) + 1));
+        } else {
+            std::cerr << "bench_readouts: unknown action " << action << '\n';
+            return 64;
+        }
+        if (!answer.messages.empty()) {
+            std::cerr << "bench_readouts: " << action << " answered with a message\n";
+            return 1;
+        }
+        // The chart window draws and writes its points per set on the bench.
+        if (answer.drawChart) {
+            const ChartContent content = model.drawChart();
+            model.showWindowReadout(WindowReadout::Points, formatInt(content.pointsPerSet));
+            chart = content.title;
+        }
+    }
+    std::string out = "{";
+    for (std::size_t i = 0; i < std::size(ReadoutControlNames); ++i) {
+        if (i) out += ',';
+        AppendJsonString(out, ReadoutControlNames[i]);
+        out += ':';
+        AppendJsonString(out, model.view().readouts[i]);
+    }
+    out += ',';
+    AppendJsonString(out, "chart");
+    out += ':';
+    AppendJsonString(out, chart);
+    std::cout << out << "}\n";
+    return 0;
+}
