@@ -4,7 +4,8 @@
 // the read-outs as the bench shows them, one JSON object by object name,
 // with the title of the chart last drawn ("chart").
 // Usage: bench_readouts COEFFICIENT_DIR VARIANT ACTION…
-// ACTION: generate, average, or a display option's object name (OptSignal …)
+// ACTION: generate, average, a display option's object name (OptSignal …),
+// or LIST=TEXT, an item chosen from a list (ComN=32)
 #include <algorithm>
 #include <cstdlib>
 #include <iterator>
@@ -34,7 +35,12 @@ int main(int argc, char** argv) {
     for (int i = 3; i < argc; ++i) {
         const std::string_view action = argv[i];
         const auto* option = std::find(std::begin(DisplayOptionNames), std::end(DisplayOptionNames), action);
-        if (action == "generate") {
+        const std::size_t equals = action.find('=');
+        const auto* list = std::find(std::begin(ListControlNames), std::end(ListControlNames), action.substr(0, equals));
+        if (equals != std::string_view::npos && list != std::end(ListControlNames)) {
+            answer = model.choose(static_cast<BenchListId>(list - std::begin(ListControlNames)),
+                                  std::string(action.substr(equals + 1)));
+        } else if (action == "generate") {
             answer = model.generate();
         } else if (action == "average") {
             answer = model.average();
