@@ -5,7 +5,8 @@
 // with the title of the chart last drawn ("chart").
 // Usage: bench_readouts COEFFICIENT_DIR VARIANT ACTION…
 // ACTION: generate, average, a display option's object name (OptSignal …),
-// or LIST=TEXT, an item chosen from a list (ComN=32)
+// LIST=TEXT, an item chosen from a list (ComN=32), a task item's object
+// name (menyC_K_O_n: chosen from the task menu), or study (every pass runs)
 #include <algorithm>
 #include <cstdlib>
 #include <iterator>
@@ -35,11 +36,18 @@ int main(int argc, char** argv) {
     for (int i = 3; i < argc; ++i) {
         const std::string_view action = argv[i];
         const auto* option = std::find(std::begin(DisplayOptionNames), std::end(DisplayOptionNames), action);
+        const auto* task = std::find(std::begin(TaskItemNames), std::end(TaskItemNames), action);
         const std::size_t equals = action.find('=');
         const auto* list = std::find(std::begin(ListControlNames), std::end(ListControlNames), action.substr(0, equals));
         if (equals != std::string_view::npos && list != std::end(ListControlNames)) {
             answer = model.choose(static_cast<BenchListId>(list - std::begin(ListControlNames)),
                                   std::string(action.substr(equals + 1)));
+        } else if (task != std::end(TaskItemNames)) {
+            model.openTaskMenu();
+            model.chooseTask(static_cast<TaskCode>(task - std::begin(TaskItemNames) + 1));
+            answer = {};
+        } else if (action == "study") {
+            answer = model.study();
         } else if (action == "generate") {
             answer = model.generate();
         } else if (action == "average") {
