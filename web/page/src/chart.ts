@@ -15,7 +15,8 @@ export class ChartPanel {
   private readonly body: HTMLElement;
   private plot: uPlot | null = null;
 
-  constructor(parent: HTMLElement, onClose: () => void) {
+  // `screen`: the analyzer's screen the panel lies over when it shows.
+  constructor(parent: HTMLElement, private readonly screen: HTMLElement | null, onClose: () => void) {
     this.element = document.createElement("section");
     this.element.className = "chart-panel";
     this.element.id = "GrForm";
@@ -61,7 +62,8 @@ export class ChartPanel {
     this.titleBar.textContent = chart ? chart.title : title;
     if (!chart) return;
     const n = chart.pointsPerSet;
-    const xs = Array.from({ length: n }, (_, i) => i);
+    // Point k lies at k + 1, its label (if any) under it, as on the desktop.
+    const xs = Array.from({ length: n }, (_, i) => i + 1);
     const data: (number | null)[][] = [xs];
     const series: uPlot.Series[] = [{ label: chart.xTitle }];
     chart.sets.forEach((set, k) => {
@@ -87,19 +89,31 @@ export class ChartPanel {
       }
       series.push(s);
     });
-    const label = (i: number): string =>
-      chart.labels.length > 0 ? (chart.labels[i] ?? "") : String(i);
-    const width = Math.min(720, window.innerWidth - 40);
+    const label = (x: number): string =>
+      chart.labels.length > 0 ? (chart.labels[x - 1] ?? "") : String(x);
+    // Labels and grid lines every `step` points: from the first point when
+    // the points carry labels, at the multiples of the step when numbered.
+    const splitAt = (x: number): boolean =>
+      chart.labels.length > 0 ? (x - 1) % chart.step === 0 : x % chart.step === 0;
+    let width = Math.min(720, window.innerWidth - 40);
+    let height = Math.round(width * 0.6);
+    if (this.screen) {
+      const r = this.screen.getBoundingClientRect();
+      this.element.style.left = `${r.left}px`;
+      this.element.style.top = `${r.top}px`;
+      width = Math.max(200, Math.round(r.width) - 12);
+      height = Math.max(150, Math.round(r.height) - 12 - this.titleBar.offsetHeight);
+    }
     this.plot = new uPlot(
       {
         width,
-        height: Math.round(width * 0.6),
+        height,
         scales: { x: { time: false } },
         legend: { show: chart.sets.some((s) => s.name !== "") },
         axes: [
           {
             label: chart.xTitle,
-            splits: chart.step > 0 ? () => xs.filter((i) => i % chart.step === 0) : undefined,
+            splits: chart.step > 0 ? () => xs.filter(splitAt) : undefined,
             values: (_u, splits) => splits.map((i) => label(Math.round(i))),
           },
           { label: chart.yTitle },

@@ -51,7 +51,13 @@ export function buildBench(layout: Layout, parent: HTMLElement): BuiltBench {
       } else {
         box.style.left = `${px(c.left)}px`;
         box.style.top = `${px(c.top)}px`;
-        box.style.width = `${px(c.width)}px`;
+        // A read-out grows to the right to show its number whole, as on the
+        // desktop; never narrower than its place.
+        if (c.kind === "readout") {
+          box.style.minWidth = `${px(c.width)}px`;
+        } else {
+          box.style.width = `${px(c.width)}px`;
+        }
         box.style.height = `${px(c.height)}px`;
       }
       // The first control listed lies above the others.

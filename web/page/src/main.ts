@@ -41,7 +41,9 @@ class Page {
     window.append(title);
     this.menus = buildMenus(layout, window, (name) => this.menu(name));
     this.built = buildBench(layout, window);
-    this.chart = new ChartPanel(document.body, () => this.act({ do: "chart-closed" }));
+    this.chart = new ChartPanel(document.body, document.getElementById("FRM1Pic"), () =>
+      this.act({ do: "chart-closed" }),
+    );
     this.messages = new MessageBox(document.body);
     this.bind();
   }
