@@ -339,6 +339,53 @@ TEST_F(WebBenchTest, AStudyStoppedByItsProgressIsTheStoppedStudyOfTheBench) {
     EXPECT_EQ(web.model()->journal(), ref.model.journal());
 }
 
+// A study stopped before pass P is the same bench, byte for byte, as the one
+// whose progress said stop when P was about to run; a stop beyond the last
+// pass lets the study end as it would.
+struct StopCase {
+    const char* task;
+    TaskCode code;
+    int stopBefore;
+};
+class WebBenchStopTest : public WebBenchTest, public ::testing::WithParamInterface<StopCase> {};
+
+TEST_P(WebBenchStopTest, AStudyStoppedBeforeAPassIsTheBenchWhoseStopCameThen) {
+    const auto [task, code, stopBefore] = GetParam();
+    startBoth(3);
+    // An earlier study, whose results must stand.
+    both(std::string(R"({"do":"task","task":")") + task + R"("})",
+         [code = code](BenchModel& m) { return none([&] { m.chooseTask(code); }); });
+    both(R"({"do":"study"})", [](BenchModel& m) { return m.study(); });
+    both(std::string(R"({"do":"study","stopBefore":)") + std::to_string(stopBefore) + "}",
+         [stop = stopBefore](BenchModel& m) {
+             return m.study([stop](int pass, int) { return pass == stop ? PassAnswer::Discard : PassAnswer::Go; });
+         });
+    const bool ran = stopBefore > 32;
+    ASSERT_FALSE(web.model()->journal().entries.empty());
+    EXPECT_EQ(web.model()->journal().entries.back().end, ran ? JournalStudyEnd::Done : JournalStudyEnd::Stopped);
+    EXPECT_EQ(web.model()->journal().entries.back().passes, ran ? 32 : stopBefore - 1);
+    EXPECT_EQ(web.model()->journal(), ref.model.journal());
+    EXPECT_TRUE(web.model()->state().StudyResults == ref.model.state().StudyResults);
+    UniformRandom webNext = web.model()->state().Random;
+    EXPECT_EQ(webNext.next(), ref.model.state().Random.next());
+}
+
+// N is 32 at the start-up: both studies run 32 passes.
+INSTANTIATE_TEST_SUITE_P(Passes, WebBenchStopTest,
+                         ::testing::Values(StopCase{"menyC_K_O_n", TaskSkoVsN, 1}, StopCase{"menyC_K_O_n", TaskSkoVsN, 5},
+                                           StopCase{"menyC_K_O_time", TaskSkoVsStep, 17},
+                                           StopCase{"menyC_K_O_time", TaskSkoVsStep, 33}));
+
+TEST_F(WebBenchTest, AStopBeforeNoPassIsRefused) {
+    startBoth(3);
+    for (const char* bad : {R"({"do":"study","stopBefore":0})", R"({"do":"study","stopBefore":-3})",
+                            R"({"do":"study","stopBefore":1.5})", R"({"do":"study","stop":2})"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(call(web.act(bad))["ok"].flag);
+    }
+    EXPECT_EQ(web.model()->journal(), ref.model.journal());
+}
+
 // ---------------------------------------------------------------- journals
 
 TEST_F(WebBenchTest, AJournalSavedHereReadsAndReplaysInTheCore) {

@@ -482,16 +482,23 @@ std::string WebBench::act(std::string_view request) {
         } else if (action == "task") {
             r.onlyKeys({"do", "task"});
             model_->chooseTask(static_cast<TaskCode>(r.named("task", TaskItemNames, "task") + 1));
+        } else if (action == "study") {
+            r.onlyKeys({"do", "stopBefore"});
+            // A study stopped as «Остановить» stops it before pass P: the
+            // page, which cannot reach a study running in its worker, builds
+            // the bench anew from the journal and runs the study to there.
+            const int stopBefore = r.find("stopBefore") ? r.integer<int>("stopBefore", 1, std::numeric_limits<int>::max())
+                                                        : 0;
+            answer = model_->study([this, stopBefore](int pass, int passes) {
+                if (pass == stopBefore) return PassAnswer::Discard;
+                return !progress_ || progress_(pass, passes) ? PassAnswer::Go : PassAnswer::Discard;
+            });
         } else {
             r.onlyKeys({"do"});
             if (action == "generate") {
                 answer = model_->generate();
             } else if (action == "average") {
                 answer = model_->average();
-            } else if (action == "study") {
-                answer = model_->study([this](int pass, int passes) {
-                    return !progress_ || progress_(pass, passes) ? PassAnswer::Go : PassAnswer::Discard;
-                });
             } else if (action == "task-menu") {
                 model_->openTaskMenu();
             } else if (action == "curves") {

@@ -65,7 +65,10 @@ public:
     // ("text", "type", "choose", "leave", "generate", "average", "study",
     // "display", "task-menu", "task", "curves", "reset"): "help" (F1, «Помощь»)
     // and the result windows closed by the student, "chart-closed" and
-    // "coverage-closed".
+    // "coverage-closed". {"do":"study","stopBefore":P} is a study stopped by
+    // «Остановить» before its pass P (the earlier results stand): a page
+    // whose study runs in a worker it cannot reach builds the bench anew
+    // from the journal and stops the study there.
     std::string act(std::string_view request);
 
     // The coverage window draws its picture anew on {"width":W,"height":H}
