@@ -6,7 +6,8 @@
 // Usage: bench_readouts COEFFICIENT_DIR VARIANT ACTION…
 // ACTION: generate, average, a display option's object name (OptSignal …),
 // LIST=TEXT, an item chosen from a list (ComN=32), a task item's object
-// name (menyC_K_O_n: chosen from the task menu), or study (every pass runs)
+// name (menyC_K_O_n: chosen from the task menu), study (every pass runs)
+// or study<P (stopped by «Остановить» before pass P)
 #include <algorithm>
 #include <cstdlib>
 #include <iterator>
@@ -48,6 +49,12 @@ int main(int argc, char** argv) {
             answer = {};
         } else if (action == "study") {
             answer = model.study();
+        } else if (action.starts_with("study<")) {
+            // Stopped by «Остановить» before pass P.
+            const int stopBefore = std::atoi(std::string(action.substr(6)).c_str());
+            answer = model.study([stopBefore](int pass, int) {
+                return pass == stopBefore ? PassAnswer::Discard : PassAnswer::Go;
+            });
         } else if (action == "generate") {
             answer = model.generate();
         } else if (action == "average") {

@@ -3,8 +3,10 @@
 // in and strings out (JSON texts, web/api/webbench.h), so that the page holds
 // no rule of the bench and this layer none either.
 #include <emscripten/bind.h>
+#include <emscripten/val.h>
 
 #include <string>
+#include <utility>
 
 #include "web/api/webbench.h"
 
@@ -23,6 +25,14 @@ public:
     std::string saveJournal() const { return bench_.saveJournal(); }
     std::string openJournal(const std::string& request) { return bench_.openJournal(request); }
     static std::string layout() { return estlab::WebBench::layout(); }
+    // `progress(pass, passes)` is asked before each pass of a study: true to
+    // go on. The page's worker posts it to the page (a study cannot be
+    // reached while it runs; «Остановить» rebuilds the bench instead).
+    void setStudyProgress(emscripten::val progress) {
+        bench_.setStudyProgress([progress = std::move(progress)](int pass, int passes) {
+            return progress(pass, passes).as<bool>();
+        });
+    }
 
 private:
     estlab::WebBench bench_;
@@ -39,5 +49,6 @@ EMSCRIPTEN_BINDINGS(estlab) {
         .function("coverageKey", &PageBench::coverageKey)
         .function("saveJournal", &PageBench::saveJournal)
         .function("openJournal", &PageBench::openJournal)
+        .function("setStudyProgress", &PageBench::setStudyProgress)
         .class_function("layout", &PageBench::layout);
 }

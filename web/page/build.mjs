@@ -3,7 +3,7 @@
 // no server and no network: the page's code (esbuild bundle of src/main.ts
 // with uPlot), uPlot's and the page's CSS, and the WebAssembly module
 // (emscripten's single-file estlab-web.js, the WebAssembly and the
-// coefficient files inside), all inlined.
+// coefficient files inside) as the text of the bench's worker, all inlined.
 // Usage: node build.mjs MODULE_JS OUTPUT_HTML
 import { build } from "esbuild";
 import { readFileSync, writeFileSync } from "node:fs";
@@ -17,19 +17,27 @@ if (!moduleJs || !output) {
   process.exit(64);
 }
 
-const bundle = await build({
-  entryPoints: [join(here, "src/main.ts")],
+const options = {
   bundle: true,
   format: "iife",
   target: ["chrome100", "firefox102"],
   minify: true,
   legalComments: "none",
   write: false,
+};
+// The bench runs in a worker (src/worker.ts) made from a text the page holds:
+// the module, then the worker's code.
+const module = readFileSync(moduleJs, "utf8");
+const worker = await build({ ...options, entryPoints: [join(here, "src/worker.ts")] });
+const workerSource = `${module}\n${worker.outputFiles[0].text}`;
+const bundle = await build({
+  ...options,
+  entryPoints: [join(here, "src/main.ts")],
+  define: { ESTLAB_WORKER_SOURCE: JSON.stringify(workerSource) },
 });
 const code = bundle.outputFiles[0].text;
 const css = readFileSync(join(here, "node_modules/uplot/dist/uPlot.min.css"), "utf8") +
   readFileSync(join(here, "src/page.css"), "utf8");
-const module = readFileSync(moduleJs, "utf8");
 
 // A script's text ends at the first "</script"; none may stand inside.
 const script = (text) => text.replace(/<\/(script)/gi, "<\\/$1");
@@ -45,7 +53,6 @@ const html = `<!DOCTYPE html>
 </head>
 <body>
 <main id="estlab"></main>
-<script>${script(module)}</script>
 <script>${script(code)}</script>
 </body>
 </html>

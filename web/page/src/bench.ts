@@ -11,6 +11,7 @@ export interface WebBenchHandle {
   coverageKey(request: string): string;
   saveJournal(): string;
   openJournal(request: string): string;
+  setStudyProgress(progress: (pass: number, passes: number) => boolean): void;
   delete(): void;
 }
 
@@ -19,7 +20,8 @@ export interface EstlabModule {
 }
 
 declare global {
-  // Defined by the emscripten module the page inlines before its own code.
+  // Defined by the emscripten module the worker's source holds before its
+  // own code (build.mjs).
   // eslint-disable-next-line no-var
   var createEstlabModule: (options?: object) => Promise<EstlabModule>;
 }
@@ -99,7 +101,96 @@ export interface Answer {
   opened?: boolean;
 }
 
-// One call of the bench with a request object, its answer parsed.
-export function call(method: (request: string) => string, request: object): Answer {
-  return JSON.parse(method(JSON.stringify(request))) as Answer;
+// The bench as the page sees it: a WebBench in a worker (worker.ts), called
+// by method name with a request object, its answer parsed. A study runs in
+// the worker without freezing the page; its passes come to `onProgress`,
+// and stopStudy() is «Остановить»: a study cannot be reached while it runs,
+// so the worker is ended and a new one builds the bench again from the
+// journal kept before the study, with the study stopped before the pass
+// after the last one shown. That is the bench the study would have left had
+// it been told to stop then: the model's rule for a stopped study, run again.
+export class BenchClient {
+  onProgress: (pass: number, passes: number) => void = () => {};
+  private worker!: Worker;
+  private readonly url: string;
+  private nextId = 1;
+  private readonly pending = new Map<number, (answer: string) => void>();
+  private study: { before: Answer; lastPass: number; finish: (answer: Answer[]) => void } | null = null;
+
+  constructor(source: string) {
+    this.url = URL.createObjectURL(new Blob([source], { type: "text/javascript" }));
+    this.spawn();
+  }
+
+  call(method: string, request?: object): Promise<Answer> {
+    return this.raw(method, request === undefined ? undefined : JSON.stringify(request)).then(
+      (text) => JSON.parse(text) as Answer,
+    );
+  }
+
+  // «Вычисление с.к.о.»: the answers to apply, in order (one; two when the
+  // study was stopped: the bench rebuilt, then the stopped study's).
+  runStudy(): Promise<Answer[]> {
+    return this.call("saveJournal").then(
+      (before) =>
+        new Promise<Answer[]>((resolve) => {
+          const study = { before, lastPass: 0, finish: resolve };
+          this.study = study;
+          void this.call("act", { do: "study" }).then((answer) => {
+            if (this.study === study) {
+              this.study = null;
+              resolve([answer]);
+            }
+          });
+        }),
+    );
+  }
+
+  // Whether a running study can be stopped (its journal could be kept).
+  get stoppable(): boolean {
+    return this.study !== null && this.study.before.journal !== undefined;
+  }
+
+  // The pass the last stopped study was stopped before.
+  stoppedBefore = 0;
+
+  stopStudy(): void {
+    const study = this.study;
+    if (!study || study.before.journal === undefined) return;
+    this.study = null;
+    this.stoppedBefore = study.lastPass + 1;
+    this.worker.terminate();
+    this.pending.clear();
+    this.spawn();
+    const rebuilt = this.call("openJournal", { name: study.before.name ?? "", text: study.before.journal });
+    void rebuilt.then((opened) =>
+      this.call("act", { do: "study", stopBefore: this.stoppedBefore }).then((stopped) =>
+        study.finish([opened, stopped]),
+      ),
+    );
+  }
+
+  private raw(method: string, request?: string): Promise<string> {
+    const id = this.nextId++;
+    return new Promise((resolve) => {
+      this.pending.set(id, resolve);
+      this.worker.postMessage({ id, method, request });
+    });
+  }
+
+  private spawn(): void {
+    this.worker = new Worker(this.url);
+    this.worker.onmessage = (event: MessageEvent) => {
+      const data = event.data as { id?: number; answer?: string; progress?: [number, number] };
+      if (data.progress) {
+        if (this.study) this.study.lastPass = data.progress[0];
+        this.onProgress(data.progress[0], data.progress[1]);
+      } else if (data.id !== undefined && data.answer !== undefined) {
+        const resolve = this.pending.get(data.id);
+        this.pending.delete(data.id);
+        resolve?.(data.answer);
+      }
+    };
+    this.worker.onerror = (event) => console.error("estlab: the bench's worker failed:", event.message);
+  }
 }

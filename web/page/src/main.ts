@@ -4,33 +4,39 @@
 // for it, and shows what the answer says (the view, the messages, the
 // chart). Which action a control stands for is the only thing said here;
 // what the bench does with it is the bench model's.
-import { call, type Answer, type BenchView, type EstlabModule, type Layout, type WebBenchHandle } from "./bench";
+import { BenchClient, type Answer, type BenchView, type Layout } from "./bench";
 import { ChartPanel } from "./chart";
 import { buildBench, type BuiltBench } from "./controls";
 import { buildMenus, type Menus } from "./menus";
-import { MessageBox } from "./messages";
+import { MessageBox, ProgressBox } from "./messages";
+
+// The worker's source: the WebAssembly module and worker.ts (build.mjs).
+declare const ESTLAB_WORKER_SOURCE: string;
 
 // The buttons' actions, by object name.
 const buttonActions: Record<string, string> = {
   BtnSignal: "generate",
   StartCommand: "average",
-  C_K_O_Command: "study",
   SbrCommand: "reset",
 };
 
 class Page {
-  private readonly bench: WebBenchHandle;
+  private readonly bench: BenchClient;
   private readonly built: BuiltBench;
   private readonly menus: Menus;
   private readonly chart: ChartPanel;
   private readonly messages: MessageBox;
+  private readonly progress: ProgressBox;
   // The answers are applied one after another, each after its messages
   // were acknowledged, as the desktop's modal boxes make it.
   private queue: Promise<void> = Promise.resolve();
   private answered = 0;
+  // While a study runs the bench takes no other input (the study against
+  // the step on the desktop lets none through either).
+  private studying = false;
 
-  constructor(module: EstlabModule, layout: Layout, host: HTMLElement) {
-    this.bench = new module.WebBench();
+  constructor(bench: BenchClient, layout: Layout, host: HTMLElement) {
+    this.bench = bench;
     document.title = layout.title;
     const window = document.createElement("div");
     window.className = "window";
@@ -45,24 +51,32 @@ class Page {
       this.act({ do: "chart-closed" }),
     );
     this.messages = new MessageBox(document.body);
+    const studyButton = this.built.controls.get("C_K_O_Command");
+    this.progress = new ProgressBox(document.body, (studyButton?.textContent ?? "").trim(), () =>
+      this.bench.stopStudy(),
+    );
+    this.bench.onProgress = (pass, passes) => this.progress.pass(pass, passes);
     this.bind();
   }
 
   // A new bench; resolves once it is shown, false when the request was refused.
   start(request: object): Promise<boolean> {
     let ok = false;
-    this.queue = this.queue.then(() => {
-      const answer = call((r) => this.bench.start(r), request);
-      ok = answer.ok;
-      return this.apply(answer);
-    });
+    this.queue = this.queue.then(() =>
+      this.bench.call("start", request).then((answer) => {
+        ok = answer.ok;
+        return this.apply(answer);
+      }),
+    );
     return this.queue.then(() => ok);
   }
 
   private bind(): void {
     for (const [name, element] of this.built.controls) {
       const kind = this.built.layout.get(name)?.kind;
-      if (kind === "button" && buttonActions[name]) {
+      if (name === "C_K_O_Command") {
+        element.addEventListener("click", () => this.study());
+      } else if (kind === "button" && buttonActions[name]) {
         element.addEventListener("click", () => this.act({ do: buttonActions[name] }));
       } else if (kind === "combo") {
         const input = element as HTMLInputElement;
@@ -90,6 +104,7 @@ class Page {
   }
 
   private menu(name: string): void {
+    if (this.studying) return;
     if (name === "menyZad:open") {
       this.act({ do: "task-menu" });
     } else if (name === "menyYsred" || name === "menyC_K_O_n" || name === "menyC_K_O_time") {
@@ -108,19 +123,40 @@ class Page {
   }
 
   private act(request: object): void {
-    this.queue = this.queue.then(() => this.apply(call((r) => this.bench.act(r), request)));
+    if (this.studying) return;
+    this.queue = this.queue.then(() => this.bench.call("act", request).then((answer) => this.apply(answer)));
+  }
+
+  // «Вычисление с.к.о.»: the study runs in the bench's worker; a long one
+  // shows its passes with «Остановить» (ProgressBox).
+  private study(): void {
+    if (this.studying) return;
+    this.queue = this.queue.then(async () => {
+      this.studying = true;
+      this.progress.begin(this.bench);
+      const answers = await this.bench.runStudy().finally(() => {
+        this.progress.end();
+        this.studying = false;
+      });
+      // Where a stopped study stopped, for whoever drives the page (the tests).
+      if (answers.length > 1) document.body.dataset.stoppedBefore = String(this.bench.stoppedBefore);
+      for (const answer of answers) await this.apply(answer);
+    });
   }
 
   private saveJournal(): void {
-    const answer = JSON.parse(this.bench.saveJournal()) as Answer;
-    if (answer.journal !== undefined && answer.name) {
-      const link = document.createElement("a");
-      link.href = URL.createObjectURL(new Blob([answer.journal], { type: "application/octet-stream" }));
-      link.download = answer.name;
-      link.click();
-      setTimeout(() => URL.revokeObjectURL(link.href), 1000);
-    }
-    void this.apply(answer);
+    this.queue = this.queue.then(() =>
+      this.bench.call("saveJournal").then((answer) => {
+        if (answer.journal !== undefined && answer.name) {
+          const link = document.createElement("a");
+          link.href = URL.createObjectURL(new Blob([answer.journal], { type: "application/octet-stream" }));
+          link.download = answer.name;
+          link.click();
+          setTimeout(() => URL.revokeObjectURL(link.href), 1000);
+        }
+        return this.apply(answer);
+      }),
+    );
   }
 
   private openJournal(): void {
@@ -132,7 +168,7 @@ class Page {
       if (!file) return;
       void file.text().then((text) => {
         this.queue = this.queue.then(() =>
-          this.apply(call((r) => this.bench.openJournal(r), { name: file.name, text })),
+          this.bench.call("openJournal", { name: file.name, text }).then((answer) => this.apply(answer)),
         );
       });
     });
@@ -192,9 +228,9 @@ function startRequest(): object {
 
 async function main(): Promise<void> {
   const host = document.getElementById("estlab") ?? document.body;
-  const module = await globalThis.createEstlabModule();
-  const layout = JSON.parse(module.WebBench.layout()) as Layout;
-  const page = new Page(module, layout, host);
+  const bench = new BenchClient(ESTLAB_WORKER_SOURCE);
+  const layout = (await bench.call("layout")) as unknown as Layout;
+  const page = new Page(bench, layout, host);
   // The bench works from here on (the tests wait for this mark).
   if (await page.start(startRequest())) document.body.dataset.ready = "true";
 }

@@ -65,3 +65,73 @@ export class MessageBox {
     });
   }
 }
+
+// A study's progress, as the desktop shows it: only once the study has run
+// half a second, "<what>: проход P из N" with a bar and «Остановить»; Esc
+// stops it too, as it cancels the desktop's progress dialog.
+export class ProgressBox {
+  private readonly dialog: HTMLDialogElement;
+  private readonly label: HTMLElement;
+  private readonly bar: HTMLProgressElement;
+  private readonly stopButton: HTMLButtonElement;
+  private timer: number | undefined;
+  private last: [number, number] | null = null;
+  private bench: { stoppable: boolean } | null = null;
+
+  constructor(parent: HTMLElement, private readonly what: string, stop: () => void) {
+    this.dialog = document.createElement("dialog");
+    this.dialog.id = "CommandProgress";
+    this.dialog.className = "message progress";
+    const title = document.createElement("h2");
+    title.textContent = "Лабораторная работа";
+    this.label = document.createElement("p");
+    this.label.id = "CommandProgressText";
+    this.bar = document.createElement("progress");
+    this.stopButton = document.createElement("button");
+    this.stopButton.id = "CommandProgressStop";
+    this.stopButton.textContent = "Остановить";
+    const stopNow = () => {
+      if (!this.bench?.stoppable) return;
+      this.stopButton.disabled = true;
+      this.label.textContent = `${this.what}: остановка…`;
+      stop();
+    };
+    this.stopButton.addEventListener("click", stopNow);
+    this.dialog.addEventListener("cancel", (e) => {
+      e.preventDefault();
+      stopNow();
+    });
+    this.dialog.setAttribute("aria-labelledby", this.label.id);
+    this.dialog.append(title, this.label, this.bar, this.stopButton);
+    parent.append(this.dialog);
+  }
+
+  get open(): boolean {
+    return this.dialog.open;
+  }
+
+  begin(bench: { stoppable: boolean }): void {
+    this.bench = bench;
+    this.last = null;
+    this.stopButton.disabled = false;
+    this.timer = window.setTimeout(() => {
+      this.dialog.showModal();
+      this.stopButton.focus();
+      if (this.last) this.pass(...this.last);
+    }, 500);
+  }
+
+  pass(pass: number, passes: number): void {
+    this.last = [pass, passes];
+    if (!this.dialog.open || this.stopButton.disabled) return;
+    this.label.textContent = `${this.what}: проход ${pass} из ${passes}`;
+    this.bar.max = passes;
+    this.bar.value = pass - 1;
+  }
+
+  end(): void {
+    window.clearTimeout(this.timer);
+    this.bench = null;
+    if (this.dialog.open) this.dialog.close();
+  }
+}
