@@ -414,7 +414,7 @@ BenchAnswer BenchModel::redrawAfterAveraging() {
     return answer;
 }
 
-BenchAnswer BenchModel::study(const StudyProgress& progress) {
+BenchAnswer BenchModel::study(const StudyProgress& progress, std::int32_t drawOnlyBefore) {
     const StudyInputs texts{text(BenchListId::CorrelationTime), text(BenchListId::N), text(BenchListId::M),
                             text(BenchListId::Step)};
     // The bench works between the passes of a study against N: what is
@@ -445,7 +445,7 @@ BenchAnswer BenchModel::study(const StudyProgress& progress) {
     std::vector<float> draws;
     bool failed = false;
     try {
-        StudyRun run = experiment_.study(texts, between);
+        StudyRun run = experiment_.study(texts, between, drawOnlyBefore);
         end = run.end;
         draws = std::move(run.draws);
     } catch (const CommandFailed& e) {

@@ -134,8 +134,10 @@ public:
 
     BenchAnswer generate();  // «Запуск»
     BenchAnswer average();   // «Усреднение»
-    // «Вычисление с.к.о.»; `progress` is asked before each pass.
-    BenchAnswer study(const StudyProgress& progress = {});
+    // «Вычисление с.к.о.»; `progress` is asked before each pass. The passes
+    // before `drawOnlyBefore` only draw their numbers (StudySkoVsStep): for
+    // a study that `progress` stops after them, known to have run to there.
+    BenchAnswer study(const StudyProgress& progress = {}, std::int32_t drawOnlyBefore = 0);
     BenchAnswer chooseDisplay(DisplayCode display);
     void openTaskMenu();
     void chooseTask(TaskCode task);

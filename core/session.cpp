@@ -125,7 +125,7 @@ void Experiment::chooseConfidence(const std::string& betaText) {
 
 void Experiment::chooseTask(TaskCode task) { s_.TaskMode = task; }
 
-StudyRun Experiment::study(const StudyInputs& texts, const BetweenStudyPasses& between) {
+StudyRun Experiment::study(const StudyInputs& texts, const BetweenStudyPasses& between, std::int32_t drawOnlyBefore) {
     // Without a signal a study would measure a buffer of zeros.
     if (!hasSignal() && s_.TaskMode != TaskAveraging) throw CommandFailed(Message::Study);
     const std::int16_t curvesBefore = s_.CurveCount;
@@ -166,7 +166,8 @@ StudyRun Experiment::study(const StudyInputs& texts, const BetweenStudyPasses& b
     StudyRun run;
     bool failed = false;
     try {
-        run.draws = againstStep ? StudySkoVsStep(s_, texts, passes) : StudySkoVsN(s_, texts, passes);
+        run.draws = againstStep ? StudySkoVsStep(s_, texts, passes, drawOnlyBefore)
+                                : StudySkoVsN(s_, texts, passes, drawOnlyBefore);
     } catch (const std::exception&) {
         failed = true;
     }

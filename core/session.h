@@ -108,8 +108,9 @@ public:
     // it ends there with ChooseTask. A finished study, and one that failed
     // (after its message's throw), leaves its point count and StudyReady 1;
     // a discarded one puts back the results, grand mean, sizes and curve
-    // count of the studies before.
-    StudyRun study(const StudyInputs& texts, const BetweenStudyPasses& between = {});
+    // count of the studies before. The passes before `drawOnlyBefore` only
+    // draw (StudySkoVsStep): for a study to be stopped after them.
+    StudyRun study(const StudyInputs& texts, const BetweenStudyPasses& between = {}, std::int32_t drawOnlyBefore = 0);
 
     // The power spectrum as the chart shows it (segments of
     // SpectrumSegmentLength samples): the bins shown; PointCount is left at

@@ -235,21 +235,30 @@ void requireSizes(std::int32_t N, std::int32_t M) {
     if (N < 1 || M < 1) throw ProcError("N and M must be at least 1");
 }
 
+// The passes that only draw: only when the study has a pass after them to
+// be stopped before; a study that would end first computes every pass.
+std::int32_t drawnPasses(std::int32_t drawOnlyBefore, std::int32_t passes) {
+    return drawOnlyBefore < passes ? drawOnlyBefore : 0;
+}
+
 std::int32_t randomStart(float u) { return static_cast<std::int32_t>(std::floor(static_cast<double>(StudyStartRange) * u)); }
 
 }  // namespace
 
-std::vector<float> StudySkoVsStep(ExperimentState& s, const StudyInputs& in, const BetweenPasses& between) {
+std::vector<float> StudySkoVsStep(ExperimentState& s, const StudyInputs& in, const BetweenPasses& between,
+                                  std::int32_t drawOnlyBefore) {
     readCommon(s, in);
     std::vector<float> draws;
     auto means = std::make_unique<Means>();
     const std::int32_t N = s.SampleCount;
     const std::int32_t M = s.RealizationCount;
     requireSizes(N, M);
+    const std::int32_t drawOnly = drawnPasses(drawOnlyBefore, StudyStepPoints);
     for (std::int32_t d = 0; d < StudyStepPoints; ++d) {
         if (between && !between()) break;
         const float u = s.Random.next();
         draws.push_back(u);
+        if (d + 1 < drawOnly) continue;
         means->requireRange(0, std::max<std::int32_t>(M, 0));
         const float sum = realizationMeans(s, randomStart(u), M, N, s.CorrelationTime, d, *means);
         const double sigma = spreadOf(s, *means, M, sum);
@@ -261,7 +270,8 @@ std::vector<float> StudySkoVsStep(ExperimentState& s, const StudyInputs& in, con
     return draws;
 }
 
-std::vector<float> StudySkoVsN(ExperimentState& s, const StudyInputs& in, const BetweenPasses& between) {
+std::vector<float> StudySkoVsN(ExperimentState& s, const StudyInputs& in, const BetweenPasses& between,
+                               std::int32_t drawOnlyBefore) {
     readCommon(s, in);
     s.SampleStep = textToInt16(in.StepText);
     std::vector<float> draws;
@@ -272,8 +282,13 @@ std::vector<float> StudySkoVsN(ExperimentState& s, const StudyInputs& in, const 
     // would run every pass before failing at its end.
     if (passes > static_cast<std::int32_t>(LongBuffer)) throw ProcError("N above the points a study holds");
     const std::int16_t step = s.SampleStep;
+    const std::int32_t drawOnly = drawnPasses(drawOnlyBefore, passes);
     for (std::int32_t n = 1; n <= passes; ++n) {
         if (between && !between()) break;
+        if (n < drawOnly) {
+            draws.push_back(s.Random.next());
+            continue;
+        }
         // A refused averaging run between the passes may have left any M.
         const std::int32_t M = s.RealizationCount;
         requireSizes(n, M);

@@ -31,8 +31,16 @@ struct StudyInputs {
 // with nothing stored. A study that ends without failing stores its N in
 // StepStudySampleCount. `between`, when given, is called before every step
 // and may end the study there.
+//
+// Both studies take `drawOnlyBefore`: the passes before that one (1 …) only
+// draw their random start. It is for a study that `between` stops before
+// the pass after it (its results are put back) and whose passes before it
+// are known to run: the same study was run to there before, in a bench that
+// cannot be reached any more. A study without a pass after it computes
+// every pass.
 using BetweenPasses = std::function<bool()>;
-std::vector<float> StudySkoVsStep(ExperimentState& s, const StudyInputs& in, const BetweenPasses& between = {});
+std::vector<float> StudySkoVsStep(ExperimentState& s, const StudyInputs& in, const BetweenPasses& between = {},
+                                  std::int32_t drawOnlyBefore = 0);
 
 // Called before every pass of the study against N; returns false to end the
 // study there (the program is closing, or the study was stopped).
@@ -45,7 +53,8 @@ std::vector<float> StudySkoVsStep(ExperimentState& s, const StudyInputs& in, con
 // N above the 30721 points StudyResults holds, fail before the first draw
 // with nothing stored; so does a pass that finds M below 1. A study that ends without failing stores N and the step as read
 // in StudySampleCount and StudyStep.
-std::vector<float> StudySkoVsN(ExperimentState& s, const StudyInputs& in, const BetweenPasses& between = {});
+std::vector<float> StudySkoVsN(ExperimentState& s, const StudyInputs& in, const BetweenPasses& between = {},
+                               std::int32_t drawOnlyBefore = 0);
 
 // Whether the study against N may sum sixteen realizations at once in
 // AVX-512 registers where the processor has them (the default). Tests turn

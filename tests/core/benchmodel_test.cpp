@@ -576,6 +576,52 @@ TEST(BenchReplay, AnEditedResultIsReportedAtItsEntry) {
     }
 }
 
+// A study to be stopped before pass P, whose passes before P - 1 only draw
+// their numbers, leaves the bench the full study stopped there leaves:
+// every scalar, every buffer, the generator and the journal. Both tasks,
+// several curves kept or not, a stop before the first pass, a stop past
+// the last (the study then ends as it would, every pass computed).
+TEST(BenchModelStop, AStudyThatOnlyDrawsUpToItsStopLeavesTheBenchTheFullOneLeaves) {
+    struct Case {
+        TaskCode task;
+        const char* n;
+        const char* m;
+        bool severalCurves;
+        int stopBefore;
+    };
+    const Case cases[] = {
+        {TaskSkoVsStep, "16", "64", false, 9},  {TaskSkoVsStep, "64", "8", true, 2},
+        {TaskSkoVsStep, "16", "64", false, 1},  {TaskSkoVsStep, "16", "64", true, 32},
+        {TaskSkoVsStep, "16", "64", false, 33}, {TaskSkoVsN, "64", "16", false, 40},
+        {TaskSkoVsN, "64", "16", true, 3},      {TaskSkoVsN, "16", "8", false, 17},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.task) + " N " + c.n + " M " + c.m + (c.severalCurves ? " several" : "") +
+                     " stopped before " + std::to_string(c.stopBefore));
+        auto fullState = std::make_unique<ExperimentState>();
+        auto drawnState = std::make_unique<ExperimentState>();
+        BenchModel full(*fullState, ESTLAB_DATA_DIR);
+        BenchModel drawn(*drawnState, ESTLAB_DATA_DIR);
+        for (BenchModel* m : {&full, &drawn}) {
+            m->startUp(21);
+            m->chooseTask(c.task);
+            if (c.severalCurves) m->switchCurves();
+            m->study();  // an earlier study, whose results stand
+            m->choose(L::N, c.n);
+            m->choose(L::M, c.m);
+            m->average();
+        }
+        const auto stop = [&](int pass, int) { return pass == c.stopBefore ? PassAnswer::Discard : PassAnswer::Go; };
+        const BenchAnswer a = full.study(stop);
+        const BenchAnswer b = drawn.study(stop, c.stopBefore - 1);
+        EXPECT_EQ(a.messages, b.messages);
+        EXPECT_EQ(a.drawChart, b.drawChart);
+        EXPECT_TRUE(sameState(*fullState, *drawnState));
+        EXPECT_EQ(full.journal(), drawn.journal());
+        EXPECT_EQ(full.view(), drawn.view());
+    }
+}
+
 }  // namespace
 
 void PrintTo(const BenchView& v, std::ostream* os) {

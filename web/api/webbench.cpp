@@ -486,13 +486,17 @@ std::string WebBench::act(std::string_view request) {
             r.onlyKeys({"do", "stopBefore"});
             // A study stopped as «Остановить» stops it before pass P: the
             // page, which cannot reach a study running in its worker, builds
-            // the bench anew from the journal and runs the study to there.
+            // the bench anew from the journal and stops the study there.
             const int stopBefore = r.find("stopBefore") ? r.integer<int>("stopBefore", 1, std::numeric_limits<int>::max())
                                                         : 0;
-            answer = model_->study([this, stopBefore](int pass, int passes) {
-                if (pass == stopBefore) return PassAnswer::Discard;
-                return !progress_ || progress_(pass, passes) ? PassAnswer::Go : PassAnswer::Discard;
-            });
+            // The page saw the progress of pass P - 1: the passes before it
+            // ran, and need only draw their numbers again.
+            answer = model_->study(
+                [this, stopBefore](int pass, int passes) {
+                    if (pass == stopBefore) return PassAnswer::Discard;
+                    return !progress_ || progress_(pass, passes) ? PassAnswer::Go : PassAnswer::Discard;
+                },
+                stopBefore > 0 ? stopBefore - 1 : 0);
         } else {
             r.onlyKeys({"do"});
             if (action == "generate") {

@@ -68,7 +68,9 @@ public:
     // "coverage-closed". {"do":"study","stopBefore":P} is a study stopped by
     // «Остановить» before its pass P (the earlier results stand): a page
     // whose study runs in a worker it cannot reach builds the bench anew
-    // from the journal and stops the study there.
+    // from the journal and stops the study there. The page has seen the
+    // progress of pass P - 1, so the passes before that one ran: they only
+    // draw their numbers again, and the stop is as quick as the last pass.
     std::string act(std::string_view request);
 
     // The coverage window draws its picture anew on {"width":W,"height":H}
