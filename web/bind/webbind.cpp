@@ -22,6 +22,8 @@ public:
     std::string coverageKey(const std::string& request) { return bench_.coverageKey(request); }
     std::string saveJournal() const { return bench_.saveJournal(); }
     std::string openJournal(const std::string& request) { return bench_.openJournal(request); }
+    std::string report() const { return bench_.report(); }
+    std::string about() const { return bench_.about(); }
     static std::string layout() { return estlab::WebBench::layout(); }
 
 private:
@@ -39,5 +41,7 @@ EMSCRIPTEN_BINDINGS(estlab) {
         .function("coverageKey", &PageBench::coverageKey)
         .function("saveJournal", &PageBench::saveJournal)
         .function("openJournal", &PageBench::openJournal)
+        .function("report", &PageBench::report)
+        .function("about", &PageBench::about)
         .class_function("layout", &PageBench::layout);
 }
