@@ -3,7 +3,9 @@
 // no server and no network: the page's code (esbuild bundle of src/main.ts
 // with uPlot), uPlot's and the page's CSS, and the WebAssembly module
 // (emscripten's single-file estlab-web.js, the WebAssembly and the
-// coefficient files inside), all inlined.
+// coefficient files inside), all inlined; and the lab manual
+// (data/manual/index.html) with its pictures as data: URLs, which the page
+// opens from a blob URL.
 // Usage: node build.mjs MODULE_JS OUTPUT_HTML
 import { build } from "esbuild";
 import { readFileSync, writeFileSync } from "node:fs";
@@ -17,6 +19,18 @@ if (!moduleJs || !output) {
   process.exit(64);
 }
 
+// The manual's pictures inside it, so that it needs no file beside it.
+const manualDir = join(here, "../../data/manual");
+const manual = readFileSync(join(manualDir, "index.html"), "utf8").replace(
+  /(<img\b[^>]*\bsrc=")(images\/[^"]+\.png)(")/g,
+  (_, before, src, after) =>
+    `${before}data:image/png;base64,${readFileSync(join(manualDir, src)).toString("base64")}${after}`,
+);
+if (/src="images\//.test(manual)) {
+  console.error("build.mjs: a picture of the manual is not inlined");
+  process.exit(1);
+}
+
 const bundle = await build({
   entryPoints: [join(here, "src/main.ts")],
   bundle: true,
@@ -24,6 +38,7 @@ const bundle = await build({
   target: ["chrome100", "firefox102"],
   minify: true,
   legalComments: "none",
+  define: { ESTLAB_MANUAL_HTML: JSON.stringify(manual) },
   write: false,
 });
 const code = bundle.outputFiles[0].text;

@@ -11,6 +11,8 @@ export interface WebBenchHandle {
   coverageKey(request: string): string;
   saveJournal(): string;
   openJournal(request: string): string;
+  report(): string;
+  about(): string;
   delete(): void;
 }
 

@@ -9,6 +9,9 @@ import { ChartPanel } from "./chart";
 import { buildBench, type BuiltBench } from "./controls";
 import { buildMenus, type Menus } from "./menus";
 import { MessageBox } from "./messages";
+import { showAbout } from "./about";
+import { openManual } from "./manual";
+import { ReportView } from "./report";
 
 // The buttons' actions, by object name.
 const buttonActions: Record<string, string> = {
@@ -24,6 +27,7 @@ class Page {
   private readonly menus: Menus;
   private readonly chart: ChartPanel;
   private readonly messages: MessageBox;
+  private readonly report = new ReportView();
   // The answers are applied one after another, each after its messages
   // were acknowledged, as the desktop's modal boxes make it.
   private queue: Promise<void> = Promise.resolve();
@@ -79,7 +83,7 @@ class Page {
       }
     }
     document.addEventListener("keydown", (e) => {
-      if (this.messages.open) return;
+      if (this.messages.open || this.report.open) return;
       if (e.key === "F1") {
         e.preventDefault();
         this.act({ do: "help" });
@@ -104,6 +108,13 @@ class Page {
       this.saveJournal();
     } else if (name === "menyOpenJournal") {
       this.openJournal();
+    } else if (name === "menyPrintReport" || name === "menySaveReport") {
+      // Both to the browser's print dialog, which saves as PDF too.
+      void this.queue.then(() => this.report.print(this.bench));
+    } else if (name === "menyAbout") {
+      showAbout(this.bench);
+    } else if (name === "menyManual") {
+      openManual();
     }
   }
 
