@@ -5,11 +5,13 @@
 // new tab, in a panel beside the bench.
 
 declare const ESTLAB_MANUAL_HTML: string;
+// Named once: the build puts the text in at each use of the name.
+const manualHtml = ESTLAB_MANUAL_HTML;
 
 let manualUrl: string | null = null;
 
 export function openManual(): void {
-  manualUrl ??= URL.createObjectURL(new Blob([ESTLAB_MANUAL_HTML], { type: "text/html;charset=utf-8" }));
+  manualUrl ??= URL.createObjectURL(new Blob([manualHtml], { type: "text/html;charset=utf-8" }));
   const opened = window.open(manualUrl, "_blank");
   if (!opened) showPanel();
 }
@@ -37,7 +39,7 @@ function showPanel(): void {
   bar.append(title, close);
   const frame = document.createElement("iframe");
   frame.title = "Методические указания";
-  frame.srcdoc = ESTLAB_MANUAL_HTML;
+  frame.srcdoc = manualHtml;
   panel.append(bar, frame);
   document.body.append(panel);
 }
