@@ -2,7 +2,9 @@
 // The reference tests/web/check_page holds the browser edition to: the
 // native bench model started on a variant, the named buttons pressed, and
 // the read-outs as the bench shows them, one JSON object by object name,
-// with the title of the chart last drawn ("chart").
+// with the title of the chart last drawn ("chart") and the lab report's
+// rows ("report": "parameters" and "readouts", each a list of [name, value],
+// and "pictures", the displays of the open windows' pictures).
 // Usage: bench_readouts COEFFICIENT_DIR VARIANT ACTION…
 // ACTION: generate, average, a display option's object name (OptSignal …),
 // LIST=TEXT, an item chosen from a list (ComN=32), a task item's object
@@ -14,12 +16,14 @@
 #include <iostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/benchlayout.h"
 #include "core/benchmodel.h"
 #include "core/chartcontent.h"
 #include "core/jsonline.h"
 #include "core/numtext.h"
+#include "core/reportcontent.h"
 #include "core/session.h"
 #include "core/state.h"
 
@@ -34,6 +38,7 @@ int main(int argc, char** argv) {
     BenchModel model(state, argv[1]);
     BenchAnswer answer = model.startUp(VariantSeed(variant), variant);
     std::string chart;
+    DisplayCode chartDisplay = ModeNone;
     for (int i = 3; i < argc; ++i) {
         const std::string_view action = argv[i];
         const auto* option = std::find(std::begin(DisplayOptionNames), std::end(DisplayOptionNames), action);
@@ -74,6 +79,7 @@ int main(int argc, char** argv) {
             const ChartContent content = model.drawChart();
             model.showWindowReadout(WindowReadout::Points, formatInt(content.pointsPerSet));
             chart = content.title;
+            chartDisplay = state.DisplayMode;
         }
     }
     std::string out = "{";
@@ -87,6 +93,37 @@ int main(int argc, char** argv) {
     AppendJsonString(out, "chart");
     out += ':';
     AppendJsonString(out, chart);
+    // The coverage window is left out: the page draws it only when shown.
+    std::vector<DisplayCode> pictures;
+    if (model.view().chartOpen && chartDisplay != ModeNone) pictures.push_back(chartDisplay);
+    const ReportContent report = ReportContentOf(model, variant, pictures);
+    const auto rows = [&](const char* name, const std::vector<NamedText>& list) {
+        out += ',';
+        AppendJsonString(out, name);
+        out += ":[";
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            if (i) out += ',';
+            out += '[';
+            AppendJsonString(out, list[i].name);
+            out += ',';
+            AppendJsonString(out, list[i].value);
+            out += ']';
+        }
+        out += ']';
+    };
+    out += ',';
+    AppendJsonString(out, "report");
+    out += ":{";
+    AppendJsonString(out, "pictures");
+    out += ":[";
+    for (std::size_t i = 0; i < report.pictures.size(); ++i) {
+        if (i) out += ',';
+        AppendJsonString(out, DisplayOptionNames[report.pictures[i].display - 1]);
+    }
+    out += ']';
+    rows("parameters", report.parameters);
+    rows("readouts", report.readouts);
+    out += '}';
     std::cout << out << "}\n";
     return 0;
 }

@@ -22,6 +22,8 @@
 #include "core/jsonline.h"
 #include "core/messages.h"
 #include "core/numtext.h"
+#include "core/abouttext.h"
+#include "core/reportcontent.h"
 #include "tests/cli/json.h"
 #include "web/api/webbench.h"
 
@@ -478,6 +480,94 @@ TEST_F(WebBenchTest, ADamagedJournalIsRefusedWithItsMessageAndChangesNothing) {
         EXPECT_EQ(web.model()->journal(), before);
         EXPECT_EQ(web.model()->view(), viewBefore);
     }
+}
+
+// ---------------------------------------------------------------- the report and the about window
+
+std::vector<NamedText> rowsOf(const Json& rows) {
+    std::vector<NamedText> out;
+    for (const Json& r : rows.items) out.push_back({r["name"].text, r["value"].text});
+    return out;
+}
+
+struct ShownPicture {
+    std::string window, display, title;
+    friend bool operator==(const ShownPicture&, const ShownPicture&) = default;
+};
+std::vector<ShownPicture> picturesOf(const Json& pictures) {
+    std::vector<ShownPicture> out;
+    for (const Json& p : pictures.items) out.push_back({p["window"].text, p["display"].text, p["title"].text});
+    return out;
+}
+
+// The report of variant 7 as the bench model words it, with the pictures of
+// the windows open: the chart's display kept through a refused choice, the
+// coverage picture's once the chart has closed.
+TEST_F(WebBenchTest, TheReportIsTheBenchModelsWithThePicturesOfTheOpenWindows) {
+    EXPECT_FALSE(call(web.report())["ok"].flag);
+    startBoth(7);
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        std::vector<DisplayCode> displays;  // of the pictures the report holds
+        std::vector<ShownPicture> pictures;
+    };
+    const std::string meanTitle = ChartTitle(ModeMean) + " — «Среднее»";
+    const std::vector<Step> steps = {
+        {"started", [] {}, {}, {}},
+        {"averaged", [&] { both(R"({"do":"average"})", [](BenchModel& m) { return m.average(); }); }, {}, {}},
+        {"the mean's chart",
+         [&] { both(R"({"do":"display","display":"OptYsred"})", [](BenchModel& m) { return m.chooseDisplay(ModeMean); }); },
+         {ModeMean},
+         {{"chart", "OptYsred", meanTitle}}},
+        {"the spread chart refused before a study",
+         [&] { both(R"({"do":"display","display":"OptS_K_O"})", [](BenchModel& m) { return m.chooseDisplay(ModeSko); }); },
+         {ModeMean},
+         {{"chart", "OptYsred", meanTitle}}},
+        {"the coverage picture",
+         [&] {
+             both(R"({"do":"display","display":"OptGisExp"})",
+                  [](BenchModel& m) { return m.chooseDisplay(ModeCoverage1); });
+             drawBoth(6015, 3870);
+         },
+         {ModeCoverage1},
+         {{"coverage", "OptGisExp", std::string(CoverageSkoTitle) + " — «1 * C.K.O.»"}}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        const Json r = call(web.report());
+        ASSERT_TRUE(r["ok"].flag) << r["error"].text;
+        const ReportContent expected = ReportContentOf(ref.model, 7, step.displays);
+        EXPECT_EQ(r["program"].text, expected.program);
+        EXPECT_EQ(r["variant"].text, "7");
+        EXPECT_EQ(rowsOf(r["parameters"]), expected.parameters);
+        EXPECT_EQ(rowsOf(r["readouts"]), expected.readouts);
+        EXPECT_EQ(picturesOf(r["pictures"]), step.pictures);
+    }
+    // After an averaging every read-out but the chart's points is written.
+    const std::vector<NamedText> readouts = rowsOf(call(web.report())["readouts"]);
+    ASSERT_EQ(readouts.size(), 7u);
+    EXPECT_NE(readouts[0].value, "—");
+    EXPECT_EQ(readouts[0].value, ref.model.view().readouts[static_cast<std::size_t>(ReadoutId::Mean)]);
+}
+
+TEST_F(WebBenchTest, TheAboutWindowsTextsNameTheVariantRunning) {
+    const auto expectAbout = [](const Json& a, const char* variant) {
+        ASSERT_TRUE(a["ok"].flag);
+        EXPECT_EQ(a["title"].text, "О лабораторной установке");
+        EXPECT_EQ(a["lab"].text, AboutLabText);
+        EXPECT_EQ(a["version"].text, "Версия 3.02          2001 г.");
+        EXPECT_EQ(a["performers"].text, AboutPerformersText);
+        EXPECT_EQ(a["licence"].text, AboutLicenceText);
+        EXPECT_EQ(a["variant"].text, variant);
+        EXPECT_EQ(a["button"].text, "OK");
+    };
+    expectAbout(call(web.about()), "Вариант:\nбез варианта");
+    startBoth(7);
+    expectAbout(call(web.about()), "Вариант:\n7");
+    ASSERT_TRUE(call(web.start(R"({"seed":5})"))["ok"].flag);
+    expectAbout(call(web.about()), "Вариант:\nбез варианта");
 }
 
 // ---------------------------------------------------------------- refusals

@@ -6,7 +6,7 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "core/session.h"
+#include "core/abouttext.h"
 #include "ui/common/style.h"
 
 namespace estlab {
@@ -30,7 +30,7 @@ About::About(std::optional<int> variant, QWidget* parent)
                           // Above the result windows, which stay on top.
                           Qt::WindowStaysOnTopHint) {
     setObjectName(QStringLiteral("About"));
-    setWindowTitle(QStringLiteral("О лабораторной установке"));
+    setWindowTitle(QString::fromUtf8(AboutTitle));
     setAttribute(Qt::WA_DeleteOnClose);
     setGeometry(twipRect(1710, 1920, 4725, 3465));
     setAutoFillBackground(true);
@@ -38,22 +38,15 @@ About::About(std::optional<int> variant, QWidget* parent)
     p.setColor(QPalette::Window, QColor(0, 192, 192));
     setPalette(p);
 
-    label(this, "Label1",
-          QStringLiteral("         Лабораторная установка по определению статистических характеристик "
-                         "случайного процесса"),
-          twipRect(240, 240, 4215, 495));
-    label(this, "Label2", QStringLiteral("Версия 3.02          2001 г."), twipRect(1680, 840, 1095, 495));
-    // The performers: the team, no personal names.
-    label(this, "Label3", QStringLiteral("Исполнители проекта:\nколлектив разработчиков estlab"),
-          twipRect(1440, 1680, 1815, 855));
+    label(this, "Label1", QString::fromUtf8(AboutLabText), twipRect(240, 240, 4215, 495));
+    label(this, "Label2", QString::fromUtf8(AboutVersionText), twipRect(1680, 840, 1095, 495));
+    label(this, "Label3", QString::fromUtf8(AboutPerformersText), twipRect(1440, 1680, 1815, 855));
 
     // The licence, in the free space under the performers.
-    label(this, "LabelLicence", QStringLiteral("Лицензия: GNU GPL версии 3 или более поздней"),
-          twipRect(240, 2550, 4215, 285));
+    label(this, "LabelLicence", QString::fromUtf8(AboutLicenceText), twipRect(240, 2550, 4215, 285));
 
     // The variant the bench runs, in the free space left of the performers.
-    label(this, "LabelVariant", QStringLiteral("Вариант:\n%1").arg(QString::fromStdString(VariantText(variant))),
-          twipRect(240, 1680, 1140, 855));
+    label(this, "LabelVariant", QString::fromStdString(AboutVariantText(variant)), twipRect(240, 1680, 1140, 855));
 
     auto* line = new QFrame(this);
     line->setObjectName(QStringLiteral("Line1"));
@@ -61,7 +54,7 @@ About::About(std::optional<int> variant, QWidget* parent)
     line->setFrameShadow(QFrame::Plain);
     line->setGeometry(QRect(twips(120), twips(1440), twips(4680 - 120), 1));
 
-    ok_ = new QPushButton(QStringLiteral("OK"), this);
+    ok_ = new QPushButton(QString::fromUtf8(AboutOkText), this);
     ok_->setObjectName(QStringLiteral("Command1"));
     ok_->setGeometry(twipRect(1560, 2880, 1335, 375));
     ok_->setDefault(true);

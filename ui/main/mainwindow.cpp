@@ -43,6 +43,7 @@
 #include "ui/common/messages.h"
 #include "core/numeric.h"
 #include "core/numtext.h"
+#include "core/reportcontent.h"
 #include "core/scopeexit.h"
 #include "ui/main/variantdialog.h"
 #include "ui/common/progress.h"
@@ -428,57 +429,28 @@ void MainWindow::onVariant() {
     if (const std::optional<int> chosen = AskVariant(dialogParent(), variant())) emit variantChosen(*chosen);
 }
 
-namespace {
-
-// The read-outs of the panel "Оценки" from top to bottom that the report
-// prints: the caption's name and the value's label. The coverage cursor's
-// two read-outs are left out: at the start the cursor stands on the hidden
-// true mean.
-struct ReadoutRow {
-    const char* caption;
-    QLabel* MainControls::*value;
-};
-constexpr ReadoutRow kReportReadouts[] = {
-    {"FRM1Label8", &MainControls::meanReadout}, {"Label13", &MainControls::varianceReadout},
-    {"Label17", &MainControls::halfWidthReadout},       {"Label9", &MainControls::skoReadout},
-    {"Label4", &MainControls::varianceOfVarianceReadout},     {"Label11", &MainControls::coveredShareReadout},
-    {"Label15", &MainControls::pointsReadout},
-};
-
-}  // namespace
-
-// The caption of the option button that chooses `display` ("Дов.интер.",
-// "1 * C.K.O.", ...); empty for none.
-QString MainWindow::displayCaption(DisplayCode display) const {
-    if (display < ModeSignal || display > ModeCoverage3) return {};
-    return ui_.options()[static_cast<std::size_t>(display) - 1]->text().trimmed();
-}
-
 LabReport MainWindow::labReport() {
-    LabReport report;
-    report.program = ProgramAndVersion();
-    report.made = QDateTime::currentDateTime();
-    report.variant = variant();
-    // The read-outs are those of the last averaging: its parameters, under
-    // the task the student is on now.
-    report.parameters = ExperimentParameters(host_, ModeMean, WithConfidenceFactor::Yes);
-    report.parameters.front().value = TaskName(state_.TaskMode);
-    for (const ReadoutRow& row : kReportReadouts) {
-        const auto* caption = ui_.client->findChild<QLabel*>(QString::fromLatin1(row.caption));
-        QString name = caption ? caption->text().trimmed() : QString();
-        if (name.endsWith(QLatin1Char(':'))) name = name.chopped(1).trimmed();
-        const QLabel* value = ui_.*row.value;
-        report.readouts.append({name, value->text() == QLatin1String(ReadoutStartText) ? QStringLiteral("—") : value->text().trimmed()});
-    }
-    if (const GrForm* chart = graphWindow(); chart && chart->isVisible()) report.pictures.push_back(chart->exportPicture());
+    std::vector<Picture> pictures;
+    if (const GrForm* chart = graphWindow(); chart && chart->isVisible()) pictures.push_back(chart->exportPicture());
     if (const GistoGR* coverage = coverageWindow(); coverage && coverage->isVisible()) {
-        report.pictures.push_back(coverage->exportPicture());
+        pictures.push_back(coverage->exportPicture());
     }
-    for (Picture& picture : report.pictures) {
-        // The spread chart's curves, each with what its study ran with.
-        if (picture.display == ModeSko) report.parameters.append(StudyCurveRows(host_));
+    std::vector<DisplayCode> displays;
+    for (const Picture& picture : pictures) displays.push_back(picture.display);
+    // The rows are the bench model's (core/reportcontent.h); the pictures
+    // and the date are the window's.
+    const ReportContent content = ReportContentOf(model_, variant(), displays);
+    LabReport report;
+    report.program = QString::fromStdString(content.program);
+    report.made = QDateTime::currentDateTime();
+    report.variant = content.variant;
+    report.parameters = NamedValues(content.parameters);
+    report.readouts = NamedValues(content.readouts);
+    report.pictures = std::move(pictures);
+    for (std::size_t i = 0; i < report.pictures.size(); ++i) {
         // Which display the picture is: three coverage pictures share a title.
-        const QString caption = displayCaption(picture.display);
+        const QString caption = QString::fromStdString(content.pictures[i].caption);
+        Picture& picture = report.pictures[i];
         if (!caption.isEmpty()) picture.title = picture.title.trimmed() + QStringLiteral(" — «%1»").arg(caption);
     }
     return report;

@@ -155,7 +155,6 @@ private:
     void lendShortcuts(QWidget& resultWindow) const;
     // The window a box or dialog of a menu item opens over.
     QWidget* dialogParent();
-    QString displayCaption(DisplayCode display) const;
 
     ExperimentState& state_;
     StartupOptions options_;

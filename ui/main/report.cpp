@@ -13,6 +13,7 @@
 
 #include <algorithm>
 
+#include "core/reportcontent.h"
 #include "core/session.h"
 #include "ui/common/messages.h"
 #include "ui/common/savedialog.h"
@@ -26,9 +27,8 @@ PrintDialogHandler& printDialogHandler() {
     return h;
 }
 
-const QString kReportHeading = QStringLiteral("Отчёт по лабораторной работе");
-const QString kLabTitle =
-    QStringLiteral("Лабораторная установка по определению статистических характеристик случайного процесса");
+const QString kReportHeading = QString::fromUtf8(ReportHeading);
+const QString kLabTitle = QString::fromUtf8(ReportLabTitle);
 
 QPageLayout reportPageLayout() {
     return QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(15, 12, 15, 12),
@@ -108,8 +108,8 @@ public:
     // A result window's picture under its title, as large as `box` allows
     // with its proportions kept.
     void picture(const QRectF& box, const Picture& picture) {
-        const QString title = picture.title.trimmed().isEmpty() ? QStringLiteral("Окно результатов")
-                                                                : QStringLiteral("Окно: ") + picture.title.trimmed();
+        const QString title = picture.title.trimmed().isEmpty() ? QString::fromUtf8(ReportUntitledWindow)
+                                                                : QString::fromUtf8(ReportWindowCaption) + picture.title.trimmed();
         const double top = box.top() + text(box, title, 10, true) + 2;
         const QRectF room = px(QRectF(box.left(), top, box.width(), box.bottom() - top));
         if (picture.size.isEmpty() || room.height() <= 0) return;
@@ -135,9 +135,9 @@ public:
             line({left + width(caption, 10) + 2, y + 5}, {right, y + 5}, 0.25);
         };
         const double split = box.left() + box.width() * 0.68;
-        field(box.left(), split - 4, QStringLiteral("Студент (Ф. И. О.):"));
-        field(split, box.right(), QStringLiteral("Группа:"));
-        text(QRectF(box.left(), y + 10, box.width(), 8), QStringLiteral("Выводы:"), 10, true);
+        field(box.left(), split - 4, QString::fromUtf8(ReportStudentCaption));
+        field(split, box.right(), QString::fromUtf8(ReportGroupCaption));
+        text(QRectF(box.left(), y + 10, box.width(), 8), QString::fromUtf8(ReportConclusionsCaption), 10, true);
         for (double rule = y + 24; rule <= box.bottom(); rule += 8) {
             line({box.left(), rule}, {box.right(), rule}, 0.2, QColor(120, 120, 120));
         }
@@ -176,23 +176,25 @@ int PaintReport(QPagedPaintDevice& device, const LabReport& report) {
     double y = page.top();
     y += pen.text(QRectF(page.left(), y, page.width(), 20), kReportHeading, 15, true, Qt::AlignHCenter) + 1;
     y += pen.text(QRectF(page.left(), y, page.width(), 20), kLabTitle, 11, false, Qt::AlignHCenter) + 3;
-    const QString about = QStringLiteral("Дата и время: %1     Вариант: %2     Программа: %3")
-                              .arg(report.made.toString(QStringLiteral("dd.MM.yyyy HH:mm")),
-                                   QString::fromStdString(VariantText(report.variant)), report.program);
+    const QString gap = QStringLiteral("     ");
+    const QString about = QString::fromUtf8(ReportDateCaption) +
+                          report.made.toString(QStringLiteral("dd.MM.yyyy HH:mm")) + gap +
+                          QString::fromUtf8(ReportVariantCaption) + QString::fromStdString(VariantText(report.variant)) +
+                          gap + QString::fromUtf8(ReportProgramCaption) + report.program;
     y += pen.text(QRectF(page.left(), y, page.width(), 12), about, 9.5, false, Qt::AlignHCenter) + 5;
 
     const double column = (page.width() - 6) / 2;
     const double tables =
-        std::max(pen.table(QRectF(page.left(), y, column, 120), QStringLiteral("Параметры опыта"), report.parameters,
+        std::max(pen.table(QRectF(page.left(), y, column, 120), QString::fromUtf8(ReportParametersTitle), report.parameters,
                            0.62),
-                 pen.table(QRectF(page.left() + column + 6, y, column, 120), QStringLiteral("Оценки"),
+                 pen.table(QRectF(page.left() + column + 6, y, column, 120), QString::fromUtf8(ReportReadoutsTitle),
                            report.readouts, 0.52));
     y += tables + 5;
 
     const double studentHeight = 46;
     const QRectF pictureBox(page.left(), y, page.width(), page.bottom() - studentHeight - 4 - y);
     if (report.pictures.empty()) {
-        pen.text(pictureBox, QStringLiteral("Окна результатов не были открыты."), 10);
+        pen.text(pictureBox, QString::fromUtf8(ReportNoWindowsText), 10);
     } else {
         pen.picture(pictureBox, report.pictures.front());
     }
@@ -202,7 +204,7 @@ int PaintReport(QPagedPaintDevice& device, const LabReport& report) {
     for (std::size_t i = 1; i < report.pictures.size(); ++i, ++pages) {
         pen.newPage();
         const double top = page.top() +
-                           pen.text(page, kReportHeading + QStringLiteral(" (продолжение), вариант: ") +
+                           pen.text(page, kReportHeading + QString::fromUtf8(ReportContinuedCaption) +
                                               QString::fromStdString(VariantText(report.variant)),
                                     9.5) +
                            4;

@@ -21,15 +21,12 @@
 #include "core/numtext.h"
 #include "core/runparameters.h"
 #include "core/session.h"
-#include "core/studies.h"
 #include "ui/common/savedialog.h"
 #include "ui/results/resulthost.h"
 
 namespace estlab {
 
 namespace {
-
-const QString kProgram = QStringLiteral("estlab " ESTLAB_VERSION);
 
 const QString kPictureFormatMessage = QStringLiteral(
     "Изображение сохраняется в формате PNG или SVG: имя файла должно оканчиваться на .png или .svg.");
@@ -42,15 +39,6 @@ QString cannotWriteMessage(const QString& path) {
 QString qtext(const std::string& s) { return QString::fromStdString(s); }
 
 }  // namespace
-
-QString TaskName(TaskCode task) {
-    switch (task) {
-        case TaskAveraging: return QStringLiteral("Усреднение");
-        case TaskSkoVsN: return QStringLiteral("Зависимость С.К.О. от N");
-        case TaskSkoVsStep: return QStringLiteral("Зависимость С.К.О. от _t");
-        default: return QStringLiteral("нет");
-    }
-}
 
 namespace {
 
@@ -73,82 +61,21 @@ bool WriteWholeFile(QWidget* parent, const QString& path, const QByteArray& byte
     return true;
 }
 
-QString ProgramAndVersion() { return kProgram; }
-
-namespace {
-
-enum class ShownRun { Signal, Averaging, Study };
-
-ShownRun shownRunOf(DisplayCode mode) {
-    switch (mode) {
-        case ModeSignal:
-        case ModeSpectrum: return ShownRun::Signal;
-        case ModeSko: return ShownRun::Study;
-        default: return ShownRun::Averaging;
-    }
+QList<NamedValue> NamedValues(const std::vector<NamedText>& rows) {
+    QList<NamedValue> values;
+    for (const NamedText& row : rows) values.append({qtext(row.name), qtext(row.value)});
+    return values;
 }
-
-const QString kNone = QStringLiteral("—");
-
-}  // namespace
 
 QList<NamedValue> ExperimentParameters(ResultHost& host, DisplayCode shown, WithConfidenceFactor factor) {
-    const ShownRun which = shownRunOf(shown);
-    const std::vector<RunParameters> curves = host.studyCurves();
-    std::optional<RunParameters> run;
-    switch (which) {
-        case ShownRun::Signal:
-            run = host.signalRun();
-            run->task = host.state().TaskMode;
-            break;
-        case ShownRun::Averaging: run = host.averagingRun(); break;
-        case ShownRun::Study:
-            if (!curves.empty()) run = curves.back();
-            break;
-    }
-    const bool sizes = run && which != ShownRun::Signal;
-    auto number = [&](bool known, std::int64_t value) { return known ? qtext(formatInt(value)) : kNone; };
-
-    QList<NamedValue> parameters{
-        {QStringLiteral("Задание"), TaskName(run ? run->task : host.state().TaskMode)},
-        {QStringLiteral("Вид сигнала"), run && !run->kindText.empty() ? qtext(run->kindText) : kNone},
-        {QStringLiteral("Время корреляции"), number(run.has_value(), run ? run->correlationTime : 0)},
-    };
-    // A run may have read another correlation time than the signal's own.
-    if (run && run->signalCorrelationTime != 0 && run->signalCorrelationTime != run->correlationTime) {
-        parameters.append({QStringLiteral("Время корреляции, с которым получен сигнал"),
-                           qtext(formatInt(run->signalCorrelationTime))});
-    }
-    const bool againstStep = run && run->task == TaskSkoVsStep && which == ShownRun::Study;
-    parameters.append({QStringLiteral("N (отсчетов в реализации)"), number(sizes, run ? run->sampleCount : 0)});
-    parameters.append({QStringLiteral("M (число реализаций)"), number(sizes, run ? run->realizationCount : 0)});
-    parameters.append({QStringLiteral("Шаг между отсчетами"),
-                       againstStep ? QStringLiteral("0…%1").arg(StudyStepPoints - 1) : number(sizes, run ? run->step : 0)});
-    const bool averaged = run && which == ShownRun::Averaging;
-    parameters.append({QStringLiteral("Доверительная вероятность"), averaged ? qtext(run->betaText) : kNone});
-    if (factor == WithConfidenceFactor::Yes) {
-        parameters.append({QString::fromUtf8(ConfidenceFactorCaption),
-                           averaged ? qtext(formatGeneral(run->confidenceFactor)) : kNone});
-    }
-    if (which == ShownRun::Study && host.state().MultiCurve == 1) {
-        parameters.append({QStringLiteral("Несколько графиков"), QStringLiteral("кривых %1").arg(curves.size())});
-        parameters.append(StudyCurveRows(host));
-    }
-    return parameters;
-}
-
-QList<NamedValue> StudyCurveRows(ResultHost& host) {
-    QList<NamedValue> rows;
-    int k = 0;
-    for (const RunParameters& curve : host.studyCurves()) {
-        rows.append({QStringLiteral("Кривая %1").arg(++k), qtext(StudyCurveText(curve))});
-    }
-    return rows;
+    const ShownRuns runs{host.state().TaskMode, host.signalRun(), host.averagingRun(), host.studyCurves(),
+                         host.state().MultiCurve == 1};
+    return NamedValues(ExperimentParameterRows(runs, shown, factor));
 }
 
 QStringList ExperimentNotes(ResultHost& host, const QString& title, DisplayCode shown) {
     QStringList notes;
-    notes << QStringLiteral("Программа: %1").arg(kProgram)
+    notes << QStringLiteral("Программа: %1").arg(qtext(ProgramAndVersion()))
           << QStringLiteral("Дата: %1").arg(QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy HH:mm")))
           << QStringLiteral("Вариант: %1").arg(qtext(VariantText(host.variant())))
           << QStringLiteral("Окно: %1").arg(title.trimmed());
@@ -227,7 +154,7 @@ QByteArray SvgOf(const Picture& picture) {
     svg.setSize(picture.size);
     svg.setViewBox(QRect(QPoint(0, 0), picture.size));
     svg.setTitle(picture.title.trimmed());
-    svg.setDescription(kProgram);
+    svg.setDescription(qtext(ProgramAndVersion()));
     QPainter painter(&svg);
     picture.paint(painter);
     painter.end();

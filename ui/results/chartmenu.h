@@ -13,7 +13,9 @@
 #include <QStringList>
 
 #include <functional>
+#include <vector>
 
+#include "core/reportcontent.h"
 #include "core/state.h"
 
 class QPainter;
@@ -48,26 +50,14 @@ struct NamedValue {
     QString value;
 };
 
-// The task of the menu "Задания" as the exports and the report name it.
-QString TaskName(TaskCode task);
-
-// "estlab" and the program's version, as the exports and the report name it.
-QString ProgramAndVersion();
-
-// The parameters of the run whose results the display `shown` draws (the
-// signal for its two displays, each study curve for the spread chart, the
-// last averaging for every other): the task, the signal kind, the
-// correlation time (and the signal's own when the run read another), N, M,
-// the step, the confidence probability (and, when asked, its factor); for
-// the spread chart with several curves their number and a line for each
-// curve. «—» for what no run has read.
-enum class WithConfidenceFactor { No, Yes };
+// The parameters of the run whose results the display `shown` draws, as
+// ExperimentParameterRows (core/reportcontent.h) gives them for the runs
+// `host` shows.
 QList<NamedValue> ExperimentParameters(ResultHost& host, DisplayCode shown,
                                        WithConfidenceFactor factor = WithConfidenceFactor::No);
 
-// The lines of the spread chart's curves, "Кривая K" and what its study ran
-// with; none before a study.
-QList<NamedValue> StudyCurveRows(ResultHost& host);
+// The rows of core/reportcontent.h as the windows write them.
+QList<NamedValue> NamedValues(const std::vector<NamedText>& rows);
 
 // The lines that describe the experiment a window shows, without the '#':
 // the program and its version, the date, the lab's variant (or "без

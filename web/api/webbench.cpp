@@ -10,12 +10,14 @@
 #include <utility>
 #include <vector>
 
+#include "core/abouttext.h"
 #include "core/benchlayout.h"
 #include "core/chartcontent.h"
 #include "core/journalfile.h"
 #include "core/jsonline.h"
 #include "core/messages.h"
 #include "core/numtext.h"
+#include "core/reportcontent.h"
 #include "core/session.h"
 
 namespace estlab {
@@ -378,6 +380,23 @@ void WebBench::appendView(std::string& out) const {
     out += '}';
 }
 
+void WebBench::forgetDrawings() {
+    chartDrawn_ = ModeNone;
+    coverageDrawn_ = ModeNone;
+}
+
+void WebBench::coverageDrawn() {
+    // As GistoGR::DrawCoverage: a refused display choice keeps the last
+    // picture's display.
+    switch (model_->state().DisplayMode) {
+        case ModeCoverageConfidence:
+        case ModeCoverage1:
+        case ModeCoverage2:
+        case ModeCoverage3: coverageDrawn_ = model_->state().DisplayMode; break;
+        default: break;
+    }
+}
+
 std::string WebBench::answerJson(const BenchAnswer& answer) {
     std::vector<std::string> messages = messageTexts(answer);
     // The chart window draws as the desktop's does (GrForm::DrawGraph): the
@@ -390,8 +409,12 @@ std::string WebBench::answerJson(const BenchAnswer& answer) {
         } catch (const std::exception&) {
             messages.emplace_back(MessageText(Message::Drawing));
         }
-        if (chart) model_->showWindowReadout(WindowReadout::Points, formatInt(chart->pointsPerSet));
+        if (chart) {
+            model_->showWindowReadout(WindowReadout::Points, formatInt(chart->pointsPerSet));
+            chartDrawn_ = model_->state().DisplayMode;
+        }
     }
+    if (answer.drawCoverage) coverageDrawn();
     // A closed coverage window is loaded afresh next time, with a view of
     // its own.
     if (answer.closeCoverage || !model_->view().coverageOpen) {
@@ -444,6 +467,7 @@ std::string WebBench::start(std::string_view request) {
         model_ = std::move(model);
         coverage_ = std::make_unique<CoverageView>();
         coverageHeight_ = 0;
+        forgetDrawings();
         return answerJson(model_->startUp(seed, variant));
     } catch (const Refused& e) {
         return refusal(e.what());
@@ -557,6 +581,7 @@ std::string WebBench::drawCoverage(std::string_view request) {
         } else {
             model_->moveCoverageCursor(CursorMove::Home);
             coverageHeight_ = H;
+            coverageDrawn();
             try {
                 DrawCoveragePicture(model_->state(), *coverage_, W, H, drawing);
             } catch (const std::exception&) {
@@ -650,6 +675,7 @@ std::string WebBench::openJournal(std::string_view request) {
         state_ = std::move(state);
         coverage_ = std::make_unique<CoverageView>();
         coverageHeight_ = 0;
+        forgetDrawings();
         // The result windows the journal left open show again, as on the
         // desktop (MainWindow::showResultWindows).
         BenchAnswer shown;
@@ -663,6 +689,107 @@ std::string WebBench::openJournal(std::string_view request) {
     } catch (const Refused& e) {
         return refusal(e.what());
     }
+}
+
+namespace {
+
+void appendRows(std::string& out, std::string_view name, const std::vector<NamedText>& rows) {
+    key(out, name);
+    out += '[';
+    for (const NamedText& row : rows) {
+        if (out.back() != '[') out += ',';
+        out += '{';
+        text(out, "name", row.name);
+        text(out, "value", row.value);
+        out += '}';
+    }
+    out += ']';
+}
+
+// The title a report gives a window's picture, as the desktop's
+// (MainWindow::labReport): the window's title and the option's caption.
+std::string pictureTitle(std::string_view windowTitle, const std::string& caption) {
+    const std::size_t first = windowTitle.find_first_not_of(' ');
+    std::string title(first == std::string_view::npos
+                          ? std::string_view()
+                          : windowTitle.substr(first, windowTitle.find_last_not_of(' ') - first + 1));
+    if (!caption.empty()) {
+        title.append(" — «");
+        title.append(caption);
+        title.append("»");
+    }
+    return title;
+}
+
+}  // namespace
+
+std::string WebBench::report() const {
+    if (!model_) return refusal("no bench: start one first");
+    // The pictures of the open windows, as the desktop takes them: the
+    // chart's, then the coverage picture's, each of the display it drew.
+    std::vector<DisplayCode> displays;
+    std::vector<const char*> windows;
+    if (model_->view().chartOpen && chartDrawn_ != ModeNone) {
+        displays.push_back(chartDrawn_);
+        windows.push_back("chart");
+    }
+    if (model_->view().coverageOpen && coverageDrawn_ != ModeNone) {
+        displays.push_back(coverageDrawn_);
+        windows.push_back("coverage");
+    }
+    const ReportContent content = ReportContentOf(*model_, model_->journal().start.variant, displays);
+    std::string out = "{";
+    boolean(out, "ok", true);
+    text(out, "program", content.program);
+    text(out, "variant", VariantText(content.variant));
+    appendRows(out, "parameters", content.parameters);
+    appendRows(out, "readouts", content.readouts);
+    key(out, "pictures");
+    out += '[';
+    for (std::size_t i = 0; i < content.pictures.size(); ++i) {
+        if (i) out += ',';
+        const ReportContent::Picture& picture = content.pictures[i];
+        const bool chart = std::string_view(windows[i]) == "chart";
+        out += '{';
+        text(out, "window", windows[i]);
+        text(out, "display", DisplayOptionNames[picture.display - 1]);
+        text(out, "title", pictureTitle(chart ? ChartTitle(picture.display) : model_->view().coverageTitle,
+                                        picture.caption));
+        out += '}';
+    }
+    out += ']';
+    // The report's fixed texts, as the desktop prints them.
+    key(out, "texts");
+    out += '{';
+    text(out, "heading", ReportHeading);
+    text(out, "lab", ReportLabTitle);
+    text(out, "date", ReportDateCaption);
+    text(out, "variant", ReportVariantCaption);
+    text(out, "program", ReportProgramCaption);
+    text(out, "parameters", ReportParametersTitle);
+    text(out, "readouts", ReportReadoutsTitle);
+    text(out, "window", ReportWindowCaption);
+    text(out, "untitled", ReportUntitledWindow);
+    text(out, "noWindows", ReportNoWindowsText);
+    text(out, "student", ReportStudentCaption);
+    text(out, "group", ReportGroupCaption);
+    text(out, "conclusions", ReportConclusionsCaption);
+    text(out, "continued", ReportContinuedCaption);
+    out += '}';
+    return out + "}";
+}
+
+std::string WebBench::about() const {
+    std::string out = "{";
+    boolean(out, "ok", true);
+    text(out, "title", AboutTitle);
+    text(out, "lab", AboutLabText);
+    text(out, "version", AboutVersionText);
+    text(out, "performers", AboutPerformersText);
+    text(out, "licence", AboutLicenceText);
+    text(out, "variant", AboutVariantText(model_ ? model_->journal().start.variant : std::nullopt));
+    text(out, "button", AboutOkText);
+    return out + "}";
 }
 
 std::string WebBench::layout() {

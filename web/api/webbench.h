@@ -97,6 +97,23 @@ public:
     // desktop shows them (drawChart, drawCoverage).
     std::string openJournal(std::string_view request);
 
+    // The lab report of the menu «Печать» (core/reportcontent.h): {"ok":true,
+    // "program":…, "variant":… (the number, or "без варианта"),
+    // "parameters":[{"name":…,"value":…}…], "readouts":[…] likewise,
+    // "pictures":[{"window":"chart"|"coverage","display":…,"title":…}…]}:
+    // the pictures of the open result windows, the chart's first, each
+    // with the display it last drew (an option's object name) and its
+    // title as the report names it (the window's title and «caption»);
+    // "texts": the report's fixed texts (core/reportcontent.h).
+    // Refused before the start.
+    std::string report() const;
+
+    // The texts of the about window «О программе» (core/abouttext.h):
+    // {"ok":true,"title","lab","version","performers","licence","variant",
+    // "button"}, the variant that of the bench running (none before the
+    // start).
+    std::string about() const;
+
     // The main window's layout (core/benchlayout.h) for the page to build its
     // controls from: containers, controls, colours, palette, menus, scale.
     static std::string layout();
@@ -112,6 +129,10 @@ private:
     std::string answerJson(const BenchAnswer& answer);
     std::string coverageAnswer(const BenchAnswer& answer, const Drawing& drawing);
     void appendView(std::string& out) const;
+    // A new bench: nothing drawn yet.
+    void forgetDrawings();
+    // The coverage window draws: the display it names from now on.
+    void coverageDrawn();
 
     std::filesystem::path coefficientDir_;
     std::unique_ptr<ExperimentState> state_;
@@ -120,6 +141,10 @@ private:
     // its picture (0: not drawn since it opened).
     std::unique_ptr<CoverageView> coverage_;
     double coverageHeight_ = 0;
+    // The displays the result windows last drew (the chart's, the coverage
+    // picture's), which the report names; ModeNone: not drawn.
+    DisplayCode chartDrawn_ = ModeNone;
+    DisplayCode coverageDrawn_ = ModeNone;
     WebStudyProgress progress_;
 };
 

@@ -24,6 +24,8 @@ public:
     std::string coverageKey(const std::string& request) { return bench_.coverageKey(request); }
     std::string saveJournal() const { return bench_.saveJournal(); }
     std::string openJournal(const std::string& request) { return bench_.openJournal(request); }
+    std::string report() const { return bench_.report(); }
+    std::string about() const { return bench_.about(); }
     static std::string layout() { return estlab::WebBench::layout(); }
     // `progress(pass, passes)` is asked before each pass of a study: true to
     // go on. The page's worker posts it to the page (a study cannot be
@@ -50,5 +52,7 @@ EMSCRIPTEN_BINDINGS(estlab) {
         .function("saveJournal", &PageBench::saveJournal)
         .function("openJournal", &PageBench::openJournal)
         .function("setStudyProgress", &PageBench::setStudyProgress)
+        .function("report", &PageBench::report)
+        .function("about", &PageBench::about)
         .class_function("layout", &PageBench::layout);
 }

@@ -3,7 +3,9 @@
 // no server and no network: the page's code (esbuild bundle of src/main.ts
 // with uPlot), uPlot's and the page's CSS, and the WebAssembly module
 // (emscripten's single-file estlab-web.js, the WebAssembly and the
-// coefficient files inside) as the text of the bench's worker, all inlined.
+// coefficient files inside) as the text of the bench's worker, all inlined;
+// and the lab manual (data/manual/index.html) with its pictures as data:
+// URLs, which the page opens from a blob URL.
 // Usage: node build.mjs MODULE_JS OUTPUT_HTML
 import { build } from "esbuild";
 import { readFileSync, writeFileSync } from "node:fs";
@@ -15,6 +17,18 @@ const [moduleJs, output] = process.argv.slice(2);
 if (!moduleJs || !output) {
   console.error("usage: node build.mjs MODULE_JS OUTPUT_HTML");
   process.exit(64);
+}
+
+// The manual's pictures inside it, so that it needs no file beside it.
+const manualDir = join(here, "../../data/manual");
+const manual = readFileSync(join(manualDir, "index.html"), "utf8").replace(
+  /(<img\b[^>]*\bsrc=")(images\/[^"]+\.png)(")/g,
+  (_, before, src, after) =>
+    `${before}data:image/png;base64,${readFileSync(join(manualDir, src)).toString("base64")}${after}`,
+);
+if (/src="images\//.test(manual)) {
+  console.error("build.mjs: a picture of the manual is not inlined");
+  process.exit(1);
 }
 
 const options = {
@@ -33,7 +47,7 @@ const workerSource = `${module}\n${worker.outputFiles[0].text}`;
 const bundle = await build({
   ...options,
   entryPoints: [join(here, "src/main.ts")],
-  define: { ESTLAB_WORKER_SOURCE: JSON.stringify(workerSource) },
+  define: { ESTLAB_WORKER_SOURCE: JSON.stringify(workerSource), ESTLAB_MANUAL_HTML: JSON.stringify(manual) },
 });
 const code = bundle.outputFiles[0].text;
 const css = readFileSync(join(here, "node_modules/uplot/dist/uPlot.min.css"), "utf8") +

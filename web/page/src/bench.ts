@@ -12,6 +12,8 @@ export interface WebBenchHandle {
   saveJournal(): string;
   openJournal(request: string): string;
   setStudyProgress(progress: (pass: number, passes: number) => boolean): void;
+  report(): string;
+  about(): string;
   delete(): void;
 }
 
@@ -123,9 +125,12 @@ export class BenchClient {
   }
 
   call(method: string, request?: object): Promise<Answer> {
-    return this.raw(method, request === undefined ? undefined : JSON.stringify(request)).then(
-      (text) => JSON.parse(text) as Answer,
-    );
+    return this.text(method, request).then((text) => JSON.parse(text) as Answer);
+  }
+
+  // The same, the answer as the bench wrote it.
+  text(method: string, request?: object): Promise<string> {
+    return this.raw(method, request === undefined ? undefined : JSON.stringify(request));
   }
 
   // «Вычисление с.к.о.»: the answers to apply, in order (one; two when the

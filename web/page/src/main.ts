@@ -9,6 +9,9 @@ import { ChartPanel } from "./chart";
 import { buildBench, type BuiltBench } from "./controls";
 import { buildMenus, type Menus } from "./menus";
 import { MessageBox, ProgressBox } from "./messages";
+import { showAbout } from "./about";
+import { openManual } from "./manual";
+import { ReportView } from "./report";
 
 // The worker's source: the WebAssembly module and worker.ts (build.mjs).
 declare const ESTLAB_WORKER_SOURCE: string;
@@ -27,6 +30,7 @@ class Page {
   private readonly chart: ChartPanel;
   private readonly messages: MessageBox;
   private readonly progress: ProgressBox;
+  private readonly report = new ReportView();
   // The answers are applied one after another, each after its messages
   // were acknowledged, as the desktop's modal boxes make it.
   private queue: Promise<void> = Promise.resolve();
@@ -93,7 +97,7 @@ class Page {
       }
     }
     document.addEventListener("keydown", (e) => {
-      if (this.messages.open) return;
+      if (this.messages.open || this.report.open) return;
       if (e.key === "F1") {
         e.preventDefault();
         this.act({ do: "help" });
@@ -119,6 +123,13 @@ class Page {
       this.saveJournal();
     } else if (name === "menyOpenJournal") {
       this.openJournal();
+    } else if (name === "menyPrintReport" || name === "menySaveReport") {
+      // Both to the browser's print dialog, which saves as PDF too.
+      this.queue = this.queue.then(() => this.bench.text("report").then((answer) => this.report.print(answer)));
+    } else if (name === "menyAbout") {
+      this.queue = this.queue.then(() => this.bench.text("about").then((answer) => void showAbout(answer)));
+    } else if (name === "menyManual") {
+      openManual();
     }
   }
 

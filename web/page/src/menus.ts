@@ -7,6 +7,7 @@ import type { Layout, LayoutMenuItem } from "./bench";
 // The items the page serves so far; the others are shown disabled.
 const served = new Set([
   "menyYsred", "menyC_K_O_time", "menyC_K_O_n", "menyVariant", "menySaveJournal", "menyOpenJournal", "menyHelp",
+  "menyAbout", "menyManual", "menyPrintReport", "menySaveReport",
 ]);
 
 export interface Menus {
