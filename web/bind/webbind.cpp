@@ -22,7 +22,9 @@ public:
     std::string coverageKey(const std::string& request) { return bench_.coverageKey(request); }
     std::string saveJournal() const { return bench_.saveJournal(); }
     std::string openJournal(const std::string& request) { return bench_.openJournal(request); }
+    std::string restoreJournal(const std::string& request) { return bench_.restoreJournal(request); }
     static std::string layout() { return estlab::WebBench::layout(); }
+    static std::string scale(const std::string& request) { return estlab::WebBench::scale(request); }
 
 private:
     estlab::WebBench bench_;
@@ -39,5 +41,7 @@ EMSCRIPTEN_BINDINGS(estlab) {
         .function("coverageKey", &PageBench::coverageKey)
         .function("saveJournal", &PageBench::saveJournal)
         .function("openJournal", &PageBench::openJournal)
-        .class_function("layout", &PageBench::layout);
+        .function("restoreJournal", &PageBench::restoreJournal)
+        .class_function("layout", &PageBench::layout)
+        .class_function("scale", &PageBench::scale);
 }
