@@ -11,11 +11,12 @@ export interface WebBenchHandle {
   coverageKey(request: string): string;
   saveJournal(): string;
   openJournal(request: string): string;
+  restoreJournal(request: string): string;
   delete(): void;
 }
 
 export interface EstlabModule {
-  WebBench: { new (): WebBenchHandle; layout(): string };
+  WebBench: { new (): WebBenchHandle; layout(): string; scale(request: string): string };
 }
 
 declare global {
@@ -81,6 +82,10 @@ export interface BenchView {
   coverageTitle: string;
 }
 
+// The coverage picture's commands, in twips: ["clear"],
+// ["line", x1, y1, x2, y2, colour], ["circle", x, y, r, colour].
+export type CoverageCommand = (string | number)[];
+
 export interface Answer {
   ok: boolean;
   error?: string;
@@ -97,6 +102,9 @@ export interface Answer {
   name?: string;
   journal?: string;
   opened?: boolean;
+  ranCommand?: boolean;
+  drawing?: CoverageCommand[];
+  shown?: Record<string, string>;
 }
 
 // One call of the bench with a request object, its answer parsed.

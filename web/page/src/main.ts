@@ -7,6 +7,10 @@
 import { call, type Answer, type BenchView, type EstlabModule, type Layout, type WebBenchHandle } from "./bench";
 import { ChartPanel } from "./chart";
 import { buildBench, type BuiltBench } from "./controls";
+import { CoveragePanel } from "./coverage";
+import { fitToWindow } from "./fit";
+import { JournalStore } from "./journalstore";
+import { installKeyboard, showEnded } from "./keyboard";
 import { buildMenus, type Menus } from "./menus";
 import { MessageBox } from "./messages";
 
@@ -24,6 +28,8 @@ class Page {
   private readonly menus: Menus;
   private readonly chart: ChartPanel;
   private readonly messages: MessageBox;
+  private readonly coverage: CoveragePanel;
+  private readonly journals = new JournalStore();
   // The answers are applied one after another, each after its messages
   // were acknowledged, as the desktop's modal boxes make it.
   private queue: Promise<void> = Promise.resolve();
@@ -44,14 +50,22 @@ class Page {
     this.chart = new ChartPanel(document.body, document.getElementById("FRM1Pic"), () =>
       this.act({ do: "chart-closed" }),
     );
+    this.coverage = new CoveragePanel(document.body, document.getElementById("FRM1Pic"), layout.palette, {
+      draw: (size) => this.coverageCall((r) => this.bench.drawCoverage(r), size),
+      key: (key) => this.coverageCall((r) => this.bench.coverageKey(r), { key }),
+      closed: () => this.act({ do: "coverage-closed" }),
+    });
     this.messages = new MessageBox(document.body);
     this.bind();
+    installKeyboard(this.built, () => this.exit(window));
+    fitToWindow(module, window, this.built, (total) => this.coverage.rescale(total));
   }
 
   // A new bench; resolves once it is shown, false when the request was refused.
   start(request: object): Promise<boolean> {
     let ok = false;
     this.queue = this.queue.then(() => {
+      this.journals.renew();
       const answer = call((r) => this.bench.start(r), request);
       ok = answer.ok;
       return this.apply(answer);
@@ -104,7 +118,29 @@ class Page {
       this.saveJournal();
     } else if (name === "menyOpenJournal") {
       this.openJournal();
+    } else if (name === "menyRestoreJournal") {
+      const kept = this.journals.latestOther();
+      this.queue = this.queue.then(() => this.apply(call((r) => this.bench.restoreJournal(r), kept ?? {})));
     }
+  }
+
+  // The coverage window's drawing and keys: the picture, then the answer.
+  private coverageCall(method: (request: string) => string, request: object): void {
+    this.queue = this.queue.then(() => {
+      const answer = call(method, request);
+      this.coverage.paint(answer);
+      return this.apply(answer);
+    });
+  }
+
+  // «Выход»: the journal is kept (after every answer already); the tab
+  // closes where the browser lets a page close it, else the bench shows
+  // that it has ended.
+  private exit(benchWindow: HTMLElement): void {
+    this.chart.hide();
+    this.coverage.hide();
+    window.close();
+    setTimeout(() => showEnded(benchWindow), 100);
   }
 
   private act(request: object): void {
@@ -146,10 +182,16 @@ class Page {
       console.error("estlab: request refused:", answer.error);
       return;
     }
+    if (answer.opened) this.journals.renew();
     if (answer.view) this.show(answer.view);
+    this.journals.save(JSON.parse(this.bench.saveJournal()) as Answer);
     if (answer.closeChart) this.chart.hide();
     if (answer.drawChart) this.chart.show(answer.chart ?? null, answer.chartTitle ?? "");
     if (answer.view && !answer.view.chartOpen) this.chart.hide();
+    if (answer.closeCoverage || (answer.view && !answer.view.coverageOpen)) this.coverage.hide();
+    if (answer.drawCoverage || (answer.view?.coverageOpen && !this.coverage.open)) {
+      this.coverage.show(answer.coverageTitle ?? answer.view?.coverageTitle ?? "");
+    }
     // How many answers the page has shown, for whoever drives it (the tests).
     document.body.dataset.answers = String(++this.answered);
     for (const text of answer.messages ?? []) await this.messages.show(text);
