@@ -2,7 +2,8 @@
 // The reference tests/web/check_page holds the browser edition to: the
 // native bench model started on a variant, the named buttons pressed, and
 // the read-outs as the bench shows them, one JSON object by object name,
-// with the title of the chart last drawn ("chart"), and the controls the
+// with the title of the chart last drawn ("chart"), the coverage window's
+// title while it is open ("coverage", else null), and the controls the
 // Tab key goes through, in order ("tabOrder": those that take the focus,
 // by the layout's keyboard order, less those the bench has disabled).
 // Usage: bench_readouts COEFFICIENT_DIR VARIANT ACTION…
@@ -163,6 +164,14 @@ int main(int argc, char** argv) {
     AppendJsonString(out, "chart");
     out += ':';
     AppendJsonString(out, chart);
+    out += ',';
+    AppendJsonString(out, "coverage");
+    out += ':';
+    if (model.view().coverageOpen) {
+        AppendJsonString(out, model.view().coverageTitle);
+    } else {
+        out += "null";
+    }
     out += ',';
     AppendJsonString(out, "refused");
     out += ':';

@@ -101,6 +101,9 @@ export class CoveragePanel {
 
   // Draws an answer's picture, if it has one.
   paint(answer: Answer): void {
+    // How many answers of the picture the page has drawn, for whoever
+    // drives it (the tests), beside the size it asked for.
+    this.canvas.dataset.painted = String(Number(this.canvas.dataset.painted ?? "0") + 1);
     if (!answer.drawing) return;
     const ctx = this.canvas.getContext("2d");
     if (!ctx) return;
@@ -165,6 +168,7 @@ export class CoveragePanel {
       height: parseFloat(this.canvas.style.height) * tpp,
     };
     this.canvas.dataset.twips = `${size.width},${size.height}`;
+    this.canvas.dataset.asked = String(Number(this.canvas.dataset.asked ?? "0") + 1);
     return size;
   }
 
@@ -174,6 +178,7 @@ export class CoveragePanel {
     if (e.key === "Tab" || e.ctrlKey || e.altKey || e.metaKey || /^F\d+$/.test(e.key)) return;
     e.preventDefault();
     e.stopPropagation();
+    this.canvas.dataset.asked = String(Number(this.canvas.dataset.asked ?? "0") + 1);
     this.host.key(e.key === "ArrowLeft" ? "left" : e.key === "ArrowRight" ? "right" : "other");
   }
 }
