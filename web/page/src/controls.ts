@@ -14,7 +14,7 @@ export interface BuiltBench {
   root: HTMLElement;
   // The element that takes the events and shows the state, by object name:
   // the button, the combo's input, the option's or check box's input, the
-  // read-out.
+  // read-out, the analyzer's screen.
   controls: Map<string, HTMLElement>;
   layout: Map<string, LayoutControl>;
   // Places and sizes every control, and sets the font, at a total scale
@@ -196,6 +196,7 @@ function makeControl(c: LayoutControl, built: BuiltBench, captions: Captions): H
       box.setAttribute("role", "img");
       box.setAttribute("aria-label", "Экран анализатора");
       if (tab) box.tabIndex = Number(tab);
+      built.controls.set(c.name, box);
       return done(box);
     }
     case "line": {

@@ -6,7 +6,7 @@
 // bench that was left with «Выход».
 import type { BuiltBench } from "./controls";
 
-export function installKeyboard(built: BuiltBench, exit: () => void): void {
+export function installKeyboard(built: BuiltBench, menuBar: HTMLElement | null, exit: () => void): void {
   const exitButton = built.controls.get("ExitCommand");
   exitButton?.addEventListener("click", exit);
   document.addEventListener("keydown", (e) => {
@@ -18,6 +18,32 @@ export function installKeyboard(built: BuiltBench, exit: () => void): void {
     if ((document.activeElement as HTMLElement | null)?.closest(".chart-panel")) return;
     e.preventDefault();
     exitButton?.click();
+  });
+
+  // Tab and Shift+Tab go through the bench's controls in the layout's
+  // keyboard order, then the menu bar's titles, whatever the browser makes
+  // of the order numbers (firefox, coming round from the end of the page,
+  // skips the lower ones); beyond the first and the last the browser's own
+  // way leads out of the page.
+  const order = [...built.controls.entries()]
+    .filter(([name]) => built.layout.get(name)?.tab !== null && built.layout.get(name)?.tab !== undefined)
+    .sort(([a], [b]) => (built.layout.get(a)?.tab ?? 0) - (built.layout.get(b)?.tab ?? 0))
+    .map(([, element]) => element);
+  order.push(...(menuBar?.querySelectorAll<HTMLElement>(":scope > .menu > button") ?? []));
+  const takes = (e: HTMLElement) => !(e as HTMLButtonElement).disabled && e.offsetParent !== null;
+  document.addEventListener("keydown", (e) => {
+    if (e.key !== "Tab" || e.defaultPrevented || e.ctrlKey || e.altKey || e.metaKey) return;
+    if (document.querySelector("dialog[open]")) return;
+    const at = order.indexOf(document.activeElement as HTMLElement);
+    if (at < 0) return;
+    const step = e.shiftKey ? -1 : 1;
+    for (let i = at + step; i >= 0 && i < order.length; i += step) {
+      if (takes(order[i])) {
+        e.preventDefault();
+        order[i].focus();
+        return;
+      }
+    }
   });
 
   // The display choices in the keyboard order; the arrows go to the next

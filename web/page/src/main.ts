@@ -57,7 +57,7 @@ class Page {
     });
     this.messages = new MessageBox(document.body);
     this.bind();
-    installKeyboard(this.built, () => this.exit(window));
+    installKeyboard(this.built, window.querySelector(".menubar"), () => this.exit(window));
     fitToWindow(module, window, this.built, (total) => this.coverage.rescale(total));
   }
 
