@@ -6,6 +6,7 @@
 // recorded checks that the replay did. The file form (one JSON object per
 // line, `*.estlab`) is read and written by journalfile.h.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -111,5 +112,15 @@ struct Journal {
     std::vector<JournalEntry> entries;
     friend bool operator==(const Journal&, const Journal&) = default;
 };
+
+// Whether the journal holds a command («Запуск», «Усреднение», «Вычисление
+// с.к.о.»): a bench that ran none has nothing to bring back, so a kept
+// journal without one must not be taken for the last experiment.
+inline bool HoldsCommand(const Journal& journal) {
+    return std::any_of(journal.entries.begin(), journal.entries.end(), [](const JournalEntry& e) {
+        return e.action == JournalAction::Generate || e.action == JournalAction::Average ||
+               e.action == JournalAction::Study;
+    });
+}
 
 }  // namespace estlab

@@ -2,30 +2,66 @@
 // The reference tests/web/check_page holds the browser edition to: the
 // native bench model started on a variant, the named buttons pressed, and
 // the read-outs as the bench shows them, one JSON object by object name,
-// with the title of the chart last drawn ("chart") and the lab report's
-// rows ("report": "parameters" and "readouts", each a list of [name, value],
-// and "pictures", the displays of the open windows' pictures).
+// with the title of the chart last drawn ("chart"), the lab report's rows
+// ("report": "parameters" and "readouts", each a list of [name, value], and
+// "pictures", the displays of the open chart window's picture), the coverage window's
+// title while it is open ("coverage", else null), and the controls the
+// Tab key goes through, in order ("tabOrder": those that take the focus,
+// by the layout's keyboard order, less those the bench has disabled).
 // Usage: bench_readouts COEFFICIENT_DIR VARIANT ACTION…
 // ACTION: generate, average, a display option's object name (OptSignal …),
 // LIST=TEXT, an item chosen from a list (ComN=32), a task item's object
-// name (menyC_K_O_n: chosen from the task menu), study (every pass runs)
-// or study<P (stopped by «Остановить» before pass P)
+// name (menyC_K_O_n: chosen from the task menu), study (every pass runs),
+// study<P (stopped by «Остановить» before pass P), or the coverage window's: draw=W,H (its picture drawn at W x H twips, as
+// the window draws on showing), left, right, other (a key pressed in it),
+// or open=FILE (a journal opened as the desktop opens it: read, replayed
+// aside, and refused with the desktop's message, "refused", the bench left
+// as it was; or the bench anew from it).
 #include <algorithm>
+#include <filesystem>
+#include <memory>
 #include <cstdlib>
 #include <iterator>
 #include <iostream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/benchlayout.h"
 #include "core/benchmodel.h"
 #include "core/chartcontent.h"
+#include "core/coveragepicture.h"
+#include "core/journalfile.h"
 #include "core/jsonline.h"
+#include "core/messages.h"
 #include "core/numtext.h"
 #include "core/reportcontent.h"
 #include "core/session.h"
 #include "core/state.h"
+
+namespace {
+
+// Writes the coverage picture's read-outs to the bench, as the desktop's
+// coverage window does (ui/results/gistogr.cpp); draws nothing.
+struct ReadoutSurface final : estlab::CoverageSurface {
+    explicit ReadoutSurface(estlab::BenchModel& m) : model(m) {}
+    void clear() override {}
+    void line(double, double, double, double, estlab::PaletteColour) override {}
+    void circle(double, double, double, estlab::PaletteColour) override {}
+    void showCoveredShare(double p) override {
+        model.showWindowReadout(estlab::WindowReadout::CoveredShare, estlab::formatGeneral(p));
+    }
+    void showCursorValue(float v) override {
+        model.showWindowReadout(estlab::WindowReadout::CursorValue, estlab::formatGeneral(v));
+    }
+    void showBinCount(std::int16_t n) override {
+        model.showWindowReadout(estlab::WindowReadout::BinCount, estlab::formatInt(n));
+    }
+    estlab::BenchModel& model;
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
     using namespace estlab;
@@ -34,17 +70,62 @@ int main(int argc, char** argv) {
         return 64;
     }
     const int variant = std::atoi(argv[2]);
-    ExperimentState state;
-    BenchModel model(state, argv[1]);
-    BenchAnswer answer = model.startUp(VariantSeed(variant), variant);
+    auto state = std::make_unique<ExperimentState>();
+    auto bench = std::make_unique<BenchModel>(*state, argv[1]);
+    BenchAnswer answer = bench->startUp(VariantSeed(variant), variant);
     std::string chart;
+    std::string refused;
+    CoverageView coverage;
+    double coverageHeight = 0;
     DisplayCode chartDisplay = ModeNone;
     for (int i = 3; i < argc; ++i) {
+        BenchModel& model = *bench;
         const std::string_view action = argv[i];
+        if (action.starts_with("open=")) {
+            const std::filesystem::path path(action.substr(5));
+            const std::string name = path.filename().string();
+            Journal journal;
+            try {
+                journal = ReadJournalFile(path);
+            } catch (const JournalError& e) {
+                refused = JournalUnreadableText(name, e.line());
+                continue;
+            }
+            auto asideState = std::make_unique<ExperimentState>();
+            auto aside = std::make_unique<BenchModel>(*asideState, argv[1]);
+            if (const auto mismatch = Replay(*aside, journal)) {
+                // The start is line 1, entry i line i + 2.
+                refused = JournalNotTrustedText(name, mismatch->entry ? *mismatch->entry + 2 : 1);
+                continue;
+            }
+            bench = std::move(aside);
+            state = std::move(asideState);
+            continue;
+        }
         const auto* option = std::find(std::begin(DisplayOptionNames), std::end(DisplayOptionNames), action);
         const auto* task = std::find(std::begin(TaskItemNames), std::end(TaskItemNames), action);
         const std::size_t equals = action.find('=');
         const auto* list = std::find(std::begin(ListControlNames), std::end(ListControlNames), action.substr(0, equals));
+        if (action.starts_with("draw=")) {
+            const std::string size(action.substr(5));
+            const double W = std::atof(size.c_str());
+            coverageHeight = std::atof(size.c_str() + size.find(',') + 1);
+            model.moveCoverageCursor(CursorMove::Home);
+            ReadoutSurface surface(model);
+            DrawCoveragePicture(model.state(), coverage, W, coverageHeight, surface);
+            continue;
+        }
+        if (action == "left" || action == "right" || action == "other") {
+            const CursorStep step = action == "left"    ? CursorStep::Left
+                                    : action == "right" ? CursorStep::Right
+                                                        : CursorStep::None;
+            if (step != CursorStep::None) {
+                model.moveCoverageCursor(step == CursorStep::Right ? CursorMove::Right : CursorMove::Left);
+            }
+            ReadoutSurface surface(model);
+            StepCoverageCursor(model.state(), coverage, coverageHeight, step, surface);
+            continue;
+        }
         if (equals != std::string_view::npos && list != std::end(ListControlNames)) {
             answer = model.choose(static_cast<BenchListId>(list - std::begin(ListControlNames)),
                                   std::string(action.substr(equals + 1)));
@@ -79,9 +160,10 @@ int main(int argc, char** argv) {
             const ChartContent content = model.drawChart();
             model.showWindowReadout(WindowReadout::Points, formatInt(content.pointsPerSet));
             chart = content.title;
-            chartDisplay = state.DisplayMode;
+            chartDisplay = model.state().DisplayMode;
         }
     }
+    const BenchModel& model = *bench;
     std::string out = "{";
     for (std::size_t i = 0; i < std::size(ReadoutControlNames); ++i) {
         if (i) out += ',';
@@ -93,7 +175,19 @@ int main(int argc, char** argv) {
     AppendJsonString(out, "chart");
     out += ':';
     AppendJsonString(out, chart);
-    // The coverage window is left out: the page draws it only when shown.
+    out += ',';
+    AppendJsonString(out, "coverage");
+    out += ':';
+    if (model.view().coverageOpen) {
+        AppendJsonString(out, model.view().coverageTitle);
+    } else {
+        out += "null";
+    }
+    out += ',';
+    AppendJsonString(out, "refused");
+    out += ':';
+    AppendJsonString(out, refused);
+    // The chart window's picture; the coverage window's is left out here.
     std::vector<DisplayCode> pictures;
     if (model.view().chartOpen && chartDisplay != ModeNone) pictures.push_back(chartDisplay);
     const ReportContent report = ReportContentOf(model, variant, pictures);
@@ -124,6 +218,31 @@ int main(int argc, char** argv) {
     rows("parameters", report.parameters);
     rows("readouts", report.readouts);
     out += '}';
-    std::cout << out << "}\n";
+    // The Tab key's way through the window.
+    std::vector<std::pair<int, const char*>> order;
+    const BenchView& view = model.view();
+    for (const LayoutContainer& container : BenchContainers) {
+        for (const LayoutControl& c : container.controls) {
+            if (!TakesFocus(c.kind)) continue;
+            const auto* list = std::find_if(std::begin(ListControlNames), std::end(ListControlNames),
+                                            [&](const char* n) { return std::string_view(n) == c.name; });
+            const auto* option = std::find_if(std::begin(DisplayOptionNames), std::end(DisplayOptionNames),
+                                              [&](const char* n) { return std::string_view(n) == c.name; });
+            // The lists and options as the bench shows them, the rest as laid out.
+            bool enabled = c.enabled;
+            if (list != std::end(ListControlNames)) enabled = view.lists[list - std::begin(ListControlNames)].enabled;
+            if (option != std::end(DisplayOptionNames)) enabled = view.displayOffered[option - std::begin(DisplayOptionNames)];
+            if (enabled) order.emplace_back(c.tab, c.name);
+        }
+    }
+    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    out += ',';
+    AppendJsonString(out, "tabOrder");
+    out += ":[";
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        if (i) out += ',';
+        AppendJsonString(out, order[i].second);
+    }
+    std::cout << out << "]}\n";
     return 0;
 }

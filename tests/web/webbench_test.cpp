@@ -568,6 +568,74 @@ TEST_F(WebBenchTest, TheAboutWindowsTextsNameTheVariantRunning) {
     expectAbout(call(web.about()), "Вариант:\n7");
     ASSERT_TRUE(call(web.start(R"({"seed":5})"))["ok"].flag);
     expectAbout(call(web.about()), "Вариант:\nбез варианта");
+
+// The page keeps a journal for «Вернуть последний опыт» only once it holds
+// a command, as the desktop keeps its files; and brings it back as a journal
+// opened, or says there is none.
+TEST_F(WebBenchTest, AJournalIsKeptOnceItHoldsACommandAndComesBackByRestore) {
+    startBoth(6);
+    EXPECT_FALSE(call(web.saveJournal())["ranCommand"].flag);
+    both(R"({"do":"choose","list":"ComN","text":"32"})", [](BenchModel& m) { return m.choose(BenchListId::N, "32"); });
+    EXPECT_FALSE(call(web.saveJournal())["ranCommand"].flag);
+    both(R"({"do":"generate"})", [](BenchModel& m) { return m.generate(); });
+    EXPECT_TRUE(call(web.saveJournal())["ranCommand"].flag);
+    both(R"({"do":"display","display":"OptSignal"})", [](BenchModel& m) { return m.chooseDisplay(ModeSignal); });
+    const Json kept = call(web.saveJournal());
+    EXPECT_TRUE(kept["ranCommand"].flag);
+
+    // Nothing kept: the desktop's message, and the bench as it was.
+    const Journal before = web.model()->journal();
+    const Json none = call(web.restoreJournal("{}"));
+    ASSERT_TRUE(none["ok"].flag) << none["error"].text;
+    EXPECT_FALSE(none["opened"].flag);
+    EXPECT_EQ(texts(none["messages"]), std::vector<std::string>{std::string(NoSavedJournalText)});
+    EXPECT_EQ(web.model()->journal(), before);
+    EXPECT_FALSE(call(web.restoreJournal(R"({"file":"x"})"))["ok"].flag);
+
+    // The kept journal replaces another bench.
+    WebBench other(ESTLAB_DATA_DIR);
+    ASSERT_TRUE(call(other.start(R"({"variant":1})"))["ok"].flag);
+    const Json back = call(other.restoreJournal(openRequest("kept.estlab", kept["journal"].text)));
+    ASSERT_TRUE(back["ok"].flag) << back["error"].text;
+    EXPECT_TRUE(back["opened"].flag);
+    EXPECT_TRUE(back["drawChart"].flag);
+    EXPECT_EQ(other.model()->journal(), web.model()->journal());
+    EXPECT_EQ(other.model()->view(), web.model()->view());
+}
+
+// The page's scale: the desktop's rule for the page's area and what the
+// page puts around the bench.
+TEST(WebBenchScale, FitsTheBenchToTheAreaByTheDesktopsRule) {
+    struct Case {
+        double width, height, dpi, total;
+    };
+    // The bench is 799 x 559 pixels at the designed size; the page's frame
+    // below adds 18 across and 42 + 22 (the menu bar, growing) down.
+    const Case cases[] = {
+        {1024, 768, 96, 1.2},   // (768 - 42) / 581 = 1.2496: twentieths, floored
+        {1920, 1080, 96, 1.5},  // 1.786: halves from 1.5 on
+        {3840, 2160, 96, 3.5},  // 3.645
+        {640, 480, 96, 1},      // too small: never below 1, the page scrolls
+        {1024, 768, 192, 2},    // a screen of twice the DPI: 2 x 1 (it does not fit beyond)
+    };
+    for (const Case& c : cases) {
+        std::string request = "{\"width\":";
+        AppendJsonNumber(request, c.width);
+        request += ",\"height\":";
+        AppendJsonNumber(request, c.height);
+        request += ",\"dpi\":";
+        AppendJsonNumber(request, c.dpi);
+        request += R"(,"frameWidth":18,"titleHeight":42,"menuHeight":22})";
+        SCOPED_TRACE(request);
+        const Json a = parseJson(WebBench::scale(request));
+        ASSERT_TRUE(a["ok"].flag) << a["error"].text;
+        EXPECT_NEAR(a["total"].as<double>(), c.total, 1e-9);
+        const BenchScale ref = BenchScaleToFit(c.width, c.height, c.dpi, BenchFrame{18, 42, 22});
+        EXPECT_EQ(a["total"].as<double>(), ref.total());
+        EXPECT_EQ(a["fill"].as<double>(), ref.fill);
+    }
+    EXPECT_FALSE(parseJson(WebBench::scale(R"({"width":800,"height":600,"dpi":0,"frameWidth":0,"titleHeight":0,"menuHeight":0})"))["ok"].flag);
+    EXPECT_FALSE(parseJson(WebBench::scale(R"({"width":800,"height":600})"))["ok"].flag);
 }
 
 // ---------------------------------------------------------------- refusals

@@ -637,6 +637,7 @@ std::string WebBench::saveJournal() const {
         boolean(out, "ok", true);
         text(out, "name", name);
         text(out, "journal", bytes);
+        boolean(out, "ranCommand", HoldsCommand(model_->journal()));
     } catch (const JournalError&) {
         boolean(out, "ok", true);
         appendMessages(out, {JournalNotSavedText(name)});
@@ -790,6 +791,40 @@ std::string WebBench::about() const {
     text(out, "variant", AboutVariantText(model_ ? model_->journal().start.variant : std::nullopt));
     text(out, "button", AboutOkText);
     return out + "}";
+}
+
+std::string WebBench::restoreJournal(std::string_view request) {
+    try {
+        const Request r(request);
+        if (r.find("name") || r.find("text")) return openJournal(request);
+        r.onlyKeys({});
+        std::string out = "{";
+        boolean(out, "ok", true);
+        appendMessages(out, {std::string(NoSavedJournalText)});
+        boolean(out, "opened", false);
+        return out + "}";
+    } catch (const Refused& e) {
+        return refusal(e.what());
+    }
+}
+
+std::string WebBench::scale(std::string_view request) {
+    try {
+        const Request r(request);
+        r.onlyKeys({"width", "height", "dpi", "frameWidth", "titleHeight", "menuHeight"});
+        const double dpi = r.real("dpi");
+        if (dpi <= 0) throw Refused("\"dpi\" must be above 0");
+        const BenchFrame frame{r.real("frameWidth"), r.real("titleHeight"), r.real("menuHeight")};
+        const BenchScale s = BenchScaleToFit(r.real("width"), r.real("height"), dpi, frame);
+        std::string out = "{";
+        boolean(out, "ok", true);
+        number(out, "dpi", s.dpi);
+        number(out, "fill", s.fill);
+        number(out, "total", s.total());
+        return out + "}";
+    } catch (const Refused& e) {
+        return refusal(e.what());
+    }
 }
 
 std::string WebBench::layout() {

@@ -88,14 +88,21 @@ public:
     std::string coverageKey(std::string_view request);
 
     // The journal as the file «Сохранить опыт…» writes: {"ok":true,
-    // "name":…, "journal":…} (the name the desktop proposes), or the
-    // message of a journal that cannot be saved.
+    // "name":…, "journal":…, "ranCommand":…} (the name the desktop
+    // proposes; ranCommand: whether it holds «Запуск», «Усреднение» or
+    // «Вычисление с.к.о.», the journals worth keeping for «Вернуть последний
+    // опыт», as the desktop keeps them), or the message of a journal that
+    // cannot be saved.
     std::string saveJournal() const;
     // {"name":"work.estlab","text":…}: the journal read and replayed aside;
     // refused with the desktop's message (the name in it), the bench left as
     // it was; else the bench anew from it, its result windows shown as the
     // desktop shows them (drawChart, drawCoverage).
     std::string openJournal(std::string_view request);
+    // «Вернуть последний опыт»: the journal the page kept last, as
+    // openJournal takes it, or {} when it keeps none (answered with the
+    // desktop's message that there is no saved experiment).
+    std::string restoreJournal(std::string_view request);
 
     // The lab report of the menu «Печать» (core/reportcontent.h): {"ok":true,
     // "program":…, "variant":… (the number, or "без варианта"),
@@ -117,6 +124,12 @@ public:
     // The main window's layout (core/benchlayout.h) for the page to build its
     // controls from: containers, controls, colours, palette, menus, scale.
     static std::string layout();
+    // The scale the bench is shown at in an area of {"width":W,"height":H}
+    // logical pixels at {"dpi":D}, with what the page adds around the bench
+    // ({"frameWidth","titleHeight","menuHeight"}, as core/benchlayout.h's
+    // BenchFrame): {"ok":true,"dpi":…,"fill":…,"total":…} by BenchScaleToFit,
+    // the desktop's rule.
+    static std::string scale(std::string_view request);
 
     // Asked between a study's passes; none: every pass runs.
     void setStudyProgress(WebStudyProgress progress) { progress_ = std::move(progress); }

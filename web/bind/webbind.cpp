@@ -26,7 +26,9 @@ public:
     std::string openJournal(const std::string& request) { return bench_.openJournal(request); }
     std::string report() const { return bench_.report(); }
     std::string about() const { return bench_.about(); }
+    std::string restoreJournal(const std::string& request) { return bench_.restoreJournal(request); }
     static std::string layout() { return estlab::WebBench::layout(); }
+    static std::string scale(const std::string& request) { return estlab::WebBench::scale(request); }
     // `progress(pass, passes)` is asked before each pass of a study: true to
     // go on. The page's worker posts it to the page (a study cannot be
     // reached while it runs; «Остановить» rebuilds the bench instead).
@@ -54,5 +56,7 @@ EMSCRIPTEN_BINDINGS(estlab) {
         .function("setStudyProgress", &PageBench::setStudyProgress)
         .function("report", &PageBench::report)
         .function("about", &PageBench::about)
-        .class_function("layout", &PageBench::layout);
+        .function("restoreJournal", &PageBench::restoreJournal)
+        .class_function("layout", &PageBench::layout)
+        .class_function("scale", &PageBench::scale);
 }

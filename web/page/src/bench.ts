@@ -14,11 +14,12 @@ export interface WebBenchHandle {
   setStudyProgress(progress: (pass: number, passes: number) => boolean): void;
   report(): string;
   about(): string;
+  restoreJournal(request: string): string;
   delete(): void;
 }
 
 export interface EstlabModule {
-  WebBench: { new (): WebBenchHandle; layout(): string };
+  WebBench: { new (): WebBenchHandle; layout(): string; scale(request: string): string };
 }
 
 declare global {
@@ -85,6 +86,10 @@ export interface BenchView {
   coverageTitle: string;
 }
 
+// The coverage picture's commands, in twips: ["clear"],
+// ["line", x1, y1, x2, y2, colour], ["circle", x, y, r, colour].
+export type CoverageCommand = (string | number)[];
+
 export interface Answer {
   ok: boolean;
   error?: string;
@@ -101,6 +106,9 @@ export interface Answer {
   name?: string;
   journal?: string;
   opened?: boolean;
+  ranCommand?: boolean;
+  drawing?: CoverageCommand[];
+  shown?: Record<string, string>;
 }
 
 // The bench as the page sees it: a WebBench in a worker (worker.ts), called
@@ -168,11 +176,13 @@ export class BenchClient {
     this.pending.clear();
     this.spawn();
     const rebuilt = this.call("openJournal", { name: study.before.name ?? "", text: study.before.journal });
-    void rebuilt.then((opened) =>
-      this.call("act", { do: "study", stopBefore: this.stoppedBefore }).then((stopped) =>
+    void rebuilt.then((opened) => {
+      // The same bench, not another one opened.
+      delete opened.opened;
+      return this.call("act", { do: "study", stopBefore: this.stoppedBefore }).then((stopped) =>
         study.finish([opened, stopped]),
-      ),
-    );
+      );
+    });
   }
 
   private raw(method: string, request?: string): Promise<string> {

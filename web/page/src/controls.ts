@@ -14,18 +14,18 @@ export interface BuiltBench {
   root: HTMLElement;
   // The element that takes the events and shows the state, by object name:
   // the button, the combo's input, the option's or check box's input, the
-  // read-out.
+  // read-out, the analyzer's screen.
   controls: Map<string, HTMLElement>;
   layout: Map<string, LayoutControl>;
+  // Places and sizes every control, and sets the font, at a total scale
+  // (core/benchlayout.h: twips to pixels rounded, the font in points).
+  scale(total: number): void;
 }
 
 export function buildBench(layout: Layout, parent: HTMLElement): BuiltBench {
-  const px = (twips: number) => Math.round(twips / layout.scale.twipsPerPixel);
   const colours = layout.colours;
   const root = document.createElement("div");
   root.className = "bench";
-  root.style.width = `${px(layout.scale.benchWidth)}px`;
-  root.style.height = `${px(layout.scale.benchHeight)}px`;
   root.style.background = css(colours.window);
   root.style.color = css(colours.text);
   root.style.setProperty("--panel", css(colours.panel));
@@ -33,11 +33,37 @@ export function buildBench(layout: Layout, parent: HTMLElement): BuiltBench {
   root.style.setProperty("--readout", css(colours.readOut));
   root.style.setProperty("--focus", css(colours.focus));
   root.style.setProperty("--line", css(colours.line));
-  root.style.fontSize = `${layout.scale.pointSize}pt`;
   parent.append(root);
 
-  const built: BuiltBench = { root, controls: new Map(), layout: new Map() };
+  const placed: { box: HTMLElement; c: LayoutControl }[] = [];
+  const scale = (total: number) => {
+    // TwipsToPixelsAt: twips over the twips per pixel, to the nearest pixel.
+    const tpp = layout.scale.twipsPerPixel / total;
+    const px = (twips: number) => Math.round(twips / tpp);
+    root.style.width = `${px(layout.scale.benchWidth)}px`;
+    root.style.height = `${px(layout.scale.benchHeight)}px`;
+    root.style.fontSize = `${layout.scale.pointSize * total}pt`;
+    document.documentElement.style.setProperty("--bench-scale", String(total));
+    for (const { box, c } of placed) {
+      if (c.kind === "line") {
+        placeLine(box, c, px);
+        continue;
+      }
+      box.style.left = `${px(c.left)}px`;
+      box.style.top = `${px(c.top)}px`;
+      // A read-out grows to the right to show its number whole, as on the
+      // desktop; never narrower than its place.
+      if (c.kind === "readout") {
+        box.style.minWidth = `${px(c.width)}px`;
+      } else {
+        box.style.width = `${px(c.width)}px`;
+      }
+      box.style.height = `${px(c.height)}px`;
+    }
+  };
+  const built: BuiltBench = { root, controls: new Map(), layout: new Map(), scale };
   const boxes = new Map<string, HTMLElement>();  // containers by name
+  const captions = captionsOf(layout);
 
   for (const container of layout.containers) {
     const holder = container.name === null ? root : boxes.get(container.name);
@@ -45,21 +71,8 @@ export function buildBench(layout: Layout, parent: HTMLElement): BuiltBench {
     const count = container.controls.length;
     container.controls.forEach((c, index) => {
       built.layout.set(c.name, c);
-      const box = makeControl(c, built, container.controls);
-      if (c.kind === "line") {
-        placeLine(box, c, px);
-      } else {
-        box.style.left = `${px(c.left)}px`;
-        box.style.top = `${px(c.top)}px`;
-        // A read-out grows to the right to show its number whole, as on the
-        // desktop; never narrower than its place.
-        if (c.kind === "readout") {
-          box.style.minWidth = `${px(c.width)}px`;
-        } else {
-          box.style.width = `${px(c.width)}px`;
-        }
-        box.style.height = `${px(c.height)}px`;
-      }
+      const box = makeControl(c, built, captions);
+      placed.push({ box, c });
       // The first control listed lies above the others.
       box.style.zIndex = String(count - index);
       if (c.name === "Label19") box.style.color = css(colours.darkBlueText);
@@ -68,6 +81,7 @@ export function buildBench(layout: Layout, parent: HTMLElement): BuiltBench {
       if (c.kind === "panel" || c.kind === "frame") boxes.set(c.name, box);
     });
   }
+  scale(1);
   return built;
 }
 
@@ -80,7 +94,7 @@ function placeLine(box: HTMLElement, c: LayoutControl, px: (t: number) => number
   box.style.height = `${Math.max(Math.abs(y2 - y1), 2)}px`;
 }
 
-function makeControl(c: LayoutControl, built: BuiltBench, siblings: LayoutControl[]): HTMLElement {
+function makeControl(c: LayoutControl, built: BuiltBench, captions: Captions): HTMLElement {
   // Focus order: the layout's numbers, 1 up (0 is not an order in HTML).
   const tab = c.tab === null ? null : String(c.tab + 1);
   let box: HTMLElement;
@@ -95,6 +109,7 @@ function makeControl(c: LayoutControl, built: BuiltBench, siblings: LayoutContro
         box.setAttribute("aria-label", c.text);
         const caption = document.createElement("span");
         caption.className = "caption";
+        caption.id = `${c.name}-caption`;
         caption.textContent = c.text;
         box.append(caption);
       }
@@ -121,7 +136,7 @@ function makeControl(c: LayoutControl, built: BuiltBench, siblings: LayoutContro
       input.disabled = !c.enabled;
       input.autocomplete = "off";
       input.spellcheck = false;
-      input.setAttribute("aria-label", captionOf(c, siblings) ?? c.name);
+      input.setAttribute("aria-label", captions.label.get(c.name) ?? c.name);
       if (tab) input.tabIndex = Number(tab);
       const list = document.createElement("datalist");
       list.id = `${c.name}-items`;
@@ -140,14 +155,19 @@ function makeControl(c: LayoutControl, built: BuiltBench, siblings: LayoutContro
       box = document.createElement("label");
       box.className = c.kind;
       const input = document.createElement("input");
+      // Each display choice a stop of the Tab key of its own, as on the
+      // desktop: no group name (the bench's view says which is checked).
       input.type = c.kind === "option" ? "radio" : "checkbox";
-      if (c.kind === "option") input.name = "display";
       input.id = c.name;
       input.disabled = !c.enabled;
       if (tab) input.tabIndex = Number(tab);
       const text = document.createElement("span");
       text.textContent = c.text;
       box.append(input, text);
+      // Which small panel of the analyzer it lies in: two options are
+      // «Исходного» and two «Усреднен.».
+      const panel = captions.panel.get(c.name);
+      if (panel) input.setAttribute("aria-describedby", `${panel}-caption`);
       built.controls.set(c.name, input);
       return done(box);
     }
@@ -163,7 +183,7 @@ function makeControl(c: LayoutControl, built: BuiltBench, siblings: LayoutContro
       out.className = "readout";
       out.id = c.name;
       out.textContent = c.text;
-      const caption = captionOf(c, siblings);
+      const caption = captions.label.get(c.name);
       if (caption) out.setAttribute("aria-label", caption);
       box = out;
       built.controls.set(c.name, out);
@@ -176,6 +196,7 @@ function makeControl(c: LayoutControl, built: BuiltBench, siblings: LayoutContro
       box.setAttribute("role", "img");
       box.setAttribute("aria-label", "Экран анализатора");
       if (tab) box.tabIndex = Number(tab);
+      built.controls.set(c.name, box);
       return done(box);
     }
     case "line": {
@@ -192,14 +213,41 @@ function makeControl(c: LayoutControl, built: BuiltBench, siblings: LayoutContro
   }
 }
 
-// A list's or read-out's caption: the label on its row to its left in the
-// same container (the layout places captions so), for assistive technology.
-function captionOf(c: LayoutControl, siblings: LayoutControl[]): string | null {
-  let best: LayoutControl | null = null;
-  for (const s of siblings) {
-    if (s.kind !== "label" || s.left >= c.left) continue;
-    if (Math.abs(s.top - c.top) > 60) continue;
-    if (!best || s.left > best.left) best = s;
+interface Captions {
+  // A list's or read-out's caption: the label on its row to its left (the
+  // layout places captions so; the confidence list's lies in a frame).
+  label: Map<string, string>;
+  // An option's small panel of the analyzer, by the option's name.
+  panel: Map<string, string>;
+}
+
+function captionsOf(layout: Layout): Captions {
+  // Every control's place in the window, containers' places added.
+  const at = new Map<string, { left: number; top: number; c: LayoutControl; container: string | null }>();
+  for (const container of layout.containers) {
+    const base = container.name === null ? { left: 0, top: 0 } : at.get(container.name) ?? { left: 0, top: 0 };
+    for (const c of container.controls) {
+      at.set(c.name, { left: base.left + c.left, top: base.top + c.top, c, container: container.name });
+    }
   }
-  return best ? best.text.replace(/\s*:\s*$/, "") : null;
+  const label = new Map<string, string>();
+  const panel = new Map<string, string>();
+  for (const p of at.values()) {
+    if (p.c.kind === "combo" || p.c.kind === "readout") {
+      let best: typeof p | null = null;
+      for (const s of at.values()) {
+        if (s.c.kind !== "label" || s.left >= p.left || Math.abs(s.top - p.top) > 60) continue;
+        if (p.left - s.left > 3000) continue;
+        if (!best || s.left > best.left) best = s;
+      }
+      if (best) label.set(p.c.name, best.c.text.replace(/\s*:\s*$/, ""));
+    } else if (p.c.kind === "option") {
+      const x = p.left + p.c.width / 2, y = p.top + p.c.height / 2;
+      for (const s of at.values()) {
+        if (s.c.kind !== "panel" || s.container !== p.container) continue;
+        if (x >= s.left && x < s.left + s.c.width && y >= s.top && y < s.top + s.c.height) panel.set(p.c.name, s.c.name);
+      }
+    }
+  }
+  return { label, panel };
 }

@@ -7,6 +7,10 @@
 import { BenchClient, type Answer, type BenchView, type Layout } from "./bench";
 import { ChartPanel } from "./chart";
 import { buildBench, type BuiltBench } from "./controls";
+import { CoveragePanel } from "./coverage";
+import { fitToWindow } from "./fit";
+import { JournalStore } from "./journalstore";
+import { installKeyboard, showEnded } from "./keyboard";
 import { buildMenus, type Menus } from "./menus";
 import { MessageBox, ProgressBox } from "./messages";
 import { showAbout } from "./about";
@@ -31,6 +35,8 @@ class Page {
   private readonly messages: MessageBox;
   private readonly progress: ProgressBox;
   private readonly report = new ReportView();
+  private readonly coverage: CoveragePanel;
+  private readonly journals = new JournalStore();
   // The answers are applied one after another, each after its messages
   // were acknowledged, as the desktop's modal boxes make it.
   private queue: Promise<void> = Promise.resolve();
@@ -54,6 +60,11 @@ class Page {
     this.chart = new ChartPanel(document.body, document.getElementById("FRM1Pic"), () =>
       this.act({ do: "chart-closed" }),
     );
+    this.coverage = new CoveragePanel(document.body, document.getElementById("FRM1Pic"), layout.palette, {
+      draw: (size) => this.coverageCall("drawCoverage", size),
+      key: (key) => this.coverageCall("coverageKey", { key }),
+      closed: () => this.act({ do: "coverage-closed" }),
+    });
     this.messages = new MessageBox(document.body);
     const studyButton = this.built.controls.get("C_K_O_Command");
     this.progress = new ProgressBox(document.body, (studyButton?.textContent ?? "").trim(), () =>
@@ -61,17 +72,22 @@ class Page {
     );
     this.bench.onProgress = (pass, passes) => this.progress.pass(pass, passes);
     this.bind();
+    installKeyboard(this.built, window.querySelector(".menubar"), () => this.exit(window));
+    fitToWindow((request) => this.bench.text("scale", request), window, this.built, (total) =>
+      this.coverage.rescale(total),
+    );
   }
 
   // A new bench; resolves once it is shown, false when the request was refused.
   start(request: object): Promise<boolean> {
     let ok = false;
-    this.queue = this.queue.then(() =>
-      this.bench.call("start", request).then((answer) => {
+    this.queue = this.queue.then(() => {
+      this.journals.renew();
+      return this.bench.call("start", request).then((answer) => {
         ok = answer.ok;
         return this.apply(answer);
-      }),
-    );
+      });
+    });
     return this.queue.then(() => ok);
   }
 
@@ -130,7 +146,32 @@ class Page {
       this.queue = this.queue.then(() => this.bench.text("about").then((answer) => void showAbout(answer)));
     } else if (name === "menyManual") {
       openManual();
+    } else if (name === "menyRestoreJournal") {
+      const kept = this.journals.latestOther();
+      this.queue = this.queue.then(() =>
+        this.bench.call("restoreJournal", kept ?? {}).then((answer) => this.apply(answer)),
+      );
     }
+  }
+
+  // The coverage window's drawing and keys: the picture, then the answer.
+  private coverageCall(method: string, request: object): void {
+    this.queue = this.queue.then(() =>
+      this.bench.call(method, request).then((answer) => {
+        this.coverage.paint(answer);
+        return this.apply(answer);
+      }),
+    );
+  }
+
+  // «Выход»: the journal is kept (after every answer already); the tab
+  // closes where the browser lets a page close it, else the bench shows
+  // that it has ended.
+  private exit(benchWindow: HTMLElement): void {
+    this.chart.hide();
+    this.coverage.hide();
+    window.close();
+    setTimeout(() => showEnded(benchWindow), 100);
   }
 
   private act(request: object): void {
@@ -193,10 +234,17 @@ class Page {
       console.error("estlab: request refused:", answer.error);
       return;
     }
+    if (answer.opened) this.journals.renew();
     if (answer.view) this.show(answer.view);
     if (answer.closeChart) this.chart.hide();
     if (answer.drawChart) this.chart.show(answer.chart ?? null, answer.chartTitle ?? "");
     if (answer.view && !answer.view.chartOpen) this.chart.hide();
+    if (answer.closeCoverage || (answer.view && !answer.view.coverageOpen)) this.coverage.hide();
+    if (answer.drawCoverage || (answer.view?.coverageOpen && !this.coverage.open)) {
+      this.coverage.show(answer.coverageTitle ?? answer.view?.coverageTitle ?? "");
+    }
+    // Kept after every answer, for «Вернуть последний опыт».
+    this.journals.save(await this.bench.call("saveJournal"));
     // How many answers the page has shown, for whoever drives it (the tests).
     document.body.dataset.answers = String(++this.answered);
     for (const text of answer.messages ?? []) await this.messages.show(text);

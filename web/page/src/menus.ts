@@ -6,8 +6,8 @@ import type { Layout, LayoutMenuItem } from "./bench";
 
 // The items the page serves so far; the others are shown disabled.
 const served = new Set([
-  "menyYsred", "menyC_K_O_time", "menyC_K_O_n", "menyVariant", "menySaveJournal", "menyOpenJournal", "menyHelp",
-  "menyAbout", "menyManual", "menyPrintReport", "menySaveReport",
+  "menyYsred", "menyC_K_O_time", "menyC_K_O_n", "menyVariant", "menySaveJournal", "menyOpenJournal", "menyRestoreJournal",
+  "menyHelp", "menyAbout", "menyManual", "menyPrintReport", "menySaveReport",
 ]);
 
 export interface Menus {
@@ -32,8 +32,14 @@ export function buildMenus(layout: Layout, parent: HTMLElement, run: (name: stri
   document.addEventListener("click", (e) => {
     if (openList && !(e.target as HTMLElement).closest(".menu")) close();
   });
+  // Esc closes an open menu and goes no further (it is not «Выход» then),
+  // the focus back on the menu's title.
   document.addEventListener("keydown", (e) => {
-    if (e.key === "Escape") close();
+    if (e.key !== "Escape" || !openList) return;
+    const title = openList.parentElement?.querySelector<HTMLElement>(":scope > button");
+    close();
+    title?.focus();
+    e.preventDefault();
   });
 
   for (const menu of layout.menus) {

@@ -42,6 +42,8 @@ scope.onmessage = (event: MessageEvent) => {
     let answer: string;
     if (method === "layout") {
       answer = module.WebBench.layout();
+    } else if (method === "scale") {
+      answer = module.WebBench.scale(request ?? "{}");
     } else {
       const f = (bench as unknown as Record<string, Callable | undefined>)[method];
       if (typeof f !== "function") {
