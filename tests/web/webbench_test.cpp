@@ -568,6 +568,7 @@ TEST_F(WebBenchTest, TheAboutWindowsTextsNameTheVariantRunning) {
     expectAbout(call(web.about()), "Вариант:\n7");
     ASSERT_TRUE(call(web.start(R"({"seed":5})"))["ok"].flag);
     expectAbout(call(web.about()), "Вариант:\nбез варианта");
+}
 
 // The page keeps a journal for «Вернуть последний опыт» only once it holds
 // a command, as the desktop keeps its files; and brings it back as a journal
