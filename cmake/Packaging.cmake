@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The Debian package (scripts/package): the program, estlab-cli, their data,
-# the desktop files and the manual pages, installed under /usr.
+# the desktop files, the manual pages and the browser edition's page,
+# installed under /usr.
 include(GNUInstallDirs)
 
 set(ESTLAB_MAINTAINER "estlab developers <estlab@example.org>" CACHE STRING
@@ -24,6 +25,16 @@ else()
   install(FILES ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
 endif()
 
+# The browser edition's page (build-web/estlab.html, made by scripts/web), one
+# file a teacher hands out; scripts/package names it, a plain build has none.
+set(ESTLAB_WEB_PAGE "" CACHE FILEPATH "The browser edition's page to install as share/estlab/web/estlab.html")
+if(ESTLAB_WEB_PAGE)
+  if(NOT EXISTS "${ESTLAB_WEB_PAGE}")
+    message(FATAL_ERROR "ESTLAB_WEB_PAGE: ${ESTLAB_WEB_PAGE} does not exist (scripts/web makes it)")
+  endif()
+  install(FILES "${ESTLAB_WEB_PAGE}" DESTINATION ${CMAKE_INSTALL_DATADIR}/estlab/web RENAME estlab.html)
+endif()
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME estlab)
 set(CPACK_PACKAGE_VENDOR "estlab developers")
@@ -42,7 +53,8 @@ of samples and on the step between them.
 
 The package also holds estlab-cli, which runs the same computations from
 the command line, reproducibly from a seed, for preparing and checking
-assignments.")
+assignments. The browser edition, one page that opens in a current
+web browser from disk, lies in /usr/share/estlab/web/estlab.html.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

@@ -101,12 +101,21 @@ inline std::int64_t nextInRing(std::int64_t c, std::int64_t step, std::int64_t s
     return c;
 }
 
+// The sums of one tile stay in vector registers while j runs: 128 fill
+// eight of AVX-512's; WebAssembly's 128-bit vectors, which the browser maps
+// onto sixteen SSE registers, hold 32 without spilling (twice as fast in
+// chromium at N 15360, scripts/bench-web). The tile leaves every sum's
+// order as it is.
+#ifdef __wasm_simd128__
+constexpr std::int32_t SumTile = 32;
+#else
 constexpr std::int32_t SumTile = 128;
+#endif
 static_assert(AveragedLength % SumTile == 0);
 
 // Sliding sums of N samples s apart, for 0 <= s: sums[i] adds x[ring(i + j*s)]
-// for j = 0, 1, ... in that order, as 32-bit floats. 64 sums are held in
-// registers while j runs; a tile whose samples wrap round the ring end is
+// for j = 0, 1, ... in that order, as 32-bit floats. A tile of sums is held
+// in registers while j runs; a tile whose samples wrap round the ring end is
 // first gathered into a small array. x must hold entries 0..28672.
 ESTLAB_VECTOR_CLONES
 void slidingSums(const float* x, std::int32_t N, std::int64_t step, float* sums) {

@@ -13,6 +13,10 @@
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
 #define ESTLAB_TRANSPOSED_SUMS 1
+#elif defined(__wasm_simd128__)
+#include <wasm_simd128.h>
+#define ESTLAB_TRANSPOSED_SUMS 1
+#define ESTLAB_WASM_TRANSPOSED_SUMS 1
 #endif
 
 namespace estlab {
@@ -21,7 +25,85 @@ namespace {
 
 using Means = CheckedBuffer<float, ShortBuffer>;
 
-#ifdef ESTLAB_TRANSPOSED_SUMS
+#ifdef ESTLAB_WASM_TRANSPOSED_SUMS
+// WebAssembly's 128-bit vectors: the same sums as the AVX-512 route below,
+// sixteen realizations as four groups of four, each group's 4 x 4 blocks
+// transposed with shuffles; every total still adds its own samples one at a
+// time, in order, as 32-bit floats.
+inline void transpose4(v128_t& a, v128_t& b, v128_t& c, v128_t& d) {
+    const v128_t ab01 = wasm_i32x4_shuffle(a, b, 0, 4, 1, 5), ab23 = wasm_i32x4_shuffle(a, b, 2, 6, 3, 7);
+    const v128_t cd01 = wasm_i32x4_shuffle(c, d, 0, 4, 1, 5), cd23 = wasm_i32x4_shuffle(c, d, 2, 6, 3, 7);
+    a = wasm_i64x2_shuffle(ab01, cd01, 0, 2);
+    b = wasm_i64x2_shuffle(ab01, cd01, 1, 3);
+    c = wasm_i64x2_shuffle(ab23, cd23, 0, 2);
+    d = wasm_i64x2_shuffle(ab23, cd23, 1, 3);
+}
+
+// Adds one block of four samples of each realization of a group, whose rows
+// start at row[0..3], in sample order.
+inline v128_t addBlock(v128_t sum, const float* const* row) {
+    v128_t r0 = wasm_v128_load(row[0]), r1 = wasm_v128_load(row[1]);
+    v128_t r2 = wasm_v128_load(row[2]), r3 = wasm_v128_load(row[3]);
+    transpose4(r0, r1, r2, r3);
+    sum = wasm_f32x4_add(sum, r0);
+    sum = wasm_f32x4_add(sum, r1);
+    sum = wasm_f32x4_add(sum, r2);
+    return wasm_f32x4_add(sum, r3);
+}
+
+// Sixteen realizations of n consecutive ring samples summed side by side, as
+// transposedTotals below: next[l] is the ring index (1..28672) of
+// realization l's first sample; a row that runs past the ring end is
+// gathered first.
+void transposedTotals(const float* X, const std::int64_t* next, std::int32_t n, float* total) {
+    std::int64_t c[16];
+    std::copy(next, next + 16, c);
+    v128_t sum[4] = {wasm_f32x4_splat(0), wasm_f32x4_splat(0), wasm_f32x4_splat(0), wasm_f32x4_splat(0)};
+    alignas(16) float wrapped[16][4];
+    std::int32_t i = 0;
+    while (i + 4 <= n) {
+        // Whole blocks every row can take before one of them reaches the
+        // ring end: those are plain loads.
+        std::int64_t blocks = (n - i) / 4;
+        for (int l = 0; l < 16; ++l) {
+            blocks = std::min<std::int64_t>(blocks, c[l] + 3 <= RingLength ? (RingLength - 3 - c[l]) / 4 + 1 : 0);
+        }
+        const float* row[16];
+        for (int l = 0; l < 16; ++l) row[l] = X + c[l];
+        for (std::int64_t b = 0; b < blocks; ++b) {
+            for (int g = 0; g < 4; ++g) sum[g] = addBlock(sum[g], row + 4 * g);
+            for (int l = 0; l < 16; ++l) row[l] += 4;
+        }
+        i += static_cast<std::int32_t>(4 * blocks);
+        for (int l = 0; l < 16; ++l) {
+            c[l] += 4 * blocks;
+            if (c[l] > RingLength) c[l] -= RingLength;
+        }
+        if (blocks > 0 || i + 4 > n) continue;
+        // A block in which some row wraps round the ring end.
+        for (int l = 0; l < 16; ++l) {
+            for (int t = 0; t < 4; ++t) wrapped[l][t] = X[c[l] + t <= RingLength ? c[l] + t : c[l] + t - RingLength];
+            row[l] = wrapped[l];
+            c[l] += 4;
+            if (c[l] > RingLength) c[l] -= RingLength;
+        }
+        for (int g = 0; g < 4; ++g) sum[g] = addBlock(sum[g], row + 4 * g);
+        i += 4;
+    }
+    for (int g = 0; g < 4; ++g) wasm_v128_store(total + 4 * g, sum[g]);
+    for (int l = 0; l < 16; ++l) {
+        for (std::int32_t k = i; k < n; ++k) {
+            total[l] = total[l] + X[c[l]];
+            c[l] = c[l] + 1 > RingLength ? c[l] + 1 - RingLength : c[l] + 1;
+        }
+    }
+}
+
+bool wideSumsAllowed = true;
+
+bool transposedTotalsAvailable() { return wideSumsAllowed; }
+
+#elif defined(ESTLAB_TRANSPOSED_SUMS)
 // GCC 12's own AVX-512 headers trip this warning (its bug 105593).
 #if !defined(__clang__)
 #pragma GCC diagnostic push
