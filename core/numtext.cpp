@@ -1,13 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/numtext.h"
 
+#include <algorithm>
+#include <array>
 #include <cctype>
 #include <charconv>
 #include <clocale>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
 #ifndef _WIN32
 #include <locale.h>
 #endif
@@ -168,60 +175,168 @@ std::from_chars_result clocaleFromChars(const char* first, const char* last, F& 
     return {p, std::errc()};
 }
 
+// An exact decimal: the value S × 10^q of the digit string S (no leading
+// zeros, none trailing). A double's smallest has some 770 digits.
+struct ExactDecimal {
+    std::array<char, 800> buffer{};
+    std::size_t size = 0;
+    int q = 0;
+    std::string_view digits() const { return {buffer.data(), size}; }
+    // The exponent of its first digit: S = d1.d2… × 10^exponent().
+    int exponent() const { return static_cast<int>(size) - 1 + q; }
+};
+
+// m × 2^e exactly in decimal (m > 0, below 2^62): m × 2^e itself, or
+// m × 5^-e × 10^e. A number in base 10^9, little end first, on the stack:
+// the printf and strtod of the C library (whose long double arithmetic
+// WebAssembly emulates) and the heap are too slow for a chart's thousands.
+void exactDecimal(std::uint64_t m, int e, ExactDecimal& d) {
+    constexpr std::uint32_t Base = 1000000000;
+    std::array<std::uint32_t, 96> n{};
+    std::size_t parts = 0;
+    for (std::uint64_t v = m; v; v /= Base) n[parts++] = static_cast<std::uint32_t>(v % Base);
+    const auto multiply = [&](std::uint32_t k) {
+        std::uint64_t carry = 0;
+        for (std::size_t i = 0; i < parts; ++i) {
+            const std::uint64_t v = static_cast<std::uint64_t>(n[i]) * k + carry;
+            n[i] = static_cast<std::uint32_t>(v % Base);
+            carry = v / Base;
+        }
+        for (; carry; carry /= Base) n[parts++] = static_cast<std::uint32_t>(carry % Base);
+    };
+    // 2^29 and 5^13 are the largest powers whose product with a part stays
+    // within 64 bits.
+    for (int k = e > 0 ? e : -e; k > 0;) {
+        const int step = std::min(k, e > 0 ? 29 : 13);
+        std::uint32_t factor = 1;
+        for (int i = 0; i < step; ++i) factor *= e > 0 ? 2u : 5u;
+        multiply(factor);
+        k -= step;
+    }
+    char* out = d.buffer.data();
+    auto r = std::to_chars(out, out + 9, n[parts - 1]);
+    out = r.ptr;
+    for (std::size_t i = parts - 1; i-- > 0;) {
+        for (std::uint32_t v = n[i], div = Base / 10; div; div /= 10) *out++ = static_cast<char>('0' + v / div % 10);
+    }
+    d.size = static_cast<std::size_t>(out - d.buffer.data());
+    d.q = e < 0 ? e : 0;
+    while (d.size > 1 && d.buffer[d.size - 1] == '0') {
+        --d.size;
+        ++d.q;
+    }
+}
+
+// -1, 0, 1 as d1.d2… × 10^exponent (digits without leading zeros) is
+// below, equal to or above b (both positive).
+int compare(std::string_view digits, int exponent, const ExactDecimal& b) {
+    if (exponent != b.exponent()) return exponent < b.exponent() ? -1 : 1;
+    const std::string_view other = b.digits();
+    const std::size_t n = std::max(digits.size(), other.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const char x = i < digits.size() ? digits[i] : '0';
+        const char y = i < other.size() ? other[i] : '0';
+        if (x != y) return x < y ? -1 : 1;
+    }
+    return 0;
+}
+
 // Digits d1 d2 … dp of a nonzero finite value and its decimal exponent E
-// (value ≈ d1.d2…dp × 10^E), as few as read back to the value.
+// (value ≈ d1.d2…dp × 10^E), as few as read back to the value, then written
+// as std::to_chars writes them: fixed or scientific, whichever is shorter.
+// The value, and the ends of the interval of the numbers that read back to
+// it (half-way to its neighbours, included when its significand is even:
+// ties read back to the even one), are exact decimals; a p-digit candidate
+// is the value correctly rounded to p digits, or that one's neighbour on the
+// side where the interval reaches farther (next to a power of two).
 template <typename F>
 std::string fixedOrScientific(F value) {
     const bool negative = std::signbit(value);
     const F magnitude = std::fabs(value);
-    const int maxDigits = sizeof(F) == 4 ? 9 : 17;
-    std::string digits;
-    int exponent = 0;
-    char buffer[400];
-    for (int p = 1; p <= maxDigits; ++p) {
-        std::snprintf(buffer, sizeof buffer, "%.*e", p - 1, static_cast<double>(magnitude));
-        // "d.ddde±XX": the correctly rounded p digits.
-        std::string d;
-        const char* c = buffer;
-        for (; *c != 'e'; ++c) {
-            if (*c != '.') d += *c;
+    constexpr int Digits = std::numeric_limits<F>::digits;
+    constexpr int MinExponent = std::numeric_limits<F>::min_exponent;
+    int x = 0;
+    const F fraction = std::frexp(magnitude, &x);
+    // magnitude = M × 2^e, M below 2^Digits (fewer bits below the normal range).
+    const int e = x < MinExponent ? MinExponent - Digits : x - Digits;
+    const auto M = static_cast<std::uint64_t>(std::ldexp(fraction, x - e));
+    const bool evenM = M % 2 == 0;
+    ExactDecimal exact, high, low;
+    exactDecimal(M, e, exact);
+    exactDecimal(2 * M + 1, e - 1, high);
+    const bool closerBelow = M == (std::uint64_t{1} << (Digits - 1)) && x > MinExponent;
+    if (closerBelow) {
+        exactDecimal(4 * M - 1, e - 2, low);
+    } else {
+        exactDecimal(2 * M - 1, e - 1, low);
+    }
+    const std::string_view exactDigits = exact.digits();
+    const auto readsBack = [&](const std::string& ds, int ex) {
+        const int below = compare(ds, ex, low);
+        const int above = compare(ds, ex, high);
+        return (below > 0 || (below == 0 && evenM)) && (above < 0 || (above == 0 && evenM));
+    };
+    // The p-digit number that reads back, if any.
+    const auto candidate = [&](int p) -> std::optional<std::pair<std::string, int>> {
+        // The exact digits correctly rounded to p (ties to even).
+        std::string d(exactDigits.substr(0, std::min<std::size_t>(exactDigits.size(), p)));
+        d.append(static_cast<std::size_t>(p) - d.size(), '0');
+        int ex = exact.exponent();
+        if (exactDigits.size() > static_cast<std::size_t>(p)) {
+            const char next = exactDigits[static_cast<std::size_t>(p)];
+            const bool restZero = exactDigits.size() == static_cast<std::size_t>(p) + 1;
+            const bool up = next > '5' || (next == '5' && (!restZero || (d.back() - '0') % 2 == 1));
+            if (up) {
+                int i = p - 1;
+                while (i >= 0 && d[static_cast<std::size_t>(i)] == '9') d[static_cast<std::size_t>(i--)] = '0';
+                if (i >= 0) {
+                    ++d[static_cast<std::size_t>(i)];
+                } else {
+                    d.insert(d.begin(), '1');
+                    d.pop_back();
+                    ++ex;
+                }
+            }
         }
-        const int e = std::atoi(c + 1);
-        auto readsBack = [&](const std::string& ds, int ex) {
-            std::string text = ds.substr(0, 1);
-            text.append(".").append(ds, 1).append("e").append(std::to_string(ex));
-            return readC(text.c_str(), F()) == magnitude;
-        };
-        if (readsBack(d, e)) {
-            digits = d, exponent = e;
-            break;
-        }
-        // Next to a power of two the values reading back lie farther on one
-        // side: the p-digit neighbour on that side may read back when the
-        // nearest does not.
-        std::uint64_t m = std::stoull(d);
+        if (readsBack(d, ex)) return std::pair{d, ex};
+        // Where the interval is as wide on both sides, a farther candidate
+        // cannot read back when the nearest does not.
+        if (!closerBelow) return std::nullopt;
+        const std::uint64_t m = std::stoull(d);
         const std::string below = m > 1 ? std::to_string(m - 1) : std::string();
         const std::string above = std::to_string(m + 1);
-        if (below.size() == d.size() && readsBack(below, e)) {
-            digits = below, exponent = e;
-            break;
-        }
-        if (above.size() == d.size() && readsBack(above, e)) {
-            digits = above, exponent = e;
-            break;
+        if (below.size() == d.size() && readsBack(below, ex)) return std::pair{below, ex};
+        if (above.size() == d.size() && readsBack(above, ex)) return std::pair{above, ex};
+        return std::nullopt;
+    };
+    // A p that has a candidate has one at every greater p too (the nearest
+    // of more digits lies no farther; on the far side of an uneven interval
+    // its neighbour no farther than the fewer digits' candidate): the fewest
+    // digits by halving, 9 (17) always reading back.
+    int fewest = 1;
+    for (int most = sizeof(F) == 4 ? 9 : 17; fewest < most;) {
+        const int mid = (fewest + most) / 2;
+        if (candidate(mid)) {
+            most = mid;
+        } else {
+            fewest = mid + 1;
         }
     }
+    auto [digits, exponent] = *candidate(fewest);
     while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
     const int p = static_cast<int>(digits.size());
     std::string scientific = digits.substr(0, 1);
     if (p > 1) scientific.append(".").append(digits, 1);
-    std::snprintf(buffer, sizeof buffer, "e%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
-    scientific += buffer;
+    scientific += exponent < 0 ? "e-" : "e+";
+    const std::string exponentDigits = std::to_string(std::abs(exponent));
+    if (exponentDigits.size() < 2) scientific += '0';
+    scientific += exponentDigits;
     std::string fixed;
     if (exponent >= p - 1) {
-        // A whole number: all its digits, as printf's %.0f writes them.
-        std::snprintf(buffer, sizeof buffer, "%.0f", static_cast<double>(magnitude));
-        fixed = buffer;
+        // A whole number (none shorter reads back to a fraction): all its
+        // digits, exactly.
+        fixed = exactDigits;
+        fixed.append(static_cast<std::size_t>(exact.q), '0');
     } else if (exponent >= 0) {
         const std::size_t whole = static_cast<std::size_t>(exponent) + 1;
         fixed = digits.substr(0, whole);
