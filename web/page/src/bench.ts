@@ -121,7 +121,9 @@ export interface Answer {
 // it been told to stop then: the model's rule for a stopped study, run again.
 export class BenchClient {
   onProgress: (pass: number, passes: number) => void = () => {};
-  private worker!: Worker;
+  private worker: Worker;
+  // A worker started while a study runs, its module ready for a stop.
+  private spare: Worker | null = null;
   private readonly url: string;
   private nextId = 1;
   private readonly pending = new Map<number, (answer: string) => void>();
@@ -129,7 +131,7 @@ export class BenchClient {
 
   constructor(source: string) {
     this.url = URL.createObjectURL(new Blob([source], { type: "text/javascript" }));
-    this.spawn();
+    this.worker = this.spawn();
   }
 
   call(method: string, request?: object): Promise<Answer> {
@@ -144,6 +146,7 @@ export class BenchClient {
   // «Вычисление с.к.о.»: the answers to apply, in order (one; two when the
   // study was stopped: the bench rebuilt, then the stopped study's).
   runStudy(): Promise<Answer[]> {
+    this.spare ??= this.spawn();
     return this.call("saveJournal").then(
       (before) =>
         new Promise<Answer[]>((resolve) => {
@@ -174,7 +177,8 @@ export class BenchClient {
     this.stoppedBefore = study.lastPass + 1;
     this.worker.terminate();
     this.pending.clear();
-    this.spawn();
+    this.worker = this.spare ?? this.spawn();
+    this.spare = null;
     const rebuilt = this.call("openJournal", { name: study.before.name ?? "", text: study.before.journal });
     void rebuilt.then((opened) => {
       // The same bench, not another one opened.
@@ -193,9 +197,9 @@ export class BenchClient {
     });
   }
 
-  private spawn(): void {
-    this.worker = new Worker(this.url);
-    this.worker.onmessage = (event: MessageEvent) => {
+  private spawn(): Worker {
+    const worker = new Worker(this.url);
+    worker.onmessage = (event: MessageEvent) => {
       const data = event.data as { id?: number; answer?: string; progress?: [number, number] };
       if (data.progress) {
         if (this.study) this.study.lastPass = data.progress[0];
@@ -206,6 +210,7 @@ export class BenchClient {
         resolve?.(data.answer);
       }
     };
-    this.worker.onerror = (event) => console.error("estlab: the bench's worker failed:", event.message);
+    worker.onerror = (event) => console.error("estlab: the bench's worker failed:", event.message);
+    return worker;
   }
 }
