@@ -6,11 +6,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <bit>
 #include <cfloat>
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -22,6 +22,16 @@
 
 namespace estlab {
 namespace {
+
+// A value's bits (std::bit_cast, which the WebAssembly build's C++ library
+// lacks).
+template <typename To, typename From>
+To bitsOf(From value) {
+    static_assert(sizeof(To) == sizeof(From));
+    To bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
 
 using namespace std::string_literals;
 
@@ -271,20 +281,20 @@ void expectNumbersRoundTrip() {
     EXPECT_NE(bytes.find("\"draws\":[0.1]"), std::string::npos);
     const Journal back = ReadJournal(bytes, "numbers.estlab");
     ASSERT_EQ(back.entries.size(), j.entries.size());
-    EXPECT_EQ(std::bit_cast<std::uint32_t>(back.start.trueMean), std::bit_cast<std::uint32_t>(j.start.trueMean));
+    EXPECT_EQ(bitsOf<std::uint32_t>(back.start.trueMean), bitsOf<std::uint32_t>(j.start.trueMean));
     for (std::size_t i = 0; i < floats.size(); ++i) {
-        EXPECT_EQ(std::bit_cast<std::uint32_t>(back.entries[0].draws.at(i)), std::bit_cast<std::uint32_t>(floats[i]))
+        EXPECT_EQ(bitsOf<std::uint32_t>(back.entries[0].draws.at(i)), bitsOf<std::uint32_t>(floats[i]))
             << floats[i];
     }
     for (std::size_t i = 1; i < j.entries.size(); ++i) {
         const JournalReadouts& a = *j.entries[i].readouts;
         const JournalReadouts& b = back.entries[i].readouts.value();
-        EXPECT_EQ(std::bit_cast<std::uint32_t>(b.grandMean), std::bit_cast<std::uint32_t>(a.grandMean));
-        EXPECT_EQ(std::bit_cast<std::uint32_t>(b.sko), std::bit_cast<std::uint32_t>(a.sko));
-        EXPECT_EQ(std::bit_cast<std::uint64_t>(b.varianceEstimate), std::bit_cast<std::uint64_t>(a.varianceEstimate))
+        EXPECT_EQ(bitsOf<std::uint32_t>(b.grandMean), bitsOf<std::uint32_t>(a.grandMean));
+        EXPECT_EQ(bitsOf<std::uint32_t>(b.sko), bitsOf<std::uint32_t>(a.sko));
+        EXPECT_EQ(bitsOf<std::uint64_t>(b.varianceEstimate), bitsOf<std::uint64_t>(a.varianceEstimate))
             << a.varianceEstimate;
-        EXPECT_EQ(std::bit_cast<std::uint64_t>(b.varianceOfVariance),
-                  std::bit_cast<std::uint64_t>(a.varianceOfVariance));
+        EXPECT_EQ(bitsOf<std::uint64_t>(b.varianceOfVariance),
+                  bitsOf<std::uint64_t>(a.varianceOfVariance));
     }
     // A number written by hand with more digits than needed, or in
     // another exponent form, reads as the nearest value.
