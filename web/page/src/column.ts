@@ -163,9 +163,10 @@ function planBlock(name: string | null, list: Placed[], inside: (p: Placed, box:
     const captioned = r.length === 2 && r[0].kind === "label" && (r[1].kind === "combo" || r[1].kind === "readout");
     const spans = captioned ? [7, 5] : r.map((_, i) => Math.floor(gridColumns / r.length) + (i < gridColumns % r.length ? 1 : 0));
     let column = 1;
-    // The first row of another group, a frame's without a caption or the
-    // controls after a small panel, is set off by a rule as a caption is.
-    const starts = r[0].kind !== "caption" && previous !== undefined && previous !== r[0].group;
+    // The first row of another group of choices, a frame's without a
+    // caption or the controls after a small panel, is set off by a rule as
+    // a caption is.
+    const starts = r.length === 1 && r[0].kind !== "caption" && previous !== undefined && previous !== r[0].group;
     previous = r[0].group;
     r.forEach((e, i) => {
       items.push({ name: e.name, row, column, span: spans[i], starts });
