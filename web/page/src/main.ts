@@ -73,7 +73,7 @@ class Page {
     this.bench.onProgress = (pass, passes) => this.progress.pass(pass, passes);
     this.bind();
     installKeyboard(this.built, window.querySelector(".menubar"), () => this.exit(window));
-    fitToWindow((request) => this.bench.text("scale", request), window, this.built, (total) =>
+    fitToWindow((request) => this.bench.text("scale", request), window, layout, this.built, (total) =>
       this.coverage.rescale(total),
     );
   }
