@@ -5,7 +5,7 @@
 // command (as the desktop's ui/main/journalstore.* keeps its files), and the
 // newest of the others for «Вернуть последний опыт». Whether a journal is
 // worth keeping is the bench's to say (saveJournal's "ranCommand").
-import type { Answer } from "./bench";
+import type { Answered, JournalAnswer } from "./bench";
 
 const prefix = "estlab-journal:";
 // How many journals are kept: the oldest beyond go when a bench keeps its
@@ -35,7 +35,7 @@ export class JournalStore {
 
   // Keeps the bench's journal (WebBench.saveJournal's answer); false when
   // it could not be kept (the bench goes on: it is a safety net).
-  save(answer: Answer): boolean {
+  save(answer: Answered<JournalAnswer>): boolean {
     if (!answer.ok || answer.journal === undefined || !answer.ranCommand) return true;
     try {
       if (!this.key) {

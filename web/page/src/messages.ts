@@ -26,6 +26,10 @@ export class MessageBox {
     return this.dialog.open;
   }
 
+  close(): void {
+    this.dialog.close();
+  }
+
   // Shows one message; resolves once it is acknowledged.
   show(text: string): Promise<void> {
     this.text.textContent = text;
