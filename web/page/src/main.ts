@@ -20,7 +20,7 @@ import { ChartPanel } from "./chart";
 import { buildBench, type BuiltBench } from "./controls";
 import { CoveragePanel } from "./coverage";
 import { fitToWindow } from "./fit";
-import { JournalStore } from "./journalstore";
+import { JournalStore, type StoreFailure } from "./journalstore";
 import { installKeyboard, showEnded } from "./keyboard";
 import { buildMenus, type Menus } from "./menus";
 import { MessageBox, ProgressBox } from "./messages";
@@ -59,6 +59,8 @@ class Page {
   private set queue(next: Promise<void>) {
     this.tail = next.catch((e: unknown) => this.failed(e));
   }
+  // Whether the student was told that the journal cannot be kept here.
+  private toldStore = false;
   private answered = 0;
   // While a study runs the bench takes no other input (the study against
   // the step on the desktop lets none through either).
@@ -263,10 +265,25 @@ class Page {
       this.coverage.show(answer.coverageTitle ?? answer.view?.coverageTitle ?? "");
     }
     // Kept after every answer, for «Вернуть последний опыт».
-    this.journals.save(await this.bench.call("saveJournal"));
+    const notKept = this.journals.save(await this.bench.call("saveJournal"));
     // How many answers the page has shown, for whoever drives it (the tests).
     document.body.dataset.answers = String(++this.answered);
     for (const text of answer.messages ?? []) await this.messages.show(text);
+    if (notKept && !this.toldStore) {
+      this.toldStore = true;
+      await this.tellNotKept(notKept);
+    }
+  }
+
+  // Once a page: the browser keeps no journal, so a reload or a closed tab
+  // loses the experiment unless the student saves it to a file.
+  private tellNotKept(why: StoreFailure): Promise<void> {
+    const reason = why === "full" ? "его хранилище для страниц заполнено" : "браузер не даёт странице хранить данные";
+    return this.messages.show(
+      `Опыт не сохраняется в этом браузере: ${reason}. После перезагрузки страницы или закрытия вкладки ` +
+        "его нельзя будет вернуть. Сохраните его в файл: «Задания» → «Сохранить опыт…».",
+      { id: "MessageSaveJournal", text: "Сохранить опыт…", run: () => this.saveJournal() },
+    );
   }
 
   // A failure on the queue: the bench's worker could not answer (the bench
