@@ -215,7 +215,7 @@ export class BenchClient {
   private spare: Worker | null = null;
   private readonly url: string;
   private nextId = 1;
-  private readonly pending = new Map<number, { resolve: (answer: string) => void; reject: (why: string) => void }>();
+  private readonly pending = new Map<number, { resolve: (answer: string) => void; reject: (why: string | BenchFailure) => void }>();
   private study: {
     before: JournalAnswer | null;
     lastPass: number;
@@ -332,7 +332,9 @@ export class BenchClient {
     void rebuilt.then(() => {
       if (this.rebuilding === rebuilt) this.rebuilding = null;
     });
-    for (const call of waiting) call.reject(why);
+    // The others fail as they are: one rebuilding is enough, and the first
+    // failure brings the rebuilt bench to the page.
+    for (const call of waiting) call.reject(new BenchFailure(why, null));
     return rebuilt.then((answer) => Promise.reject(new BenchFailure(why, answer)));
   }
 
