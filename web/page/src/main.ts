@@ -296,7 +296,8 @@ class Page {
     const why = e instanceof Error ? e.message : String(e);
     try {
       if (this.messages.open) this.messages.close();
-      await this.messages.show(`Установка не смогла выполнить это действие. Ошибка: ${why}`);
+      const restored = e instanceof BenchFailure && e.rebuilt ? " Опыт продолжается таким, каким был до него." : "";
+      await this.messages.show(`Установка не смогла выполнить это действие.${restored} Ошибка: ${why}`);
       if (e instanceof BenchFailure && e.rebuilt) await this.apply(e.rebuilt);
     } catch (again) {
       // Nothing more to show; the queue goes on.
