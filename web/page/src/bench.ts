@@ -10,14 +10,14 @@
 // `on`: "bench" for a method of the WebBench the worker holds, "module" for
 // a static one. A method whose request is `void` is called with none (the
 // binding counts the arguments).
-interface Method<Request, Answer> {
-  on: "bench" | "module";
+interface Method<On extends "bench" | "module", Request, Answer> {
+  on: On;
   // Types only: what the request and the answer are.
   request?: Request;
   answer?: Answer;
 }
-const onBench = <Request, Answer>(): Method<Request, Answer> => ({ on: "bench" });
-const onModule = <Request, Answer>(): Method<Request, Answer> => ({ on: "module" });
+const onBench = <Request, Answer>(): Method<"bench", Request, Answer> => ({ on: "bench" });
+const onModule = <Request, Answer>(): Method<"module", Request, Answer> => ({ on: "module" });
 
 export const methods = {
   layout: onModule<void, Layout>(),
@@ -29,12 +29,13 @@ export const methods = {
   saveJournal: onBench<void, Answered<JournalAnswer>>(),
   openJournal: onBench<{ name: string; text: string }, Answered<BenchAnswer>>(),
   restoreJournal: onBench<{ name: string; text: string } | Record<string, never>, Answered<BenchAnswer>>(),
+  // These two are read whole by report.ts and about.ts (BenchClient.text).
   report: onBench<void, Answered<{ ok: true }>>(),
   about: onBench<void, { ok: true }>(),
 };
 
 export type Methods = {
-  [M in keyof typeof methods]: (typeof methods)[M] extends Method<infer Request, infer Answer>
+  [M in keyof typeof methods]: (typeof methods)[M] extends Method<"bench" | "module", infer Request, infer Answer>
     ? { request: Request; answer: Answer }
     : never;
 };
@@ -44,14 +45,20 @@ type WithRequest = { [M in MethodName]: Methods[M]["request"] extends void ? nev
 type WithoutRequest = Exclude<MethodName, WithRequest>;
 
 export type WebBenchHandle = {
-  [M in MethodName as (typeof methods)[M]["on"] extends "bench" ? M : never]: (request?: string) => string;
+  [M in MethodName as (typeof methods)[M]["on"] extends "bench" ? M : never]: Methods[M]["request"] extends void
+    ? () => string
+    : (request: string) => string;
 } & {
   setStudyProgress(progress: (pass: number, passes: number) => boolean): void;
   delete(): void;
 };
 
 export interface EstlabModule {
-  WebBench: { new (): WebBenchHandle } & Record<string, (request?: string) => string>;
+  WebBench: { new (): WebBenchHandle } & {
+    [M in MethodName as (typeof methods)[M]["on"] extends "module" ? M : never]: Methods[M]["request"] extends void
+      ? () => string
+      : (request: string) => string;
+  };
 }
 
 declare global {
