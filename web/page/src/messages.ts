@@ -28,6 +28,7 @@ export class MessageBox {
     return this.dialog.open;
   }
 
+  // Closes the message shown, as «OK» does.
   close(): void {
     this.dialog.close();
   }
