@@ -6,7 +6,7 @@
 // the cursor, any other key draws again in place, as on the desktop. What
 // the picture writes on the bench (Label10, Label3, Label18) comes back in
 // the answer's view, which the page shows as any other.
-import type { Answer, Rgb } from "./bench";
+import type { CoverageAnswer, Rgb } from "./bench";
 import { css } from "./controls";
 
 export type CoverageKey = "left" | "right" | "other";
@@ -100,7 +100,7 @@ export class CoveragePanel {
   }
 
   // Draws an answer's picture, if it has one.
-  paint(answer: Answer): void {
+  paint(answer: CoverageAnswer): void {
     // How many answers of the picture the page has drawn, for whoever
     // drives it (the tests), beside the size it asked for.
     this.canvas.dataset.painted = String(Number(this.canvas.dataset.painted ?? "0") + 1);
