@@ -8,6 +8,7 @@ import { BenchClient, type Answer, type BenchView, type Layout } from "./bench";
 import { ChartPanel } from "./chart";
 import { buildBench, type BuiltBench } from "./controls";
 import { CoveragePanel } from "./coverage";
+import { installDisplayMenu } from "./displaymenu";
 import { fitToWindow } from "./fit";
 import { JournalStore } from "./journalstore";
 import { installKeyboard, showEnded } from "./keyboard";
@@ -63,6 +64,7 @@ class Page {
     this.coverage = new CoveragePanel(document.body, document.getElementById("FRM1Pic"), layout.palette, {
       draw: (size) => this.coverageCall("drawCoverage", size),
       key: (key) => this.coverageCall("coverageKey", { key }),
+      point: (x) => this.coverageCall("coverageKey", { key: "to", x }),
       closed: () => this.act({ do: "coverage-closed" }),
     });
     this.messages = new MessageBox(document.body);
@@ -72,6 +74,8 @@ class Page {
     );
     this.bench.onProgress = (pass, passes) => this.progress.pass(pass, passes);
     this.bind();
+    const screen = document.getElementById("FRM1Pic");
+    if (screen) installDisplayMenu(screen, this.built, (name) => this.act({ do: "display", display: name }));
     installKeyboard(this.built, window.querySelector(".menubar"), () => this.exit(window));
     fitToWindow((request) => this.bench.text("scale", request), window, this.built, (total) =>
       this.coverage.rescale(total),
