@@ -8,8 +8,10 @@
 import type { BuiltBench } from "./controls";
 
 export function installDisplayMenu(screen: HTMLElement, built: BuiltBench, choose: (name: string) => void): void {
+  // In the layout's keyboard order, as Tab goes through the choices.
   const options = [...built.controls.entries()]
     .filter(([name]) => built.layout.get(name)?.kind === "option")
+    .sort(([a], [b]) => (built.layout.get(a)?.tab ?? 0) - (built.layout.get(b)?.tab ?? 0))
     .map(([name, element]) => ({ name, input: element as HTMLInputElement }));
   const menu = document.createElement("div");
   menu.className = "menu-items display-menu";
@@ -25,7 +27,19 @@ export function installDisplayMenu(screen: HTMLElement, built: BuiltBench, choos
     b.dataset.display = name;
     b.tabIndex = -1;
     b.setAttribute("role", "menuitemradio");
-    b.textContent = input.parentElement?.textContent?.trim() ?? name;
+    const text = document.createElement("span");
+    text.textContent = input.parentElement?.textContent?.trim() ?? name;
+    b.append(text);
+    // Two choices read «Исходного» and two «Усреднен.»: the small panel
+    // each lies in tells them apart.
+    const panel = input.getAttribute("aria-describedby");
+    const panelCaption = panel ? document.getElementById(panel)?.textContent?.trim() : "";
+    if (panelCaption) {
+      const where = document.createElement("span");
+      where.className = "menu-key";
+      where.textContent = panelCaption;
+      b.append(where);
+    }
     b.addEventListener("click", () => take(b));
     menu.append(b);
     return b;

@@ -112,7 +112,8 @@ export class FloatingPanel {
     const viewWidth = view ? view.width : document.documentElement.clientWidth;
     const viewHeight = view ? view.height : document.documentElement.clientHeight;
     const width = this.element.offsetWidth;
-    const bar = this.titleBar.offsetHeight;
+    // The title bar's bottom below the panel's top, its border included.
+    const bar = this.titleBar.getBoundingClientRect().bottom - this.element.getBoundingClientRect().top;
     const x = Math.max(viewLeft, Math.min(left, viewLeft + viewWidth - width));
     const y = Math.max(viewTop, Math.min(top, viewTop + viewHeight - bar));
     this.element.style.left = `${Math.round(x)}px`;
