@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -320,6 +321,44 @@ TEST_F(WebBenchTest, CoverageReadOutsAreTheWindowsForEachPictureSize) {
     EXPECT_EQ(texts(a["messages"]), std::vector<std::string>{std::string(MessageText(Message::Drawing))});
     EXPECT_EQ(a["view"]["cursorSteps"].as<int>(), steps);
     EXPECT_EQ(web.model()->journal(), ref.model.journal());
+}
+
+// A point on the picture is the arrow keys that take the cursor to the
+// half-bin under it: the same journal, read-outs and last drawing, from the
+// cursor's place, at both ends and off the picture.
+TEST_F(WebBenchTest, APointOnTheCoveragePictureIsTheArrowKeysToIt) {
+    startBoth(7);
+    both(R"({"do":"average"})", [](BenchModel& m) { return m.average(); });
+    both(R"({"do":"display","display":"OptGisExp"})", [](BenchModel& m) { return m.chooseDisplay(ModeCoverage1); });
+    drawBoth(6015, 3870);
+    for (const double x : {4000.0, 1234.0, 1234.0, -50000.0, 6015.0, 1e300, 2992.5}) {
+        SCOPED_TRACE(x);
+        std::string request = R"({"key":"to","x":)";
+        AppendJsonNumber(request, x);
+        const Json a = call(web.coverageKey(request + "}"));
+        ASSERT_TRUE(a["ok"].flag) << a["error"].text;
+        const int moves = CoverageCursorMovesTo(ref.coverage, x);
+        const CursorStep step = moves < 0 ? CursorStep::Left : CursorStep::Right;
+        std::optional<Recorder> rec;
+        BenchAnswer refAnswer;
+        for (int i = 0; i < std::abs(moves); ++i) {
+            ref.model.moveCoverageCursor(step == CursorStep::Right ? CursorMove::Right : CursorMove::Left);
+            rec.emplace(ref.model);
+            refAnswer.messages.clear();
+            try {
+                StepCoverageCursor(ref.model.state(), ref.coverage, ref.height, step, *rec);
+            } catch (const std::exception&) {
+                refAnswer.messages.push_back(Message::Drawing);
+            }
+        }
+        expectAnswer(a, refAnswer, ref);
+        if (rec) {
+            EXPECT_EQ(commandsOf(a["drawing"]), rec->commands);
+        }
+        EXPECT_TRUE(texts(a["messages"]).empty());
+        EXPECT_EQ(web.model()->journal(), ref.model.journal());
+    }
+    EXPECT_EQ(web.model()->view(), ref.model.view());
 }
 
 TEST_F(WebBenchTest, AStudyStoppedByItsProgressIsTheStoppedStudyOfTheBench) {
@@ -688,6 +727,9 @@ TEST_F(WebBenchTest, MalformedRequestsAreRefusedAndChangeNothing) {
         {"a picture beyond any number", [](WebBench& w) { return w.drawCoverage(R"({"width":1e999,"height":3870})"); }},
         {"a key before the drawing", [](WebBench& w) { return w.coverageKey(R"({"key":"left"})"); }},
         {"an unknown key name", [](WebBench& w) { return w.coverageKey(R"({"key":"up"})"); }},
+        {"a point without its x", [](WebBench& w) { return w.coverageKey(R"({"key":"to"})"); }},
+        {"a point of no number", [](WebBench& w) { return w.coverageKey(R"({"key":"to","x":"1"})"); }},
+        {"an arrow with an x", [](WebBench& w) { return w.coverageKey(R"({"key":"left","x":1})"); }},
         {"a journal without its text", [](WebBench& w) { return w.openJournal(R"({"name":"a.estlab"})"); }},
     };
     for (const Case& c : cases) {

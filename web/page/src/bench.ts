@@ -25,7 +25,7 @@ export const methods = {
   start: onBench<{ seed: string } | { variant: number }, Answered<BenchAnswer>>(),
   act: onBench<ActRequest, Answered<BenchAnswer>>(),
   drawCoverage: onBench<{ width: number; height: number }, Answered<CoverageAnswer>>(),
-  coverageKey: onBench<{ key: "left" | "right" | "other" }, Answered<CoverageAnswer>>(),
+  coverageKey: onBench<{ key: "left" | "right" | "other" } | { key: "to"; x: number }, Answered<CoverageAnswer>>(),
   saveJournal: onBench<void, Answered<JournalAnswer>>(),
   openJournal: onBench<{ name: string; text: string }, Answered<BenchAnswer>>(),
   restoreJournal: onBench<{ name: string; text: string } | Record<string, never>, Answered<BenchAnswer>>(),

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The chart window: a floating panel that draws the chart the bench hands
+// The chart window: a floating panel (panel.ts) that draws the chart the bench hands
 // over (ChartContent, core/chartcontent.h) with uPlot, as it stands: title,
 // axis titles, the sets one after another, empty points left as gaps.
 import uPlot from "uplot";
 import type { ChartData } from "./bench";
+import { FloatingPanel } from "./panel";
 
 // Measured sets in colours of their own, in this order; theory sets black
 // and dashed.
@@ -11,36 +12,25 @@ const setColours = ["#0000ff", "#ff0000", "#008000", "#ff00ff", "#808000", "#008
 
 export class ChartPanel {
   readonly element: HTMLElement;
-  private readonly titleBar: HTMLElement;
+  private readonly panel: FloatingPanel;
   private readonly body: HTMLElement;
   private plot: uPlot | null = null;
 
   // `screen`: the analyzer's screen the panel lies over when it shows.
   constructor(parent: HTMLElement, private readonly screen: HTMLElement | null, onClose: () => void) {
-    this.element = document.createElement("section");
-    this.element.className = "chart-panel";
-    this.element.id = "GrForm";
-    this.element.setAttribute("role", "dialog");
-    this.element.hidden = true;
-    const bar = document.createElement("div");
-    bar.className = "chart-bar";
-    this.titleBar = document.createElement("h2");
-    this.titleBar.id = "GrFormTitle";
-    this.element.setAttribute("aria-labelledby", this.titleBar.id);
-    const close = document.createElement("button");
-    close.className = "chart-close";
-    close.textContent = "×";
-    close.setAttribute("aria-label", "Закрыть");
-    close.addEventListener("click", () => {
-      this.hide();
-      onClose();
+    this.panel = new FloatingPanel(parent, {
+      id: "GrForm",
+      className: "chart-panel",
+      titleId: "GrFormTitle",
+      onClose: () => {
+        this.hide();
+        onClose();
+      },
     });
-    bar.append(this.titleBar, close);
+    this.element = this.panel.element;
     this.body = document.createElement("div");
     this.body.className = "chart-body";
-    this.element.append(bar, this.body);
-    parent.append(this.element);
-    dragBy(bar, this.element);
+    this.element.append(this.body);
   }
 
   get open(): boolean {
@@ -48,7 +38,7 @@ export class ChartPanel {
   }
 
   hide(): void {
-    this.element.hidden = true;
+    this.panel.hide();
     this.plot?.destroy();
     this.plot = null;
   }
@@ -56,11 +46,14 @@ export class ChartPanel {
   // Shows the panel with a chart, or, where the bench could not work one
   // out, with its title only.
   show(chart: ChartData | null, title: string): void {
-    this.element.hidden = false;
+    this.panel.show();
     this.plot?.destroy();
     this.plot = null;
-    this.titleBar.textContent = chart ? chart.title : title;
-    if (!chart) return;
+    this.panel.setTitle(chart ? chart.title : title);
+    if (!chart) {
+      this.panel.placeOver(this.screen);
+      return;
+    }
     const n = chart.pointsPerSet;
     // Point k lies at k + 1, its label (if any) under it, as on the desktop.
     const xs = Array.from({ length: n }, (_, i) => i + 1);
@@ -99,10 +92,8 @@ export class ChartPanel {
     let height = Math.round(width * 0.6);
     if (this.screen) {
       const r = this.screen.getBoundingClientRect();
-      this.element.style.left = `${r.left}px`;
-      this.element.style.top = `${r.top}px`;
       width = Math.max(200, Math.round(r.width) - 12);
-      height = Math.max(150, Math.round(r.height) - 12 - this.titleBar.offsetHeight);
+      height = Math.max(150, Math.round(r.height) - 12 - this.panel.titleBar.offsetHeight);
     }
     this.plot = new uPlot(
       {
@@ -123,25 +114,7 @@ export class ChartPanel {
       data as uPlot.AlignedData,
       this.body,
     );
+    // Laid out again with the chart's size, so that it is kept in view.
+    this.panel.placeOver(this.screen);
   }
-}
-
-// The panel moves with its title bar, as a window does.
-function dragBy(handle: HTMLElement, panel: HTMLElement): void {
-  handle.addEventListener("pointerdown", (e) => {
-    if ((e.target as HTMLElement).closest("button")) return;
-    const startX = e.clientX - panel.offsetLeft;
-    const startY = e.clientY - panel.offsetTop;
-    handle.setPointerCapture(e.pointerId);
-    const move = (m: PointerEvent) => {
-      panel.style.left = `${m.clientX - startX}px`;
-      panel.style.top = `${m.clientY - startY}px`;
-    };
-    const up = () => {
-      handle.removeEventListener("pointermove", move);
-      handle.removeEventListener("pointerup", up);
-    };
-    handle.addEventListener("pointermove", move);
-    handle.addEventListener("pointerup", up);
-  });
 }

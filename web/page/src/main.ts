@@ -19,6 +19,7 @@ import {
 import { ChartPanel } from "./chart";
 import { buildBench, type BuiltBench } from "./controls";
 import { CoveragePanel } from "./coverage";
+import { installDisplayMenu } from "./displaymenu";
 import { fitToWindow } from "./fit";
 import { JournalStore, type StoreFailure } from "./journalstore";
 import { installKeyboard, showEnded } from "./keyboard";
@@ -84,6 +85,7 @@ class Page {
     this.coverage = new CoveragePanel(document.body, document.getElementById("FRM1Pic"), layout.palette, {
       draw: (size) => this.coverageCall(() => this.bench.call("drawCoverage", size)),
       key: (key) => this.coverageCall(() => this.bench.call("coverageKey", { key })),
+      point: (x) => this.coverageCall(() => this.bench.call("coverageKey", { key: "to", x })),
       closed: () => this.act({ do: "coverage-closed" }),
     });
     this.messages = new MessageBox(document.body);
@@ -93,6 +95,8 @@ class Page {
     );
     this.bench.onProgress = (pass, passes) => this.progress.pass(pass, passes);
     this.bind();
+    const screen = document.getElementById("FRM1Pic");
+    if (screen) installDisplayMenu(screen, this.built, (name) => this.act({ do: "display", display: name }));
     installKeyboard(this.built, window.querySelector(".menubar"), () => this.exit(window));
     fitToWindow((request) => this.bench.text("scale", request as ScaleRequest), window, layout, this.built, (total) =>
       this.coverage.rescale(total),
