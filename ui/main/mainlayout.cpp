@@ -37,6 +37,7 @@
 #include "core/numtext.h"
 #include "core/state.h"
 #include "ui/common/style.h"
+#include "ui/main/readoutlabel.h"
 #include "ui/platform/textfit.h"
 
 namespace estlab {
@@ -88,53 +89,37 @@ protected:
     }
 };
 
-// A read-out: a white label with a single border whose number is always
-// shown whole. A long number (15 digits) first takes a somewhat smaller
-// font, then the box grows to the right into the free edge of its panel,
-// and only then does the font get smaller still. A short number puts the box
-// back to its own width.
 }  // namespace
 
-// Outside the unnamed namespace, with its own class name, so that the
-// accessibility factory below is asked for it before the toolkit's label.
-class ReadOutLabel : public QLabel {
-    Q_OBJECT
-public:
-    ReadOutLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {}
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        const QString shown = text();
-        const double readable = font().pointSizeF() * 0.8;
-        if (designWidth_ == 0) designWidth_ = width();
-        // Widths of the box for the text at the readable size, and at most.
-        const double needed = QFontMetricsF(withSize(readable)).horizontalAdvance(shown) + margins();
-        const int widest = parentWidget() ? parentWidget()->width() - x() - 4 : width();
-        const int wanted = std::clamp(static_cast<int>(std::ceil(needed)), designWidth_, std::max(designWidth_, widest));
-        if (wanted != width()) {
-            // Not while painting: the next paint shows the new width.
-            QMetaObject::invokeMethod(this, [this, wanted] { resize(wanted, height()); }, Qt::QueuedConnection);
-        }
-
-        QPainter painter(this);
-        drawFrame(&painter);
-        const QRect room = contentsRect().adjusted(indent(), 0, -1, 0);
-        painter.setFont(FontToFit(font(), shown, room.width()));
-        painter.setPen(palette().color(QPalette::WindowText));
-        painter.drawText(room, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+ReadOutLabel::ReadOutLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {}
+void ReadOutLabel::paintEvent(QPaintEvent*) {
+    const QString shown = text();
+    const double readable = font().pointSizeF() * 0.8;
+    if (designWidth_ == 0) designWidth_ = width();
+    // Widths of the box for the text at the readable size, and at most.
+    const double needed = QFontMetricsF(withSize(readable)).horizontalAdvance(shown) + margins();
+    const int widest = parentWidget() ? parentWidget()->width() - x() - 4 : width();
+    const int wanted = std::clamp(static_cast<int>(std::ceil(needed)), designWidth_, std::max(designWidth_, widest));
+    if (wanted != width()) {
+        // Not while painting: the next paint shows the new width.
+        QMetaObject::invokeMethod(this, [this, wanted] { resize(wanted, height()); }, Qt::QueuedConnection);
     }
 
-private:
-    QFont withSize(double points) const {
-        QFont f = font();
-        f.setPointSizeF(points);
-        return f;
-    }
-    // Frame and text margins across the box.
-    double margins() const { return width() - contentsRect().width() + indent() + 2; }
+    QPainter painter(this);
+    drawFrame(&painter);
+    const QRect room = contentsRect().adjusted(indent(), 0, -1, 0);
+    painter.setFont(FontToFit(font(), shown, room.width()));
+    painter.setPen(palette().color(QPalette::WindowText));
+    painter.drawText(room, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+}
 
-    int designWidth_ = 0;
-};
+QFont ReadOutLabel::withSize(double points) const {
+    QFont f = font();
+    f.setPointSizeF(points);
+    return f;
+}
+
+double ReadOutLabel::margins() const { return width() - contentsRect().width() + indent() + 2; }
 
 namespace {
 
@@ -579,5 +564,3 @@ MainControls BuildMainLayout(QMainWindow& window) {
 }
 
 }  // namespace estlab
-
-#include "mainlayout.moc"
