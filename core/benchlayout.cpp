@@ -58,8 +58,12 @@ std::vector<std::size_t> ReadingOrder(std::span<const LayoutControl> controls) {
         }
         row[byTop[k]] = rows;
     }
+    // Lines have nothing to read and come first, so that a line under a
+    // panel holds no panel back.
     std::vector<std::size_t> visual = byTop;
     std::stable_sort(visual.begin(), visual.end(), [&](std::size_t a, std::size_t b) {
+        const bool lineA = controls[a].kind == ControlKind::Line, lineB = controls[b].kind == ControlKind::Line;
+        if (lineA != lineB) return lineA;
         if (row[a] != row[b]) return row[a] < row[b];
         return controls[a].left < controls[b].left;
     });

@@ -244,7 +244,8 @@ inline constexpr const char* HiddenReadoutName = "Label21";
 
 // A container's controls in reading order, as indices into `controls`: by
 // rows from the top (controls whose tops lie within a few pixels share a
-// row), each row from the left, except that of two controls that overlap
+// row), each row from the left, lines (nothing to read) first, except that
+// of two controls that overlap
 // the lower one comes first, so that a front end that stacks its controls
 // in the order it makes them can make them in this order.
 std::vector<std::size_t> ReadingOrder(std::span<const LayoutControl> controls);

@@ -54,6 +54,8 @@ TEST(ReadingOrder, KeepsTheStackingOfEveryTwoThatOverlap) {
     // The analyzer's screen lies over its panel though it stands lower.
     const std::vector<std::string> window = namesInReadingOrder(WindowControls);
     const auto at = [&](const char* name) { return std::find(window.begin(), window.end(), name) - window.begin(); };
+    EXPECT_LT(at("SSPanSignal"), at("SSPanYsred"));
+    EXPECT_LT(at("SSPanYsred"), at("SSPanAnalis"));
     EXPECT_LT(at("SSPanAnalis"), at("FRM1Pic"));
     EXPECT_LT(at("FRM1Pic"), at("SSPanValue"));
     EXPECT_LT(at("C_K_O_Command"), at("StartCommand"));
