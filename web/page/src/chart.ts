@@ -14,6 +14,8 @@ export class ChartPanel {
   private readonly titleBar: HTMLElement;
   private readonly body: HTMLElement;
   private plot: uPlot | null = null;
+  // The chart's values as a table for a screen reader (visually hidden).
+  private readonly values: HTMLElement;
 
   // `screen`: the analyzer's screen the panel lies over when it shows.
   constructor(parent: HTMLElement, private readonly screen: HTMLElement | null, onClose: () => void) {
@@ -38,7 +40,9 @@ export class ChartPanel {
     bar.append(this.titleBar, close);
     this.body = document.createElement("div");
     this.body.className = "chart-body";
-    this.element.append(bar, this.body);
+    this.values = document.createElement("div");
+    this.values.className = "chart-values";
+    this.element.append(bar, this.body, this.values);
     parent.append(this.element);
     dragBy(bar, this.element);
   }
@@ -51,6 +55,7 @@ export class ChartPanel {
     this.element.hidden = true;
     this.plot?.destroy();
     this.plot = null;
+    this.values.replaceChildren();
   }
 
   // Shows the panel with a chart, or, where the bench could not work one
@@ -60,6 +65,7 @@ export class ChartPanel {
     this.plot?.destroy();
     this.plot = null;
     this.titleBar.textContent = chart ? chart.title : title;
+    this.values.replaceChildren();
     if (!chart) return;
     const n = chart.pointsPerSet;
     // Point k lies at k + 1, its label (if any) under it, as on the desktop.
@@ -123,7 +129,66 @@ export class ChartPanel {
       data as uPlot.AlignedData,
       this.body,
     );
+    // The drawing is named by the chart's title; its values follow as a table.
+    const canvas = this.body.querySelector("canvas");
+    canvas?.setAttribute("role", "img");
+    canvas?.setAttribute("aria-label", chart.title);
+    this.values.append(valuesTable(chart, data, series.slice(1).map((s) => String(s.label ?? "")), label));
   }
+}
+
+// Rows shown at once; a longer chart shows its first rows and a button that
+// shows them all (a study against N has up to 30 720 points).
+const shownRows = 200;
+
+// The chart's values as a table a screen reader can read: the x axis's
+// title and each set's name as column headers, a row per point.
+function valuesTable(chart: ChartData, data: (number | null)[][], names: string[],
+                     label: (x: number) => string): HTMLElement {
+  const table = document.createElement("table");
+  const caption = document.createElement("caption");
+  caption.textContent = `Таблица значений: ${chart.title}`;
+  const head = document.createElement("tr");
+  for (const text of [chart.xTitle, ...names.map((n) => n || chart.yTitle)]) {
+    const th = document.createElement("th");
+    th.scope = "col";
+    th.textContent = text;
+    head.append(th);
+  }
+  const thead = document.createElement("thead");
+  thead.append(head);
+  const body = document.createElement("tbody");
+  const number = (v: number | null) => (v === null ? "—" : String(v).replace(".", ","));
+  const rows = (from: number, to: number) => {
+    for (let i = from; i < to; ++i) {
+      const tr = document.createElement("tr");
+      const th = document.createElement("th");
+      th.scope = "row";
+      th.textContent = label(data[0][i] as number);
+      tr.append(th);
+      for (let k = 1; k < data.length; ++k) {
+        const td = document.createElement("td");
+        td.textContent = number(data[k][i]);
+        tr.append(td);
+      }
+      body.append(tr);
+    }
+  };
+  const n = data[0].length;
+  rows(0, Math.min(n, shownRows));
+  table.append(caption, thead, body);
+  if (n <= shownRows) return table;
+  const all = document.createElement("button");
+  all.type = "button";
+  all.className = "chart-values-all";
+  all.textContent = `Показать все ${n} строк`;
+  all.addEventListener("click", () => {
+    rows(shownRows, n);
+    all.remove();
+  });
+  const box = document.createElement("div");
+  box.append(table, all);
+  return box;
 }
 
 // The panel moves with its title bar, as a window does.
