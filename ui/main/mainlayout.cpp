@@ -387,6 +387,9 @@ void nameControls(QWidget* root, const MainControls& c) {
     for (QAbstractButton* button : root->findChildren<QAbstractButton*>()) {
         button->setAccessibleName(spokenCaption(button->text()));
     }
+    // A panel by its caption (the toolkit would name a panel inside another
+    // by the outer one's caption).
+    for (QGroupBox* panel : root->findChildren<QGroupBox*>()) panel->setAccessibleName(spokenCaption(panel->title()));
     const QWidget* analyzer = find<QWidget>(root, "SSPanAnalis");
     for (QRadioButton* option : c.options()) {
         for (const QGroupBox* panel : analyzer->findChildren<QGroupBox*>(Qt::FindDirectChildrenOnly)) {
