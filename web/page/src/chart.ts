@@ -181,7 +181,7 @@ function valuesTable(chart: ChartData, data: (number | null)[][], names: string[
   const all = document.createElement("button");
   all.type = "button";
   all.className = "chart-values-all";
-  all.textContent = `Показать все ${n} строк`;
+  all.textContent = `Показать все строки (${n})`;
   all.addEventListener("click", () => {
     rows(shownRows, n);
     all.remove();
