@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -780,6 +781,36 @@ TEST(WebBenchLayout, NamesEveryControlTheBenchSpeaksOfWithItsKind) {
         EXPECT_NE(std::find(menuItems.begin(), menuItems.end(), task), menuItems.end()) << task;
     }
     EXPECT_EQ(layout["menus"][0]["title"].text, "Задания");
+}
+
+// The page names its lists and read-outs and orders its elements from the
+// layout: each caption a label of the layout, none for the true mean, and
+// each container's reading order every one of its controls once.
+TEST(WebBenchLayout, CarriesTheCaptionsTheHiddenReadOutAndTheReadingOrder) {
+    const Json layout = parseJson(WebBench::layout());
+    EXPECT_EQ(layout["hiddenReadout"].text, "Label21");
+    std::map<std::string, std::string> kinds, captions;
+    for (const Json& container : layout["containers"].items) {
+        std::vector<int> order = container["readingOrder"].numbers<int>();
+        std::sort(order.begin(), order.end());
+        std::vector<int> all(container["controls"].size());
+        for (std::size_t i = 0; i < all.size(); ++i) all[i] = static_cast<int>(i);
+        EXPECT_EQ(order, all);
+        for (const Json& c : container["controls"].items) {
+            kinds[c["name"].text] = c["kind"].text;
+            if (c.has("caption")) captions[c["name"].text] = c["caption"].text;
+        }
+    }
+    for (const char* name : ListControlNames) EXPECT_EQ(kinds[captions[name]], "label") << name;
+    for (const char* name : ReadoutControlNames) {
+        if (std::string_view(name) == "Label21") {
+            EXPECT_EQ(captions.count(name), 0u);
+        } else {
+            EXPECT_EQ(kinds[captions[name]], "label") << name;
+        }
+    }
+    EXPECT_EQ(captions["ComBeta"], "Label5");
+    EXPECT_EQ(captions["FRM1Label4"], "FRM1Label8");
 }
 
 // The page fills each list's drop-down from the layout: every item chosen

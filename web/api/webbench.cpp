@@ -875,6 +875,7 @@ std::string WebBench::layout() {
     out += '{';
     for (PaletteColour c : kPalette) rgb(out, std::to_string(static_cast<int>(c)), PaletteRgb(c));
     out += '}';
+    text(out, "hiddenReadout", HiddenReadoutName);
     key(out, "containers");
     out += '[';
     for (const LayoutContainer& container : BenchContainers) {
@@ -905,6 +906,7 @@ std::string WebBench::layout() {
             } else {
                 out += "null";
             }
+            if (const char* caption = CaptionLabelOf(c.name)) text(out, "caption", caption);
             if (c.kind == ControlKind::Combo) {
                 key(out, "items");
                 out += '[';
@@ -915,6 +917,13 @@ std::string WebBench::layout() {
                 out += ']';
             }
             out += '}';
+        }
+        out += ']';
+        key(out, "readingOrder");
+        out += '[';
+        for (std::size_t index : ReadingOrder(container.controls)) {
+            if (out.back() != '[') out += ',';
+            AppendJsonNumber(out, static_cast<int>(index));
         }
         out += "]}";
     }

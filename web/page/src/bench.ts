@@ -81,6 +81,8 @@ export interface LayoutControl {
   enabled: boolean;
   tab: number | null;
   items?: string[];
+  // The label that captions a list or read-out (its object name).
+  caption?: string;
 }
 
 export interface LayoutMenuItem {
@@ -95,7 +97,10 @@ export interface Layout {
   scale: { twipsPerPixel: number; pointSize: number; benchWidth: number; benchHeight: number };
   colours: Record<string, Rgb>;
   palette: Record<string, Rgb>;
-  containers: { name: string | null; controls: LayoutControl[] }[];
+  // The true mean's read-out, which no screen reader or search may reach.
+  hiddenReadout: string;
+  // Each container's controls, and their indices in reading order.
+  containers: { name: string | null; controls: LayoutControl[]; readingOrder?: number[] }[];
   menus: { name: string; title: string; items: (LayoutMenuItem | null)[] }[];
 }
 

@@ -15,6 +15,8 @@ export class ChartPanel {
   private readonly panel: FloatingPanel;
   private readonly body: HTMLElement;
   private plot: uPlot | null = null;
+  // The chart's values as a table for a screen reader (visually hidden).
+  private readonly values: HTMLElement;
 
   // `screen`: the analyzer's screen the panel lies over when it shows.
   constructor(parent: HTMLElement, private readonly screen: HTMLElement | null, onClose: () => void) {
@@ -30,7 +32,9 @@ export class ChartPanel {
     this.element = this.panel.element;
     this.body = document.createElement("div");
     this.body.className = "chart-body";
-    this.element.append(this.body);
+    this.values = document.createElement("div");
+    this.values.className = "chart-values";
+    this.element.append(this.body, this.values);
   }
 
   get open(): boolean {
@@ -41,6 +45,7 @@ export class ChartPanel {
     this.panel.hide();
     this.plot?.destroy();
     this.plot = null;
+    this.values.replaceChildren();
   }
 
   // Shows the panel with a chart, or, where the bench could not work one
@@ -50,6 +55,7 @@ export class ChartPanel {
     this.plot?.destroy();
     this.plot = null;
     this.panel.setTitle(chart ? chart.title : title);
+    this.values.replaceChildren();
     if (!chart) {
       this.panel.placeOver(this.screen);
       return;
@@ -114,7 +120,66 @@ export class ChartPanel {
       data as uPlot.AlignedData,
       this.body,
     );
+    // The drawing is named by the chart's title; its values follow as a table.
+    const canvas = this.body.querySelector("canvas");
+    canvas?.setAttribute("role", "img");
+    canvas?.setAttribute("aria-label", chart.title);
+    this.values.append(valuesTable(chart, data, series.slice(1).map((s) => String(s.label ?? "")), label));
     // Laid out again with the chart's size, so that it is kept in view.
     this.panel.placeOver(this.screen);
   }
+}
+
+// Rows shown at once; a longer chart shows its first rows and a button that
+// shows them all (a study against N has up to 30 720 points).
+const shownRows = 200;
+
+// The chart's values as a table a screen reader can read: the x axis's
+// title and each set's name as column headers, a row per point.
+function valuesTable(chart: ChartData, data: (number | null)[][], names: string[],
+                     label: (x: number) => string): HTMLElement {
+  const table = document.createElement("table");
+  const caption = document.createElement("caption");
+  caption.textContent = `Таблица значений: ${chart.title}`;
+  const head = document.createElement("tr");
+  for (const text of [chart.xTitle, ...names.map((n) => n || chart.yTitle)]) {
+    const th = document.createElement("th");
+    th.scope = "col";
+    th.textContent = text;
+    head.append(th);
+  }
+  const thead = document.createElement("thead");
+  thead.append(head);
+  const body = document.createElement("tbody");
+  const number = (v: number | null) => (v === null ? "—" : String(v).replace(".", ","));
+  const rows = (from: number, to: number) => {
+    for (let i = from; i < to; ++i) {
+      const tr = document.createElement("tr");
+      const th = document.createElement("th");
+      th.scope = "row";
+      th.textContent = label(data[0][i] as number);
+      tr.append(th);
+      for (let k = 1; k < data.length; ++k) {
+        const td = document.createElement("td");
+        td.textContent = number(data[k][i]);
+        tr.append(td);
+      }
+      body.append(tr);
+    }
+  };
+  const n = data[0].length;
+  rows(0, Math.min(n, shownRows));
+  table.append(caption, thead, body);
+  if (n <= shownRows) return table;
+  const all = document.createElement("button");
+  all.type = "button";
+  all.className = "chart-values-all";
+  all.textContent = `Показать все строки (${n})`;
+  all.addEventListener("click", () => {
+    rows(shownRows, n);
+    all.remove();
+  });
+  const box = document.createElement("div");
+  box.append(table, all);
+  return box;
 }

@@ -268,6 +268,7 @@ class Page {
     if (answer.drawCoverage || (answer.view?.coverageOpen && !this.coverage.open)) {
       this.coverage.show(answer.coverageTitle ?? answer.view?.coverageTitle ?? "");
     }
+    if (answer.view) this.nameCoverage();
     // Kept after every answer, for «Вернуть последний опыт».
     const notKept = this.journals.save(await this.bench.call("saveJournal"));
     // How many answers the page has shown, for whoever drives it (the tests).
@@ -309,6 +310,20 @@ class Page {
     }
   }
 
+  // The coverage picture is named by what it shows and by the three
+  // read-outs its drawing writes (the cursor's value, the bin count, the
+  // green share), with their captions.
+  private nameCoverage(): void {
+    const picture = document.getElementById("Picture1");
+    if (!picture) return;
+    const said = ["Label3", "Label18", "Label10"].map((name) => {
+      const caption = this.built.layout.get(name)?.caption;
+      const text = (caption && this.built.layout.get(caption)?.text) || name;
+      return `${text.replace(/\s*:\s*$/, "")}: ${(this.built.controls.get(name)?.textContent ?? "").trim()}`;
+    });
+    picture.setAttribute("aria-label", `Гистограмма оценок среднего и их доверительные интервалы. ${said.join("; ")}`);
+  }
+
   private show(view: BenchView): void {
     const controls = this.built.controls;
     for (const [name, list] of Object.entries(view.lists)) {
@@ -325,10 +340,7 @@ class Page {
     }
     const check = controls.get("Check1") as HTMLInputElement | undefined;
     if (check) check.checked = view.severalCurves;
-    for (const [name, text] of Object.entries(view.readouts)) {
-      const out = controls.get(name);
-      if (out) out.textContent = text;
-    }
+    for (const [name, text] of Object.entries(view.readouts)) this.built.setReadout(name, text);
     this.menus.check(view.task);
   }
 }
