@@ -1,0 +1,199 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/benchsession.h"
+
+#include <cmath>
+#include <exception>
+#include <utility>
+
+#include "core/errors.h"
+#include "core/generator.h"
+#include "core/journalfile.h"
+#include "core/messages.h"
+#include "core/numtext.h"
+#include "core/studies.h"
+#include "core/theory.h"
+
+namespace estlab {
+
+TheoryCurve TheoryCurveFor(const ExperimentState& s, const RunParameters& signal,
+                           const std::vector<RunParameters>& curves, const std::filesystem::path& coefficientDir,
+                           int points) {
+    const auto refused = [](std::string why) { return TheoryCurve{{}, std::move(why)}; };
+    if (s.TaskMode != TaskSkoVsN && s.TaskMode != TaskSkoVsStep) {
+        return refused("Теоретическая кривая строится в заданиях «Зависимость С.К.О. от N» и «Зависимость С.К.О. от _t».");
+    }
+    // The signal's own correlation time: a study may have been run with
+    // another one typed in since the signal was made.
+    const std::int16_t tau = signal.signalCorrelationTime;
+    if (tau == 0) return refused("Теоретическая кривая строится для гауссова сигнала.");
+    // The theory belongs to the last curve: the signal its study measured.
+    if (!curves.empty() && curves.back().signal != signal.signal) {
+        return refused(
+            "Теоретическая кривая строится для сигнала, на котором получена последняя кривая: "
+            "выполните вычисление с.к.о. заново.");
+    }
+    if (points < 1 || (s.TaskMode == TaskSkoVsStep && points != StudyStepPoints) ||
+        (s.TaskMode == TaskSkoVsStep && s.StepStudySampleCount < 1)) {
+        return refused("Для теоретической кривой нет точек: выполните вычисление с.к.о.");
+    }
+    std::vector<double> rho;
+    try {
+        rho = FilterAutocorrelation(LoadCoefficients(coefficientDir, tau));
+    } catch (const std::exception&) {
+        return refused(
+            "Теоретическая кривая недоступна: не удалось прочитать файл коэффициентов для времени корреляции " +
+            std::to_string(tau) + ".");
+    }
+    const double sigma = std::sqrt(SignalVariance(s));
+    // The N and step the study ran with, whatever has been typed since.
+    const std::vector<double> curve = s.TaskMode == TaskSkoVsN ? SpreadVsN(sigma, rho, points, s.StudyStep)
+                                                               : SpreadVsStep(sigma, rho, s.StepStudySampleCount);
+    TheoryCurve out;
+    for (double v : curve) out.values.push_back(static_cast<float>(v));
+    return out;
+}
+
+DisplayCode CoverageDisplayDrawn(DisplayCode chosen, DisplayCode drawnBefore) {
+    switch (chosen) {
+        case ModeCoverageConfidence:
+        case ModeCoverage1:
+        case ModeCoverage2:
+        case ModeCoverage3: return chosen;
+        default: return drawnBefore;
+    }
+}
+
+std::string JournalFileName(std::optional<int> variant) {
+    if (!variant) return "опыт.estlab";
+    return "опыт-вариант-" + std::to_string(*variant) + ".estlab";
+}
+
+std::size_t JournalLineOf(std::optional<std::size_t> entry) { return entry ? *entry + 2 : 1; }
+
+std::string ReportPictureTitle(std::string_view windowTitle, std::string_view caption) {
+    const std::size_t first = windowTitle.find_first_not_of(' ');
+    std::string title(first == std::string_view::npos
+                          ? std::string_view()
+                          : windowTitle.substr(first, windowTitle.find_last_not_of(' ') - first + 1));
+    if (!caption.empty()) {
+        title.append(" — «");
+        title.append(caption);
+        title.append("»");
+    }
+    return title;
+}
+
+BenchSession::BenchSession(std::filesystem::path coefficientDir)
+    : coefficientDir_(std::move(coefficientDir)),
+      ownState_(std::make_unique<ExperimentState>()),
+      state_(ownState_.get()),
+      model_(std::make_unique<BenchModel>(*state_, coefficientDir_)),
+      coverage_(std::make_unique<CoverageView>()) {}
+
+BenchSession::BenchSession(ExperimentState& state, std::filesystem::path coefficientDir)
+    : coefficientDir_(std::move(coefficientDir)),
+      state_(&state),
+      model_(std::make_unique<BenchModel>(*state_, coefficientDir_)),
+      coverage_(std::make_unique<CoverageView>()) {}
+
+JournalOpening BenchSession::OpenJournal(const std::function<Journal()>& read, std::string_view name,
+                                         const std::filesystem::path& coefficientDir) {
+    JournalOpening opening;
+    std::shared_ptr<Journal> journal;
+    try {
+        journal = std::make_shared<Journal>(read());
+    } catch (const JournalError& e) {
+        opening.refusal = JournalUnreadableText(name, e.line());
+        return opening;
+    }
+    // Replayed aside first: a journal whose numbers were changed is not
+    // trusted, and the bench it was opened on stays as it was.
+    auto session = std::make_unique<BenchSession>(coefficientDir);
+    if (const auto mismatch = Replay(session->model(), *journal)) {
+        opening.refusal = JournalNotTrustedText(name, JournalLineOf(mismatch->entry));
+        return opening;
+    }
+    opening.journal = std::move(journal);
+    opening.session = std::move(session);
+    return opening;
+}
+
+BenchAnswer BenchSession::reopenedWindows() const {
+    BenchAnswer shown;
+    const BenchView& view = model_->view();
+    shown.drawCoverage = view.coverageOpen;
+    if (shown.drawCoverage) shown.coverageTitle = view.coverageTitle;
+    shown.drawChart = view.chartOpen;
+    return shown;
+}
+
+void BenchSession::answered(const BenchAnswer& answer) {
+    const BenchView& view = model_->view();
+    // The display the coverage window is to draw, even if the drawing then
+    // fails for want of room.
+    if (answer.drawCoverage) coverageDrawn_ = CoverageDisplayDrawn(state_->DisplayMode, coverageDrawn_);
+    if (answer.closeCoverage || !view.coverageOpen) {
+        coverage_ = std::make_unique<CoverageView>();
+        coverageHeight_ = 0;
+    }
+    if (answer.closeChart || !view.chartOpen) {
+        chart_.reset();
+        theoryShown_ = false;
+    }
+}
+
+ChartContent BenchSession::drawChart() {
+    chart_.reset();
+    chart_ = model_->drawChart();
+    chartDrawn_ = state_->DisplayMode;
+    return *chartShown();
+}
+
+std::optional<ChartContent> BenchSession::chartShown() const {
+    if (!chart_) return std::nullopt;
+    ChartContent content = *chart_;
+    if (chartDrawn_ == ModeSko && theoryShown_) {
+        // A curve that cannot be worked out now is left out quietly: its
+        // message was shown when it was turned on.
+        const TheoryCurve theory = theoryCurve(content.pointsPerSet);
+        if (theory.refusal.empty()) AddTheoryCurve(content, theory.values, TheoryNameFor(content.sets.size()));
+    }
+    return content;
+}
+
+void BenchSession::chartPointsShown(int pointsPerSet) {
+    model_->showWindowReadout(WindowReadout::Points, formatInt(pointsPerSet));
+}
+
+TheoryCurve BenchSession::theoryCurve(int points) const {
+    const Experiment& e = model_->experiment();
+    return TheoryCurveFor(*state_, e.signalRun(), e.studyCurves(), coefficientDir_, points);
+}
+
+std::string BenchSession::switchTheory() {
+    if (theoryShown_) {
+        theoryShown_ = false;
+        return {};
+    }
+    TheoryCurve theory = theoryCurve(chart_ ? chart_->pointsPerSet : 0);
+    if (!theory.refusal.empty()) return std::move(theory.refusal);
+    theoryShown_ = true;
+    return {};
+}
+
+void BenchSession::drawCoverage(double W, double H, CoverageSurface& out) {
+    if (!(W > 0) || !(H > 0)) throw ProcError("no room for the coverage picture");
+    coverageDrawn_ = CoverageDisplayDrawn(state_->DisplayMode, coverageDrawn_);
+    model_->moveCoverageCursor(CursorMove::Home);
+    coverageHeight_ = H;
+    DrawCoveragePicture(*state_, *coverage_, W, H, out);
+}
+
+void BenchSession::stepCoverageCursor(CursorStep step, double H, CoverageSurface& out) {
+    if (step != CursorStep::None) {
+        model_->moveCoverageCursor(step == CursorStep::Right ? CursorMove::Right : CursorMove::Left);
+    }
+    StepCoverageCursor(*state_, *coverage_, H, step, out);
+}
+
+}  // namespace estlab
