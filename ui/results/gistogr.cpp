@@ -14,6 +14,7 @@
 
 #include "ui/results/chartmenu.h"
 #include "core/benchlayout.h"
+#include "core/benchsession.h"
 #include "core/coverage.h"
 #include "core/errors.h"
 #include "ui/common/messages.h"
@@ -374,13 +375,7 @@ void GistoGR::DrawCoverage() {
         const double W = picture_->width() * TwipsPerPixel();
         const double H = picture_->height() * TwipsPerPixel();
         // A refused display choice keeps the last half-width, and its name.
-        switch (host_.state().DisplayMode) {
-            case ModeCoverageConfidence:
-            case ModeCoverage1:
-            case ModeCoverage2:
-            case ModeCoverage3: drawnMode_ = host_.state().DisplayMode; break;
-            default: break;
-        }
+        drawnMode_ = CoverageDisplayDrawn(host_.state().DisplayMode, drawnMode_);
         host_.coverageCursorMoved(CursorMove::Home);
         PictureSurface surface(*picture_, host_);
         DrawCoveragePicture(host_.state(), *view_, W, H, surface);

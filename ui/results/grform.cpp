@@ -10,17 +10,16 @@
 #include <exception>
 #include <string>
 
+#include "core/benchsession.h"
 #include "core/chartcontent.h"
 #include "core/spectrum.h"
 #include "ui/platform/chart.h"
 #include "ui/results/chartmenu.h"
 #include "core/errors.h"
-#include "core/generator.h"
 #include "ui/common/messages.h"
 #include "core/numtext.h"
 #include "core/scopeexit.h"
 #include "ui/results/resulthost.h"
-#include "core/studies.h"
 #include "ui/common/style.h"
 #include "core/theory.h"
 
@@ -90,46 +89,15 @@ void GrForm::onTheoryToggled(bool on) {
 }
 
 std::optional<std::vector<float>> GrForm::theoryCurve(int points, QString& why) const {
-    const ExperimentState& s = host_.state();
-    if (s.TaskMode != TaskSkoVsN && s.TaskMode != TaskSkoVsStep) {
-        why = QStringLiteral("Теоретическая кривая строится в заданиях «Зависимость С.К.О. от N» и «Зависимость С.К.О. от _t».");
+    // When it can be drawn and the messages when not are the bench
+    // session's (core/benchsession.h), for both editions.
+    TheoryCurve theory =
+        TheoryCurveFor(host_.state(), host_.signalRun(), host_.studyCurves(), host_.coefficientDir(), points);
+    if (!theory.refusal.empty()) {
+        why = QString::fromStdString(theory.refusal);
         return std::nullopt;
     }
-    // The signal's own correlation time: a study may have been run with
-    // another one typed in since the signal was made.
-    const RunParameters signal = host_.signalRun();
-    const std::int16_t tau = signal.signalCorrelationTime;
-    if (tau == 0) {
-        why = QStringLiteral("Теоретическая кривая строится для гауссова сигнала.");
-        return std::nullopt;
-    }
-    // The theory belongs to the last curve: the signal its study measured.
-    const std::vector<RunParameters> curves = host_.studyCurves();
-    if (!curves.empty() && curves.back().signal != signal.signal) {
-        why = QStringLiteral("Теоретическая кривая строится для сигнала, на котором получена последняя кривая: "
-                             "выполните вычисление с.к.о. заново.");
-        return std::nullopt;
-    }
-    if (points < 1 || (s.TaskMode == TaskSkoVsStep && points != StudyStepPoints) ||
-        (s.TaskMode == TaskSkoVsStep && s.StepStudySampleCount < 1)) {
-        why = QStringLiteral("Для теоретической кривой нет точек: выполните вычисление с.к.о.");
-        return std::nullopt;
-    }
-    std::vector<double> rho;
-    try {
-        rho = FilterAutocorrelation(LoadCoefficients(host_.coefficientDir(), tau));
-    } catch (const std::exception&) {
-        why = QStringLiteral("Теоретическая кривая недоступна: не удалось прочитать файл коэффициентов для времени корреляции %1.")
-                  .arg(tau);
-        return std::nullopt;
-    }
-    const double sigma = std::sqrt(SignalVariance(s));
-    // The N and step the study ran with, whatever has been typed since.
-    const std::vector<double> curve = s.TaskMode == TaskSkoVsN ? SpreadVsN(sigma, rho, points, s.StudyStep)
-                                                               : SpreadVsStep(sigma, rho, s.StepStudySampleCount);
-    std::vector<float> out;
-    for (double v : curve) out.push_back(static_cast<float>(v));
-    return out;
+    return std::move(theory.values);
 }
 
 void GrForm::addTheory(ChartContent& content) const {
