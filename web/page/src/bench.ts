@@ -102,6 +102,8 @@ export interface Answer {
   coverageTitle?: string | null;
   chart?: ChartData | null;
   chartTitle?: string;
+  // Whether the chart's menu offers the theory curve, and whether it is on.
+  theory?: { offered: boolean; shown: boolean };
   view?: BenchView;
   name?: string;
   journal?: string;

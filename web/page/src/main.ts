@@ -57,8 +57,11 @@ class Page {
     window.append(title);
     this.menus = buildMenus(layout, window, (name) => this.menu(name));
     this.built = buildBench(layout, window);
-    this.chart = new ChartPanel(document.body, document.getElementById("FRM1Pic"), () =>
-      this.act({ do: "chart-closed" }),
+    this.chart = new ChartPanel(
+      document.body,
+      document.getElementById("FRM1Pic"),
+      () => this.act({ do: "chart-closed" }),
+      () => this.act({ do: "theory" }),
     );
     this.coverage = new CoveragePanel(document.body, document.getElementById("FRM1Pic"), layout.palette, {
       draw: (size) => this.coverageCall("drawCoverage", size),
@@ -239,6 +242,7 @@ class Page {
     if (answer.closeChart) this.chart.hide();
     if (answer.drawChart) this.chart.show(answer.chart ?? null, answer.chartTitle ?? "");
     if (answer.view && !answer.view.chartOpen) this.chart.hide();
+    if (answer.theory) this.chart.setTheory(answer.theory.offered, answer.theory.shown);
     if (answer.closeCoverage || (answer.view && !answer.view.coverageOpen)) this.coverage.hide();
     if (answer.drawCoverage || (answer.view?.coverageOpen && !this.coverage.open)) {
       this.coverage.show(answer.coverageTitle ?? answer.view?.coverageTitle ?? "");
