@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/benchsession.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <utility>
@@ -9,7 +10,10 @@
 #include "core/generator.h"
 #include "core/journalfile.h"
 #include "core/messages.h"
+#include "core/csv.h"
 #include "core/numtext.h"
+#include "core/reportcontent.h"
+#include "core/session.h"
 #include "core/studies.h"
 #include "core/theory.h"
 
@@ -81,6 +85,60 @@ std::string ReportPictureTitle(std::string_view windowTitle, std::string_view ca
         title.append("»");
     }
     return title;
+}
+
+std::string ChartCsvOf(const ChartContent& chart, const std::vector<std::string>& notes) {
+    std::string out = CsvPreamble(notes);
+    // The sets as the chart draws them: P values each, one after another;
+    // a set without values is not drawn.
+    const long long P = std::max(chart.pointsPerSet, 0);
+    const long long total = static_cast<long long>(chart.values.size());
+    struct Column {
+        std::size_t set;
+        long long first, count;
+    };
+    std::vector<Column> columns;
+    for (std::size_t set = 0; set < chart.sets.size(); ++set) {
+        const long long first = static_cast<long long>(set) * P;
+        if (first >= total || P == 0) continue;
+        columns.push_back({set, first, std::min(P, total - first)});
+    }
+    const bool anyName =
+        std::any_of(chart.sets.begin(), chart.sets.end(), [](const ChartSet& set) { return !set.name.empty(); });
+    const bool named = columns.size() > 1 || anyName;
+    std::vector<std::string> header{CsvField(chart.xTitle)};
+    for (const Column& c : columns) {
+        std::string title = chart.yTitle;
+        if (named) {
+            const std::string& name = chart.sets[c.set].name;
+            title += " (" + (name.empty() ? "кривая " + formatInt(static_cast<std::int64_t>(c.set) + 1) : name) + ")";
+        }
+        header.push_back(CsvField(title));
+    }
+    const auto line = [&out](const std::vector<std::string>& fields) {
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            if (i) out += ';';
+            out += fields[i];
+        }
+        out += CsvLineEnd;
+    };
+    line(header);
+    for (long long k = 0; k < P && !columns.empty(); ++k) {
+        std::vector<std::string> row;
+        if (chart.labels.empty()) {
+            row.push_back(formatInt(k + 1));
+        } else {
+            row.push_back(CsvField(k < static_cast<long long>(chart.labels.size()) ? chart.labels[k] : ""));
+        }
+        for (const Column& c : columns) {
+            // A point without a value (a gap in the chart) is an empty cell.
+            const std::optional<float> v =
+                k < c.count ? chart.values[static_cast<std::size_t>(c.first + k)] : std::optional<float>();
+            row.push_back(v ? formatGeneral(*v) : std::string());
+        }
+        line(row);
+    }
+    return out;
 }
 
 BenchSession::BenchSession(std::filesystem::path coefficientDir)
@@ -168,6 +226,25 @@ void BenchSession::chartPointsShown(int pointsPerSet) {
 TheoryCurve BenchSession::theoryCurve(int points) const {
     const Experiment& e = model_->experiment();
     return TheoryCurveFor(*state_, e.signalRun(), e.studyCurves(), coefficientDir_, points);
+}
+
+std::optional<std::string> BenchSession::chartCsv(std::string_view date) const {
+    const std::optional<ChartContent> shown = chartShown();
+    if (!shown) return std::nullopt;
+    std::vector<std::string> notes{"Программа: " + ProgramAndVersion(), "Дата: " + std::string(date),
+                                   "Вариант: " + VariantText(model_->journal().start.variant),
+                                   "Окно: " + ReportPictureTitle(shown->title, "")};
+    for (const NamedText& row : ExperimentParameterRows(ShownRunsOf(*model_), chartDrawn_, WithConfidenceFactor::Yes)) {
+        notes.push_back(row.name + ": " + row.value);
+    }
+    // The theory curve's inputs, when it is the chart's last set.
+    if (theoryShown_ && !shown->sets.empty() && shown->sets.back().style == SetStyle::Theory) {
+        notes.push_back(shown->sets.back().name + ": σx = " +
+                        formatGeneral(static_cast<float>(std::sqrt(SignalVariance(*state_)))) +
+                        " (по сигналу), ρ(k) по файлу коэффициентов «" +
+                        std::to_string(model_->experiment().signalRun().signalCorrelationTime) + "»");
+    }
+    return std::string(CsvByteOrderMark) + ChartCsvOf(*shown, notes);
 }
 
 std::string BenchSession::switchTheory() {

@@ -64,6 +64,18 @@ std::size_t JournalLineOf(std::optional<std::size_t> entry);
 // («ГРАФИКИ — «Оценки с.к.о.»»).
 std::string ReportPictureTitle(std::string_view windowTitle, std::string_view caption);
 
+// The CSV text (core/csv.h, without the byte-order mark) of a chart as the
+// chart window draws it: the '#' lines of `notes`, a header line (the
+// horizontal axis title, then one column per set that has values, titled
+// with the vertical axis title and, where the sets are named or more than
+// one, the set's name or «кривая K») and one row per point: its label (or
+// its number when the points carry none) and each set's value there, an
+// empty cell where a set has no value.
+std::string ChartCsvOf(const ChartContent& chart, const std::vector<std::string>& notes);
+
+// The file name the chart's data is exported under.
+inline constexpr const char* ChartCsvFileName = "график.csv";
+
 class BenchSession;
 
 // A journal opened: read (its file name in the messages) and replayed aside.
@@ -130,6 +142,12 @@ public:
     std::string switchTheory();
     // The theory curve for the points of the chart shown now.
     TheoryCurve theoryCurve(int points) const;
+    // «Экспорт данных (CSV)…» of the chart shown (ChartCsvOf, with the byte-
+    // order mark): its notes the program, `date` (as the front end's clock
+    // shows it, "dd.MM.yyyy HH:mm"), the variant, the chart's title and the
+    // parameters of the run the display shows, the theory curve's inputs
+    // when it is drawn. None before a drawing.
+    std::optional<std::string> chartCsv(std::string_view date) const;
 
     // ------------------------------------------------------ the coverage picture
     // The full drawing on a picture W x H twips: the cursor goes home (the

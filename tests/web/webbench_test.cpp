@@ -489,6 +489,7 @@ TEST_F(WebBenchTest, ADamagedJournalIsRefusedWithItsMessageAndChangesNothing) {
 TEST_F(WebBenchTest, TheTheoryCurveIsSwitchedOnTheSpreadChartWithTheDesktopsMessages) {
     startBoth(7);
     EXPECT_FALSE(call(web.act(R"({"do":"theory"})"))["ok"].flag);
+    EXPECT_FALSE(call(web.chartCsv(R"({"date":"03.01.2027 10:05"})"))["ok"].flag);
     both(R"({"do":"display","display":"OptSignal"})", [](BenchModel& m) { return m.chooseDisplay(ModeSignal); });
     Json a = call(web.act(R"({"do":"display","display":"OptSignal"})"));
     EXPECT_FALSE(a["theory"]["offered"].flag);
@@ -512,6 +513,15 @@ TEST_F(WebBenchTest, TheTheoryCurveIsSwitchedOnTheSpreadChartWithTheDesktopsMess
     EXPECT_TRUE(a["theory"]["shown"].flag);
     ASSERT_EQ(a["chart"]["sets"].size(), measuredSets + 1);
     EXPECT_EQ(a["chart"]["sets"][measuredSets]["style"].text, "theory");
+    // «Экспорт данных (CSV)…»: the desktop's file of the chart as shown,
+    // dated by the page's clock.
+    const Json csv = call(web.chartCsv(R"({"date":"03.01.2027 10:05"})"));
+    ASSERT_TRUE(csv["ok"].flag) << csv["error"].text;
+    EXPECT_EQ(csv["name"].text, "график.csv");
+    EXPECT_EQ(csv["csv"].text.rfind("\xEF\xBB\xBF# Программа: estlab ", 0), 0u);
+    EXPECT_NE(csv["csv"].text.find("\r\n# Дата: 03.01.2027 10:05\r\n"), std::string::npos);
+    EXPECT_NE(csv["csv"].text.find(" (Теория)\r\n1;"), std::string::npos);
+    EXPECT_FALSE(call(web.chartCsv(R"({"date":3})"))["ok"].flag);
     EXPECT_EQ(a["chart"]["values"].size(), measuredValues + static_cast<std::size_t>(points));
 
     a = call(web.act(R"({"do":"study"})"));

@@ -221,6 +221,7 @@ void MainWindow::apply(const BenchAnswer& answer, BusyPointer* busy) {
     if (closing_) return;
     if (answer.closeChart) unloadGraphWindow();
     if (answer.closeCoverage) unloadCoverageWindow();
+    session_.answered(answer);
     if (answer.drawCoverage) {
         GistoGR* coverage = loadCoverageWindow();
         if (answer.coverageTitle) coverage->setWindowTitle(QString::fromStdString(*answer.coverageTitle));

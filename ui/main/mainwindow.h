@@ -87,7 +87,8 @@ public:
     // The coverage cursor moved.
     void moveCoverageCursor(CursorMove move);
     // The chart of the display shown, for the chart window to draw.
-    ChartContent chartToDraw() { return model_.drawChart(); }
+    // The session keeps it, as the browser edition's does (its export).
+    ChartContent chartToDraw() { return session_.drawChart(); }
 
     // Shows the result windows the bench had open when its journal was
     // saved; for a bench built from a journal, once it is shown.

@@ -719,6 +719,25 @@ std::string WebBench::report() const {
     return out + "}";
 }
 
+std::string WebBench::chartCsv(std::string_view request) const {
+    try {
+        const Request r(request);
+        r.onlyKeys({"date"});
+        const std::string& date = r.string("date");
+        if (date.size() > 64) throw Refused("\"date\" is longer than 64 bytes");
+        if (!session_ || !session_->model().view().chartOpen) throw Refused("no chart is shown");
+        const std::optional<std::string> csv = session_->chartCsv(date);
+        if (!csv) throw Refused("no chart is shown");
+        std::string out = "{";
+        boolean(out, "ok", true);
+        text(out, "name", ChartCsvFileName);
+        text(out, "csv", *csv);
+        return out + "}";
+    } catch (const Refused& e) {
+        return refusal(e.what());
+    }
+}
+
 std::string WebBench::about() const {
     std::string out = "{";
     boolean(out, "ok", true);

@@ -111,6 +111,12 @@ public:
     // desktop's message that there is no saved experiment).
     std::string restoreJournal(std::string_view request);
 
+    // «Экспорт данных (CSV)…» of the chart's menu, {"date":"dd.MM.yyyy
+    // HH:mm"} (the page's clock): {"ok":true,"name":"график.csv","csv":…},
+    // the file as the desktop writes it (core/benchsession.h ChartCsvOf,
+    // the byte-order mark first). Refused while no chart is shown.
+    std::string chartCsv(std::string_view request) const;
+
     // The lab report of the menu «Печать» (core/reportcontent.h): {"ok":true,
     // "program":…, "variant":… (the number, or "без варианта"),
     // "parameters":[{"name":…,"value":…}…], "readouts":[…] likewise,

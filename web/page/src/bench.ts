@@ -104,6 +104,8 @@ export interface Answer {
   chartTitle?: string;
   // Whether the chart's menu offers the theory curve, and whether it is on.
   theory?: { offered: boolean; shown: boolean };
+  // The chart's data as the desktop's CSV file (chartCsv).
+  csv?: string;
   view?: BenchView;
   name?: string;
   journal?: string;

@@ -4,7 +4,8 @@
 // axis titles, the sets one after another, empty points left as gaps. Its
 // context menu (a right-click, or whatever fires `contextmenu` on the chart)
 // has the desktop's chart items: the picture copied or saved as PNG, the
-// zoom reset, the grid, and on the spread chart the theory curve, which the
+// data exported as the desktop's CSV file (WebBench's chartCsv), the zoom
+// reset, the grid, and on the spread chart the theory curve, which the
 // bench turns on or off and draws (WebBench's "theory").
 import uPlot from "uplot";
 import type { ChartData } from "./bench";
@@ -32,12 +33,14 @@ export class ChartPanel {
   private readonly menu: ChartMenu;
 
   // `screen`: the analyzer's screen the panel lies over when it shows;
-  // `onTheory`: «Теоретическая кривая» chosen from the menu.
+  // `onTheory`: «Теоретическая кривая» chosen from the menu; `onExport`:
+  // «Экспорт данных (CSV)…».
   constructor(
     parent: HTMLElement,
     private readonly screen: HTMLElement | null,
     onClose: () => void,
     onTheory: () => void,
+    onExport: () => void,
   ) {
     this.element = document.createElement("section");
     this.element.className = "chart-panel";
@@ -66,6 +69,7 @@ export class ChartPanel {
     this.menu = new ChartMenu(parent, {
       copy: () => this.copyPicture(),
       save: () => this.savePicture(),
+      exportData: onExport,
       resetZoom: () => this.redraw(),
       grid: () => {
         this.grid = !this.grid;
@@ -111,11 +115,7 @@ export class ChartPanel {
   private savePicture(): void {
     void this.pictureBlob().then((blob) => {
       if (!blob) return;
-      const link = document.createElement("a");
-      link.href = URL.createObjectURL(blob);
-      link.download = pictureFileName;
-      link.click();
-      setTimeout(() => URL.revokeObjectURL(link.href), 1000);
+      download(blob, pictureFileName);
     });
   }
 
@@ -226,9 +226,19 @@ function dragBy(handle: HTMLElement, panel: HTMLElement): void {
   });
 }
 
+// Hands a file to the browser's downloads.
+export function download(blob: Blob, name: string): void {
+  const link = document.createElement("a");
+  link.href = URL.createObjectURL(blob);
+  link.download = name;
+  link.click();
+  setTimeout(() => URL.revokeObjectURL(link.href), 1000);
+}
+
 interface ChartMenuActions {
   copy(): void;
   save(): void;
+  exportData(): void;
   resetZoom(): void;
   grid(): void;
   theory(): void;
@@ -253,7 +263,7 @@ class ChartMenu {
     this.element.setAttribute("role", "menu");
     this.element.setAttribute("aria-label", "ГРАФИКИ");
     this.element.hidden = true;
-    const item = (id: string, text: string, run: (() => void) | null, checkbox = false): HTMLButtonElement => {
+    const item = (id: string, text: string, run: () => void, checkbox = false): HTMLButtonElement => {
       const b = document.createElement("button");
       b.type = "button";
       b.id = id;
@@ -263,23 +273,18 @@ class ChartMenu {
       const span = document.createElement("span");
       span.textContent = text;
       b.append(span);
-      if (run) {
-        b.addEventListener("click", () => {
-          this.close(true);
-          run();
-        });
-      } else {
-        b.disabled = true;
-      }
+      b.addEventListener("click", () => {
+        this.close(true);
+        run();
+      });
       this.element.append(b);
       return b;
     };
     this.pictureItems = [
       item("GrFormCopy", copyPictureText, () => actions.copy()),
       item("GrFormSave", savePictureText, () => actions.save()),
+      item("GrFormExport", exportDataText, () => actions.exportData()),
     ];
-    // Not served by the page yet: shown, as the desktop has it, but disabled.
-    item("GrFormExport", exportDataText, null);
     const line = document.createElement("hr");
     line.setAttribute("role", "separator");
     this.element.append(line);
@@ -327,7 +332,7 @@ class ChartMenu {
   }
 
   // Opens at (x, y) of the viewport; before a drawing there is nothing to
-  // copy or save.
+  // copy, save or export.
   open(x: number, y: number, drawn: boolean, grid: boolean): void {
     for (const b of this.pictureItems) b.disabled = !drawn;
     this.gridItem.setAttribute("aria-checked", String(grid));

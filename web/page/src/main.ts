@@ -5,7 +5,7 @@
 // chart). Which action a control stands for is the only thing said here;
 // what the bench does with it is the bench model's.
 import { BenchClient, type Answer, type BenchView, type Layout } from "./bench";
-import { ChartPanel } from "./chart";
+import { ChartPanel, download } from "./chart";
 import { buildBench, type BuiltBench } from "./controls";
 import { CoveragePanel } from "./coverage";
 import { fitToWindow } from "./fit";
@@ -62,6 +62,7 @@ class Page {
       document.getElementById("FRM1Pic"),
       () => this.act({ do: "chart-closed" }),
       () => this.act({ do: "theory" }),
+      () => this.exportChart(),
     );
     this.coverage = new CoveragePanel(document.body, document.getElementById("FRM1Pic"), layout.palette, {
       draw: (size) => this.coverageCall("drawCoverage", size),
@@ -197,6 +198,23 @@ class Page {
       if (answers.length > 1) document.body.dataset.stoppedBefore = String(this.bench.stoppedBefore);
       for (const answer of answers) await this.apply(answer);
     });
+  }
+
+  // «Экспорт данных (CSV)…» of the chart: the desktop's file, dated by the
+  // page's clock as the desktop dates it.
+  private exportChart(): void {
+    const now = new Date();
+    const two = (n: number) => String(n).padStart(2, "0");
+    const date = `${two(now.getDate())}.${two(now.getMonth() + 1)}.${now.getFullYear()} ${two(now.getHours())}:${two(now.getMinutes())}`;
+    this.queue = this.queue.then(() =>
+      this.bench.call("chartCsv", { date }).then((answer) => {
+        if (answer.ok && answer.csv !== undefined && answer.name) {
+          download(new Blob([answer.csv], { type: "text/csv;charset=utf-8" }), answer.name);
+        } else if (!answer.ok) {
+          console.error("estlab: request refused:", answer.error);
+        }
+      }),
+    );
   }
 
   private saveJournal(): void {
