@@ -202,9 +202,23 @@ void BenchSession::answered(const BenchAnswer& answer) {
 
 ChartContent BenchSession::drawChart() {
     chart_.reset();
-    chart_ = model_->drawChart();
+    return keepChart(model_->drawChart());
+}
+
+ChartContent BenchSession::keepChart(ChartContent chart) {
+    chart_ = std::move(chart);
     chartDrawn_ = state_->DisplayMode;
     return *chartShown();
+}
+
+void BenchSession::chartWindowLoaded() {
+    chart_.reset();
+    theoryShown_ = false;
+}
+
+void BenchSession::coverageWindowLoaded() {
+    coverage_ = std::make_unique<CoverageView>();
+    coverageHeight_ = 0;
 }
 
 std::optional<ChartContent> BenchSession::chartShown() const {

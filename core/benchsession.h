@@ -121,6 +121,14 @@ public:
     // keeps no chart), kept for every later look at the window; answers it
     // as shown (chartShown()).
     ChartContent drawChart();
+    // The same for a chart the window was handed otherwise.
+    ChartContent keepChart(ChartContent chart);
+    // The chart handed over, as it was (without the theory curve).
+    const std::optional<ChartContent>& chartKept() const { return chart_; }
+    // The window could not show the chart: it keeps none.
+    void forgetChart() { chart_.reset(); }
+    // A chart window loaded afresh: no chart yet, the theory curve off.
+    void chartWindowLoaded();
     // The chart as the window shows it now: the one handed over, with the
     // theory curve when it is on and can be worked out; none before a
     // drawing or after a failure.
@@ -140,6 +148,9 @@ public:
     // Turns the theory curve on or off: the message when it cannot be
     // turned on (then it stays off), else empty.
     std::string switchTheory();
+    // On or off as the window's check mark says, once the window has found
+    // that the curve can be drawn.
+    void showTheory(bool on) { theoryShown_ = on; }
     // The theory curve for the points of the chart shown now.
     TheoryCurve theoryCurve(int points) const;
     // «Экспорт данных (CSV)…» of the chart shown (ChartCsvOf, with the byte-
@@ -160,6 +171,8 @@ public:
     // `H` twips high. Throws ProcError where it stops.
     void stepCoverageCursor(CursorStep step, double H, CoverageSurface& out);
     const CoverageView& coverageView() const { return *coverage_; }
+    // A coverage window loaded afresh: a view of its own, not drawn yet.
+    void coverageWindowLoaded();
     // The height of the picture last drawn in full; 0 when it has not been
     // drawn since the coverage window opened.
     double coverageHeight() const { return coverageHeight_; }

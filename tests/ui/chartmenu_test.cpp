@@ -471,7 +471,7 @@ TEST_F(ChartMenuTest, TheSessionsExportIsTheChartWindowsFile) {
         GrForm* g = c.show();
         if (c.theory) {
             chooseOn(g, kTheoryText);
-            ASSERT_EQ(window->session().switchTheory(), "");
+            ASSERT_TRUE(window->session().theoryShown());
         }
         answer = path(QStringLiteral("same%1").arg(++file));
         chooseOn(g, kExportDataText);

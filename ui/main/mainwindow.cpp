@@ -465,10 +465,7 @@ void MainWindow::showWindowReadout(WindowReadout readout, const QString& shown) 
     keepJournalSoon();
 }
 
-void MainWindow::moveCoverageCursor(CursorMove move) {
-    model_.moveCoverageCursor(move);
-    keepJournalSoon();
-}
+void MainWindow::coverageCursorJournaled() { keepJournalSoon(); }
 
 // A window writes its read-outs one by one while it draws: the journal is
 // kept once the drawing is over.

@@ -84,11 +84,12 @@ public:
 
     // A result window wrote one of the bench's read-outs.
     void showWindowReadout(WindowReadout readout, const QString& text);
-    // The coverage cursor moved.
-    void moveCoverageCursor(CursorMove move);
+    // The coverage cursor moved (the session journaled it).
+    void coverageCursorJournaled();
     // The chart of the display shown, for the chart window to draw.
-    // The session keeps it, as the browser edition's does (its export).
-    ChartContent chartToDraw() { return session_.drawChart(); }
+    // The chart of the display shown, for the chart window to draw (and the
+    // session to keep).
+    ChartContent chartToDraw() { return model_.drawChart(); }
 
     // Shows the result windows the bench had open when its journal was
     // saved; for a bench built from a journal, once it is shown.

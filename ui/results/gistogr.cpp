@@ -252,7 +252,9 @@ private:
 }  // namespace
 
 GistoGR::GistoGR(ResultHost& host, QWidget* parent)
-    : ResultWindow(host, QStringLiteral("GistoGR"), parent), view_(std::make_unique<CoverageView>()) {
+    : ResultWindow(host, QStringLiteral("GistoGR"), parent) {
+    // The view kept between drawings is the bench session's, from nothing.
+    host_.session().coverageWindowLoaded();
     resize(twips(6015), twips(3870));
 
     picture_ = new CoveragePicture(*this);
@@ -276,6 +278,8 @@ GistoGR::GistoGR(ResultHost& host, QWidget* parent)
 
 GistoGR::~GistoGR() = default;
 
+const CoverageView& GistoGR::view() const { return host_.session().coverageView(); }
+
 const QImage& GistoGR::picture() const { return picture_->image(); }
 
 QWidget* GistoGR::Picture1() const { return picture_; }
@@ -292,7 +296,7 @@ void GistoGR::showContextMenu(const QPoint& pos) { contextMenu()->popup(picture_
 void GistoGR::paintPicture(QPainter& painter) const {
     // The cursor's redrawing, run on copies, draws exactly what is on screen.
     auto state = std::make_unique<ExperimentState>(host_.state());
-    auto view = std::make_unique<CoverageView>(*view_);
+    auto view = std::make_unique<CoverageView>(host_.session().coverageView());
     const QSizeF size = QSizeF(picture_->size()) * TwipsPerPixel();
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
@@ -309,7 +313,7 @@ void GistoGR::paintPicture(QPainter& painter) const {
 
 QString GistoGR::pictureCsv() const {
     const ExperimentState& s = host_.state();
-    const CoverageView& v = *view_;
+    const CoverageView& v = host_.session().coverageView();
     const QString end = QStringLiteral("\r\n");
     auto number = [](float x) { return QString::fromStdString(formatGeneral(x)); };
 
@@ -376,9 +380,11 @@ void GistoGR::DrawCoverage() {
         const double H = picture_->height() * TwipsPerPixel();
         // A refused display choice keeps the last half-width, and its name.
         drawnMode_ = CoverageDisplayDrawn(host_.state().DisplayMode, drawnMode_);
+        // The session puts the cursor home (and journals it) and builds the
+        // view anew.
         host_.coverageCursorMoved(CursorMove::Home);
         PictureSurface surface(*picture_, host_);
-        DrawCoveragePicture(host_.state(), *view_, W, H, surface);
+        host_.session().drawCoverage(W, H, surface);
     } catch (const std::exception&) {
         showDrawingError();
     }
@@ -395,7 +401,8 @@ void GistoGR::StepCursor(CursorStep step) {
     try {
         const double H = picture_->height() * TwipsPerPixel();
         PictureSurface surface(*picture_, host_);
-        StepCoverageCursor(host_.state(), *view_, H, step, surface);
+        // The session moves the cursor (and journals it) before the drawing.
+        host_.session().stepCoverageCursor(step, H, surface);
     } catch (const std::exception&) {
         showDrawingError();
     }

@@ -45,8 +45,8 @@ public:
     // keeps its new place.
     void StepCursor(CursorStep step);
 
-    // The drawing state kept between full drawings.
-    const CoverageView& view() const { return *view_; }
+    // The drawing state kept between full drawings (the bench session's).
+    const CoverageView& view() const;
 
     // The picture as it is kept between repaints, one pixel per 15 twips.
     const QImage& picture() const;
@@ -84,7 +84,6 @@ private:
     void showDrawingError();
 
     CoveragePicture* picture_ = nullptr;
-    std::unique_ptr<CoverageView> view_;
 
     DisplayCode drawnMode_ = ModeNone;  // the coverage display on screen
     bool drawing_ = false;            // a drawing is running (its message box may spin events)
