@@ -23,8 +23,8 @@
 //
 // Every answer that is not refused is {"ok":true, "messages":[…],
 // "reason":…, "closeChart", "closeCoverage", "drawChart", "drawCoverage",
-// "coverageTitle", "chart", "theory", "view"}: the messages as the program shows them
-// (core/messages.h), in order; which result windows close or draw; when the
+// "coverageTitle", "chart", "theory", "view"}: the messages as the program
+// shows them (core/messages.h), in order; which result windows close or draw; when the
 // answer draws the chart, the chart (ChartContent, null with the drawing
 // message added where it cannot be worked out), having reported its points
 // per set (Label14) to the bench as the chart window does; whether the
@@ -72,8 +72,9 @@ public:
     // "coverage-closed"; "theory", the chart menu's «Теоретическая кривая»,
     // turns the theory curve on or off on the spread chart: the answer
     // draws the chart kept with it or without it, or gives the message why
-    // it cannot be turned on (refused unless the spread chart is shown). {"do":"study","stopBefore":P} is a study stopped by
-    // «Остановить» before its pass P (the earlier results stand): a page
+    // it cannot be turned on (refused unless the spread chart is shown).
+    // {"do":"study","stopBefore":P} is a study stopped by «Остановить»
+    // before its pass P (the earlier results stand): a page
     // whose study runs in a worker it cannot reach builds the bench anew
     // from the journal and stops the study there. The page has seen the
     // progress of pass P - 1, so the passes before that one ran: they only
