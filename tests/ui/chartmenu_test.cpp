@@ -443,6 +443,51 @@ TEST_F(ChartMenuTest, ExportedDataReadsBackAsTheChart) {
     }
 }
 
+// The browser edition exports a chart through the bench session: the same
+// file, byte for byte, as the chart window writes (the date the one the
+// window wrote), with several curves and the theory curve too.
+TEST_F(ChartMenuTest, TheSessionsExportIsTheChartWindowsFile) {
+    ui().averageButton->click();
+    struct Case {
+        const char* what;
+        std::function<GrForm*()> show;
+        bool theory = false;
+    };
+    const std::vector<Case> cases = {
+        {"signal", [this] { return show(ui().signalOption); }},
+        {"spectrum", [this] { return show(ui().spectrumOption); }},
+        {"distribution", [this] { return show(ui().distributionOption); }},
+        {"variance, eight sets", [this] { return show(ui().varianceOption); }},
+        {"two spread curves against the step and the theory",
+         [this] {
+             ui().severalCurvesCheck->click();
+             return study(ui().stepTaskItem, "32", "64", "1", 2);
+         },
+         true},
+    };
+    int file = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GrForm* g = c.show();
+        if (c.theory) {
+            chooseOn(g, kTheoryText);
+            ASSERT_TRUE(window->session().theoryShown());
+        }
+        answer = path(QStringLiteral("same%1").arg(++file));
+        chooseOn(g, kExportDataText);
+        const Csv csv = readCsv(answer + ".csv");
+        ASSERT_FALSE(csv.raw.isEmpty());
+        const QStringList dates = csv.notes.filter(QRegularExpression("^Дата: "));
+        ASSERT_EQ(dates.size(), 1);
+        const std::optional<std::string> page = window->session().chartCsv(dates[0].mid(6).toStdString());
+        ASSERT_TRUE(page.has_value());
+        EXPECT_EQ(QByteArray::fromStdString(*page), csv.raw);
+        if (c.theory) {
+            EXPECT_EQ(csv.notes.filter(QRegularExpression("^Теория .*σx = ")).size(), 1);
+        }
+    }
+}
+
 TEST_F(ChartMenuTest, ZoomGoesBackByTheMenuAndByEveryNewDrawing) {
     ui().averageButton->click();
     GrForm* g = show(ui().signalOption);

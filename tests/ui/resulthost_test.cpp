@@ -36,6 +36,10 @@ namespace {
 class FakeHost final : public ResultHost {
 public:
     ExperimentState& state() override { return *experiment; }
+    BenchSession& session() override {
+        if (!bench) bench = std::make_unique<BenchSession>(*experiment, folder);
+        return *bench;
+    }
     QRect screenArea() const override { return area; }
     QMargins frameMargins() const override { return margins; }
     void showReadout(Readout readout, const QString& text) override { readouts[readout] = text; }
@@ -66,6 +70,7 @@ public:
     std::filesystem::path folder = ESTLAB_DATA_DIR;
     std::int16_t signalTau = 0;
     std::optional<int> labVariant;
+    std::unique_ptr<BenchSession> bench;
 };
 
 class ResultHostTest : public ::testing::Test {

@@ -522,6 +522,67 @@ TEST_F(WebBenchTest, ADamagedJournalIsRefusedWithItsMessageAndChangesNothing) {
     }
 }
 
+// «Теоретическая кривая» of the chart's menu: refused where the spread chart
+// is not shown, its message where the curve cannot be drawn (left off), the
+// kept chart with the theory set as its last when it can, the chart as
+// handed over when it is turned off; a study drawn after keeps it on.
+TEST_F(WebBenchTest, TheTheoryCurveIsSwitchedOnTheSpreadChartWithTheDesktopsMessages) {
+    startBoth(7);
+    EXPECT_FALSE(call(web.act(R"({"do":"theory"})"))["ok"].flag);
+    EXPECT_FALSE(call(web.chartCsv(R"({"date":"03.01.2027 10:05"})"))["ok"].flag);
+    both(R"({"do":"display","display":"OptSignal"})", [](BenchModel& m) { return m.chooseDisplay(ModeSignal); });
+    Json a = call(web.act(R"({"do":"display","display":"OptSignal"})"));
+    EXPECT_FALSE(a["theory"]["offered"].flag);
+    EXPECT_FALSE(call(web.act(R"({"do":"theory"})"))["ok"].flag);
+
+    call(web.act(R"({"do":"task","task":"menyC_K_O_n"})"));
+    call(web.act(R"({"do":"generate"})"));
+    call(web.act(R"({"do":"study"})"));
+    a = call(web.act(R"({"do":"display","display":"OptS_K_O"})"));
+    ASSERT_TRUE(a["drawChart"].flag);
+    ASSERT_TRUE(a["theory"]["offered"].flag);
+    EXPECT_FALSE(a["theory"]["shown"].flag);
+    const std::size_t measuredSets = a["chart"]["sets"].size();
+    const std::size_t measuredValues = a["chart"]["values"].size();
+    const int points = a["chart"]["pointsPerSet"].as<int>();
+
+    a = call(web.act(R"({"do":"theory"})"));
+    ASSERT_TRUE(a["ok"].flag) << a["error"].text;
+    EXPECT_TRUE(texts(a["messages"]).empty());
+    EXPECT_TRUE(a["drawChart"].flag);
+    EXPECT_TRUE(a["theory"]["shown"].flag);
+    ASSERT_EQ(a["chart"]["sets"].size(), measuredSets + 1);
+    EXPECT_EQ(a["chart"]["sets"][measuredSets]["style"].text, "theory");
+    // «Экспорт данных (CSV)…»: the desktop's file of the chart as shown,
+    // dated by the page's clock.
+    const Json csv = call(web.chartCsv(R"({"date":"03.01.2027 10:05"})"));
+    ASSERT_TRUE(csv["ok"].flag) << csv["error"].text;
+    EXPECT_EQ(csv["name"].text, "график.csv");
+    EXPECT_EQ(csv["csv"].text.rfind("\xEF\xBB\xBF# Программа: estlab ", 0), 0u);
+    EXPECT_NE(csv["csv"].text.find("\r\n# Дата: 03.01.2027 10:05\r\n"), std::string::npos);
+    EXPECT_NE(csv["csv"].text.find(" (Теория)\r\n1;"), std::string::npos);
+    EXPECT_FALSE(call(web.chartCsv(R"({"date":3})"))["ok"].flag);
+    EXPECT_EQ(a["chart"]["values"].size(), measuredValues + static_cast<std::size_t>(points));
+
+    a = call(web.act(R"({"do":"study"})"));
+    EXPECT_TRUE(a["theory"]["shown"].flag);
+    EXPECT_EQ(a["chart"]["sets"][a["chart"]["sets"].size() - 1]["style"].text, "theory");
+
+    a = call(web.act(R"({"do":"theory"})"));
+    EXPECT_FALSE(a["theory"]["shown"].flag);
+    for (const Json& set : a["chart"]["sets"].items) EXPECT_EQ(set["style"].text, "measured");
+
+    // A new signal: the last curve was measured on another one.
+    call(web.act(R"({"do":"generate"})"));
+    a = call(web.act(R"({"do":"theory"})"));
+    ASSERT_TRUE(a["ok"].flag) << a["error"].text;
+    EXPECT_EQ(texts(a["messages"]),
+              std::vector<std::string>{"Теоретическая кривая строится для сигнала, на котором получена последняя "
+                                       "кривая: выполните вычисление с.к.о. заново."});
+    EXPECT_FALSE(a["drawChart"].flag);
+    EXPECT_FALSE(a["theory"]["shown"].flag);
+}
+
 // ---------------------------------------------------------------- the report and the about window
 
 std::vector<NamedText> rowsOf(const Json& rows) {

@@ -12,6 +12,8 @@ namespace estlab {
 
 ExperimentState& BenchHost::state() { return main_.state(); }
 
+BenchSession& BenchHost::session() { return main_.session(); }
+
 QRect BenchHost::screenArea() const {
     const QFrame& pic = *main_.controls().analyzerScreen;
     const int left = main_.frameGeometry().left() + pic.mapTo(&main_, QPoint(0, 0)).x();
@@ -29,7 +31,7 @@ void BenchHost::showReadout(Readout readout, const QString& text) {
     main_.showWindowReadout(static_cast<WindowReadout>(readout), text);
 }
 
-void BenchHost::coverageCursorMoved(CursorMove move) { main_.moveCoverageCursor(move); }
+void BenchHost::coverageCursorMoved(CursorMove) { main_.coverageCursorJournaled(); }
 
 ChartContent BenchHost::chartToDraw() { return main_.chartToDraw(); }
 

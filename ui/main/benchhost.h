@@ -16,6 +16,7 @@ public:
     explicit BenchHost(MainWindow& main) : main_(main) {}
 
     ExperimentState& state() override;
+    BenchSession& session() override;
     QRect screenArea() const override;
     QMargins frameMargins() const override;
     void showReadout(Readout readout, const QString& text) override;

@@ -91,7 +91,7 @@ MainWindow::MainWindow(ExperimentState& state, const StartupOptions& options, QW
     : QMainWindow(parent),
       state_(state),
       options_(options),
-      model_(state, options.coefficientDir),
+      session_(state, options.coefficientDir),
       ui_(BuildMainLayout(*this)),
       store_(options.journalFolder.isEmpty() ? JournalStore() : JournalStore(options.journalFolder)) {
     fillLists();
@@ -221,6 +221,7 @@ void MainWindow::apply(const BenchAnswer& answer, BusyPointer* busy) {
     if (closing_) return;
     if (answer.closeChart) unloadGraphWindow();
     if (answer.closeCoverage) unloadCoverageWindow();
+    session_.answered(answer);
     if (answer.drawCoverage) {
         GistoGR* coverage = loadCoverageWindow();
         if (answer.coverageTitle) coverage->setWindowTitle(QString::fromStdString(*answer.coverageTitle));
@@ -451,7 +452,9 @@ LabReport MainWindow::labReport() {
         // Which display the picture is: three coverage pictures share a title.
         const QString caption = QString::fromStdString(content.pictures[i].caption);
         Picture& picture = report.pictures[i];
-        if (!caption.isEmpty()) picture.title = picture.title.trimmed() + QStringLiteral(" — «%1»").arg(caption);
+        if (!caption.isEmpty()) {
+            picture.title = text(ReportPictureTitle(picture.title.toStdString(), content.pictures[i].caption));
+        }
     }
     return report;
 }
@@ -462,10 +465,7 @@ void MainWindow::showWindowReadout(WindowReadout readout, const QString& shown) 
     keepJournalSoon();
 }
 
-void MainWindow::moveCoverageCursor(CursorMove move) {
-    model_.moveCoverageCursor(move);
-    keepJournalSoon();
-}
+void MainWindow::coverageCursorJournaled() { keepJournalSoon(); }
 
 // A window writes its read-outs one by one while it draws: the journal is
 // kept once the drawing is over.
@@ -479,15 +479,15 @@ void MainWindow::keepJournalSoon() {
 }
 
 void MainWindow::showResultWindows() {
-    const BenchView& view = model_.view();
-    if (view.coverageOpen) {
+    const BenchAnswer shown = session_.reopenedWindows();
+    if (shown.drawCoverage) {
         // Drawn anew, as every activation of it draws, with the cursor on
         // the true mean.
         GistoGR* coverage = loadCoverageWindow();
-        coverage->setWindowTitle(text(view.coverageTitle));
+        coverage->setWindowTitle(text(shown.coverageTitle.value_or(std::string())));
         coverage->showAndDraw();
     }
-    if (view.chartOpen) ShowGraph();
+    if (shown.drawChart) ShowGraph();
 }
 
 void MainWindow::keepJournal() {
@@ -507,9 +507,6 @@ QString journalFolder() {
     return QFileInfo(documents).isDir() ? documents : QDir::homePath();
 }
 
-// Line `line` of a journal file: the start is line 1, entry i is line i + 2.
-std::size_t journalLine(const std::optional<std::size_t>& entry) { return entry ? *entry + 2 : 1; }
-
 }  // namespace
 
 bool MainWindow::openJournal(const QString& path, QWidget* parent) {
@@ -518,33 +515,25 @@ bool MainWindow::openJournal(const QString& path, QWidget* parent) {
     // result window.
     if (!parent) parent = dialogParent();
     const QString name = QFileInfo(path).fileName();
-    std::shared_ptr<Journal> journal;
-    try {
-        journal = std::make_shared<Journal>(ReadJournalFile(path.toStdString()));
-    } catch (const JournalError& e) {
-        ShowMessage(parent, text(JournalUnreadableText(name.toStdString(), e.line())));
-        return false;
-    }
-    // Replayed aside first: a journal whose numbers were changed is not
-    // trusted, and the bench stays as it was.
+    // Read and replayed aside (core/benchsession.h): a journal whose numbers
+    // were changed is not trusted, and the bench stays as it was.
+    JournalOpening opening;
     {
         BusyPointer busy;
-        auto state = std::make_unique<ExperimentState>();
-        BenchModel aside(*state, options_.coefficientDir);
-        if (const auto mismatch = Replay(aside, *journal)) {
-            busy.restore();
-            ShowMessage(parent, text(JournalNotTrustedText(name.toStdString(), journalLine(mismatch->entry))));
-            return false;
-        }
+        opening = BenchSession::OpenJournal([&] { return ReadJournalFile(path.toStdString()); },
+                                            name.toStdString(), options_.coefficientDir);
     }
-    chosenJournal_ = std::move(journal);
+    if (!opening.journal) {
+        ShowMessage(parent, text(opening.refusal));
+        return false;
+    }
+    chosenJournal_ = std::move(opening.journal);
     emit journalChosen();
     return true;
 }
 
 void MainWindow::onSaveJournal() {
-    const QString name = options_.variant ? QStringLiteral("опыт-вариант-%1.estlab").arg(*options_.variant)
-                                          : QStringLiteral("опыт.estlab");
+    const QString name = text(JournalFileName(options_.variant));
     const QString proposed = QDir(journalFolder()).filePath(name);
     QWidget* parent = dialogParent();
     QString path = AskSaveFileName(parent, QStringLiteral("Сохранить опыт"), proposed, kJournalFilter);

@@ -16,6 +16,7 @@
 #include "ui/main/mainlayout.h"
 #include "ui/main/report.h"
 #include "core/benchmodel.h"
+#include "core/benchsession.h"
 #include "core/session.h"
 #include "core/state.h"
 #include "ui/common/style.h"
@@ -55,6 +56,8 @@ public:
     const Experiment& experiment() const { return model_.experiment(); }
     // The bench's rules and what they show; the window binds to it.
     const BenchModel& model() const { return model_; }
+    // The bench model with what the result windows keep around it.
+    BenchSession& session() { return session_; }
 
     // Opens the chart window (loading it first if needed), not modal.
     void ShowGraph();
@@ -81,9 +84,11 @@ public:
 
     // A result window wrote one of the bench's read-outs.
     void showWindowReadout(WindowReadout readout, const QString& text);
-    // The coverage cursor moved.
-    void moveCoverageCursor(CursorMove move);
+    // The coverage cursor moved (the session journaled it).
+    void coverageCursorJournaled();
     // The chart of the display shown, for the chart window to draw.
+    // The chart of the display shown, for the chart window to draw (and the
+    // session to keep).
     ChartContent chartToDraw() { return model_.drawChart(); }
 
     // Shows the result windows the bench had open when its journal was
@@ -158,7 +163,8 @@ private:
 
     ExperimentState& state_;
     StartupOptions options_;
-    BenchModel model_;
+    BenchSession session_;
+    BenchModel& model_ = session_.model();
     MainControls ui_;
     QPointer<GrForm> graph_;
     QPointer<GistoGR> coverage_;

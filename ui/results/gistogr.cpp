@@ -16,6 +16,7 @@
 
 #include "ui/results/chartmenu.h"
 #include "core/benchlayout.h"
+#include "core/benchsession.h"
 #include "core/coverage.h"
 #include "core/errors.h"
 #include "ui/common/messages.h"
@@ -267,7 +268,9 @@ private:
 }  // namespace
 
 GistoGR::GistoGR(ResultHost& host, QWidget* parent)
-    : ResultWindow(host, QStringLiteral("GistoGR"), parent), view_(std::make_unique<CoverageView>()) {
+    : ResultWindow(host, QStringLiteral("GistoGR"), parent) {
+    // The view kept between drawings is the bench session's, from nothing.
+    host_.session().coverageWindowLoaded();
     resize(twips(6015), twips(3870));
 
     picture_ = new CoveragePicture(*this);
@@ -291,6 +294,8 @@ GistoGR::GistoGR(ResultHost& host, QWidget* parent)
 
 GistoGR::~GistoGR() = default;
 
+const CoverageView& GistoGR::view() const { return host_.session().coverageView(); }
+
 const QImage& GistoGR::picture() const { return picture_->image(); }
 
 QWidget* GistoGR::Picture1() const { return picture_; }
@@ -307,7 +312,7 @@ void GistoGR::showContextMenu(const QPoint& pos) { contextMenu()->popup(picture_
 void GistoGR::paintPicture(QPainter& painter) const {
     // The cursor's redrawing, run on copies, draws exactly what is on screen.
     auto state = std::make_unique<ExperimentState>(host_.state());
-    auto view = std::make_unique<CoverageView>(*view_);
+    auto view = std::make_unique<CoverageView>(host_.session().coverageView());
     const QSizeF size = QSizeF(picture_->size()) * TwipsPerPixel();
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
@@ -324,7 +329,7 @@ void GistoGR::paintPicture(QPainter& painter) const {
 
 QString GistoGR::pictureCsv() const {
     const ExperimentState& s = host_.state();
-    const CoverageView& v = *view_;
+    const CoverageView& v = host_.session().coverageView();
     const QString end = QStringLiteral("\r\n");
     auto number = [](float x) { return QString::fromStdString(formatGeneral(x)); };
 
@@ -390,16 +395,12 @@ void GistoGR::DrawCoverage() {
         const double W = picture_->width() * TwipsPerPixel();
         const double H = picture_->height() * TwipsPerPixel();
         // A refused display choice keeps the last half-width, and its name.
-        switch (host_.state().DisplayMode) {
-            case ModeCoverageConfidence:
-            case ModeCoverage1:
-            case ModeCoverage2:
-            case ModeCoverage3: drawnMode_ = host_.state().DisplayMode; break;
-            default: break;
-        }
+        drawnMode_ = CoverageDisplayDrawn(host_.state().DisplayMode, drawnMode_);
+        // The session puts the cursor home (and journals it) and builds the
+        // view anew.
         host_.coverageCursorMoved(CursorMove::Home);
         PictureSurface surface(*picture_, host_);
-        DrawCoveragePicture(host_.state(), *view_, W, H, surface);
+        host_.session().drawCoverage(W, H, surface);
     } catch (const std::exception&) {
         showDrawingError();
     }
@@ -416,7 +417,8 @@ void GistoGR::StepCursor(CursorStep step) {
     try {
         const double H = picture_->height() * TwipsPerPixel();
         PictureSurface surface(*picture_, host_);
-        StepCoverageCursor(host_.state(), *view_, H, step, surface);
+        // The session moves the cursor (and journals it) before the drawing.
+        host_.session().stepCoverageCursor(step, H, surface);
     } catch (const std::exception&) {
         showDrawingError();
     }
@@ -424,7 +426,7 @@ void GistoGR::StepCursor(CursorStep step) {
 }
 
 void GistoGR::CursorTo(double x) {
-    const int moves = CoverageCursorMovesTo(*view_, x);
+    const int moves = CoverageCursorMovesTo(view(), x);
     for (int i = 0; i < std::abs(moves); ++i) StepCursor(moves < 0 ? CursorStep::Left : CursorStep::Right);
 }
 

@@ -49,8 +49,8 @@ public:
     // take the cursor to the half-bin under it (CoverageCursorMovesTo).
     void CursorTo(double x);
 
-    // The drawing state kept between full drawings.
-    const CoverageView& view() const { return *view_; }
+    // The drawing state kept between full drawings (the bench session's).
+    const CoverageView& view() const;
 
     // The picture as it is kept between repaints, one pixel per 15 twips.
     const QImage& picture() const;
@@ -88,7 +88,6 @@ private:
     void showDrawingError();
 
     CoveragePicture* picture_ = nullptr;
-    std::unique_ptr<CoverageView> view_;
 
     DisplayCode drawnMode_ = ModeNone;  // the coverage display on screen
     bool drawing_ = false;            // a drawing is running (its message box may spin events)

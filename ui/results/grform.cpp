@@ -10,17 +10,16 @@
 #include <exception>
 #include <string>
 
+#include "core/benchsession.h"
 #include "core/chartcontent.h"
 #include "core/spectrum.h"
 #include "ui/platform/chart.h"
 #include "ui/results/chartmenu.h"
 #include "core/errors.h"
-#include "core/generator.h"
 #include "ui/common/messages.h"
 #include "core/numtext.h"
 #include "core/scopeexit.h"
 #include "ui/results/resulthost.h"
-#include "core/studies.h"
 #include "ui/common/style.h"
 #include "core/theory.h"
 
@@ -39,6 +38,8 @@ GrForm::GrForm(ResultHost& host, QWidget* parent) : ResultWindow(host, QStringLi
     command->raise();
 
     graph_->setNumberText([](float v) { return QString::fromStdString(formatGeneral(v)); });
+    // What the window shows is kept by the bench session, from nothing.
+    host_.session().chartWindowLoaded();
     buildMenu();
     graph_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(graph_, &QWidget::customContextMenuRequested, this, &GrForm::showContextMenu);
@@ -50,7 +51,7 @@ Picture GrForm::exportPicture() const {
     ChartAdapter* g = graph_;
     return Picture{g->size(), [g] { return g->toImage(); },
                    [g](QPainter& p) { g->render(p, QRectF(QPointF(0, 0), QSizeF(g->size()))); }, windowTitle(),
-                   static_cast<DisplayCode>(drawnMode_)};
+                   host_.session().chartDrawn()};
 }
 
 void GrForm::buildMenu() {
@@ -72,7 +73,11 @@ void GrForm::buildMenu() {
 void GrForm::showContextMenu(const QPoint& pos) {
     // Before a drawing there is nothing to copy, save or export.
     for (QAction* a : pictureActions_) a->setEnabled(graph_->model().drawn);
-    theoryAction_->setVisible(drawnMode_ == ModeSko);
+    theoryAction_->setVisible(host_.session().theoryOffered());
+    {
+        const QSignalBlocker quiet(theoryAction_);
+        theoryAction_->setChecked(host_.session().theoryShown());
+    }
     contextMenu()->popup(graph_->mapToGlobal(pos));
 }
 
@@ -86,50 +91,20 @@ void GrForm::onTheoryToggled(bool on) {
             return;
         }
     }
+    host_.session().showTheory(on);
     if (!renderChart()) ShowMessage(this, Message::Drawing);
 }
 
 std::optional<std::vector<float>> GrForm::theoryCurve(int points, QString& why) const {
-    const ExperimentState& s = host_.state();
-    if (s.TaskMode != TaskSkoVsN && s.TaskMode != TaskSkoVsStep) {
-        why = QStringLiteral("Теоретическая кривая строится в заданиях «Зависимость С.К.О. от N» и «Зависимость С.К.О. от _t».");
+    // When it can be drawn and the messages when not are the bench
+    // session's (core/benchsession.h), for both editions.
+    TheoryCurve theory =
+        TheoryCurveFor(host_.state(), host_.signalRun(), host_.studyCurves(), host_.coefficientDir(), points);
+    if (!theory.refusal.empty()) {
+        why = QString::fromStdString(theory.refusal);
         return std::nullopt;
     }
-    // The signal's own correlation time: a study may have been run with
-    // another one typed in since the signal was made.
-    const RunParameters signal = host_.signalRun();
-    const std::int16_t tau = signal.signalCorrelationTime;
-    if (tau == 0) {
-        why = QStringLiteral("Теоретическая кривая строится для гауссова сигнала.");
-        return std::nullopt;
-    }
-    // The theory belongs to the last curve: the signal its study measured.
-    const std::vector<RunParameters> curves = host_.studyCurves();
-    if (!curves.empty() && curves.back().signal != signal.signal) {
-        why = QStringLiteral("Теоретическая кривая строится для сигнала, на котором получена последняя кривая: "
-                             "выполните вычисление с.к.о. заново.");
-        return std::nullopt;
-    }
-    if (points < 1 || (s.TaskMode == TaskSkoVsStep && points != StudyStepPoints) ||
-        (s.TaskMode == TaskSkoVsStep && s.StepStudySampleCount < 1)) {
-        why = QStringLiteral("Для теоретической кривой нет точек: выполните вычисление с.к.о.");
-        return std::nullopt;
-    }
-    std::vector<double> rho;
-    try {
-        rho = FilterAutocorrelation(LoadCoefficients(host_.coefficientDir(), tau));
-    } catch (const std::exception&) {
-        why = QStringLiteral("Теоретическая кривая недоступна: не удалось прочитать файл коэффициентов для времени корреляции %1.")
-                  .arg(tau);
-        return std::nullopt;
-    }
-    const double sigma = std::sqrt(SignalVariance(s));
-    // The N and step the study ran with, whatever has been typed since.
-    const std::vector<double> curve = s.TaskMode == TaskSkoVsN ? SpreadVsN(sigma, rho, points, s.StudyStep)
-                                                               : SpreadVsStep(sigma, rho, s.StepStudySampleCount);
-    std::vector<float> out;
-    for (double v : curve) out.push_back(static_cast<float>(v));
-    return out;
+    return std::move(theory.values);
 }
 
 void GrForm::addTheory(ChartContent& content) const {
@@ -140,9 +115,9 @@ void GrForm::addTheory(ChartContent& content) const {
 }
 
 QStringList GrForm::exportNotes() const {
-    QStringList notes = ExperimentNotes(host_, windowTitle(), static_cast<DisplayCode>(drawnMode_));
+    QStringList notes = ExperimentNotes(host_, windowTitle(), host_.session().chartDrawn());
     const ChartModel& m = graph_->model();
-    if (theoryAction_->isChecked() && m.dashedLast && !m.setNames.isEmpty() &&
+    if (host_.session().theoryShown() && m.dashedLast && !m.setNames.isEmpty() &&
         m.setNames.back().startsWith(QString::fromUtf8(TheorySetName))) {
         const ExperimentState& s = host_.state();
         notes << QStringLiteral("%1: σx = %2 (по сигналу), ρ(k) по файлу коэффициентов «%3»")
@@ -160,11 +135,11 @@ void GrForm::DrawGraph() {
     drawing_ = true;
     const ScopeExit drawn([this] { drawing_ = false; });
 
-    content_.reset();
+    BenchSession& session = host_.session();
+    session.forgetChart();
     bool done = false;
     try {
-        content_ = host_.chartToDraw();
-        drawnMode_ = host_.state().DisplayMode;
+        session.keepChart(host_.chartToDraw());
         done = renderChart();
     } catch (const std::exception&) {
         // The window still takes the display's title; nothing of the chart
@@ -195,23 +170,23 @@ bool GrForm::renderChart() {
             // Only one result window is open after a drawing.
             host_.closeCoverageWindow();
             graph_->begin();
-            if (!content_) return true;
-            ChartContent content = *content_;
+            if (!host_.session().chartKept()) return true;
+            ChartContent content = *host_.session().chartKept();
             // A display without a chart of its own keeps the caption of the
             // last one. The title bar may cut a long title; the chart shows
             // it whole.
             if (!content.title.empty()) setWindowTitle(QString::fromStdString(content.title));
             content.title = windowTitle().trimmed().toStdString();
-            if (drawnMode_ == ModeSko && theoryAction_->isChecked()) addTheory(content);
+            if (host_.session().theoryOffered() && host_.session().theoryShown()) addTheory(content);
             pointsPerSet = static_cast<std::int16_t>(content.pointsPerSet);
             graph_->draw(content);
         }
     } catch (const std::exception&) {
         // What the chart took up to the failure stays on it.
-        content_.reset();
+        host_.session().forgetChart();
         return false;
     }
-    if (content_) host_.showReadout(Readout::PointsPerSet, QString::fromStdString(formatInt(pointsPerSet)));
+    if (host_.session().chartKept()) host_.showReadout(Readout::PointsPerSet, QString::fromStdString(formatInt(pointsPerSet)));
     return true;
 }
 

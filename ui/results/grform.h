@@ -3,7 +3,9 @@
 // The chart window GrForm: one chart of the display chosen on the main
 // window, floating over the main window's screen area. Every activation and
 // every resize that leaves it not minimised draws the chart again from the
-// experiment state.
+// experiment state. The chart handed over, the display it is of and whether
+// the theory curve is on are the bench session's (core/benchsession.h): the
+// window paints them.
 
 #include <cstdint>
 #include <optional>
@@ -70,8 +72,6 @@ private:
     std::vector<QAction*> pictureActions_;  // copy, save, export
     QAction* gridAction_ = nullptr;
     QAction* theoryAction_ = nullptr;
-    std::int16_t drawnMode_ = 0;      // the display of the chart on screen
-    std::optional<ChartContent> content_;  // the chart the bench handed over; none after a failure
 };
 
 }  // namespace estlab

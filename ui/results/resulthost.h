@@ -14,6 +14,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/benchsession.h"
 #include "core/chartcontent.h"
 #include "core/journal.h"
 #include "core/runparameters.h"
@@ -44,10 +45,15 @@ public:
     // guess of a result window's own frame before it is shown.
     virtual QMargins frameMargins() const = 0;
 
+    // The bench session (core/benchsession.h): what the result windows keep
+    // between their drawings (the chart handed over, the theory curve on or
+    // off, the coverage view), and the coverage cursor's moves it journals.
+    virtual BenchSession& session() = 0;
+
     virtual void showReadout(Readout readout, const QString& text) = 0;
     // The coverage picture's cursor moved (before the picture writes its
-    // read-outs): an arrow key, or the picture drawn anew. The bench
-    // journals it.
+    // read-outs): an arrow key, or the picture drawn anew. The session has
+    // journaled it; the bench keeps its journal.
     virtual void coverageCursorMoved(CursorMove /*move*/) {}
 
     // The chart of the display shown, worked out now from the run it shows.

@@ -265,15 +265,6 @@ std::vector<std::string_view> listItems(std::string_view name) {
     return items;
 }
 
-// The name a journal is saved under, as the desktop proposes it.
-std::string journalName(const std::optional<int>& variant) {
-    if (!variant) return "опыт.estlab";
-    std::string name = "опыт-вариант-";
-    name += std::to_string(*variant);
-    name += ".estlab";
-    return name;
-}
-
 // ---------------------------------------------------------------- coverage
 
 constexpr PaletteColour kPalette[] = {PaletteColour::Black, PaletteColour::Blue, PaletteColour::Green,
@@ -340,7 +331,7 @@ WebBench::WebBench(std::filesystem::path coefficientDir) : coefficientDir_(std::
 WebBench::~WebBench() = default;
 
 void WebBench::appendView(std::string& out) const {
-    const BenchView& v = model_->view();
+    const BenchView& v = session_->model().view();
     key(out, "view");
     out += '{';
     key(out, "lists");
@@ -381,47 +372,27 @@ void WebBench::appendView(std::string& out) const {
     out += '}';
 }
 
-void WebBench::forgetDrawings() {
-    chartDrawn_ = ModeNone;
-    coverageDrawn_ = ModeNone;
-}
-
-void WebBench::coverageDrawn() {
-    // As GistoGR::DrawCoverage: a refused display choice keeps the last
-    // picture's display.
-    switch (model_->state().DisplayMode) {
-        case ModeCoverageConfidence:
-        case ModeCoverage1:
-        case ModeCoverage2:
-        case ModeCoverage3: coverageDrawn_ = model_->state().DisplayMode; break;
-        default: break;
-    }
-}
-
-std::string WebBench::answerJson(const BenchAnswer& answer) {
+std::string WebBench::answerJson(const BenchAnswer& answer, std::string_view message, bool keptChart) {
     std::vector<std::string> messages = messageTexts(answer);
+    if (!message.empty()) messages.emplace_back(message);
     // The chart window draws as the desktop's does (GrForm::DrawGraph): the
     // chart as the bench hands it, its points per set then written on the
     // bench; a chart that cannot be worked out shows the drawing message.
     std::optional<ChartContent> chart;
     if (answer.drawChart) {
         try {
-            chart = model_->drawChart();
+            chart = session_->drawChart();
         } catch (const std::exception&) {
             messages.emplace_back(MessageText(Message::Drawing));
         }
-        if (chart) {
-            model_->showWindowReadout(WindowReadout::Points, formatInt(chart->pointsPerSet));
-            chartDrawn_ = model_->state().DisplayMode;
-        }
+        if (chart) session_->chartPointsShown(chart->pointsPerSet);
+    } else if (keptChart) {
+        // A new look at the chart the window keeps (the theory curve on or
+        // off): drawn again as it stands, not worked out anew.
+        chart = session_->chartShown();
+        if (chart) session_->chartPointsShown(chart->pointsPerSet);
     }
-    if (answer.drawCoverage) coverageDrawn();
-    // A closed coverage window is loaded afresh next time, with a view of
-    // its own.
-    if (answer.closeCoverage || !model_->view().coverageOpen) {
-        coverage_ = std::make_unique<CoverageView>();
-        coverageHeight_ = 0;
-    }
+    session_->answered(answer);
 
     std::string out = "{";
     boolean(out, "ok", true);
@@ -429,7 +400,7 @@ std::string WebBench::answerJson(const BenchAnswer& answer) {
     text(out, "reason", answer.reason);
     boolean(out, "closeChart", answer.closeChart);
     boolean(out, "closeCoverage", answer.closeCoverage);
-    boolean(out, "drawChart", answer.drawChart);
+    boolean(out, "drawChart", answer.drawChart || (keptChart && chart));
     boolean(out, "drawCoverage", answer.drawCoverage);
     key(out, "coverageTitle");
     if (answer.coverageTitle) {
@@ -443,7 +414,12 @@ std::string WebBench::answerJson(const BenchAnswer& answer) {
     } else {
         out += "null";
     }
-    if (answer.drawChart && !chart) text(out, "chartTitle", ChartTitle(model_->state().DisplayMode));
+    if (answer.drawChart && !chart) text(out, "chartTitle", ChartTitle(session_->state().DisplayMode));
+    key(out, "theory");
+    out += '{';
+    boolean(out, "offered", session_->theoryOffered() && session_->chartShown().has_value());
+    boolean(out, "shown", session_->theoryShown());
+    out += '}';
     appendView(out);
     return out + "}";
 }
@@ -461,15 +437,9 @@ std::string WebBench::start(std::string_view request) {
         } else {
             seed = r.integer<std::uint64_t>("seed", 0, std::numeric_limits<std::uint64_t>::max());
         }
-        auto state = std::make_unique<ExperimentState>();
-        auto model = std::make_unique<BenchModel>(*state, coefficientDir_);
-        model_.reset();
-        state_ = std::move(state);
-        model_ = std::move(model);
-        coverage_ = std::make_unique<CoverageView>();
-        coverageHeight_ = 0;
-        forgetDrawings();
-        return answerJson(model_->startUp(seed, variant));
+        session_.reset();
+        session_ = std::make_unique<BenchSession>(coefficientDir_);
+        return answerJson(session_->model().startUp(seed, variant));
     } catch (const Refused& e) {
         return refusal(e.what());
     }
@@ -478,7 +448,8 @@ std::string WebBench::start(std::string_view request) {
 std::string WebBench::act(std::string_view request) {
     try {
         const Request r(request);
-        if (!model_) throw Refused("no bench: start one first");
+        if (!session_) throw Refused("no bench: start one first");
+        BenchModel& model = session_->model();
         const std::string& action = r.string("do");
         BenchAnswer answer;
         const auto list = [&] { return static_cast<BenchListId>(r.named("list", ListControlNames, "list")); };
@@ -490,23 +461,23 @@ std::string WebBench::act(std::string_view request) {
                 throw Refused("\"text\" is longer than " + std::to_string(MaxJournalTextBytes) + " bytes");
             }
             if (action == "text") {
-                model_->setText(id, value);
+                model.setText(id, value);
             } else if (action == "type") {
-                answer = model_->type(id, value);
+                answer = model.type(id, value);
             } else {
-                answer = model_->choose(id, value);
+                answer = model.choose(id, value);
             }
         } else if (action == "leave") {
             r.onlyKeys({"do", "list"});
             if (list() != BenchListId::CorrelationTime) throw Refused("only ComTkorr is left with \"leave\"");
-            model_->leaveCorrelationTimeList();
+            model.leaveCorrelationTimeList();
         } else if (action == "display") {
             r.onlyKeys({"do", "display"});
-            answer = model_->chooseDisplay(
+            answer = model.chooseDisplay(
                 static_cast<DisplayCode>(r.named("display", DisplayOptionNames, "display") + 1));
         } else if (action == "task") {
             r.onlyKeys({"do", "task"});
-            model_->chooseTask(static_cast<TaskCode>(r.named("task", TaskItemNames, "task") + 1));
+            model.chooseTask(static_cast<TaskCode>(r.named("task", TaskItemNames, "task") + 1));
         } else if (action == "study") {
             r.onlyKeys({"do", "stopBefore"});
             // A study stopped as «Остановить» stops it before pass P: the
@@ -516,7 +487,7 @@ std::string WebBench::act(std::string_view request) {
                                                         : 0;
             // The page saw the progress of pass P - 1: the passes before it
             // ran, and need only draw their numbers again.
-            answer = model_->study(
+            answer = model.study(
                 [this, stopBefore](int pass, int passes) {
                     if (pass == stopBefore) return PassAnswer::Discard;
                     return !progress_ || progress_(pass, passes) ? PassAnswer::Go : PassAnswer::Discard;
@@ -525,21 +496,28 @@ std::string WebBench::act(std::string_view request) {
         } else {
             r.onlyKeys({"do"});
             if (action == "generate") {
-                answer = model_->generate();
+                answer = model.generate();
             } else if (action == "average") {
-                answer = model_->average();
+                answer = model.average();
             } else if (action == "task-menu") {
-                model_->openTaskMenu();
+                model.openTaskMenu();
             } else if (action == "curves") {
-                model_->switchCurves();
+                model.switchCurves();
             } else if (action == "reset") {
-                answer = model_->reset();
+                answer = model.reset();
             } else if (action == "help") {
                 answer.messages.push_back(Message::NoHelp);
+            } else if (action == "theory") {
+                // «Теоретическая кривая» of the chart's menu.
+                if (!model.view().chartOpen || !session_->theoryOffered() || !session_->chartShown()) {
+                    throw Refused("the theory curve is offered on the spread chart only");
+                }
+                const std::string refusal = session_->switchTheory();
+                return answerJson({}, refusal, refusal.empty());
             } else if (action == "chart-closed") {
-                model_->chartClosed();
+                model.chartClosed();
             } else if (action == "coverage-closed") {
-                model_->coverageClosed();
+                model.coverageClosed();
             } else {
                 throw Refused("unknown action " + QuotedForMessage(action));
             }
@@ -572,22 +550,15 @@ std::string WebBench::drawCoverage(std::string_view request) {
         r.onlyKeys({"width", "height"});
         const double W = r.real("width");
         const double H = r.real("height");
-        if (!model_ || !model_->view().coverageOpen) throw Refused("the coverage window is not open");
-        // As GistoGR::DrawCoverage: a picture without room is the drawing's
-        // failure; otherwise the cursor goes home and everything is drawn.
+        if (!session_ || !session_->model().view().coverageOpen) throw Refused("the coverage window is not open");
+        // A picture without room is the drawing's failure; otherwise the
+        // cursor goes home and everything is drawn.
         BenchAnswer answer;
-        Drawing drawing(*model_);
-        if (W <= 0 || H <= 0) {
+        Drawing drawing(session_->model());
+        try {
+            session_->drawCoverage(W, H, drawing);
+        } catch (const std::exception&) {
             answer.messages.push_back(Message::Drawing);
-        } else {
-            model_->moveCoverageCursor(CursorMove::Home);
-            coverageHeight_ = H;
-            coverageDrawn();
-            try {
-                DrawCoveragePicture(model_->state(), *coverage_, W, H, drawing);
-            } catch (const std::exception&) {
-                answer.messages.push_back(Message::Drawing);
-            }
         }
         return coverageAnswer(answer, drawing);
     } catch (const Refused& e) {
@@ -616,32 +587,29 @@ std::string WebBench::coverageKey(std::string_view request) {
             throw Refused("unknown key " + QuotedForMessage(name));
         }
         const double x = name == "to" ? r.real("x") : 0;
-        if (!model_ || !model_->view().coverageOpen || coverageHeight_ <= 0) {
+        if (!session_ || !session_->model().view().coverageOpen || session_->coverageHeight() <= 0) {
             throw Refused("the coverage picture has not been drawn");
         }
         if (name == "to") {
-            const int moves = CoverageCursorMovesTo(*coverage_, x);
+            const int moves = CoverageCursorMovesTo(session_->coverageView(), x);
             step = moves < 0 ? CursorStep::Left : CursorStep::Right;
             presses = std::abs(moves);
         }
         BenchAnswer answer;
         std::optional<Drawing> drawing;
         for (int i = 0; i < presses; ++i) {
-            // As GistoGR::StepCursor: the move reported first, then the
-            // picture drawn again from the kept view; only the last drawing
-            // is handed back.
-            if (step != CursorStep::None) {
-                model_->moveCoverageCursor(step == CursorStep::Right ? CursorMove::Right : CursorMove::Left);
-            }
-            drawing.emplace(*model_);
+            // As the desktop's coverage window steps its cursor: the move
+            // journaled first, then the picture drawn again from the kept
+            // view; only the last drawing is handed back.
+            drawing.emplace(session_->model());
             answer.messages.clear();
             try {
-                StepCoverageCursor(model_->state(), *coverage_, coverageHeight_, step, *drawing);
+                session_->stepCoverageCursor(step, session_->coverageHeight(), *drawing);
             } catch (const std::exception&) {
                 answer.messages.push_back(Message::Drawing);
             }
         }
-        if (!drawing) drawing.emplace(*model_);
+        if (!drawing) drawing.emplace(session_->model());
         return coverageAnswer(answer, *drawing);
     } catch (const Refused& e) {
         return refusal(e.what());
@@ -649,15 +617,16 @@ std::string WebBench::coverageKey(std::string_view request) {
 }
 
 std::string WebBench::saveJournal() const {
-    if (!model_) return refusal("no bench: start one first");
-    const std::string name = journalName(model_->journal().start.variant);
+    if (!session_) return refusal("no bench: start one first");
+    const BenchModel& model = session_->model();
+    const std::string name = JournalFileName(model.journal().start.variant);
     std::string out = "{";
     try {
-        const std::string bytes = WriteJournal(model_->journal());
+        const std::string bytes = WriteJournal(model.journal());
         boolean(out, "ok", true);
         text(out, "name", name);
         text(out, "journal", bytes);
-        boolean(out, "ranCommand", HoldsCommand(model_->journal()));
+        boolean(out, "ranCommand", HoldsCommand(model.journal()));
     } catch (const JournalError&) {
         boolean(out, "ok", true);
         appendMessages(out, {JournalNotSavedText(name)});
@@ -678,31 +647,15 @@ std::string WebBench::openJournal(std::string_view request) {
             boolean(out, "opened", false);
             return out + "}";
         };
-        Journal journal;
-        try {
-            journal = ReadJournal(bytes, name);
-        } catch (const JournalError& e) {
-            return refused(JournalUnreadableText(name, e.line()));
-        }
-        // Replayed aside first: a journal whose numbers were changed is not
-        // trusted, and the bench stays as it was. One that replays as it
-        // recorded is the bench anew.
-        auto state = std::make_unique<ExperimentState>();
-        auto model = std::make_unique<BenchModel>(*state, coefficientDir_);
-        if (const auto mismatch = Replay(*model, journal)) {
-            return refused(JournalNotTrustedText(name, mismatch->entry ? *mismatch->entry + 2 : 1));
-        }
-        model_ = std::move(model);
-        state_ = std::move(state);
-        coverage_ = std::make_unique<CoverageView>();
-        coverageHeight_ = 0;
-        forgetDrawings();
+        // Read and replayed aside: the bench stays as it was unless the
+        // journal replays as it recorded; then it is the bench anew.
+        JournalOpening opening =
+            BenchSession::OpenJournal([&] { return ReadJournal(bytes, name); }, name, coefficientDir_);
+        if (!opening.session) return refused(opening.refusal);
+        session_ = std::move(opening.session);
         // The result windows the journal left open show again, as on the
-        // desktop (MainWindow::showResultWindows).
-        BenchAnswer shown;
-        shown.drawCoverage = model_->view().coverageOpen;
-        if (shown.drawCoverage) shown.coverageTitle = model_->view().coverageTitle;
-        shown.drawChart = model_->view().chartOpen;
+        // desktop.
+        const BenchAnswer shown = session_->reopenedWindows();
         std::string out = answerJson(shown);
         out.pop_back();
         boolean(out, "opened", true);
@@ -727,38 +680,26 @@ void appendRows(std::string& out, std::string_view name, const std::vector<Named
     out += ']';
 }
 
-// The title a report gives a window's picture, as the desktop's
-// (MainWindow::labReport): the window's title and the option's caption.
-std::string pictureTitle(std::string_view windowTitle, const std::string& caption) {
-    const std::size_t first = windowTitle.find_first_not_of(' ');
-    std::string title(first == std::string_view::npos
-                          ? std::string_view()
-                          : windowTitle.substr(first, windowTitle.find_last_not_of(' ') - first + 1));
-    if (!caption.empty()) {
-        title.append(" — «");
-        title.append(caption);
-        title.append("»");
-    }
-    return title;
-}
-
 }  // namespace
 
 std::string WebBench::report() const {
-    if (!model_) return refusal("no bench: start one first");
+    if (!session_) return refusal("no bench: start one first");
+    const BenchModel& model = session_->model();
+    const DisplayCode chartDrawn = session_->chartDrawn();
+    const DisplayCode coverageDrawn = session_->coverageDrawn();
     // The pictures of the open windows, as the desktop takes them: the
     // chart's, then the coverage picture's, each of the display it drew.
     std::vector<DisplayCode> displays;
     std::vector<const char*> windows;
-    if (model_->view().chartOpen && chartDrawn_ != ModeNone) {
-        displays.push_back(chartDrawn_);
+    if (model.view().chartOpen && chartDrawn != ModeNone) {
+        displays.push_back(chartDrawn);
         windows.push_back("chart");
     }
-    if (model_->view().coverageOpen && coverageDrawn_ != ModeNone) {
-        displays.push_back(coverageDrawn_);
+    if (model.view().coverageOpen && coverageDrawn != ModeNone) {
+        displays.push_back(coverageDrawn);
         windows.push_back("coverage");
     }
-    const ReportContent content = ReportContentOf(*model_, model_->journal().start.variant, displays);
+    const ReportContent content = ReportContentOf(model, model.journal().start.variant, displays);
     std::string out = "{";
     boolean(out, "ok", true);
     text(out, "program", content.program);
@@ -774,7 +715,7 @@ std::string WebBench::report() const {
         out += '{';
         text(out, "window", windows[i]);
         text(out, "display", DisplayOptionNames[picture.display - 1]);
-        text(out, "title", pictureTitle(chart ? ChartTitle(picture.display) : model_->view().coverageTitle,
+        text(out, "title", ReportPictureTitle(chart ? ChartTitle(picture.display) : model.view().coverageTitle,
                                         picture.caption));
         out += '}';
     }
@@ -800,6 +741,25 @@ std::string WebBench::report() const {
     return out + "}";
 }
 
+std::string WebBench::chartCsv(std::string_view request) const {
+    try {
+        const Request r(request);
+        r.onlyKeys({"date"});
+        const std::string& date = r.string("date");
+        if (date.size() > 64) throw Refused("\"date\" is longer than 64 bytes");
+        if (!session_ || !session_->model().view().chartOpen) throw Refused("no chart is shown");
+        const std::optional<std::string> csv = session_->chartCsv(date);
+        if (!csv) throw Refused("no chart is shown");
+        std::string out = "{";
+        boolean(out, "ok", true);
+        text(out, "name", ChartCsvFileName);
+        text(out, "csv", *csv);
+        return out + "}";
+    } catch (const Refused& e) {
+        return refusal(e.what());
+    }
+}
+
 std::string WebBench::about() const {
     std::string out = "{";
     boolean(out, "ok", true);
@@ -808,7 +768,7 @@ std::string WebBench::about() const {
     text(out, "version", AboutVersionText);
     text(out, "performers", AboutPerformersText);
     text(out, "licence", AboutLicenceText);
-    text(out, "variant", AboutVariantText(model_ ? model_->journal().start.variant : std::nullopt));
+    text(out, "variant", AboutVariantText(session_ ? session_->model().journal().start.variant : std::nullopt));
     text(out, "button", AboutOkText);
     return out + "}";
 }

@@ -23,12 +23,15 @@
 //
 // Every answer that is not refused is {"ok":true, "messages":[…],
 // "reason":…, "closeChart", "closeCoverage", "drawChart", "drawCoverage",
-// "coverageTitle", "chart", "view"}: the messages as the program shows them
-// (core/messages.h), in order; which result windows close or draw; when the
+// "coverageTitle", "chart", "theory", "view"}: the messages as the program
+// shows them (core/messages.h), in order; which result windows close or draw; when the
 // answer draws the chart, the chart (ChartContent, null with the drawing
 // message added where it cannot be worked out), having reported its points
-// per set (Label14) to the bench as the chart window does; and the whole
-// BenchView after the action.
+// per set (Label14) to the bench as the chart window does; whether the
+// chart's menu offers the theory curve and whether it is shown
+// ({"offered","shown"}); and the whole BenchView after the action. What the
+// result windows keep between answers is the bench session's
+// (core/benchsession.h); this class only translates.
 
 #include <cstdint>
 #include <filesystem>
@@ -38,6 +41,7 @@
 #include <string_view>
 
 #include "core/benchmodel.h"
+#include "core/benchsession.h"
 #include "core/coveragepicture.h"
 #include "core/state.h"
 
@@ -65,8 +69,12 @@ public:
     // ("text", "type", "choose", "leave", "generate", "average", "study",
     // "display", "task-menu", "task", "curves", "reset"): "help" (F1, «Помощь»)
     // and the result windows closed by the student, "chart-closed" and
-    // "coverage-closed". {"do":"study","stopBefore":P} is a study stopped by
-    // «Остановить» before its pass P (the earlier results stand): a page
+    // "coverage-closed"; "theory", the chart menu's «Теоретическая кривая»,
+    // turns the theory curve on or off on the spread chart: the answer
+    // draws the chart kept with it or without it, or gives the message why
+    // it cannot be turned on (refused unless the spread chart is shown).
+    // {"do":"study","stopBefore":P} is a study stopped by «Остановить»
+    // before its pass P (the earlier results stand): a page
     // whose study runs in a worker it cannot reach builds the bench anew
     // from the journal and stops the study there. The page has seen the
     // progress of pass P - 1, so the passes before that one ran: they only
@@ -107,6 +115,12 @@ public:
     // desktop's message that there is no saved experiment).
     std::string restoreJournal(std::string_view request);
 
+    // «Экспорт данных (CSV)…» of the chart's menu, {"date":"dd.MM.yyyy
+    // HH:mm"} (the page's clock): {"ok":true,"name":"график.csv","csv":…},
+    // the file as the desktop writes it (core/benchsession.h ChartCsvOf,
+    // the byte-order mark first). Refused while no chart is shown.
+    std::string chartCsv(std::string_view request) const;
+
     // The lab report of the menu «Печать» (core/reportcontent.h): {"ok":true,
     // "program":…, "variant":… (the number, or "без варианта"),
     // "parameters":[{"name":…,"value":…}…], "readouts":[…] likewise,
@@ -138,29 +152,20 @@ public:
     void setStudyProgress(WebStudyProgress progress) { progress_ = std::move(progress); }
 
     // The bench behind the answers; null before the start.
-    const BenchModel* model() const { return model_.get(); }
+    const BenchModel* model() const { return session_ ? &session_->model() : nullptr; }
 
 private:
     struct Drawing;
-    std::string answerJson(const BenchAnswer& answer);
+    // `message` (a message of the session's, such as the theory curve's
+    // refusal) is shown after the answer's; `keptChart`: the chart the
+    // window keeps is drawn again as it stands.
+    std::string answerJson(const BenchAnswer& answer, std::string_view message = {}, bool keptChart = false);
     std::string coverageAnswer(const BenchAnswer& answer, const Drawing& drawing);
     void appendView(std::string& out) const;
-    // A new bench: nothing drawn yet.
-    void forgetDrawings();
-    // The coverage window draws: the display it names from now on.
-    void coverageDrawn();
 
     std::filesystem::path coefficientDir_;
-    std::unique_ptr<ExperimentState> state_;
-    std::unique_ptr<BenchModel> model_;
-    // What the coverage window keeps between its drawings, and the height of
-    // its picture (0: not drawn since it opened).
-    std::unique_ptr<CoverageView> coverage_;
-    double coverageHeight_ = 0;
-    // The displays the result windows last drew (the chart's, the coverage
-    // picture's), which the report names; ModeNone: not drawn.
-    DisplayCode chartDrawn_ = ModeNone;
-    DisplayCode coverageDrawn_ = ModeNone;
+    // The bench and what its result windows keep (core/benchsession.h).
+    std::unique_ptr<BenchSession> session_;
     WebStudyProgress progress_;
 };
 

@@ -25,6 +25,7 @@ public:
     std::string saveJournal() const { return bench_.saveJournal(); }
     std::string openJournal(const std::string& request) { return bench_.openJournal(request); }
     std::string report() const { return bench_.report(); }
+    std::string chartCsv(const std::string& request) const { return bench_.chartCsv(request); }
     std::string about() const { return bench_.about(); }
     std::string restoreJournal(const std::string& request) { return bench_.restoreJournal(request); }
     static std::string layout() { return estlab::WebBench::layout(); }
@@ -55,6 +56,7 @@ EMSCRIPTEN_BINDINGS(estlab) {
         .function("openJournal", &PageBench::openJournal)
         .function("setStudyProgress", &PageBench::setStudyProgress)
         .function("report", &PageBench::report)
+        .function("chartCsv", &PageBench::chartCsv)
         .function("about", &PageBench::about)
         .function("restoreJournal", &PageBench::restoreJournal)
         .class_function("layout", &PageBench::layout)

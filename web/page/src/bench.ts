@@ -32,6 +32,8 @@ export const methods = {
   // These two are read whole by report.ts and about.ts (BenchClient.text).
   report: onBench<void, Answered<{ ok: true }>>(),
   about: onBench<void, { ok: true }>(),
+  // The chart's data as the desktop's CSV file, dated by the page's clock.
+  chartCsv: onBench<{ date: string }, Answered<BenchAnswer & { name?: string }>>(),
 };
 
 export type Methods = {
@@ -147,6 +149,10 @@ export interface BenchAnswer {
   coverageTitle?: string | null;
   chart?: ChartData | null;
   chartTitle?: string;
+  // Whether the chart's menu offers the theory curve, and whether it is on.
+  theory?: { offered: boolean; shown: boolean };
+  // The chart's data as the desktop's CSV file (chartCsv).
+  csv?: string;
   view?: BenchView;
   // A journal opened: a new bench from here on.
   opened?: boolean;

@@ -1,7 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The chart window: a floating panel (panel.ts) that draws the chart the bench hands
 // over (ChartContent, core/chartcontent.h) with uPlot, as it stands: title,
-// axis titles, the sets one after another, empty points left as gaps.
+// axis titles, the sets one after another, empty points left as gaps. Its
+// context menu (a right-click, or a long-press, which the panel turns into
+// `contextmenu`) has the desktop's chart items: the picture copied or saved as PNG, the
+// data exported as the desktop's CSV file (WebBench's chartCsv), the zoom
+// reset, the grid, and on the spread chart the theory curve, which the
+// bench turns on or off and draws (WebBench's "theory").
 import uPlot from "uplot";
 import type { ChartData } from "./bench";
 import { FloatingPanel } from "./panel";
@@ -10,6 +15,15 @@ import { FloatingPanel } from "./panel";
 // and dashed.
 const setColours = ["#0000ff", "#ff0000", "#008000", "#ff00ff", "#808000", "#008080", "#800000", "#000080"];
 
+// The menu's texts, as the desktop's chart menu words them.
+const copyPictureText = "Копировать изображение";
+const savePictureText = "Сохранить изображение…";
+const exportDataText = "Экспорт данных (CSV)…";
+const resetZoomText = "Сбросить масштаб";
+const gridText = "Сетка";
+const theoryText = "Теоретическая кривая";
+const pictureFileName = "график.png";
+
 export class ChartPanel {
   readonly element: HTMLElement;
   private readonly panel: FloatingPanel;
@@ -17,9 +31,20 @@ export class ChartPanel {
   private plot: uPlot | null = null;
   // The chart's values as a table for a screen reader (visually hidden).
   private readonly values: HTMLElement;
+  private chart: ChartData | null = null;
+  private grid = true;
+  private readonly menu: ChartMenu;
 
-  // `screen`: the analyzer's screen the panel lies over when it shows.
-  constructor(parent: HTMLElement, private readonly screen: HTMLElement | null, onClose: () => void) {
+  // `screen`: the analyzer's screen the panel lies over when it shows;
+  // `onTheory`: «Теоретическая кривая» chosen from the menu; `onExport`:
+  // «Экспорт данных (CSV)…».
+  constructor(
+    parent: HTMLElement,
+    private readonly screen: HTMLElement | null,
+    onClose: () => void,
+    onTheory: () => void,
+    onExport: () => void,
+  ) {
     this.panel = new FloatingPanel(parent, {
       id: "GrForm",
       className: "chart-panel",
@@ -35,7 +60,59 @@ export class ChartPanel {
     this.values = document.createElement("div");
     this.values.className = "chart-values";
     this.element.append(this.body, this.values);
+    this.menu = new ChartMenu(parent, {
+      copy: () => this.copyPicture(),
+      save: () => this.savePicture(),
+      exportData: onExport,
+      resetZoom: () => this.redraw(),
+      grid: () => {
+        this.grid = !this.grid;
+        this.redraw();
+      },
+      theory: onTheory,
+    });
+    this.body.addEventListener("contextmenu", (e) => {
+      e.preventDefault();
+      // A menu key gives no place: the menu opens at the chart's corner.
+      const r = this.body.getBoundingClientRect();
+      const x = e.clientX || r.left + 8;
+      const y = e.clientY || r.top + 8;
+      this.menu.open(x, y, this.chart !== null, this.grid);
+    });
   }
+
+  // Whether the menu offers the theory curve (the spread chart shown) and
+  // whether it is on, as the bench says after each answer.
+  setTheory(offered: boolean, shown: boolean): void {
+    this.menu.setTheory(offered, shown);
+  }
+
+  // The chart drawn again as it stands, at full extent (the zoom reset).
+  private redraw(): void {
+    if (this.chart) this.show(this.chart, this.chart.title);
+  }
+
+  private pictureBlob(): Promise<Blob | null> {
+    const canvas = this.body.querySelector("canvas");
+    if (!canvas) return Promise.resolve(null);
+    return new Promise((resolve) => canvas.toBlob(resolve, "image/png"));
+  }
+
+  private copyPicture(): void {
+    void this.pictureBlob().then((blob) => {
+      if (!blob || typeof ClipboardItem === "undefined") return;
+      // Refused where the browser keeps its clipboard from the page.
+      navigator.clipboard.write([new ClipboardItem({ "image/png": blob })]).catch(() => {});
+    });
+  }
+
+  private savePicture(): void {
+    void this.pictureBlob().then((blob) => {
+      if (!blob) return;
+      download(blob, pictureFileName);
+    });
+  }
+
 
   get open(): boolean {
     return !this.element.hidden;
@@ -43,6 +120,8 @@ export class ChartPanel {
 
   hide(): void {
     this.panel.hide();
+    this.menu.close(false);
+    this.chart = null;
     this.plot?.destroy();
     this.plot = null;
     this.values.replaceChildren();
@@ -56,6 +135,7 @@ export class ChartPanel {
     this.plot = null;
     this.panel.setTitle(chart ? chart.title : title);
     this.values.replaceChildren();
+    this.chart = chart;
     if (!chart) {
       this.panel.placeOver(this.screen);
       return;
@@ -112,8 +192,9 @@ export class ChartPanel {
             label: chart.xTitle,
             splits: chart.step > 0 ? () => xs.filter(splitAt) : undefined,
             values: (_u, splits) => splits.map((i) => label(Math.round(i))),
+            grid: { show: this.grid },
           },
-          { label: chart.yTitle },
+          { label: chart.yTitle, grid: { show: this.grid } },
         ],
         series,
       },
@@ -182,4 +263,138 @@ function valuesTable(chart: ChartData, data: (number | null)[][], names: string[
   const box = document.createElement("div");
   box.append(table, all);
   return box;
+}
+
+// Hands a file to the browser's downloads.
+export function download(blob: Blob, name: string): void {
+  const link = document.createElement("a");
+  link.href = URL.createObjectURL(blob);
+  link.download = name;
+  link.click();
+  setTimeout(() => URL.revokeObjectURL(link.href), 1000);
+}
+
+interface ChartMenuActions {
+  copy(): void;
+  save(): void;
+  exportData(): void;
+  resetZoom(): void;
+  grid(): void;
+  theory(): void;
+}
+
+// The chart's context menu as a menu of the WAI-ARIA pattern: role menu,
+// its items menuitem or menuitemcheckbox, the arrows (Home, End) move
+// among the items that can be taken, Enter or Space takes one, Esc and Tab
+// close the menu only (the focus back where it was), a click elsewhere
+// closes it.
+class ChartMenu {
+  private readonly element: HTMLElement;
+  private readonly pictureItems: HTMLButtonElement[];
+  private readonly gridItem: HTMLButtonElement;
+  private readonly theoryItem: HTMLButtonElement;
+  private returnFocus: HTMLElement | null = null;
+
+  constructor(parent: HTMLElement, actions: ChartMenuActions) {
+    this.element = document.createElement("div");
+    this.element.className = "menu-items chart-menu";
+    this.element.id = "GrFormMenu";
+    this.element.setAttribute("role", "menu");
+    this.element.setAttribute("aria-label", "ГРАФИКИ");
+    this.element.hidden = true;
+    const item = (id: string, text: string, run: () => void, checkbox = false): HTMLButtonElement => {
+      const b = document.createElement("button");
+      b.type = "button";
+      b.id = id;
+      b.tabIndex = -1;
+      b.setAttribute("role", checkbox ? "menuitemcheckbox" : "menuitem");
+      if (checkbox) b.setAttribute("aria-checked", "false");
+      const span = document.createElement("span");
+      span.textContent = text;
+      b.append(span);
+      b.addEventListener("click", () => {
+        this.close(true);
+        run();
+      });
+      this.element.append(b);
+      return b;
+    };
+    this.pictureItems = [
+      item("GrFormCopy", copyPictureText, () => actions.copy()),
+      item("GrFormSave", savePictureText, () => actions.save()),
+      item("GrFormExport", exportDataText, () => actions.exportData()),
+    ];
+    const line = document.createElement("hr");
+    line.setAttribute("role", "separator");
+    this.element.append(line);
+    item("GrFormResetZoom", resetZoomText, () => actions.resetZoom());
+    this.gridItem = item("GrFormGrid", gridText, () => actions.grid(), true);
+    this.theoryItem = item("GrFormTheory", theoryText, () => actions.theory(), true);
+    this.theoryItem.hidden = true;
+    parent.append(this.element);
+
+    this.element.addEventListener("keydown", (e) => {
+      const items = this.takeable();
+      const at = items.indexOf(document.activeElement as HTMLButtonElement);
+      const focus = (i: number) => items[(i + items.length) % items.length]?.focus();
+      if (e.key === "ArrowDown") {
+        focus(at + 1);
+      } else if (e.key === "ArrowUp") {
+        focus(at < 0 ? -1 : at - 1);
+      } else if (e.key === "Home") {
+        focus(0);
+      } else if (e.key === "End") {
+        focus(-1);
+      } else if (e.key === "Escape") {
+        this.close(true);
+      } else if (e.key === "Tab") {
+        this.close(true);
+      } else {
+        return;
+      }
+      // Esc closes the menu and goes no further: it is not «Выход» then.
+      e.preventDefault();
+      e.stopPropagation();
+    });
+    document.addEventListener(
+      "pointerdown",
+      (e) => {
+        if (!this.element.hidden && !this.element.contains(e.target as Node)) this.close(false);
+      },
+      true,
+    );
+  }
+
+  setTheory(offered: boolean, shown: boolean): void {
+    this.theoryItem.hidden = !offered;
+    this.theoryItem.setAttribute("aria-checked", String(shown));
+  }
+
+  // Opens at (x, y) of the viewport; before a drawing there is nothing to
+  // copy, save or export.
+  open(x: number, y: number, drawn: boolean, grid: boolean): void {
+    for (const b of this.pictureItems) b.disabled = !drawn;
+    this.gridItem.setAttribute("aria-checked", String(grid));
+    this.returnFocus = document.activeElement as HTMLElement | null;
+    this.element.hidden = false;
+    // Kept inside the window.
+    const w = this.element.offsetWidth;
+    const h = this.element.offsetHeight;
+    this.element.style.left = `${Math.max(0, Math.min(x, window.innerWidth - w))}px`;
+    this.element.style.top = `${Math.max(0, Math.min(y, window.innerHeight - h))}px`;
+    this.takeable()[0]?.focus();
+  }
+
+  close(refocus: boolean): void {
+    if (this.element.hidden) return;
+    this.element.hidden = true;
+    if (refocus) this.returnFocus?.focus();
+    this.returnFocus = null;
+  }
+
+  private takeable(): HTMLButtonElement[] {
+    return Array.from(this.element.querySelectorAll<HTMLButtonElement>("button")).filter(
+      (b) => !b.disabled && !b.hidden,
+    );
+  }
 }

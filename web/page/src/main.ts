@@ -16,7 +16,7 @@ import {
   type Methods,
   type ScaleRequest,
 } from "./bench";
-import { ChartPanel } from "./chart";
+import { ChartPanel, download } from "./chart";
 import { buildBench, type BuiltBench } from "./controls";
 import { CoveragePanel } from "./coverage";
 import { installDisplayMenu } from "./displaymenu";
@@ -79,8 +79,12 @@ class Page {
     window.append(title);
     this.menus = buildMenus(layout, window, (name) => this.menu(name));
     this.built = buildBench(layout, window);
-    this.chart = new ChartPanel(document.body, document.getElementById("FRM1Pic"), () =>
-      this.act({ do: "chart-closed" }),
+    this.chart = new ChartPanel(
+      document.body,
+      document.getElementById("FRM1Pic"),
+      () => this.act({ do: "chart-closed" }),
+      () => this.act({ do: "theory" }),
+      () => this.exportChart(),
     );
     this.coverage = new CoveragePanel(document.body, document.getElementById("FRM1Pic"), layout.palette, {
       draw: (size) => this.coverageCall(() => this.bench.call("drawCoverage", size)),
@@ -221,6 +225,23 @@ class Page {
     });
   }
 
+  // «Экспорт данных (CSV)…» of the chart: the desktop's file, dated by the
+  // page's clock as the desktop dates it.
+  private exportChart(): void {
+    const now = new Date();
+    const two = (n: number) => String(n).padStart(2, "0");
+    const date = `${two(now.getDate())}.${two(now.getMonth() + 1)}.${now.getFullYear()} ${two(now.getHours())}:${two(now.getMinutes())}`;
+    this.queue = this.queue.then(() =>
+      this.bench.call("chartCsv", { date }).then((answer) => {
+        if (answer.ok && answer.csv !== undefined && answer.name) {
+          download(new Blob([answer.csv], { type: "text/csv;charset=utf-8" }), answer.name);
+        } else if (!answer.ok) {
+          console.error("estlab: request refused:", answer.error);
+        }
+      }),
+    );
+  }
+
   private saveJournal(): void {
     this.queue = this.queue.then(() =>
       this.bench.call("saveJournal").then((answer) => {
@@ -264,6 +285,7 @@ class Page {
     if (answer.closeChart) this.chart.hide();
     if (answer.drawChart) this.chart.show(answer.chart ?? null, answer.chartTitle ?? "");
     if (answer.view && !answer.view.chartOpen) this.chart.hide();
+    if (answer.theory) this.chart.setTheory(answer.theory.offered, answer.theory.shown);
     if (answer.closeCoverage || (answer.view && !answer.view.coverageOpen)) this.coverage.hide();
     if (answer.drawCoverage || (answer.view?.coverageOpen && !this.coverage.open)) {
       this.coverage.show(answer.coverageTitle ?? answer.view?.coverageTitle ?? "");
