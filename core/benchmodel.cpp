@@ -238,7 +238,7 @@ BenchAnswer& BenchModel::track(BenchAnswer& answer) {
 
 void BenchModel::derivePointCount() {
     try {
-        s_.PointCount = ChartPointCount(s_);
+        s_.PointCount = ChartPointCount(s_, experiment_.studyCurveValues());
     } catch (const ProcError&) {
         // The chart cannot be drawn (its drawing says so); the count stays.
     }
@@ -246,7 +246,7 @@ void BenchModel::derivePointCount() {
 
 ChartContent BenchModel::drawChart() {
     derivePointCount();
-    ChartContent chart = ChartOf(s_);
+    ChartContent chart = ChartOf(s_, experiment_.studyCurveValues());
     if (s_.DisplayMode == ModeSko) NameStudyCurves(chart, experiment_.studyCurves());
     return chart;
 }
