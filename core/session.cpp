@@ -9,10 +9,19 @@
 #include "core/generator.h"
 #include "core/numeric.h"
 #include "core/numtext.h"
+#include "core/refusal.h"
 #include "core/scopeexit.h"
 #include "core/spectrum.h"
 
 namespace estlab {
+
+namespace {
+
+// Why a command has nothing to work on after a start-up that could not
+// generate.
+constexpr const char* kNoSignal = "сигнала нет: генерация сигнала не удалась, нажмите «Запуск»";
+
+}  // namespace
 
 std::optional<int> ParseVariant(std::string_view text) {
     if (text.empty() || text.size() > 4) return std::nullopt;
@@ -100,15 +109,16 @@ RunParameters Experiment::runNow() const {
 
 float Experiment::average(const AveragingInputs& texts) {
     // Without a signal there is nothing to average: the buffer holds zeros.
-    if (!hasSignal()) throw CommandFailed(Message::Averaging);
+    if (!hasSignal()) throw CommandFailed(Message::Averaging, kNoSignal);
     float drawn = 0;
     AveragingOutcome outcome;
     try {
         outcome = AverageFromTexts(s_, texts, &drawn);
     } catch (const std::exception&) {
-        throw CommandFailed(Message::Averaging);
+        std::string why = AveragingRefusal(texts);
+        throw CommandFailed(Message::Averaging, why.empty() ? RangeFailureText : why);
     }
-    if (outcome == AveragingOutcome::TooLarge) throw CommandFailed(Message::TooLarge);
+    if (outcome == AveragingOutcome::TooLarge) throw CommandFailed(Message::TooLarge, AveragingRefusal(texts));
     averagedCurrentSignal_ = true;
     averaging_ = runNow();
     averaging_->betaText = texts.BetaText;
@@ -128,7 +138,7 @@ void Experiment::chooseTask(TaskCode task) { s_.TaskMode = task; }
 
 StudyRun Experiment::study(const StudyInputs& texts, const BetweenStudyPasses& between, std::int32_t drawOnlyBefore) {
     // Without a signal a study would measure a buffer of zeros.
-    if (!hasSignal() && s_.TaskMode != TaskAveraging) throw CommandFailed(Message::Study);
+    if (!hasSignal() && s_.TaskMode != TaskAveraging) throw CommandFailed(Message::Study, kNoSignal);
     const std::int16_t curvesBefore = s_.CurveCount;
     if (s_.MultiCurve == 1) {
         // The count stops at the 16-bit limit; long before it every study
@@ -225,7 +235,16 @@ StudyRun Experiment::study(const StudyInputs& texts, const BetweenStudyPasses& b
         curves_.assign(1, curve);
         curveValues_.assign(1, std::move(values));
     }
-    if (failed) throw CommandFailed(Message::Study);
+    if (failed) {
+        std::string why = StudyRefusal(texts, againstStep);
+        const std::int32_t points = againstStep ? StudyStepPoints : s_.SampleCount;
+        if (why.empty() && s_.MultiCurve == 1 &&
+            StudyResultIndex(s_, againstStep, points) >= static_cast<std::int64_t>(LongBuffer)) {
+            why = "кривая " + formatInt(s_.CurveCount) + " не помещается в " +
+                  formatInt(static_cast<std::int64_t>(LongBuffer)) + " точек результатов: нажмите «Сброс»";
+        }
+        throw CommandFailed(Message::Study, why.empty() ? RangeFailureText : why);
+    }
     return run;
 }
 
