@@ -87,7 +87,8 @@ void Experiment::generate(const std::string& kindText, const std::string& tauTex
     try {
         GenerateSignal(s_, GeneratorInputs{tauText, kindText, coefficientDir_});
     } catch (const std::exception& e) {
-        throw CommandFailed(Message::Generation, e.what());
+        // The file and what the system said of it, as the system says it.
+        throw CommandFailed(Message::Generation, std::string("файл коэффициентов не прочитан: ") + e.what());
     }
     averagedCurrentSignal_ = false;
     signal_ = RunParameters{};
