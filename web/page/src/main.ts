@@ -247,7 +247,12 @@ class Page {
     this.journals.save(await this.bench.call("saveJournal"));
     // How many answers the page has shown, for whoever drives it (the tests).
     document.body.dataset.answers = String(++this.answered);
-    for (const text of answer.messages ?? []) await this.messages.show(text);
+    // What is wrong goes with the first message: the command's.
+    let reason = answer.reason ?? "";
+    for (const text of answer.messages ?? []) {
+      await this.messages.show(text, reason);
+      reason = "";
+    }
   }
 
   private show(view: BenchView): void {

@@ -4,6 +4,7 @@
 export class MessageBox {
   private readonly dialog: HTMLDialogElement;
   private readonly text: HTMLElement;
+  private readonly reason: HTMLElement;
 
   constructor(parent: HTMLElement) {
     this.dialog = document.createElement("dialog");
@@ -11,14 +12,18 @@ export class MessageBox {
     this.dialog.className = "message";
     this.text = document.createElement("p");
     this.text.id = "MessageText";
-    this.dialog.setAttribute("aria-describedby", this.text.id);
+    // What is wrong, under the fixed message of a refusal.
+    this.reason = document.createElement("p");
+    this.reason.id = "MessageReason";
+    this.reason.hidden = true;
+    this.dialog.setAttribute("aria-describedby", `${this.text.id} ${this.reason.id}`);
     const form = document.createElement("form");
     form.method = "dialog";
     const ok = document.createElement("button");
     ok.textContent = "OK";
     ok.id = "MessageOk";
     form.append(ok);
-    this.dialog.append(this.text, form);
+    this.dialog.append(this.text, this.reason, form);
     parent.append(this.dialog);
   }
 
@@ -26,9 +31,12 @@ export class MessageBox {
     return this.dialog.open;
   }
 
-  // Shows one message; resolves once it is acknowledged.
-  show(text: string): Promise<void> {
+  // Shows one message, with what is wrong under it when given; resolves
+  // once it is acknowledged.
+  show(text: string, reason = ""): Promise<void> {
     this.text.textContent = text;
+    this.reason.textContent = reason;
+    this.reason.hidden = reason === "";
     this.dialog.showModal();
     return new Promise((resolve) => this.dialog.addEventListener("close", () => resolve(), { once: true }));
   }
