@@ -251,6 +251,11 @@ TEST_F(GrFormTest, SeveralCurvesKeepThePointsOfTheirOwnStudies) {
         }
     }
     EXPECT_EQ(state->PointCount, 48);
+    // The export has a column per curve; the shorter one's cells end empty.
+    const QStringList rows = ChartCsv(m, {}).split(QStringLiteral("\r\n"));
+    EXPECT_EQ(rows.at(1), QStringLiteral("n;C.K.O. оценки (1: M 64, шаг 1, τ 10);C.K.O. оценки (2: M 64, шаг 1, τ 10)"));
+    EXPECT_EQ(rows.at(2), QStringLiteral("1;%1;%2").arg(QString::fromStdString(formatGeneral(expected[0])), QString::fromStdString(formatGeneral(expected[32]))));
+    EXPECT_EQ(rows.at(33), QStringLiteral("32;%1;").arg(QString::fromStdString(formatGeneral(expected[31]))));
 }
 
 TEST_F(GrFormTest, ANewLookAtTheWindowKeepsTheChartTheBenchHandedOver) {
