@@ -11,6 +11,8 @@
 #include <cmath>
 #include <cstdint>
 #include <span>
+#include <string_view>
+#include <vector>
 
 #include "core/benchlists.h"
 #include "core/coveragepicture.h"
@@ -213,6 +215,40 @@ inline constexpr LayoutControl ValuesPanelControls[] = {
     {"FRM1Label6", ControlKind::ReadOut, 2310, 1890, 645, 255, ReadoutStartText, true, NoTab},
     {"FRM1Label4", ControlKind::ReadOut, 2310, 480, 645, 255, ReadoutStartText, true, NoTab},
 };
+
+// Which label captions each list and read-out: what a screen reader says
+// with it (both front ends name a list or a read-out from this table).
+struct LayoutCaption {
+    const char* control;  // a list or read-out
+    const char* label;    // the label that captions it
+};
+inline constexpr LayoutCaption ControlCaptions[] = {
+    {"ComSignal", "Label8"},     {"ComTkorr", "Label7"},     {"ComN", "Label1"},
+    {"ComM", "Label2"},          {"ComTysred", "Label6"},    {"ComBeta", "Label5"},
+    {"FRM1Label4", "FRM1Label8"}, {"Label12", "Label13"},    {"Label16", "Label17"},
+    {"FRM1Label7", "Label9"},    {"FRM1Label6", "Label4"},   {"Label14", "Label15"},
+    {"Label10", "Label11"},      {"Label3", "Label19"},      {"Label18", "Label20"},
+};
+// The caption label of a list or read-out, nullptr if it has none.
+constexpr const char* CaptionLabelOf(std::string_view control) {
+    for (const LayoutCaption& c : ControlCaptions) {
+        if (control == c.control) return c.label;
+    }
+    return nullptr;
+}
+
+// The read-out of the true mean, which lies hidden under the analyzer's
+// screen for the teacher: no screen reader, search or selection may reach
+// its number.
+inline constexpr const char* HiddenReadoutName = "Label21";
+
+// A container's controls in reading order, as indices into `controls`: by
+// rows from the top (controls whose tops lie within a few pixels share a
+// row), each row from the left, lines (nothing to read) first, except that
+// of two controls that overlap
+// the lower one comes first, so that a front end that stacks its controls
+// in the order it makes them can make them in this order.
+std::vector<std::size_t> ReadingOrder(std::span<const LayoutControl> controls);
 
 struct LayoutContainer {
     const char* name;  // nullptr: the client area of the window

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/coveragepicture.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/coverage.h"
@@ -13,6 +14,8 @@ namespace {
 
 constexpr int kBins = CoverageBins;
 constexpr int kHalfBins = 32;
+// The histogram's counts, one past the bins drawn.
+constexpr std::size_t kHistogramSlots = decltype(ExperimentState::EstimateHistogram){}.size();
 constexpr double kCircleRadius = 10;
 // The fixed vertical scale: a count of 27 reaches 25 twips below the top.
 constexpr double kFullCount = 27;
@@ -22,6 +25,22 @@ constexpr double kFullCount = 27;
 float finite(float v) {
     if (!std::isfinite(v)) throw ProcError("float overflow");
     return v;
+}
+
+// The cursor one key press further, as StepCoverageCursor moves it.
+float movedCursor(float cursorX, float binWidth, CursorStep cursorStep) {
+    int step = 0;
+    if (cursorStep == CursorStep::Left) step = 1;
+    if (cursorStep == CursorStep::Right) step = -1;
+    return toFloat32(cursorX - step * static_cast<double>(binWidth) / 2);
+}
+
+// The bin whose step is drawn under the cursor, worked as the read-out
+// works it (see drawIntervalsAndReadOuts); a double so that no cursor
+// overflows it.
+double binUnder(float cursorX, float binWidth) {
+    const float o = cursorX / binWidth - static_cast<float>(kHalfBins);
+    return std::floor(static_cast<double>(o) + kHalfBins - 0.5);
 }
 
 // Bins 0..62 get a flat step and a riser up or down to the next bin's level;
@@ -118,16 +137,38 @@ void DrawCoveragePicture(ExperimentState& s, CoverageView& v, double W, double H
 void StepCoverageCursor(ExperimentState& s, CoverageView& v, double H, CursorStep cursorStep,
                         CoverageSurface& out) {
     s.CoveredCount = 0;
-    int step = 0;
-    if (cursorStep == CursorStep::Left) step = 1;
-    if (cursorStep == CursorStep::Right) step = -1;
 
     out.clear();
     drawSteps(v, out);
 
     // No bound: the cursor may leave the picture.
-    v.CursorX = toFloat32(v.CursorX - step * static_cast<double>(v.BinWidth) / 2);
+    v.CursorX = movedCursor(v.CursorX, v.BinWidth, cursorStep);
     drawIntervalsAndReadOuts(s, v, H, out);
+}
+
+int CoverageCursorMovesTo(const CoverageView& v, double x) {
+    const float bw = v.BinWidth;
+    if (!(bw > 0) || !std::isfinite(bw) || !std::isfinite(v.CursorX) || std::isnan(x)) return 0;
+    const auto hasBin = [bw](float cursor) {
+        const double k = binUnder(cursor, bw);
+        return k >= 0 && k < static_cast<double>(kHistogramSlots);
+    };
+    // The walk never needs to pass more than every position of the picture
+    // and the way back from wherever the keys took the cursor.
+    const double far = std::min(std::fabs(static_cast<double>(v.CursorX) / bw) * 2 + 4 * kBins, 1e6);
+    const double wanted = std::clamp(std::floor((x - v.CursorX) / (bw / 2.0) + 0.5), -far, far);
+    const int moves = static_cast<int>(std::fabs(wanted));
+    const CursorStep way = wanted < 0 ? CursorStep::Left : CursorStep::Right;
+    const int sign = wanted < 0 ? -1 : 1;
+    // The last position on the way that has a bin under it; none (the cursor
+    // beyond the picture and sent further away) leaves the cursor alone.
+    int best = 0;
+    float cursor = v.CursorX;
+    for (int i = 1; i <= moves; ++i) {
+        cursor = movedCursor(cursor, bw, way);
+        if (hasBin(cursor)) best = i;
+    }
+    return sign * best;
 }
 
 }  // namespace estlab

@@ -76,4 +76,15 @@ void DrawCoveragePicture(ExperimentState& s, CoverageView& view, double W, doubl
 void StepCoverageCursor(ExperimentState& s, CoverageView& view, double H, CursorStep step,
                         CoverageSurface& out);
 
+// The arrow-key moves (positive: right, negative: left) that take the cursor
+// from where it stands to the half-bin position nearest x twips; half-way
+// between two positions counts for the right one. The cursor goes no further
+// than the outermost positions whose bin count the read-out shows (bins
+// 0..64: half a bin inside the histogram's left end, one bin past its right
+// end), beyond which a key's drawing fails; a cursor the keys took beyond
+// them is brought back to them, or left alone if the point lies further out. Works the moves out
+// with StepCoverageCursor's own float steps, so that making them by keys
+// ends on the same cursor. 0 when the picture has not been drawn.
+int CoverageCursorMovesTo(const CoverageView& view, double x);
+
 }  // namespace estlab

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -111,6 +114,112 @@ TEST_F(CoveragePictureTest, CursorBeyondTheBinsStopsAfterMoving) {
     EXPECT_EQ(view.CursorX, 0.0f);
     EXPECT_EQ(surface.cursorValue, -28.0f);
     EXPECT_EQ(surface.binCount, -1);
+}
+
+// A point on the picture names the half-bin position nearest it, in arrow
+// moves from where the cursor stands; the cursor goes no further than the
+// outermost positions whose bin count the read-out shows: bins 0..64, 10 and
+// 1300 twips here.
+TEST_F(CoveragePictureTest, PointGivesTheMovesToTheHalfBinUnderIt) {
+    struct Case {
+        const char* what;
+        double x;
+        int moves;
+    };
+    const Case cases[] = {
+        {"on the cursor", 640, 0},
+        {"just short of half-way to the next position", 644.9, 0},
+        {"half-way: the right one", 645, 1},
+        {"half-way on the left: the right one, the cursor", 635, 0},
+        {"just left of half-way on the left", 634.9, -1},
+        {"on the edge of bins 31 and 32", 650, 1},
+        {"on the edge of bins 10 and 11", 230, -41},
+        {"the first bin's left edge", 10, -63},
+        {"the picture's left edge", 0, -63},
+        {"left of the picture", -5000, -63},
+        {"the last bin's right edge", 1290, 65},
+        {"the last position", 1300, 66},
+        {"the picture's right edge", kW, 66},
+        {"far right of the picture", 1e12, 66},
+        {"not a number", std::nan(""), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(CoverageCursorMovesTo(view, c.x), c.moves);
+    }
+}
+
+// The moves counted are the moves the keys make: made one by one they end on
+// the position nearest the point and every drawing on the way succeeds, from
+// either end and from a cursor the keys took off the picture.
+TEST_F(CoveragePictureTest, MovesToAPointEndThereByKeys) {
+    // Only the last drawing must succeed: on the way back from off the
+    // picture the keys' drawings fail until a bin lies under the cursor.
+    const auto walk = [&](int moves) {
+        const CursorStep way = moves < 0 ? CursorStep::Left : CursorStep::Right;
+        for (int i = 1; i < std::abs(moves); ++i) {
+            try {
+                StepCoverageCursor(*s, view, kH, way, surface);
+            } catch (const ProcError&) {
+            }
+        }
+        if (moves != 0) StepCoverageCursor(*s, view, kH, way, surface);
+    };
+    struct Case {
+        double x;
+        float cursorX;
+    };
+    const Case cases[] = {{-100, 10}, {1000, 1000}, {333, 330}, {2000, 1300}, {10, 10}, {641, 640}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "from " << view.CursorX << " to " << c.x);
+        walk(CoverageCursorMovesTo(view, c.x));
+        EXPECT_EQ(view.CursorX, c.cursorX);
+        EXPECT_EQ(CoverageCursorMovesTo(view, c.x), 0);
+    }
+    // The keys took the cursor off the picture on the left: a point to the
+    // left leaves it there, a point on the picture brings it back.
+    for (int i = 0; i < 70; ++i) {
+        try {
+            StepCoverageCursor(*s, view, kH, CursorStep::Left, surface);
+        } catch (const ProcError&) {
+        }
+    }
+    EXPECT_LT(view.CursorX, 0.0f);
+    EXPECT_EQ(CoverageCursorMovesTo(view, -2000), 0);
+    walk(CoverageCursorMovesTo(view, 650));
+    EXPECT_EQ(view.CursorX, 650.0f);
+    EXPECT_EQ(surface.cursorValue, 4.5f);
+}
+
+// With bins of a width no float holds exactly, the moves still end on the
+// position nearest the point and never past the ends (0.5 and 65 bin widths).
+TEST(CoverageCursorMovesTo, FollowsTheFloatStepsOfAnInexactBinWidth) {
+    auto s = std::make_unique<ExperimentState>();
+    s->DisplayMode = ModeCoverage1;
+    s->AveragedRealizationCount = 1;
+    CoverageView view;
+    RecordingSurface surface;
+    const double W = 5000.0 / 3 + 30;
+    DrawCoveragePicture(*s, view, W, 3870, surface);
+    for (const double x : {-1.0, 0.0, 734.5, 992.5, 1500.0, W, 1e9}) {
+        SCOPED_TRACE(x);
+        const int moves = CoverageCursorMovesTo(view, x);
+        const CursorStep way = moves < 0 ? CursorStep::Left : CursorStep::Right;
+        for (int i = 0; i < std::abs(moves); ++i) {
+            ASSERT_NO_THROW(StepCoverageCursor(*s, view, 3870, way, surface));
+        }
+        const double half = view.BinWidth / 2.0;
+        const double nearest = std::clamp(x, half, 130 * half);
+        EXPECT_LE(std::fabs(view.CursorX - nearest), half / 2 + 0.01);
+        // One more move beyond an end would fail.
+        if (x <= 0) {
+            EXPECT_THROW(StepCoverageCursor(*s, view, 3870, CursorStep::Left, surface), ProcError);
+        }
+        if (x >= 130 * half) {
+            EXPECT_THROW(StepCoverageCursor(*s, view, 3870, CursorStep::Right, surface), ProcError);
+        }
+        DrawCoveragePicture(*s, view, W, 3870, surface);
+    }
 }
 
 }  // namespace

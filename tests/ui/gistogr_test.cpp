@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -248,6 +249,65 @@ TEST_F(GistoGRTest, ArrowKeysStepTheCursorHalfABin) {
             EXPECT_EQ(label18(), c.key == Qt::Key_Right ? "99" : "1");
         }
     }
+}
+
+// A click or a drag with the left button is the arrow keys that take the
+// cursor to the half-bin under the mouse: the same read-outs, no message,
+// and the cursor stops at the ends where the keys' drawing would fail.
+TEST_F(GistoGRTest, AClickOrDragTakesTheCursorToTheHalfBinUnderTheMouse) {
+    handMade({4.0f, 37.0f, -29.0f}, 0.25f, 0, ModeCoverage1);
+    GistoGR* w = open();
+    const float start = w->view().CursorX;
+    const double halfBinPixels = w->view().BinWidth / 2 / 15.0;
+    const int y = w->Picture1()->height() / 2;
+    const auto pixelOf = [&](int halfBins) {
+        return static_cast<int>(std::lround(start / 15.0 + halfBins * halfBinPixels));
+    };
+    struct Case {
+        const char* what;
+        int halfBins;  // from the middle, where the mouse is put
+        Qt::Key key;
+        int presses;   // the keys that give the same place
+    };
+    const std::vector<Case> cases = {
+        {"right of the middle", 7, Qt::Key_Right, 7},
+        {"left of the middle", -20, Qt::Key_Left, 20},
+        // The last positions lie beyond the picture's right edge: its last
+        // pixel, at 6015 twips, is nearest to 6000, 64 half-bins right of
+        // the middle at 3000.
+        {"on the last pixel", 200, Qt::Key_Right, 64},
+        {"beyond the left end", -200, Qt::Key_Left, 63},
+    };
+    ASSERT_EQ(w->Picture1()->width(), 402);
+    ASSERT_EQ(start, 3000.0f);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        w->DrawCoverage();
+        press(w->Picture1(), c.key, c.presses);
+        const QStringList byKeys = {label3(), label18(), label10()};
+        const float keysX = w->view().CursorX;
+        w->DrawCoverage();
+        shown.clear();
+        const int x = std::clamp(pixelOf(c.halfBins), 0, w->Picture1()->width() - 1);
+        QTest::mouseClick(w->Picture1(), Qt::LeftButton, {}, QPoint(x, y));
+        EXPECT_TRUE(shown.isEmpty());
+        EXPECT_EQ(w->view().CursorX, keysX);
+        EXPECT_EQ((QStringList{label3(), label18(), label10()}), byKeys);
+    }
+    // A drag: the cursor follows the button held down, and stays where
+    // the button is let go.
+    w->DrawCoverage();
+    QTest::mousePress(w->Picture1(), Qt::LeftButton, {}, QPoint(pixelOf(-10), y));
+    EXPECT_EQ(w->view().CursorX, start - 10 * (w->view().BinWidth / 2));
+    QTest::mouseMove(w->Picture1(), QPoint(pixelOf(5), y));
+    QTest::mouseRelease(w->Picture1(), Qt::LeftButton, {}, QPoint(pixelOf(5), y));
+    EXPECT_NEAR(w->view().CursorX, start + 5 * (w->view().BinWidth / 2), 0.01);
+    // The right button is the picture's menu, not the cursor's.
+    const float before = w->view().CursorX;
+    QTest::mousePress(w->Picture1(), Qt::RightButton, {}, QPoint(pixelOf(-30), y));
+    QTest::mouseRelease(w->Picture1(), Qt::RightButton, {}, QPoint(pixelOf(-30), y));
+    EXPECT_EQ(w->view().CursorX, before);
+    if (QWidget* menu = QApplication::activePopupWidget()) menu->close();
 }
 
 // Wherever the focus is, one press moves the cursor once.

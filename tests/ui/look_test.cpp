@@ -496,6 +496,37 @@ TEST_F(LookTest, EveryControlHasItsCaptionAsAccessibleName) {
     EXPECT_EQ(ui().coverage2Option->accessibleDescription(), QStringLiteral("Гистограммы"));
 }
 
+// A screen reader hears a read-out as its caption and its number, and never
+// hears the true mean under the analyzer's screen.
+TEST_F(LookTest, ReadOutsAreNamedByTheirCaptionsAndReadTheirNumbers) {
+    open();
+    const std::pair<QLabel*, QString> readOuts[] = {
+        {ui().meanReadout, QStringLiteral("Оценка среднего <Xo>")},
+        {ui().varianceReadout, QStringLiteral("Оценка дисперсии D")},
+        {ui().coveredShareReadout, QStringLiteral("Кол-во зеленых (%)")},
+        {ui().binCountReadout, QStringLiteral("Гистограмма Y")},
+    };
+    for (const auto& [readOut, caption] : readOuts) {
+        SCOPED_TRACE(readOut->objectName().toStdString());
+        readOut->setText(QStringLiteral("4,469728"));
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(readOut);
+        ASSERT_NE(face, nullptr);
+        EXPECT_EQ(face->text(QAccessible::Name), caption);
+        EXPECT_EQ(face->text(QAccessible::Value), QStringLiteral("4,469728"));
+        ASSERT_NE(face->textInterface(), nullptr);
+        EXPECT_EQ(face->textInterface()->text(0, face->textInterface()->characterCount()), QStringLiteral("4,469728"));
+    }
+    const QString trueMean = ui().trueMeanReadout->text();
+    ASSERT_FALSE(trueMean.isEmpty());
+    QAccessibleInterface* hidden = QAccessible::queryAccessibleInterface(ui().trueMeanReadout);
+    ASSERT_NE(hidden, nullptr);
+    for (QAccessible::Text t : {QAccessible::Name, QAccessible::Description, QAccessible::Value}) {
+        EXPECT_FALSE(hidden->text(t).contains(trueMean.trimmed())) << hidden->text(t).toStdString();
+    }
+    EXPECT_EQ(hidden->textInterface(), nullptr);
+    EXPECT_TRUE(hidden->state().invisible);
+}
+
 TEST(BenchScale, FillsTheScreenInTwentiethsAndNeverShrinks) {
     struct Case {
         QSize available;

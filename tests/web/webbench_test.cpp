@@ -8,8 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -320,6 +322,44 @@ TEST_F(WebBenchTest, CoverageReadOutsAreTheWindowsForEachPictureSize) {
     EXPECT_EQ(texts(a["messages"]), std::vector<std::string>{std::string(MessageText(Message::Drawing))});
     EXPECT_EQ(a["view"]["cursorSteps"].as<int>(), steps);
     EXPECT_EQ(web.model()->journal(), ref.model.journal());
+}
+
+// A point on the picture is the arrow keys that take the cursor to the
+// half-bin under it: the same journal, read-outs and last drawing, from the
+// cursor's place, at both ends and off the picture.
+TEST_F(WebBenchTest, APointOnTheCoveragePictureIsTheArrowKeysToIt) {
+    startBoth(7);
+    both(R"({"do":"average"})", [](BenchModel& m) { return m.average(); });
+    both(R"({"do":"display","display":"OptGisExp"})", [](BenchModel& m) { return m.chooseDisplay(ModeCoverage1); });
+    drawBoth(6015, 3870);
+    for (const double x : {4000.0, 1234.0, 1234.0, -50000.0, 6015.0, 1e300, 2992.5}) {
+        SCOPED_TRACE(x);
+        std::string request = R"({"key":"to","x":)";
+        AppendJsonNumber(request, x);
+        const Json a = call(web.coverageKey(request + "}"));
+        ASSERT_TRUE(a["ok"].flag) << a["error"].text;
+        const int moves = CoverageCursorMovesTo(ref.coverage, x);
+        const CursorStep step = moves < 0 ? CursorStep::Left : CursorStep::Right;
+        std::optional<Recorder> rec;
+        BenchAnswer refAnswer;
+        for (int i = 0; i < std::abs(moves); ++i) {
+            ref.model.moveCoverageCursor(step == CursorStep::Right ? CursorMove::Right : CursorMove::Left);
+            rec.emplace(ref.model);
+            refAnswer.messages.clear();
+            try {
+                StepCoverageCursor(ref.model.state(), ref.coverage, ref.height, step, *rec);
+            } catch (const std::exception&) {
+                refAnswer.messages.push_back(Message::Drawing);
+            }
+        }
+        expectAnswer(a, refAnswer, ref);
+        if (rec) {
+            EXPECT_EQ(commandsOf(a["drawing"]), rec->commands);
+        }
+        EXPECT_TRUE(texts(a["messages"]).empty());
+        EXPECT_EQ(web.model()->journal(), ref.model.journal());
+    }
+    EXPECT_EQ(web.model()->view(), ref.model.view());
 }
 
 TEST_F(WebBenchTest, AStudyStoppedByItsProgressIsTheStoppedStudyOfTheBench) {
@@ -688,6 +728,9 @@ TEST_F(WebBenchTest, MalformedRequestsAreRefusedAndChangeNothing) {
         {"a picture beyond any number", [](WebBench& w) { return w.drawCoverage(R"({"width":1e999,"height":3870})"); }},
         {"a key before the drawing", [](WebBench& w) { return w.coverageKey(R"({"key":"left"})"); }},
         {"an unknown key name", [](WebBench& w) { return w.coverageKey(R"({"key":"up"})"); }},
+        {"a point without its x", [](WebBench& w) { return w.coverageKey(R"({"key":"to"})"); }},
+        {"a point of no number", [](WebBench& w) { return w.coverageKey(R"({"key":"to","x":"1"})"); }},
+        {"an arrow with an x", [](WebBench& w) { return w.coverageKey(R"({"key":"left","x":1})"); }},
         {"a journal without its text", [](WebBench& w) { return w.openJournal(R"({"name":"a.estlab"})"); }},
     };
     for (const Case& c : cases) {
@@ -738,6 +781,36 @@ TEST(WebBenchLayout, NamesEveryControlTheBenchSpeaksOfWithItsKind) {
         EXPECT_NE(std::find(menuItems.begin(), menuItems.end(), task), menuItems.end()) << task;
     }
     EXPECT_EQ(layout["menus"][0]["title"].text, "Задания");
+}
+
+// The page names its lists and read-outs and orders its elements from the
+// layout: each caption a label of the layout, none for the true mean, and
+// each container's reading order every one of its controls once.
+TEST(WebBenchLayout, CarriesTheCaptionsTheHiddenReadOutAndTheReadingOrder) {
+    const Json layout = parseJson(WebBench::layout());
+    EXPECT_EQ(layout["hiddenReadout"].text, "Label21");
+    std::map<std::string, std::string> kinds, captions;
+    for (const Json& container : layout["containers"].items) {
+        std::vector<int> order = container["readingOrder"].numbers<int>();
+        std::sort(order.begin(), order.end());
+        std::vector<int> all(container["controls"].size());
+        for (std::size_t i = 0; i < all.size(); ++i) all[i] = static_cast<int>(i);
+        EXPECT_EQ(order, all);
+        for (const Json& c : container["controls"].items) {
+            kinds[c["name"].text] = c["kind"].text;
+            if (c.has("caption")) captions[c["name"].text] = c["caption"].text;
+        }
+    }
+    for (const char* name : ListControlNames) EXPECT_EQ(kinds[captions[name]], "label") << name;
+    for (const char* name : ReadoutControlNames) {
+        if (std::string_view(name) == "Label21") {
+            EXPECT_EQ(captions.count(name), 0u);
+        } else {
+            EXPECT_EQ(kinds[captions[name]], "label") << name;
+        }
+    }
+    EXPECT_EQ(captions["ComBeta"], "Label5");
+    EXPECT_EQ(captions["FRM1Label4"], "FRM1Label8");
 }
 
 // The page fills each list's drop-down from the layout: every item chosen

@@ -2,6 +2,8 @@
 #include "ui/main/mainlayout.h"
 
 #include <QAbstractItemView>
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
@@ -35,6 +37,7 @@
 #include "core/numtext.h"
 #include "core/state.h"
 #include "ui/common/style.h"
+#include "ui/main/readoutlabel.h"
 #include "ui/platform/textfit.h"
 
 namespace estlab {
@@ -86,48 +89,39 @@ protected:
     }
 };
 
-// A read-out: a white label with a single border whose number is always
-// shown whole. A long number (15 digits) first takes a somewhat smaller
-// font, then the box grows to the right into the free edge of its panel,
-// and only then does the font get smaller still. A short number puts the box
-// back to its own width.
-class ReadOut : public QLabel {
-public:
-    ReadOut(const QString& text, QWidget* parent) : QLabel(text, parent) {}
+}  // namespace
 
-protected:
-    void paintEvent(QPaintEvent*) override {
-        const QString shown = text();
-        const double readable = font().pointSizeF() * 0.8;
-        if (designWidth_ == 0) designWidth_ = width();
-        // Widths of the box for the text at the readable size, and at most.
-        const double needed = QFontMetricsF(withSize(readable)).horizontalAdvance(shown) + margins();
-        const int widest = parentWidget() ? parentWidget()->width() - x() - 4 : width();
-        const int wanted = std::clamp(static_cast<int>(std::ceil(needed)), designWidth_, std::max(designWidth_, widest));
-        if (wanted != width()) {
-            // Not while painting: the next paint shows the new width.
-            QMetaObject::invokeMethod(this, [this, wanted] { resize(wanted, height()); }, Qt::QueuedConnection);
-        }
-
-        QPainter painter(this);
-        drawFrame(&painter);
-        const QRect room = contentsRect().adjusted(indent(), 0, -1, 0);
-        painter.setFont(FontToFit(font(), shown, room.width()));
-        painter.setPen(palette().color(QPalette::WindowText));
-        painter.drawText(room, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+ReadOutLabel::ReadOutLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {}
+void ReadOutLabel::paintEvent(QPaintEvent*) {
+    const QString shown = text();
+    const double readable = font().pointSizeF() * 0.8;
+    if (designWidth_ == 0) designWidth_ = width();
+    // Widths of the box for the text at the readable size, and at most.
+    const double needed = QFontMetricsF(withSize(readable)).horizontalAdvance(shown) + margins();
+    const int widest = parentWidget() ? parentWidget()->width() - x() - 4 : width();
+    const int wanted = std::clamp(static_cast<int>(std::ceil(needed)), designWidth_, std::max(designWidth_, widest));
+    if (wanted != width()) {
+        // Not while painting: the next paint shows the new width.
+        QMetaObject::invokeMethod(this, [this, wanted] { resize(wanted, height()); }, Qt::QueuedConnection);
     }
 
-private:
-    QFont withSize(double points) const {
-        QFont f = font();
-        f.setPointSizeF(points);
-        return f;
-    }
-    // Frame and text margins across the box.
-    double margins() const { return width() - contentsRect().width() + indent() + 2; }
+    QPainter painter(this);
+    drawFrame(&painter);
+    const QRect room = contentsRect().adjusted(indent(), 0, -1, 0);
+    painter.setFont(FontToFit(font(), shown, room.width()));
+    painter.setPen(palette().color(QPalette::WindowText));
+    painter.drawText(room, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+}
 
-    int designWidth_ = 0;
-};
+QFont ReadOutLabel::withSize(double points) const {
+    QFont f = font();
+    f.setPointSizeF(points);
+    return f;
+}
+
+double ReadOutLabel::margins() const { return width() - contentsRect().width() + indent() + 2; }
+
+namespace {
 
 // Sets only the given roles, so that the others still come from the parent.
 // The text colour is that of an enabled control: a disabled one keeps the
@@ -236,7 +230,7 @@ QWidget* makeControl(const Control& c, QWidget* parent, bool topLevelPanel) {
             break;
         case Kind::Label:
         case Kind::ReadOut: {
-            auto* label = c.kind == Kind::ReadOut ? new ReadOut(text, parent) : new QLabel(text, parent);
+            auto* label = c.kind == Kind::ReadOut ? new ReadOutLabel(text, parent) : new QLabel(text, parent);
             label->setTextFormat(Qt::PlainText);
             label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
             if (c.kind == Kind::ReadOut) {
@@ -288,6 +282,69 @@ QWidget* makeControl(const Control& c, QWidget* parent, bool topLevelPanel) {
     return w;
 }
 
+// What a screen reader gets of a read-out: its caption as its name and its
+// number as its value and its text (the toolkit's label would name it by
+// its number and give no text).
+class ReadOutAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
+public:
+    explicit ReadOutAccessible(QLabel* label) : QAccessibleWidget(label, QAccessible::StaticText) {}
+
+    void* interface_cast(QAccessible::InterfaceType t) override {
+        if (t == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
+        return QAccessibleWidget::interface_cast(t);
+    }
+    QString text(QAccessible::Text t) const override {
+        switch (t) {
+            case QAccessible::Name: return widget()->accessibleName();
+            case QAccessible::Value: return shown();
+            default: return QAccessibleWidget::text(t);
+        }
+    }
+
+    // Read-only text: the number as the bench shows it.
+    QString text(int startOffset, int endOffset) const override {
+        return shown().mid(startOffset, endOffset - startOffset);
+    }
+    int characterCount() const override { return static_cast<int>(shown().size()); }
+    void selection(int, int* startOffset, int* endOffset) const override { *startOffset = *endOffset = 0; }
+    int selectionCount() const override { return 0; }
+    void addSelection(int, int) override {}
+    void removeSelection(int) override {}
+    void setSelection(int, int, int) override {}
+    int cursorPosition() const override { return 0; }
+    void setCursorPosition(int) override {}
+    QRect characterRect(int) const override { return {}; }
+    int offsetAtPoint(const QPoint&) const override { return -1; }
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int, int* startOffset, int* endOffset) const override {
+        *startOffset = *endOffset = 0;
+        return {};
+    }
+
+private:
+    QString shown() const { return static_cast<const QLabel*>(widget())->text().trimmed(); }
+};
+
+// The true mean under the analyzer's screen: a node with no name, value or
+// text, marked invisible, so that no screen reader reads the number.
+class HiddenReadOutAccessible : public QAccessibleWidget {
+public:
+    explicit HiddenReadOutAccessible(QWidget* w) : QAccessibleWidget(w, QAccessible::NoRole) {}
+    QString text(QAccessible::Text) const override { return {}; }
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.invisible = true;
+        return s;
+    }
+};
+
+QAccessibleInterface* readOutAccessible(const QString&, QObject* object) {
+    auto* readOut = qobject_cast<ReadOutLabel*>(object);
+    if (!readOut) return nullptr;
+    if (readOut->objectName() == QLatin1String(HiddenReadoutName)) return new HiddenReadOutAccessible(readOut);
+    return new ReadOutAccessible(readOut);
+}
+
 template <typename T>
 T* find(QWidget* root, const char* name) {
     T* w = root->findChild<T*>(QString::fromLatin1(name));
@@ -308,18 +365,31 @@ QString spokenCaption(QString caption) {
 // the analyzer's screen its panel. An option also says in which panel it
 // lies: two of them are «Исходного» and two «Усреднен.».
 void nameControls(QWidget* root, const MainControls& c) {
-    const std::pair<QComboBox*, const char*> listCaptions[] = {
-        {c.kindList, "Label8"}, {c.correlationTimeList, "Label7"}, {c.nList, "Label1"},
-        {c.mList, "Label2"},      {c.stepList, "Label6"}, {c.betaList, "Label5"},
-    };
-    for (const auto& [list, labelName] : listCaptions) {
-        auto* label = find<QLabel>(root, labelName);
-        label->setBuddy(list);
-        list->setAccessibleName(spokenCaption(label->text()));
+    // The lists and read-outs by the captions of core/benchlayout.h; a
+    // read-out's number is its value (ReadOutAccessible).
+    for (const LayoutCaption& pair : ControlCaptions) {
+        auto* captioned = find<QWidget>(root, pair.control);
+        auto* label = find<QLabel>(root, pair.label);
+        captioned->setAccessibleName(spokenCaption(label->text()));
+        if (qobject_cast<QComboBox*>(captioned)) label->setBuddy(captioned);
+    }
+    // The toolkit finds a list's label among the list's siblings only; β's
+    // lies in the frame beside its list, and moves beside it in the same
+    // place on screen, just below the list.
+    auto* betaLabel = find<QLabel>(root, CaptionLabelOf("ComBeta"));
+    if (betaLabel->parentWidget() != c.betaList->parentWidget()) {
+        const QPoint at = betaLabel->mapTo(c.betaList->parentWidget(), QPoint(0, 0));
+        betaLabel->setParent(c.betaList->parentWidget());
+        betaLabel->move(at);
+        betaLabel->stackUnder(c.betaList);
+        betaLabel->show();
     }
     for (QAbstractButton* button : root->findChildren<QAbstractButton*>()) {
         button->setAccessibleName(spokenCaption(button->text()));
     }
+    // A panel by its caption (the toolkit would name a panel inside another
+    // by the outer one's caption).
+    for (QGroupBox* panel : root->findChildren<QGroupBox*>()) panel->setAccessibleName(spokenCaption(panel->title()));
     const QWidget* analyzer = find<QWidget>(root, "SSPanAnalis");
     for (QRadioButton* option : c.options()) {
         for (const QGroupBox* panel : analyzer->findChildren<QGroupBox*>(Qt::FindDirectChildrenOnly)) {
@@ -384,6 +454,7 @@ void buildMenus(QMainWindow& window, MainControls& c) {
 
 MainControls BuildMainLayout(QMainWindow& window) {
     MainControls c;
+    QAccessible::installFactory(readOutAccessible);
 
     window.setWindowTitle(QString::fromUtf8(BenchWindowTitle));
     window.setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -414,7 +485,10 @@ MainControls BuildMainLayout(QMainWindow& window) {
             made.push_back(w);
             if (TakesFocus(control.kind)) tabOrder.emplace_back(control.tab, w);
         }
-        for (auto it = made.rbegin(); it != made.rend(); ++it) (*it)->raise();
+        // Made in the table's stacking, raised in reading order: a screen
+        // reader reads a container's children in the order they are stacked,
+        // and the order keeps the stacking wherever two overlap.
+        for (std::size_t index : ReadingOrder(container.controls)) made[index]->raise();
     }
 
     std::stable_sort(tabOrder.begin(), tabOrder.end(),

@@ -3,12 +3,14 @@
 
 #include <QFontMetricsF>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QWindowStateChangeEvent>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <exception>
 #include <optional>
 
@@ -116,6 +118,20 @@ protected:
     void keyPressEvent(QKeyEvent* event) override {
         event->accept();
         window_.StepCursor(cursorStepOf(*event));
+    }
+
+    // A click or a drag with the left button takes the cursor to the
+    // half-bin under the mouse.
+    void mousePressEvent(QMouseEvent* event) override {
+        if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
+        event->accept();
+        window_.CursorTo(event->position().x() * TwipsPerPixel());
+    }
+
+    void mouseMoveEvent(QMouseEvent* event) override {
+        if (!(event->buttons() & Qt::LeftButton)) return QWidget::mouseMoveEvent(event);
+        event->accept();
+        window_.CursorTo(event->position().x() * TwipsPerPixel());
     }
 
 private:
@@ -405,6 +421,11 @@ void GistoGR::StepCursor(CursorStep step) {
         showDrawingError();
     }
     picture_->update();
+}
+
+void GistoGR::CursorTo(double x) {
+    const int moves = CoverageCursorMovesTo(*view_, x);
+    for (int i = 0; i < std::abs(moves); ++i) StepCursor(moves < 0 ? CursorStep::Left : CursorStep::Right);
 }
 
 void GistoGR::showDrawingError() {

@@ -45,6 +45,10 @@ public:
     // keeps its new place.
     void StepCursor(CursorStep step);
 
+    // A click or drag at x twips of the picture: as many StepCursor moves as
+    // take the cursor to the half-bin under it (CoverageCursorMovesTo).
+    void CursorTo(double x);
+
     // The drawing state kept between full drawings.
     const CoverageView& view() const { return *view_; }
 

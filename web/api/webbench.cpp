@@ -3,6 +3,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <exception>
 #include <limits>
 #include <optional>
@@ -597,32 +598,51 @@ std::string WebBench::drawCoverage(std::string_view request) {
 std::string WebBench::coverageKey(std::string_view request) {
     try {
         const Request r(request);
-        r.onlyKeys({"key"});
         const std::string& name = r.string("key");
+        if (name == "to") {
+            r.onlyKeys({"key", "x"});
+        } else {
+            r.onlyKeys({"key"});
+        }
         CursorStep step = CursorStep::None;
+        // A point on the picture ("to", x in twips) is as many arrow keys as
+        // take the cursor to the half-bin under it, each one journaled.
+        int presses = 1;
         if (name == "left") {
             step = CursorStep::Left;
         } else if (name == "right") {
             step = CursorStep::Right;
-        } else if (name != "other") {
+        } else if (name != "other" && name != "to") {
             throw Refused("unknown key " + QuotedForMessage(name));
         }
+        const double x = name == "to" ? r.real("x") : 0;
         if (!model_ || !model_->view().coverageOpen || coverageHeight_ <= 0) {
             throw Refused("the coverage picture has not been drawn");
         }
-        // As GistoGR::StepCursor: the move reported first, then the picture
-        // drawn again from the kept view.
-        if (step != CursorStep::None) {
-            model_->moveCoverageCursor(step == CursorStep::Right ? CursorMove::Right : CursorMove::Left);
+        if (name == "to") {
+            const int moves = CoverageCursorMovesTo(*coverage_, x);
+            step = moves < 0 ? CursorStep::Left : CursorStep::Right;
+            presses = std::abs(moves);
         }
         BenchAnswer answer;
-        Drawing drawing(*model_);
-        try {
-            StepCoverageCursor(model_->state(), *coverage_, coverageHeight_, step, drawing);
-        } catch (const std::exception&) {
-            answer.messages.push_back(Message::Drawing);
+        std::optional<Drawing> drawing;
+        for (int i = 0; i < presses; ++i) {
+            // As GistoGR::StepCursor: the move reported first, then the
+            // picture drawn again from the kept view; only the last drawing
+            // is handed back.
+            if (step != CursorStep::None) {
+                model_->moveCoverageCursor(step == CursorStep::Right ? CursorMove::Right : CursorMove::Left);
+            }
+            drawing.emplace(*model_);
+            answer.messages.clear();
+            try {
+                StepCoverageCursor(model_->state(), *coverage_, coverageHeight_, step, *drawing);
+            } catch (const std::exception&) {
+                answer.messages.push_back(Message::Drawing);
+            }
         }
-        return coverageAnswer(answer, drawing);
+        if (!drawing) drawing.emplace(*model_);
+        return coverageAnswer(answer, *drawing);
     } catch (const Refused& e) {
         return refusal(e.what());
     }
@@ -855,6 +875,7 @@ std::string WebBench::layout() {
     out += '{';
     for (PaletteColour c : kPalette) rgb(out, std::to_string(static_cast<int>(c)), PaletteRgb(c));
     out += '}';
+    text(out, "hiddenReadout", HiddenReadoutName);
     key(out, "containers");
     out += '[';
     for (const LayoutContainer& container : BenchContainers) {
@@ -885,6 +906,7 @@ std::string WebBench::layout() {
             } else {
                 out += "null";
             }
+            if (const char* caption = CaptionLabelOf(c.name)) text(out, "caption", caption);
             if (c.kind == ControlKind::Combo) {
                 key(out, "items");
                 out += '[';
@@ -895,6 +917,13 @@ std::string WebBench::layout() {
                 out += ']';
             }
             out += '}';
+        }
+        out += ']';
+        key(out, "readingOrder");
+        out += '[';
+        for (std::size_t index : ReadingOrder(container.controls)) {
+            if (out.back() != '[') out += ',';
+            AppendJsonNumber(out, static_cast<int>(index));
         }
         out += "]}";
     }

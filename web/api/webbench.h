@@ -83,7 +83,10 @@ public:
     // the coverage window is not open.
     std::string drawCoverage(std::string_view request);
     // A key pressed in the coverage window: {"key":"left"}, "right" or
-    // "other" (any other key: drawn again in place). Answers as drawCoverage.
+    // "other" (any other key: drawn again in place), or a point on the
+    // picture, {"key":"to","x":X} in twips: as many left or right keys as
+    // take the cursor to the half-bin under it (CoverageCursorMovesTo), each
+    // journaled, the last drawing handed back. Answers as drawCoverage.
     // Refused before the picture has been drawn.
     std::string coverageKey(std::string_view request);
 

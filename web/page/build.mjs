@@ -61,7 +61,7 @@ const html = `<!DOCTYPE html>
 <html lang="ru">
 <head>
 <meta charset="utf-8">
-<meta name="viewport" content="width=device-width">
+<meta name="viewport" content="width=device-width, initial-scale=1">
 <title>estlab</title>
 <style>${style(css)}</style>
 </head>

@@ -4,22 +4,61 @@
 // The types below only name the members the page reads; every rule of the
 // bench stays behind them.
 
-export interface WebBenchHandle {
-  start(request: string): string;
-  act(request: string): string;
-  drawCoverage(request: string): string;
-  coverageKey(request: string): string;
-  saveJournal(): string;
-  openJournal(request: string): string;
-  setStudyProgress(progress: (pass: number, passes: number) => boolean): void;
-  report(): string;
-  about(): string;
-  restoreJournal(request: string): string;
-  delete(): void;
+// The WebBench methods a page calls, by name, with what each takes and
+// answers; the worker dispatches from this map and the page's calls are typed
+// by it, so a method of WebBench reaches the page by one entry here.
+// `on`: "bench" for a method of the WebBench the worker holds, "module" for
+// a static one. A method whose request is `void` is called with none (the
+// binding counts the arguments).
+interface Method<On extends "bench" | "module", Request, Answer> {
+  on: On;
+  // Types only: what the request and the answer are.
+  request?: Request;
+  answer?: Answer;
 }
+const onBench = <Request, Answer>(): Method<"bench", Request, Answer> => ({ on: "bench" });
+const onModule = <Request, Answer>(): Method<"module", Request, Answer> => ({ on: "module" });
+
+export const methods = {
+  layout: onModule<void, Layout>(),
+  scale: onModule<ScaleRequest, Answered<ScaleAnswer>>(),
+  start: onBench<{ seed: string } | { variant: number }, Answered<BenchAnswer>>(),
+  act: onBench<ActRequest, Answered<BenchAnswer>>(),
+  drawCoverage: onBench<{ width: number; height: number }, Answered<CoverageAnswer>>(),
+  coverageKey: onBench<{ key: "left" | "right" | "other" } | { key: "to"; x: number }, Answered<CoverageAnswer>>(),
+  saveJournal: onBench<void, Answered<JournalAnswer>>(),
+  openJournal: onBench<{ name: string; text: string }, Answered<BenchAnswer>>(),
+  restoreJournal: onBench<{ name: string; text: string } | Record<string, never>, Answered<BenchAnswer>>(),
+  // These two are read whole by report.ts and about.ts (BenchClient.text).
+  report: onBench<void, Answered<{ ok: true }>>(),
+  about: onBench<void, { ok: true }>(),
+};
+
+export type Methods = {
+  [M in keyof typeof methods]: (typeof methods)[M] extends Method<"bench" | "module", infer Request, infer Answer>
+    ? { request: Request; answer: Answer }
+    : never;
+};
+export type MethodName = keyof Methods;
+// The methods called with a request, and those called without one.
+type WithRequest = { [M in MethodName]: Methods[M]["request"] extends void ? never : M }[MethodName];
+type WithoutRequest = Exclude<MethodName, WithRequest>;
+
+export type WebBenchHandle = {
+  [M in MethodName as (typeof methods)[M]["on"] extends "bench" ? M : never]: Methods[M]["request"] extends void
+    ? () => string
+    : (request: string) => string;
+} & {
+  setStudyProgress(progress: (pass: number, passes: number) => boolean): void;
+  delete(): void;
+};
 
 export interface EstlabModule {
-  WebBench: { new (): WebBenchHandle; layout(): string; scale(request: string): string };
+  WebBench: { new (): WebBenchHandle } & {
+    [M in MethodName as (typeof methods)[M]["on"] extends "module" ? M : never]: Methods[M]["request"] extends void
+      ? () => string
+      : (request: string) => string;
+  };
 }
 
 declare global {
@@ -42,6 +81,8 @@ export interface LayoutControl {
   enabled: boolean;
   tab: number | null;
   items?: string[];
+  // The label that captions a list or read-out (its object name).
+  caption?: string;
 }
 
 export interface LayoutMenuItem {
@@ -56,7 +97,10 @@ export interface Layout {
   scale: { twipsPerPixel: number; pointSize: number; benchWidth: number; benchHeight: number };
   colours: Record<string, Rgb>;
   palette: Record<string, Rgb>;
-  containers: { name: string | null; controls: LayoutControl[] }[];
+  // The true mean's read-out, which no screen reader or search may reach.
+  hiddenReadout: string;
+  // Each container's controls, and their indices in reading order.
+  containers: { name: string | null; controls: LayoutControl[]; readingOrder?: number[] }[];
   menus: { name: string; title: string; items: (LayoutMenuItem | null)[] }[];
 }
 
@@ -90,9 +134,10 @@ export interface BenchView {
 // ["line", x1, y1, x2, y2, colour], ["circle", x, y, r, colour].
 export type CoverageCommand = (string | number)[];
 
-export interface Answer {
-  ok: boolean;
-  error?: string;
+// What every answer of the bench holds that is not refused (web/api/webbench.h):
+// the messages in order, which result windows close or draw, the view.
+export interface BenchAnswer {
+  ok: true;
   messages?: string[];
   reason?: string;
   closeChart?: boolean;
@@ -103,12 +148,64 @@ export interface Answer {
   chart?: ChartData | null;
   chartTitle?: string;
   view?: BenchView;
-  name?: string;
-  journal?: string;
+  // A journal opened: a new bench from here on.
   opened?: boolean;
-  ranCommand?: boolean;
+}
+
+// A request the bench refused (the page's own fault, not the student's).
+export interface Refusal {
+  ok: false;
+  error: string;
+}
+export type Answered<A> = A | Refusal;
+
+export interface CoverageAnswer extends BenchAnswer {
   drawing?: CoverageCommand[];
   shown?: Record<string, string>;
+}
+
+// «Сохранить опыт…»: the journal and the name the desktop proposes, or only
+// the messages of a journal that cannot be saved.
+export interface JournalAnswer extends BenchAnswer {
+  name?: string;
+  journal?: string;
+  ranCommand?: boolean;
+}
+
+export interface ScaleRequest {
+  width: number;
+  height: number;
+  dpi: number;
+  frameWidth: number;
+  titleHeight: number;
+  menuHeight: number;
+}
+
+export interface ScaleAnswer {
+  ok: true;
+  dpi: number;
+  fill: number;
+  total: number;
+}
+
+// One action of the student, in the journal's vocabulary.
+export interface ActRequest {
+  do: string;
+  list?: string;
+  text?: string;
+  display?: string;
+  task?: string;
+  stopBefore?: number;
+}
+
+// A call the worker could not answer: an exception in it, an answer that is
+// not one, the worker gone. The bench was built again in a new worker from
+// the journal kept before the call; `rebuilt` is that bench's answer (null
+// when there was no bench to build yet), for the page to show.
+export class BenchFailure extends Error {
+  constructor(message: string, readonly rebuilt: BenchAnswer | null) {
+    super(message);
+  }
 }
 
 // The bench as the page sees it: a WebBench in a worker (worker.ts), called
@@ -119,6 +216,10 @@ export interface Answer {
 // journal kept before the study, with the study stopped before the pass
 // after the last one shown. That is the bench the study would have left had
 // it been told to stop then: the model's rule for a stopped study, run again.
+// A call the worker cannot answer (an exception, a malformed answer, the
+// worker failing) rebuilds the bench the same way, from the last journal
+// the page was answered (the page asks for it after every answer), and
+// rejects with a BenchFailure: the bench stays usable.
 export class BenchClient {
   onProgress: (pass: number, passes: number) => void = () => {};
   private worker: Worker;
@@ -126,45 +227,76 @@ export class BenchClient {
   private spare: Worker | null = null;
   private readonly url: string;
   private nextId = 1;
-  private readonly pending = new Map<number, (answer: string) => void>();
-  private study: { before: Answer; lastPass: number; finish: (answer: Answer[]) => void } | null = null;
+  private readonly pending = new Map<number, { resolve: (answer: string) => void; reject: (why: string | BenchFailure) => void }>();
+  private study: {
+    before: JournalAnswer | null;
+    lastPass: number;
+    finish: (answers: Answered<BenchAnswer>[]) => void;
+    fail: (why: unknown) => void;
+  } | null = null;
+  // The last journal saveJournal answered: the bench a failed call rebuilds.
+  private kept: JournalAnswer | null = null;
+  // The rebuilding after a failure, which later calls wait for.
+  private rebuilding: Promise<BenchAnswer | null> | null = null;
 
   constructor(source: string) {
     this.url = URL.createObjectURL(new Blob([source], { type: "text/javascript" }));
     this.worker = this.spawn();
   }
 
-  call(method: string, request?: object): Promise<Answer> {
-    return this.text(method, request).then((text) => JSON.parse(text) as Answer);
+  call<M extends WithoutRequest>(method: M): Promise<Methods[M]["answer"]>;
+  call<M extends WithRequest>(method: M, request: Methods[M]["request"]): Promise<Methods[M]["answer"]>;
+  call<M extends MethodName>(method: M, request?: Methods[M]["request"]): Promise<Methods[M]["answer"]> {
+    return this.send(method, request as object | undefined).then((text) => {
+      let answer: Methods[M]["answer"];
+      try {
+        answer = JSON.parse(text) as Methods[M]["answer"];
+        // Every answer is an object (the layout's has no "ok").
+        if (typeof answer !== "object" || answer === null) throw new Error(text);
+      } catch {
+        return this.failed(`ответ «${text.slice(0, 80)}» не разобран`);
+      }
+      if (method === "saveJournal" && (answer as Answered<JournalAnswer>).ok && (answer as JournalAnswer).journal !== undefined) {
+        this.kept = answer as JournalAnswer;
+      }
+      return answer;
+    });
   }
 
-  // The same, the answer as the bench wrote it.
-  text(method: string, request?: object): Promise<string> {
-    return this.raw(method, request === undefined ? undefined : JSON.stringify(request));
+  // The same, the answer as the bench wrote it (for those who read it whole).
+  text<M extends WithoutRequest>(method: M): Promise<string>;
+  text<M extends WithRequest>(method: M, request: Methods[M]["request"]): Promise<string>;
+  text<M extends MethodName>(method: M, request?: Methods[M]["request"]): Promise<string> {
+    return this.send(method, request as object | undefined);
   }
 
   // «Вычисление с.к.о.»: the answers to apply, in order (one; two when the
   // study was stopped: the bench rebuilt, then the stopped study's).
-  runStudy(): Promise<Answer[]> {
+  runStudy(): Promise<Answered<BenchAnswer>[]> {
     this.spare ??= this.spawn();
     return this.call("saveJournal").then(
-      (before) =>
-        new Promise<Answer[]>((resolve) => {
-          const study = { before, lastPass: 0, finish: resolve };
+      (saved) =>
+        new Promise<Answered<BenchAnswer>[]>((resolve, reject) => {
+          const study = { before: saved.ok ? saved : null, lastPass: 0, finish: resolve, fail: reject };
           this.study = study;
-          void this.call("act", { do: "study" }).then((answer) => {
-            if (this.study === study) {
-              this.study = null;
-              resolve([answer]);
-            }
-          });
+          this.call("act", { do: "study" }).then(
+            (answer) => {
+              if (this.study === study) {
+                this.study = null;
+                resolve([answer]);
+              }
+            },
+            (why: unknown) => {
+              if (this.study === study || this.study === null) reject(why);
+            },
+          );
         }),
     );
   }
 
   // Whether a running study can be stopped (its journal could be kept).
   get stoppable(): boolean {
-    return this.study !== null && this.study.before.journal !== undefined;
+    return this.study?.before?.journal !== undefined;
   }
 
   // The pass the last stopped study was stopped before.
@@ -172,45 +304,102 @@ export class BenchClient {
 
   stopStudy(): void {
     const study = this.study;
-    if (!study || study.before.journal === undefined) return;
+    if (!study?.before?.journal) return;
     this.study = null;
     this.stoppedBefore = study.lastPass + 1;
+    this.rebuild(study.before)
+      .then((opened) => {
+        if (!opened) throw new Error("the journal before the study was not opened again");
+        return this.call("act", { do: "study", stopBefore: this.stoppedBefore }).then((stopped) =>
+          study.finish([opened, stopped]),
+        );
+      })
+      .catch((why: unknown) => study.fail(why instanceof BenchFailure ? why : new BenchFailure(String(why), null)));
+  }
+
+  // A new worker with the bench of `journal` (none: no bench yet); the calls
+  // waiting on the old one are forgotten. Answers the bench's opening.
+  private rebuild(journal: JournalAnswer | null): Promise<BenchAnswer | null> {
     this.worker.terminate();
     this.pending.clear();
     this.worker = this.spare ?? this.spawn();
     this.spare = null;
-    const rebuilt = this.call("openJournal", { name: study.before.name ?? "", text: study.before.journal });
-    void rebuilt.then((opened) => {
+    if (journal?.journal === undefined) return Promise.resolve(null);
+    return this.post("openJournal", { name: journal.name ?? "", text: journal.journal }).then((text) => {
+      const opened = JSON.parse(text) as Answered<BenchAnswer>;
+      if (!opened.ok) return null;
       // The same bench, not another one opened.
       delete opened.opened;
-      return this.call("act", { do: "study", stopBefore: this.stoppedBefore }).then((stopped) =>
-        study.finish([opened, stopped]),
-      );
+      return opened;
     });
   }
 
-  private raw(method: string, request?: string): Promise<string> {
+  // A call the worker could not answer: every call waiting on it fails, the
+  // bench is rebuilt from the last journal kept, and the call rejects.
+  private failed(why: string): Promise<never> {
+    const waiting = [...this.pending.values()];
+    this.study = null;
+    const rebuilt = this.rebuild(this.kept).catch(() => null);
+    this.rebuilding = rebuilt;
+    void rebuilt.then(() => {
+      if (this.rebuilding === rebuilt) this.rebuilding = null;
+    });
+    // The others fail as they are: one rebuilding is enough, and the first
+    // failure brings the rebuilt bench to the page.
+    for (const call of waiting) call.reject(new BenchFailure(why, null));
+    return rebuilt.then((answer) => Promise.reject(new BenchFailure(why, answer)));
+  }
+
+  // One call; a failure of it rebuilds the bench (failed()).
+  private send(method: MethodName, request?: object): Promise<string> {
+    const post = (): Promise<string> =>
+      this.post(method, request).catch((why: unknown) => {
+        if (why instanceof BenchFailure) throw why;
+        return this.failed(String(why));
+      });
+    return this.rebuilding ? this.rebuilding.then(post, post) : post();
+  }
+
+  // One message to the worker, answered by its text or rejected with why not.
+  private post(method: MethodName, request?: object): Promise<string> {
     const id = this.nextId++;
-    return new Promise((resolve) => {
-      this.pending.set(id, resolve);
-      this.worker.postMessage({ id, method, request });
+    return new Promise<string>((resolve, reject) => {
+      this.pending.set(id, { resolve, reject });
+      this.worker.postMessage({ id, method, request: request === undefined ? undefined : JSON.stringify(request) });
     });
   }
 
   private spawn(): Worker {
     const worker = new Worker(this.url);
     worker.onmessage = (event: MessageEvent) => {
-      const data = event.data as { id?: number; answer?: string; progress?: [number, number] };
+      if (worker !== this.worker && worker !== this.spare) return;
+      const data = event.data as { id?: number; answer?: string; error?: string; progress?: [number, number] };
       if (data.progress) {
         if (this.study) this.study.lastPass = data.progress[0];
         this.onProgress(data.progress[0], data.progress[1]);
-      } else if (data.id !== undefined && data.answer !== undefined) {
-        const resolve = this.pending.get(data.id);
+      } else if (data.id !== undefined) {
+        const call = this.pending.get(data.id);
         this.pending.delete(data.id);
-        resolve?.(data.answer);
+        if (typeof data.answer === "string") {
+          call?.resolve(data.answer);
+        } else {
+          call?.reject(data.error ?? "ответ без текста");
+        }
       }
     };
-    worker.onerror = (event) => console.error("estlab: the bench's worker failed:", event.message);
+    // The worker failed outside a call, or a message could not be read:
+    // whatever it was doing is lost.
+    const lost = (why: string) => {
+      if (worker !== this.worker) return;
+      const first = this.pending.values().next().value;
+      if (first) first.reject(why);
+      else void this.failed(why).catch(() => undefined);
+    };
+    worker.onerror = (event) => {
+      event.preventDefault();
+      lost(event.message || "ошибка в потоке установки");
+    };
+    worker.onmessageerror = () => lost("сообщение потока установки не прочитано");
     return worker;
   }
 }

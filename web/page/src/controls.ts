@@ -2,7 +2,10 @@
 // The bench's main window built from the layout table (core/benchlayout.h,
 // WebBench::layout): every control an absolutely placed element whose id is
 // its object name, at its place in twips scaled to pixels, in the stacking
-// and keyboard order the table gives.
+// and keyboard order the table gives. The elements follow one another in
+// reading order (the table's `readingOrder`: rows from the top, each from
+// the left), so that a screen reader reads the bench as it stands; the
+// stacking is kept by z-index.
 import type { Layout, LayoutControl, Rgb } from "./bench";
 
 export function css(c: Rgb): string {
@@ -20,6 +23,8 @@ export interface BuiltBench {
   // Places and sizes every control, and sets the font, at a total scale
   // (core/benchlayout.h: twips to pixels rounded, the font in points).
   scale(total: number): void;
+  // Shows a read-out's text (the hidden true mean's painted, not as text).
+  setReadout(name: string, text: string): void;
 }
 
 export function buildBench(layout: Layout, parent: HTMLElement): BuiltBench {
@@ -60,8 +65,22 @@ export function buildBench(layout: Layout, parent: HTMLElement): BuiltBench {
       }
       box.style.height = `${px(c.height)}px`;
     }
+    hidden?.paint();
   };
-  const built: BuiltBench = { root, controls: new Map(), layout: new Map(), scale };
+  let hidden: HiddenReadout | null = null;
+  const setReadout = (name: string, text: string) => {
+    if (hidden && name === layout.hiddenReadout) {
+      hidden.show(text);
+      return;
+    }
+    const out = built.controls.get(name);
+    if (!out) return;
+    out.textContent = text;
+    // Announced as its caption and its number.
+    const caption = captions.label.get(name);
+    if (caption) out.setAttribute("aria-label", `${caption}: ${text.trim()}`);
+  };
+  const built: BuiltBench = { root, controls: new Map(), layout: new Map(), scale, setReadout };
   const boxes = new Map<string, HTMLElement>();  // containers by name
   const captions = captionsOf(layout);
 
@@ -69,9 +88,18 @@ export function buildBench(layout: Layout, parent: HTMLElement): BuiltBench {
     const holder = container.name === null ? root : boxes.get(container.name);
     if (!holder) throw new Error(`the container ${container.name} comes before its panel`);
     const count = container.controls.length;
-    container.controls.forEach((c, index) => {
+    const order = container.readingOrder ?? container.controls.map((_, i) => i);
+    for (const index of order) {
+      const c = container.controls[index];
       built.layout.set(c.name, c);
-      const box = makeControl(c, built, captions);
+      let box: HTMLElement;
+      if (c.name === layout.hiddenReadout) {
+        hidden = new HiddenReadout(c);
+        box = hidden.box;
+        built.controls.set(c.name, box);
+      } else {
+        box = makeControl(c, built, captions);
+      }
       placed.push({ box, c });
       // The first control listed lies above the others.
       box.style.zIndex = String(count - index);
@@ -79,7 +107,7 @@ export function buildBench(layout: Layout, parent: HTMLElement): BuiltBench {
       if (c.name === "ComN") (built.controls.get(c.name) as HTMLElement).style.background = css(colours.nListBase);
       holder.append(box);
       if (c.kind === "panel" || c.kind === "frame") boxes.set(c.name, box);
-    });
+    }
   }
   scale(1);
   return built;
@@ -183,8 +211,10 @@ function makeControl(c: LayoutControl, built: BuiltBench, captions: Captions): H
       out.className = "readout";
       out.id = c.name;
       out.textContent = c.text;
+      // Named by its caption and its number, «Оценка среднего <Xo>:
+      // 4,469728», as the number changes (setReadout).
       const caption = captions.label.get(c.name);
-      if (caption) out.setAttribute("aria-label", caption);
+      if (caption) out.setAttribute("aria-label", `${caption}: ${c.text.trim()}`);
       box = out;
       built.controls.set(c.name, out);
       return done(box);
@@ -214,8 +244,7 @@ function makeControl(c: LayoutControl, built: BuiltBench, captions: Captions): H
 }
 
 interface Captions {
-  // A list's or read-out's caption: the label on its row to its left (the
-  // layout places captions so; the confidence list's lies in a frame).
+  // A list's caption (the layout table's caption label), without its colon.
   label: Map<string, string>;
   // An option's small panel of the analyzer, by the option's name.
   panel: Map<string, string>;
@@ -233,14 +262,9 @@ function captionsOf(layout: Layout): Captions {
   const label = new Map<string, string>();
   const panel = new Map<string, string>();
   for (const p of at.values()) {
-    if (p.c.kind === "combo" || p.c.kind === "readout") {
-      let best: typeof p | null = null;
-      for (const s of at.values()) {
-        if (s.c.kind !== "label" || s.left >= p.left || Math.abs(s.top - p.top) > 60) continue;
-        if (p.left - s.left > 3000) continue;
-        if (!best || s.left > best.left) best = s;
-      }
-      if (best) label.set(p.c.name, best.c.text.replace(/\s*:\s*$/, ""));
+    const caption = p.c.caption ? at.get(p.c.caption) : undefined;
+    if (caption) {
+      label.set(p.c.name, caption.c.text.replace(/\s*:\s*$/, ""));
     } else if (p.c.kind === "option") {
       const x = p.left + p.c.width / 2, y = p.top + p.c.height / 2;
       for (const s of at.values()) {
@@ -250,4 +274,55 @@ function captionsOf(layout: Layout): Captions {
     }
   }
   return { label, panel };
+}
+
+// The true mean under the analyzer's screen: its number painted on a
+// canvas, so that it is in no text of the page (no screen reader, search or
+// selection reaches it) and yet stands where the layout places it. Its text
+// is kept as the element's `shownText` property (not an attribute), for
+// whoever drives the page (the tests).
+class HiddenReadout {
+  readonly box: HTMLElement;
+  private readonly canvas: HTMLCanvasElement;
+  private text: string;
+
+  constructor(c: LayoutControl) {
+    this.box = document.createElement("div");
+    this.box.className = "readout control";
+    this.box.id = c.name;
+    this.box.setAttribute("aria-hidden", "true");
+    this.canvas = document.createElement("canvas");
+    this.canvas.className = "readout-paint";
+    this.box.append(this.canvas);
+    this.text = c.text;
+    Object.defineProperty(this.box, "shownText", { get: () => this.text });
+  }
+
+  show(text: string): void {
+    this.text = text;
+    this.paint();
+  }
+
+  // Drawn in the read-out's own font; the box grows to the right to show
+  // the number whole, as the other read-outs do.
+  paint(): void {
+    const style = getComputedStyle(this.box);
+    const ratio = window.devicePixelRatio || 1;
+    const context = this.canvas.getContext("2d");
+    if (!context) return;
+    const font = `${style.fontStyle} ${style.fontWeight} ${style.fontSize} ${style.fontFamily}`;
+    context.font = font;
+    const width = Math.ceil(context.measureText(this.text).width) + 2;
+    const height = Math.max(1, this.box.clientHeight);
+    this.canvas.style.width = `${width}px`;
+    this.canvas.style.height = `${height}px`;
+    this.canvas.width = Math.max(1, Math.round(width * ratio));
+    this.canvas.height = Math.max(1, Math.round(height * ratio));
+    context.setTransform(ratio, 0, 0, ratio, 0, 0);
+    context.font = font;
+    context.fillStyle = style.color;
+    context.textBaseline = "middle";
+    context.clearRect(0, 0, width, height);
+    context.fillText(this.text, 0, height / 2);
+  }
 }

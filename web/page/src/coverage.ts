@@ -1,13 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The coverage picture's window (the desktop's GistoGR): a panel laid over
+// The coverage picture's window (the desktop's GistoGR): a floating panel
+// (panel.ts) laid over
 // the analyzer's screen with a canvas. It asks the bench for the picture at
 // the canvas's size in twips and draws the commands it hands back (clear,
 // lines, circles in the palette's colours); the left and right arrows move
 // the cursor, any other key draws again in place, as on the desktop. What
 // the picture writes on the bench (Label10, Label3, Label18) comes back in
-// the answer's view, which the page shows as any other.
-import type { Answer, Rgb } from "./bench";
+// the answer's view, which the page shows as any other. A tap, a click or a
+// drag on the picture takes the cursor to the half-bin under the pointer:
+// the bench makes it the arrow keys' moves, so that the journal is the one
+// the keys would have written.
+import type { CoverageAnswer, Rgb } from "./bench";
 import { css } from "./controls";
+import { FloatingPanel } from "./panel";
 
 export type CoverageKey = "left" | "right" | "other";
 
@@ -17,6 +22,8 @@ export interface CoverageHost {
   // through paint().
   draw(size: { width: number; height: number }): void;
   key(key: CoverageKey): void;
+  // The cursor to the half-bin under x twips ({"key":"to","x":x}).
+  point(x: number): void;
   // The student closed the window.
   closed(): void;
 }
@@ -29,7 +36,7 @@ const background = "#ffffff";
 
 export class CoveragePanel {
   readonly element: HTMLElement;
-  private readonly titleBar: HTMLElement;
+  private readonly panel: FloatingPanel;
   private readonly canvas: HTMLCanvasElement;
   private total = 1;
 
@@ -41,26 +48,14 @@ export class CoveragePanel {
     private readonly palette: Record<string, Rgb>,
     private readonly host: CoverageHost,
   ) {
-    this.element = document.createElement("section");
-    this.element.className = "chart-panel coverage-panel";
-    this.element.id = "GistoGR";
-    this.element.setAttribute("role", "dialog");
-    this.element.hidden = true;
-    const bar = document.createElement("div");
-    bar.className = "chart-bar";
-    this.titleBar = document.createElement("h2");
-    this.titleBar.id = "GistoGRTitle";
-    this.element.setAttribute("aria-labelledby", this.titleBar.id);
-    const close = document.createElement("button");
-    close.className = "chart-close";
-    close.id = "GistoGRClose";
-    close.textContent = "×";
-    close.setAttribute("aria-label", "Закрыть");
-    close.addEventListener("click", () => {
-      this.hide();
-      this.host.closed();
+    this.panel = new FloatingPanel(parent, {
+      id: "GistoGR",
+      className: "chart-panel coverage-panel",
+      titleId: "GistoGRTitle",
+      closeId: "GistoGRClose",
+      onClose: () => this.host.closed(),
     });
-    bar.append(this.titleBar, close);
+    this.element = this.panel.element;
     this.canvas = document.createElement("canvas");
     this.canvas.id = "Picture1";
     this.canvas.className = "coverage-picture";
@@ -68,8 +63,8 @@ export class CoveragePanel {
     this.canvas.setAttribute("role", "img");
     this.canvas.setAttribute("aria-label", "Гистограмма оценок среднего и их доверительные интервалы");
     this.canvas.addEventListener("keydown", (e) => this.onKey(e));
-    this.element.append(bar, this.canvas);
-    parent.append(this.element);
+    this.followPointer();
+    this.element.append(this.canvas);
   }
 
   get open(): boolean {
@@ -77,14 +72,14 @@ export class CoveragePanel {
   }
 
   hide(): void {
-    this.element.hidden = true;
+    this.panel.hide();
   }
 
   // Opens the window (or keeps it open) with its title, lays it over the
   // screen and asks for the picture, which takes the keyboard.
   show(title: string): void {
-    this.titleBar.textContent = title;
-    this.element.hidden = false;
+    this.panel.setTitle(title);
+    this.panel.show();
     this.layOut();
     this.canvas.focus();
     this.host.draw(this.sizeInTwips());
@@ -100,7 +95,7 @@ export class CoveragePanel {
   }
 
   // Draws an answer's picture, if it has one.
-  paint(answer: Answer): void {
+  paint(answer: CoverageAnswer): void {
     // How many answers of the picture the page has drawn, for whoever
     // drives it (the tests), beside the size it asked for.
     this.canvas.dataset.painted = String(Number(this.canvas.dataset.painted ?? "0") + 1);
@@ -146,16 +141,62 @@ export class CoveragePanel {
     const tpp = 15 / this.total;
     const width = Math.round(clientWidthTwips / tpp);
     const height = Math.round(clientHeightTwips / tpp);
-    if (this.screen) {
-      const r = this.screen.getBoundingClientRect();
-      this.element.style.left = `${Math.round(r.left + window.scrollX)}px`;
-      this.element.style.top = `${Math.round(r.top + window.scrollY)}px`;
-    }
     const ratio = window.devicePixelRatio || 1;
     this.canvas.style.width = `${width}px`;
     this.canvas.style.height = `${height}px`;
     this.canvas.width = Math.round(width * ratio);
     this.canvas.height = Math.round(height * ratio);
+    this.panel.placeOver(this.screen);
+  }
+
+  // A press on the picture (a mouse's left button, a finger, a pen) takes
+  // the cursor to the point, and a drag keeps it under the pointer: at most
+  // one request a frame, and only when the pointer reaches another half-bin.
+  private followPointer(): void {
+    let sentHalfBin: number | null = null;
+    let pendingX: number | null = null;
+    let frame = 0;
+    const tpp = () => 15 / this.total;
+    // The picture's x in twips, as the desktop's mouse would give it.
+    const twipsAt = (e: PointerEvent) => (e.clientX - this.canvas.getBoundingClientRect().left) * tpp();
+    const send = () => {
+      frame = 0;
+      if (pendingX === null) return;
+      const x = pendingX;
+      pendingX = null;
+      // The bins' width as the bench reckons it (DrawCoveragePicture).
+      const binWidth = (parseFloat(this.canvas.style.width) * tpp() - 30) / 64;
+      const halfBin = binWidth > 0 ? Math.floor(x / (binWidth / 2) + 0.5) : 0;
+      if (halfBin === sentHalfBin) return;
+      sentHalfBin = halfBin;
+      this.canvas.dataset.asked = String(Number(this.canvas.dataset.asked ?? "0") + 1);
+      this.host.point(x);
+    };
+    const at = (e: PointerEvent) => {
+      pendingX = twipsAt(e);
+      if (!frame) frame = requestAnimationFrame(send);
+    };
+    this.canvas.addEventListener("pointerdown", (e) => {
+      if (e.pointerType === "mouse" && e.button !== 0) return;
+      // The picture's own gesture: no text selection, no scrolling sideways.
+      e.preventDefault();
+      this.canvas.focus({ preventScroll: true });
+      this.canvas.setPointerCapture(e.pointerId);
+      sentHalfBin = null;
+      at(e);
+      const move = (m: PointerEvent) => {
+        if (m.pointerId === e.pointerId) at(m);
+      };
+      const up = (u: PointerEvent) => {
+        if (u.pointerId !== e.pointerId) return;
+        this.canvas.removeEventListener("pointermove", move);
+        this.canvas.removeEventListener("pointerup", up);
+        this.canvas.removeEventListener("pointercancel", up);
+      };
+      this.canvas.addEventListener("pointermove", move);
+      this.canvas.addEventListener("pointerup", up);
+      this.canvas.addEventListener("pointercancel", up);
+    });
   }
 
   // The picture's size in twips, as the desktop reckons it: its pixels

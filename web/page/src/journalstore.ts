@@ -4,8 +4,10 @@
 // entry per bench, written after every answer once the journal holds a
 // command (as the desktop's ui/main/journalstore.* keeps its files), and the
 // newest of the others for «Вернуть последний опыт». Whether a journal is
-// worth keeping is the bench's to say (saveJournal's "ranCommand").
-import type { Answer } from "./bench";
+// worth keeping is the bench's to say (saveJournal's "ranCommand"). Where
+// the browser refuses the storage or it is full, save() says which, for the
+// page to tell the student once.
+import type { Answered, JournalAnswer } from "./bench";
 
 const prefix = "estlab-journal:";
 // How many journals are kept: the oldest beyond go when a bench keeps its
@@ -33,10 +35,11 @@ export class JournalStore {
     this.name = "";
   }
 
-  // Keeps the bench's journal (WebBench.saveJournal's answer); false when
-  // it could not be kept (the bench goes on: it is a safety net).
-  save(answer: Answer): boolean {
-    if (!answer.ok || answer.journal === undefined || !answer.ranCommand) return true;
+  // Keeps the bench's journal (WebBench.saveJournal's answer); answers why
+  // it could not be kept, null when it was or needs not be (the bench goes
+  // on: it is a safety net).
+  save(answer: Answered<JournalAnswer>): StoreFailure | null {
+    if (!answer.ok || answer.journal === undefined || !answer.ranCommand) return null;
     try {
       if (!this.key) {
         // Named by the time the bench was first kept, as the desktop's files.
@@ -53,23 +56,24 @@ export class JournalStore {
       const value = JSON.stringify(entry);
       try {
         localStorage.setItem(this.key, value);
-      } catch {
+      } catch (e) {
+        if (!full(e)) throw e;
         // Full: the oldest of the others go, one at a time.
         for (const old of entries().reverse()) {
           if (old.key === this.key) continue;
           localStorage.removeItem(old.key);
           try {
             localStorage.setItem(this.key, value);
-            return true;
+            return null;
           } catch {
             // still full
           }
         }
-        return false;
+        return "full";
       }
-      return true;
-    } catch {
-      return false;  // no storage at all (a browser's privacy setting)
+      return null;
+    } catch (e) {
+      return full(e) ? "full" : "refused";
     }
   }
 
@@ -84,6 +88,16 @@ export class JournalStore {
     }
     return null;
   }
+}
+
+// Why a journal was not kept: the browser refuses its storage to the page
+// (a privacy setting: no `localStorage` at all, or a SecurityError), or the
+// storage is full even without the other benches' journals.
+export type StoreFailure = "refused" | "full";
+
+function full(e: unknown): boolean {
+  // Firefox before 92 names it NS_ERROR_DOM_QUOTA_REACHED.
+  return e instanceof DOMException && (e.name === "QuotaExceededError" || e.name === "NS_ERROR_DOM_QUOTA_REACHED");
 }
 
 function two(n: number): string {

@@ -4,12 +4,24 @@
 // for it, and shows what the answer says (the view, the messages, the
 // chart). Which action a control stands for is the only thing said here;
 // what the bench does with it is the bench model's.
-import { BenchClient, type Answer, type BenchView, type Layout } from "./bench";
+import {
+  BenchClient,
+  BenchFailure,
+  type ActRequest,
+  type Answered,
+  type BenchAnswer,
+  type BenchView,
+  type CoverageAnswer,
+  type Layout,
+  type Methods,
+  type ScaleRequest,
+} from "./bench";
 import { ChartPanel } from "./chart";
 import { buildBench, type BuiltBench } from "./controls";
 import { CoveragePanel } from "./coverage";
+import { installDisplayMenu } from "./displaymenu";
 import { fitToWindow } from "./fit";
-import { JournalStore } from "./journalstore";
+import { JournalStore, type StoreFailure } from "./journalstore";
 import { installKeyboard, showEnded } from "./keyboard";
 import { buildMenus, type Menus } from "./menus";
 import { MessageBox, ProgressBox } from "./messages";
@@ -38,8 +50,18 @@ class Page {
   private readonly coverage: CoveragePanel;
   private readonly journals = new JournalStore();
   // The answers are applied one after another, each after its messages
-  // were acknowledged, as the desktop's modal boxes make it.
-  private queue: Promise<void> = Promise.resolve();
+  // were acknowledged, as the desktop's modal boxes make it. Whatever is
+  // chained on the queue that fails is shown (failed()) and the queue goes
+  // on: a failure never leaves the later inputs waiting.
+  private tail: Promise<void> = Promise.resolve();
+  private get queue(): Promise<void> {
+    return this.tail;
+  }
+  private set queue(next: Promise<void>) {
+    this.tail = next.catch((e: unknown) => this.failed(e));
+  }
+  // Whether the student was told that the journal cannot be kept here.
+  private toldStore = false;
   private answered = 0;
   // While a study runs the bench takes no other input (the study against
   // the step on the desktop lets none through either).
@@ -61,8 +83,9 @@ class Page {
       this.act({ do: "chart-closed" }),
     );
     this.coverage = new CoveragePanel(document.body, document.getElementById("FRM1Pic"), layout.palette, {
-      draw: (size) => this.coverageCall("drawCoverage", size),
-      key: (key) => this.coverageCall("coverageKey", { key }),
+      draw: (size) => this.coverageCall(() => this.bench.call("drawCoverage", size)),
+      key: (key) => this.coverageCall(() => this.bench.call("coverageKey", { key })),
+      point: (x) => this.coverageCall(() => this.bench.call("coverageKey", { key: "to", x })),
       closed: () => this.act({ do: "coverage-closed" }),
     });
     this.messages = new MessageBox(document.body);
@@ -72,14 +95,16 @@ class Page {
     );
     this.bench.onProgress = (pass, passes) => this.progress.pass(pass, passes);
     this.bind();
+    const screen = document.getElementById("FRM1Pic");
+    if (screen) installDisplayMenu(screen, this.built, (name) => this.act({ do: "display", display: name }));
     installKeyboard(this.built, window.querySelector(".menubar"), () => this.exit(window));
-    fitToWindow((request) => this.bench.text("scale", request), window, this.built, (total) =>
+    fitToWindow((request) => this.bench.text("scale", request as ScaleRequest), window, layout, this.built, (total) =>
       this.coverage.rescale(total),
     );
   }
 
   // A new bench; resolves once it is shown, false when the request was refused.
-  start(request: object): Promise<boolean> {
+  start(request: Methods["start"]["request"]): Promise<boolean> {
     let ok = false;
     this.queue = this.queue.then(() => {
       this.journals.renew();
@@ -155,10 +180,10 @@ class Page {
   }
 
   // The coverage window's drawing and keys: the picture, then the answer.
-  private coverageCall(method: string, request: object): void {
+  private coverageCall(call: () => Promise<Answered<CoverageAnswer>>): void {
     this.queue = this.queue.then(() =>
-      this.bench.call(method, request).then((answer) => {
-        this.coverage.paint(answer);
+      call().then((answer) => {
+        this.coverage.paint(answer.ok ? answer : { ok: true });
         return this.apply(answer);
       }),
     );
@@ -174,7 +199,7 @@ class Page {
     setTimeout(() => showEnded(benchWindow), 100);
   }
 
-  private act(request: object): void {
+  private act(request: ActRequest): void {
     if (this.studying) return;
     this.queue = this.queue.then(() => this.bench.call("act", request).then((answer) => this.apply(answer)));
   }
@@ -199,7 +224,7 @@ class Page {
   private saveJournal(): void {
     this.queue = this.queue.then(() =>
       this.bench.call("saveJournal").then((answer) => {
-        if (answer.journal !== undefined && answer.name) {
+        if (answer.ok && answer.journal !== undefined && answer.name) {
           const link = document.createElement("a");
           link.href = URL.createObjectURL(new Blob([answer.journal], { type: "application/octet-stream" }));
           link.download = answer.name;
@@ -228,7 +253,7 @@ class Page {
   }
 
   // Shows an answer: the view at once, then the chart, then the messages.
-  private async apply(answer: Answer): Promise<void> {
+  private async apply(answer: Answered<BenchAnswer>): Promise<void> {
     if (!answer.ok) {
       // A request the bench refused: the page's own fault, not the student's.
       console.error("estlab: request refused:", answer.error);
@@ -243,16 +268,65 @@ class Page {
     if (answer.drawCoverage || (answer.view?.coverageOpen && !this.coverage.open)) {
       this.coverage.show(answer.coverageTitle ?? answer.view?.coverageTitle ?? "");
     }
+    if (answer.view) this.nameCoverage();
     // Kept after every answer, for «Вернуть последний опыт».
-    this.journals.save(await this.bench.call("saveJournal"));
+    const notKept = this.journals.save(await this.bench.call("saveJournal"));
     // How many answers the page has shown, for whoever drives it (the tests).
     document.body.dataset.answers = String(++this.answered);
     // What is wrong goes with the first message: the command's.
     let reason = answer.reason ?? "";
     for (const text of answer.messages ?? []) {
-      await this.messages.show(text, reason);
+      await this.messages.show(text, undefined, reason);
       reason = "";
     }
+    if (notKept && !this.toldStore) {
+      this.toldStore = true;
+      await this.tellNotKept(notKept);
+    }
+  }
+
+  // Once a page: the browser keeps no journal, so a reload or a closed tab
+  // loses the experiment unless the student saves it to a file.
+  private tellNotKept(why: StoreFailure): Promise<void> {
+    const reason = why === "full" ? "его хранилище для страниц заполнено" : "браузер не даёт странице хранить данные";
+    return this.messages.show(
+      `Опыт не сохраняется в этом браузере: ${reason}. После перезагрузки страницы или закрытия вкладки ` +
+        "его нельзя будет вернуть. Сохраните его в файл: «Задания» → «Сохранить опыт…».",
+      { id: "MessageSaveJournal", text: "Сохранить опыт…", run: () => this.saveJournal() },
+    );
+  }
+
+  // A failure on the queue: the bench's worker could not answer (the bench
+  // is rebuilt in a new one from the journal kept before, BenchFailure), or
+  // the page failed showing an answer. The student is told, and the bench
+  // goes on from the rebuilt one.
+  private async failed(e: unknown): Promise<void> {
+    this.studying = false;
+    console.error("estlab: the bench failed:", e);
+    const why = e instanceof Error ? e.message : String(e);
+    try {
+      if (this.messages.open) this.messages.close();
+      const restored = e instanceof BenchFailure && e.rebuilt ? " Опыт продолжается таким, каким был до него." : "";
+      await this.messages.show(`Установка не смогла выполнить это действие.${restored} Ошибка: ${why}`);
+      if (e instanceof BenchFailure && e.rebuilt) await this.apply(e.rebuilt);
+    } catch (again) {
+      // Nothing more to show; the queue goes on.
+      console.error("estlab: the failure could not be shown:", again);
+    }
+  }
+
+  // The coverage picture is named by what it shows and by the three
+  // read-outs its drawing writes (the cursor's value, the bin count, the
+  // green share), with their captions.
+  private nameCoverage(): void {
+    const picture = document.getElementById("Picture1");
+    if (!picture) return;
+    const said = ["Label3", "Label18", "Label10"].map((name) => {
+      const caption = this.built.layout.get(name)?.caption;
+      const text = (caption && this.built.layout.get(caption)?.text) || name;
+      return `${text.replace(/\s*:\s*$/, "")}: ${(this.built.controls.get(name)?.textContent ?? "").trim()}`;
+    });
+    picture.setAttribute("aria-label", `Гистограмма оценок среднего и их доверительные интервалы. ${said.join("; ")}`);
   }
 
   private show(view: BenchView): void {
@@ -271,16 +345,13 @@ class Page {
     }
     const check = controls.get("Check1") as HTMLInputElement | undefined;
     if (check) check.checked = view.severalCurves;
-    for (const [name, text] of Object.entries(view.readouts)) {
-      const out = controls.get(name);
-      if (out) out.textContent = text;
-    }
+    for (const [name, text] of Object.entries(view.readouts)) this.built.setReadout(name, text);
     this.menus.check(view.task);
   }
 }
 
 // The bench a page opens: ?variant=K or ?seed=S, else a seed of its own.
-function startRequest(): object {
+function startRequest(): Methods["start"]["request"] {
   const params = new URLSearchParams(location.search);
   const variant = params.get("variant");
   if (variant !== null) return { variant: Number(variant) };
@@ -293,7 +364,7 @@ function startRequest(): object {
 async function main(): Promise<void> {
   const host = document.getElementById("estlab") ?? document.body;
   const bench = new BenchClient(ESTLAB_WORKER_SOURCE);
-  const layout = (await bench.call("layout")) as unknown as Layout;
+  const layout: Layout = await bench.call("layout");
   const page = new Page(bench, layout, host);
   // The bench works from here on (the tests wait for this mark).
   if (await page.start(startRequest())) document.body.dataset.ready = "true";

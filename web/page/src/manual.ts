@@ -2,7 +2,8 @@
 // «Методические указания»: the lab manual (data/manual/index.html with its
 // pictures, inlined by build.mjs) in a new browser tab from a blob URL, so
 // that it opens from file:// with no network; where the browser refuses a
-// new tab, in a panel beside the bench.
+// new tab, in a floating panel (panel.ts) beside the bench.
+import { FloatingPanel } from "./panel";
 
 declare const ESTLAB_MANUAL_HTML: string;
 // Named once: the build puts the text in at each use of the name.
@@ -16,30 +17,20 @@ export function openManual(): void {
   if (!opened) showPanel();
 }
 
+let panel: FloatingPanel | null = null;
+
+// At the top right of what the window shows, as high as it.
 function showPanel(): void {
-  const existing = document.getElementById("ManualPanel");
-  if (existing) {
-    existing.hidden = false;
-    return;
+  if (!panel) {
+    panel = new FloatingPanel(document.body, { id: "ManualPanel", className: "manual-panel", onClose: () => {} });
+    panel.setTitle("Методические указания");
+    const frame = document.createElement("iframe");
+    frame.title = "Методические указания";
+    frame.srcdoc = manualHtml;
+    panel.element.append(frame);
   }
-  const panel = document.createElement("section");
-  panel.id = "ManualPanel";
-  panel.className = "manual-panel";
-  const bar = document.createElement("div");
-  bar.className = "chart-bar";
-  const title = document.createElement("h2");
-  title.textContent = "Методические указания";
-  const close = document.createElement("button");
-  close.className = "chart-close";
-  close.textContent = "×";
-  close.setAttribute("aria-label", "Закрыть");
-  close.addEventListener("click", () => {
-    panel.hidden = true;
-  });
-  bar.append(title, close);
-  const frame = document.createElement("iframe");
-  frame.title = "Методические указания";
-  frame.srcdoc = manualHtml;
-  panel.append(bar, frame);
-  document.body.append(panel);
+  panel.show();
+  const view = window.visualViewport;
+  const right = view ? view.pageLeft + view.width : window.scrollX + document.documentElement.clientWidth;
+  panel.moveTo(right - panel.element.offsetWidth - 8, (view ? view.pageTop : window.scrollY) + 8);
 }

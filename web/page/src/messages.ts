@@ -5,6 +5,7 @@ export class MessageBox {
   private readonly dialog: HTMLDialogElement;
   private readonly text: HTMLElement;
   private readonly reason: HTMLElement;
+  private readonly ok: HTMLButtonElement;
 
   constructor(parent: HTMLElement) {
     this.dialog = document.createElement("dialog");
@@ -22,6 +23,7 @@ export class MessageBox {
     const ok = document.createElement("button");
     ok.textContent = "OK";
     ok.id = "MessageOk";
+    this.ok = ok;
     form.append(ok);
     this.dialog.append(this.text, this.reason, form);
     parent.append(this.dialog);
@@ -31,14 +33,35 @@ export class MessageBox {
     return this.dialog.open;
   }
 
-  // Shows one message, with what is wrong under it when given; resolves
-  // once it is acknowledged.
-  show(text: string, reason = ""): Promise<void> {
+  // Closes the message shown, as «OK» does.
+  close(): void {
+    this.dialog.close();
+  }
+
+  // Shows one message, with what is wrong under it when `reason` is given;
+  // resolves once it is acknowledged. `action`: a button before «OK» that
+  // closes the message and does what it says.
+  show(text: string, action?: { id: string; text: string; run: () => void }, reason = ""): Promise<void> {
     this.text.textContent = text;
     this.reason.textContent = reason;
     this.reason.hidden = reason === "";
+    let button: HTMLButtonElement | null = null;
+    if (action) {
+      button = document.createElement("button");
+      button.id = action.id;
+      button.value = action.id;
+      button.textContent = action.text;
+      this.ok.before(button);
+    }
+    this.dialog.returnValue = "";
     this.dialog.showModal();
-    return new Promise((resolve) => this.dialog.addEventListener("close", () => resolve(), { once: true }));
+    return new Promise((resolve) =>
+      this.dialog.addEventListener("close", () => {
+        button?.remove();
+        if (action && this.dialog.returnValue === action.id) action.run();
+        resolve();
+      }, { once: true }),
+    );
   }
 
   // Asks for the lab's variant; null when cancelled. The bench itself

@@ -2,9 +2,10 @@
 // The bench's worker: the WebAssembly module (inlined before this code in
 // the worker's source, build.mjs) and one WebBench, so that a long study
 // never freezes the page. Each message {id, method, request} is one call of
-// WebBench, answered {id, answer}; a study's passes are posted as
+// WebBench (by the method map of bench.ts), answered {id, answer}, or
+// {id, error} when the call threw; a study's passes are posted as
 // {progress: [pass, passes]} while it runs.
-import type { EstlabModule, WebBenchHandle } from "./bench";
+import { methods, type EstlabModule, type MethodName, type WebBenchHandle } from "./bench";
 
 interface WorkerScope {
   postMessage(message: unknown): void;
@@ -32,26 +33,33 @@ const ready: Promise<{ module: EstlabModule; bench: WebBenchHandle }> = globalTh
     return { module, bench };
   });
 
-// The WebBench methods a page calls, by name; a request is passed only to
-// those that take one (the binding counts the arguments).
-type Callable = (this: WebBenchHandle, request?: string) => string;
-
+// Each message is answered, whatever happens: an exception of the module
+// (a C++ exception escaping, an abort, a binding's error) or a method not in
+// the map is answered {id, error}, for the page to rebuild the bench in a new
+// worker (bench.ts); the module may not be sound after it.
 scope.onmessage = (event: MessageEvent) => {
   const { id, method, request } = event.data as { id: number; method: string; request?: string };
-  void ready.then(({ module, bench }) => {
-    let answer: string;
-    if (method === "layout") {
-      answer = module.WebBench.layout();
-    } else if (method === "scale") {
-      answer = module.WebBench.scale(request ?? "{}");
-    } else {
-      const f = (bench as unknown as Record<string, Callable | undefined>)[method];
-      if (typeof f !== "function") {
-        answer = JSON.stringify({ ok: false, error: `no method ${method}` });
-      } else {
-        answer = request === undefined ? f.call(bench) : f.call(bench, request);
+  ready.then(
+    ({ module, bench }) => {
+      let answer: string;
+      try {
+        if (!Object.hasOwn(methods, method)) throw new Error(`no method ${method}`);
+        const owner = methods[method as MethodName].on === "module" ? module.WebBench : bench;
+        const f = (owner as unknown as Record<string, (request?: string) => string>)[method];
+        answer = request === undefined ? f.call(owner) : f.call(owner, request);
+      } catch (e) {
+        scope.postMessage({ id, error: describe(e) });
+        return;
       }
-    }
-    scope.postMessage({ id, answer });
-  });
+      scope.postMessage({ id, answer });
+    },
+    (e: unknown) => scope.postMessage({ id, error: describe(e) }),
+  );
 };
+
+// An exception's text: a JS error's message; what emscripten throws for a
+// C++ exception is an object or a number whose text says little more.
+function describe(e: unknown): string {
+  if (e instanceof Error) return `${e.name}: ${e.message}`;
+  return `exception ${String(e)}`;
+}

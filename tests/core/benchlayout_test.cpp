@@ -1,0 +1,89 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/benchlayout.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace estlab {
+namespace {
+
+std::vector<std::string> namesInReadingOrder(std::span<const LayoutControl> controls) {
+    std::vector<std::string> names;
+    for (std::size_t i : ReadingOrder(controls)) names.emplace_back(controls[i].name);
+    return names;
+}
+
+bool overlap(const LayoutControl& a, const LayoutControl& b) {
+    return a.left < b.left + b.width && b.left < a.left + a.width && a.top < b.top + b.height &&
+           b.top < a.top + a.height;
+}
+
+TEST(ReadingOrder, ReadsRowsTopDownEachFromTheLeft) {
+    // Each read-out after its caption, the rows as they stand (a caption and
+    // its read-out lie a pixel or two apart).
+    EXPECT_EQ(namesInReadingOrder(ValuesPanelControls),
+              (std::vector<std::string>{"FRM1Label8", "FRM1Label4", "Label13", "Label12", "Label17", "Label16",
+                                        "Label9", "FRM1Label7", "Label4", "FRM1Label6", "Label11", "Label10",
+                                        "Label15", "Label14", "Label19", "Label3", "Label20", "Label18"}));
+    EXPECT_EQ(namesInReadingOrder(AveragerPanelControls),
+              (std::vector<std::string>{"Label1", "ComN", "Label2", "ComM", "Label6", "ComTysred", "SSPanel2",
+                                        "ComBeta"}));
+}
+
+TEST(ReadingOrder, KeepsTheStackingOfEveryTwoThatOverlap) {
+    for (const LayoutContainer& container : BenchContainers) {
+        const auto& controls = container.controls;
+        const std::vector<std::size_t> order = ReadingOrder(controls);
+        ASSERT_EQ(order.size(), controls.size());
+        std::vector<std::size_t> position(controls.size(), controls.size());
+        for (std::size_t p = 0; p < order.size(); ++p) position[order[p]] = p;
+        for (std::size_t i = 0; i < controls.size(); ++i) {
+            ASSERT_LT(position[i], controls.size()) << controls[i].name << " missing";
+            for (std::size_t j = i + 1; j < controls.size(); ++j) {
+                if (controls[i].kind == ControlKind::Line || controls[j].kind == ControlKind::Line) continue;
+                // The table lists the upper one first; it must come later.
+                if (overlap(controls[i], controls[j])) {
+                    EXPECT_GT(position[i], position[j]) << controls[i].name << " over " << controls[j].name;
+                }
+            }
+        }
+    }
+    // The analyzer's screen lies over its panel though it stands lower.
+    const std::vector<std::string> window = namesInReadingOrder(WindowControls);
+    const auto at = [&](const char* name) { return std::find(window.begin(), window.end(), name) - window.begin(); };
+    EXPECT_LT(at("SSPanSignal"), at("SSPanYsred"));
+    EXPECT_LT(at("SSPanYsred"), at("SSPanAnalis"));
+    EXPECT_LT(at("SSPanAnalis"), at("FRM1Pic"));
+    EXPECT_LT(at("FRM1Pic"), at("SSPanValue"));
+    EXPECT_LT(at("C_K_O_Command"), at("StartCommand"));
+    EXPECT_LT(at("StartCommand"), at("ExitCommand"));
+}
+
+TEST(ControlCaptions, EveryListAndShownReadOutHasALabelOfTheLayout) {
+    const auto kindOf = [](std::string_view name) {
+        for (const LayoutContainer& container : BenchContainers) {
+            for (const LayoutControl& c : container.controls) {
+                if (name == c.name) return c.kind;
+            }
+        }
+        return ControlKind::Frame;
+    };
+    for (const char* list : ListControlNames) {
+        ASSERT_NE(CaptionLabelOf(list), nullptr) << list;
+        EXPECT_EQ(kindOf(CaptionLabelOf(list)), ControlKind::Label) << list;
+    }
+    for (const char* readOut : ReadoutControlNames) {
+        if (std::string_view(readOut) == HiddenReadoutName) {
+            EXPECT_EQ(CaptionLabelOf(readOut), nullptr);
+            continue;
+        }
+        ASSERT_NE(CaptionLabelOf(readOut), nullptr) << readOut;
+        EXPECT_EQ(kindOf(CaptionLabelOf(readOut)), ControlKind::Label) << readOut;
+    }
+}
+
+}  // namespace
+}  // namespace estlab
