@@ -122,6 +122,16 @@ std::optional<SignalKind> kindOfText(const std::string& text) {
     return std::nullopt;
 }
 
+// The lists several curves lock: the curves of one chart share M (a study,
+// so only in the tasks of the studies) and need no β. N stays open.
+void lockListsForCurves(std::array<BenchView::List, BenchListCount>& lists, const ExperimentState& s) {
+    const bool several = s.MultiCurve == 1;
+    const bool study = s.TaskMode == TaskSkoVsN || s.TaskMode == TaskSkoVsStep;
+    lists[index(BenchListId::N)].enabled = true;
+    lists[index(BenchListId::M)].enabled = !(several && study);
+    lists[index(BenchListId::Beta)].enabled = !several;
+}
+
 JournalEntry entryOf(JournalAction action) {
     JournalEntry entry;
     entry.action = action;
@@ -238,7 +248,7 @@ BenchAnswer& BenchModel::track(BenchAnswer& answer) {
 
 void BenchModel::derivePointCount() {
     try {
-        s_.PointCount = ChartPointCount(s_);
+        s_.PointCount = ChartPointCount(s_, experiment_.studyCurveValues());
     } catch (const ProcError&) {
         // The chart cannot be drawn (its drawing says so); the count stays.
     }
@@ -246,7 +256,7 @@ void BenchModel::derivePointCount() {
 
 ChartContent BenchModel::drawChart() {
     derivePointCount();
-    ChartContent chart = ChartOf(s_);
+    ChartContent chart = ChartOf(s_, experiment_.studyCurveValues());
     if (s_.DisplayMode == ModeSko) NameStudyCurves(chart, experiment_.studyCurves());
     return chart;
 }
@@ -525,23 +535,14 @@ void BenchModel::chooseTask(TaskCode task) {
     journal_.entries[record(entryOf(JournalAction::Task))].task = task;
     experiment_.chooseTask(task);
     view_.task = task;
+    lockListsForCurves(view_.lists, s_);
 }
 
 void BenchModel::switchCurves() {
     record(entryOf(JournalAction::Curves));
     s_.CurveCount = 0;
-    auto& lists = view_.lists;
-    if (s_.MultiCurve == 1) {
-        lists[index(BenchListId::N)].enabled = true;
-        lists[index(BenchListId::M)].enabled = true;
-        lists[index(BenchListId::Beta)].enabled = true;
-        s_.MultiCurve = 0;
-    } else {
-        // The curves of one chart share M (a study) and need no β.
-        if (s_.TaskMode == TaskSkoVsN || s_.TaskMode == TaskSkoVsStep) lists[index(BenchListId::M)].enabled = false;
-        lists[index(BenchListId::Beta)].enabled = false;
-        s_.MultiCurve = 1;
-    }
+    s_.MultiCurve = s_.MultiCurve == 1 ? 0 : 1;
+    lockListsForCurves(view_.lists, s_);
     view_.severalCurves = s_.MultiCurve == 1;
 }
 

@@ -117,7 +117,16 @@ ChartContent meanChart(const ExperimentState& s) {
     return c;
 }
 
-ChartContent spreadChart(const ExperimentState& s) {
+// Points per set of several spread curves: the steps 0..31 against the step,
+// the longest curve's against N.
+std::int32_t pointsPerCurve(const ExperimentState& s, const StudyCurveValues& curves) {
+    if (s.TaskMode == TaskSkoVsStep) return StudyStepPoints;
+    std::size_t longest = 0;
+    for (const auto& curve : curves) longest = std::max(longest, curve.size());
+    return checkedInt32(static_cast<std::int64_t>(longest));
+}
+
+ChartContent spreadChart(const ExperimentState& s, const StudyCurveValues& studyCurves) {
     const bool againstStep = s.TaskMode == TaskSkoVsStep;
     ChartContent c = titled(s.DisplayMode, againstStep ? "_t" : "n", "C.K.O. оценки", s.PointCount);
     c.look.markers = true;
@@ -125,24 +134,34 @@ ChartContent spreadChart(const ExperimentState& s) {
     if (againstStep) {
         for (std::int32_t d = 0; d < StudyStepPoints; ++d) c.labels.push_back(formatInt(d));
     }
-    std::int16_t count = s.PointCount;
     if (severalStudyCurves(s)) {
-        const std::int16_t curves = s.CurveCount;
+        const std::int16_t curves = checkedInt16(static_cast<std::int64_t>(studyCurves.size()));
         setSetCount(c, curves);
-        const std::int32_t perCurve = againstStep ? StudyStepPoints : s.StudySampleCount;
-        count = checkedInt16(checkedInt32(static_cast<std::int64_t>(curves) * perCurve));
+        const std::int32_t perCurve = pointsPerCurve(s, studyCurves);
         c.pointsPerSet = checkedInt16(perCurve);
         // Curves numbered in the order the studies made them.
         if (curves >= 2 && curves <= kMaxNamedCurves) {
             for (int k = 0; k < curves; ++k) c.sets[k].name = formatInt(k + 1);
         }
+        c.values.reserve(static_cast<std::size_t>(curves) * static_cast<std::size_t>(perCurve));
+        for (const auto& curve : studyCurves) {
+            for (std::int32_t k = 0; k < perCurve; ++k) {
+                if (k < static_cast<std::int64_t>(curve.size())) {
+                    c.values.push_back(toFloat32(curve[static_cast<std::size_t>(k)]));
+                } else {
+                    c.values.push_back(std::nullopt);
+                }
+            }
+        }
+        return c;
     }
+    const std::int16_t count = s.PointCount;
     c.values.reserve(static_cast<std::size_t>(std::max<std::int16_t>(count, 0)));
     for (std::int16_t k = 0; k < count; ++k) c.values.push_back(toFloat32(s.StudyResults[k]));
     return c;
 }
 
-ChartContent chartOfDisplay(const ExperimentState& s) {
+ChartContent chartOfDisplay(const ExperimentState& s, const StudyCurveValues& curves) {
     switch (s.DisplayMode) {
         case ModeSignal:
         case ModeAveragedSignal: return signalChart(s);
@@ -152,7 +171,7 @@ ChartContent chartOfDisplay(const ExperimentState& s) {
         case ModeEstimateVariance: return varianceChart(s);
         case ModeConfidence:
         case ModeMean: return meanChart(s);
-        case ModeSko: return spreadChart(s);
+        case ModeSko: return spreadChart(s, curves);
         default: return titled(s.DisplayMode, "", "", 0);
     }
 }
@@ -191,7 +210,7 @@ std::int16_t AxisStepFor(std::int16_t p) {
     return 500;
 }
 
-std::int16_t ChartPointCount(const ExperimentState& s) {
+std::int16_t ChartPointCount(const ExperimentState& s, const StudyCurveValues& curves) {
     switch (s.DisplayMode) {
         case ModeSpectrum:
         case ModeAveragedSpectrum: return SpectrumSegmentLength;
@@ -201,16 +220,18 @@ std::int16_t ChartPointCount(const ExperimentState& s) {
             return checkedInt16(checkedInt32(static_cast<std::int64_t>(s.AveragedSampleCount) * s.AveragedRealizationCount));
         case ModeSko:
             if (severalStudyCurves(s)) {
-                const std::int32_t perCurve = s.TaskMode == TaskSkoVsStep ? StudyStepPoints : s.StudySampleCount;
-                return checkedInt16(checkedInt32(static_cast<std::int64_t>(s.CurveCount) * perCurve));
+                // The points the curves have, not the empty ends of the shorter ones.
+                std::int64_t points = 0;
+                for (const auto& curve : curves) points += static_cast<std::int64_t>(curve.size());
+                return checkedInt16(points);
             }
             return s.PointCount;
         default: return s.PointCount;
     }
 }
 
-ChartContent ChartOf(const ExperimentState& s) {
-    ChartContent c = chartOfDisplay(s);
+ChartContent ChartOf(const ExperimentState& s, const StudyCurveValues& curves) {
+    ChartContent c = chartOfDisplay(s, curves);
     const std::int16_t step = AxisStepFor(static_cast<std::int16_t>(c.pointsPerSet));
     c.step = IsSpectrumDisplay(s.DisplayMode) ? 10 : step;
     c.halfStep = IsSpectrumDisplay(s.DisplayMode) ? 10.0f : static_cast<float>(step) / 2.0f;

@@ -58,19 +58,26 @@ std::int16_t SignalWindowPoints(std::int16_t correlationTime);
 // The two displays of a power spectrum.
 bool IsSpectrumDisplay(DisplayCode displayMode);
 
+// The values of the spread chart's curves with several curves kept, one
+// vector per curve in its order, each of the points its study stored
+// (Experiment::studyCurveValues).
+using StudyCurveValues = std::vector<std::vector<double>>;
+
 // The chart of the current DisplayMode, worked out from the buffers of the
 // run it shows; nothing in the state changes. The signal displays, the
-// histogram and a single spread curve chart PointCount points, the others
-// the sizes of their run. A display without a chart of its own has an
-// empty, untitled chart. Throws ProcError where it cannot be worked out (a
-// count beyond 16 bits, an index past a buffer or past the chart's
-// capacity, a value beyond a float).
-ChartContent ChartOf(const ExperimentState& s);
+// histogram and a single spread curve chart PointCount points, several
+// spread curves `curves`, each with its own points (a set shorter than the
+// longest ends early), the others the sizes of their run. A display without
+// a chart of its own has an empty, untitled chart. Throws ProcError where it
+// cannot be worked out (a count beyond 16 bits, an index past a buffer or
+// past the chart's capacity, a value beyond a float).
+ChartContent ChartOf(const ExperimentState& s, const StudyCurveValues& curves = {});
 
 // The point count the bench keeps once the chart of the current display is
-// drawn: the number of values it charts, one segment for a spectrum. Throws
+// drawn: the number of values it charts (several spread curves: the points
+// they have), one segment for a spectrum. Throws
 // ProcError where ChartOf would fail on the count.
-std::int16_t ChartPointCount(const ExperimentState& s);
+std::int16_t ChartPointCount(const ExperimentState& s, const StudyCurveValues& curves = {});
 
 // Step of the labels and grid lines along the horizontal axis for sets of
 // `points` points.

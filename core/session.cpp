@@ -9,10 +9,19 @@
 #include "core/generator.h"
 #include "core/numeric.h"
 #include "core/numtext.h"
+#include "core/refusal.h"
 #include "core/scopeexit.h"
 #include "core/spectrum.h"
 
 namespace estlab {
+
+namespace {
+
+// Why a command has nothing to work on after a start-up that could not
+// generate.
+constexpr const char* kNoSignal = "сигнала нет: генерация сигнала не удалась, нажмите «Запуск»";
+
+}  // namespace
 
 std::optional<int> ParseVariant(std::string_view text) {
     if (text.empty() || text.size() > 4) return std::nullopt;
@@ -38,6 +47,7 @@ void Experiment::beginStartUp(std::uint64_t seed, std::optional<float> trueMean)
     generations_ = 0;
     averaging_.reset();
     curves_.clear();
+    curveValues_.clear();
     // Filling the lists passes every item through N and M.
     s_.SampleCount = textToInt16(NList.items.back());
     s_.RealizationCount = textToInt16(MList.items.back());
@@ -77,7 +87,8 @@ void Experiment::generate(const std::string& kindText, const std::string& tauTex
     try {
         GenerateSignal(s_, GeneratorInputs{tauText, kindText, coefficientDir_});
     } catch (const std::exception& e) {
-        throw CommandFailed(Message::Generation, e.what());
+        // The file and what the system said of it, as the system says it.
+        throw CommandFailed(Message::Generation, std::string("файл коэффициентов не прочитан: ") + e.what());
     }
     averagedCurrentSignal_ = false;
     signal_ = RunParameters{};
@@ -99,15 +110,16 @@ RunParameters Experiment::runNow() const {
 
 float Experiment::average(const AveragingInputs& texts) {
     // Without a signal there is nothing to average: the buffer holds zeros.
-    if (!hasSignal()) throw CommandFailed(Message::Averaging);
+    if (!hasSignal()) throw CommandFailed(Message::Averaging, kNoSignal);
     float drawn = 0;
     AveragingOutcome outcome;
     try {
         outcome = AverageFromTexts(s_, texts, &drawn);
     } catch (const std::exception&) {
-        throw CommandFailed(Message::Averaging);
+        std::string why = AveragingRefusal(texts);
+        throw CommandFailed(Message::Averaging, why.empty() ? RangeFailureText : why);
     }
-    if (outcome == AveragingOutcome::TooLarge) throw CommandFailed(Message::TooLarge);
+    if (outcome == AveragingOutcome::TooLarge) throw CommandFailed(Message::TooLarge, AveragingRefusal(texts));
     averagedCurrentSignal_ = true;
     averaging_ = runNow();
     averaging_->betaText = texts.BetaText;
@@ -127,7 +139,7 @@ void Experiment::chooseTask(TaskCode task) { s_.TaskMode = task; }
 
 StudyRun Experiment::study(const StudyInputs& texts, const BetweenStudyPasses& between, std::int32_t drawOnlyBefore) {
     // Without a signal a study would measure a buffer of zeros.
-    if (!hasSignal() && s_.TaskMode != TaskAveraging) throw CommandFailed(Message::Study);
+    if (!hasSignal() && s_.TaskMode != TaskAveraging) throw CommandFailed(Message::Study, kNoSignal);
     const std::int16_t curvesBefore = s_.CurveCount;
     if (s_.MultiCurve == 1) {
         // The count stops at the 16-bit limit; long before it every study
@@ -156,13 +168,33 @@ StudyRun Experiment::study(const StudyInputs& texts, const BetweenStudyPasses& b
     earlier->studyStep = s_.StudyStep;
     earlier->stepStudySampleCount = s_.StepStudySampleCount;
     PassAnswer last = PassAnswer::Go;
-    BetweenPasses passes;
-    if (between) {
-        passes = [&] {
+    // The values the passes store, each read before the next pass (or the
+    // actions between the passes) can store over it.
+    std::vector<double> values;
+    std::optional<std::int64_t> stored;
+    auto keepStored = [&] {
+        if (stored && *stored >= 0 && *stored < static_cast<std::int64_t>(LongBuffer)) {
+            values.push_back(s_.StudyResults[*stored]);
+        }
+        stored.reset();
+    };
+    std::int32_t pass = 0;
+    std::int32_t computedFrom = 0;
+    const BetweenPasses passes = [&] {
+        keepStored();
+        if (pass == 0) {
+            // As the study reads them: its passes, and those that only draw.
+            const std::int32_t count = againstStep ? StudyStepPoints : s_.SampleCount;
+            computedFrom = drawOnlyBefore < count ? drawOnlyBefore : 0;
+        }
+        if (between) {
             last = between();
-            return last == PassAnswer::Go;
-        };
-    }
+            if (last != PassAnswer::Go) return false;
+        }
+        ++pass;
+        if (pass >= computedFrom) stored = StudyResultIndex(s_, againstStep, pass);
+        return true;
+    };
     StudyRun run;
     bool failed = false;
     try {
@@ -181,6 +213,8 @@ StudyRun Experiment::study(const StudyInputs& texts, const BetweenStudyPasses& b
         run.end = StudyEnd::Discarded;
         return run;
     }
+    // A failed pass stores nothing.
+    if (!failed) keepStored();
     // The points of the study whose results the state holds: a refused
     // study leaves those of the one before.
     s_.PointCount = againstStep ? static_cast<std::int16_t>(StudyStepPoints) : saturatedInt16(s_.StudySampleCount);
@@ -193,13 +227,47 @@ StudyRun Experiment::study(const StudyInputs& texts, const BetweenStudyPasses& b
         if (!againstStep) curve.step = s_.StudyStep;
     }
     if (s_.MultiCurve == 1) {
-        curves_.resize(static_cast<std::size_t>(std::max<std::int16_t>(s_.CurveCount, 1)));
+        const auto count = static_cast<std::size_t>(std::max<std::int16_t>(s_.CurveCount, 1));
+        curves_.resize(count);
         curves_.back() = curve;
+        curveValues_.resize(count);
+        curveValues_.back() = std::move(values);
     } else {
         curves_.assign(1, curve);
+        curveValues_.assign(1, std::move(values));
     }
-    if (failed) throw CommandFailed(Message::Study);
+    if (failed) {
+        std::string why = StudyRefusal(texts, againstStep);
+        const std::int32_t points = againstStep ? StudyStepPoints : s_.SampleCount;
+        if (why.empty() && s_.MultiCurve == 1 &&
+            StudyResultIndex(s_, againstStep, points) >= static_cast<std::int64_t>(LongBuffer)) {
+            why = "кривая " + formatInt(s_.CurveCount) + " не помещается в " +
+                  formatInt(static_cast<std::int64_t>(LongBuffer)) + " точек результатов: нажмите «Сброс»";
+        }
+        throw CommandFailed(Message::Study, why.empty() ? RangeFailureText : why);
+    }
     return run;
+}
+
+bool Experiment::charted(std::size_t k) const {
+    if (s_.MultiCurve != 1) return true;
+    return k < static_cast<std::size_t>(std::max<std::int16_t>(s_.CurveCount, 0)) && curves_[k].task == s_.TaskMode;
+}
+
+std::vector<RunParameters> Experiment::studyCurves() const {
+    std::vector<RunParameters> shown;
+    for (std::size_t k = 0; k < curves_.size(); ++k) {
+        if (charted(k)) shown.push_back(curves_[k]);
+    }
+    return shown;
+}
+
+std::vector<std::vector<double>> Experiment::studyCurveValues() const {
+    std::vector<std::vector<double>> shown;
+    for (std::size_t k = 0; k < curveValues_.size(); ++k) {
+        if (charted(k)) shown.push_back(curveValues_[k]);
+    }
+    return shown;
 }
 
 std::vector<float> Experiment::spectrum(SpectrumOf which) {

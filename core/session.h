@@ -134,8 +134,15 @@ public:
     const std::optional<RunParameters>& averagingRun() const { return averaging_; }
     // The curves the spread chart shows, in order: the study that made each
     // (one curve unless several are kept; a curve counted by a study that
-    // failed before reading its texts keeps what the state held).
-    const std::vector<RunParameters>& studyCurves() const { return curves_; }
+    // failed before reading its texts keeps what the state held). With
+    // several curves, only those counted since the count last started and
+    // made in the current task: a study of the other task stores its points
+    // among theirs, but is not one of them.
+    std::vector<RunParameters> studyCurves() const;
+    // The values of those curves with several curves kept, in the same
+    // order: what each study's passes stored, as they stored them (a later
+    // study of another N or task stores over some of them in StudyResults).
+    std::vector<std::vector<double>> studyCurveValues() const;
 
 private:
     void beginStartUp(std::uint64_t seed, std::optional<float> trueMean);
@@ -149,6 +156,9 @@ private:
     std::int32_t generations_ = 0;
     std::optional<RunParameters> averaging_;
     std::vector<RunParameters> curves_;
+    std::vector<std::vector<double>> curveValues_;  // by curve, as curves_
+    // Whether curve k of curves_ is one the spread chart shows.
+    bool charted(std::size_t k) const;
 };
 
 }  // namespace estlab

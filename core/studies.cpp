@@ -344,8 +344,7 @@ std::vector<float> StudySkoVsStep(ExperimentState& s, const StudyInputs& in, con
         means->requireRange(0, std::max<std::int32_t>(M, 0));
         const float sum = realizationMeans(s, randomStart(u), M, N, s.CorrelationTime, d, *means);
         const double sigma = spreadOf(s, *means, M, sum);
-        const std::int64_t index =
-            s.MultiCurve == 1 ? checkedInt16((static_cast<std::int64_t>(s.CurveCount) - 1) * StudyStepPoints + d) : d;
+        const std::int64_t index = s.MultiCurve == 1 ? checkedInt16(StudyResultIndex(s, true, d + 1)) : d;
         s.StudyResults[index] = sigma;
     }
     s.StepStudySampleCount = N;
@@ -379,15 +378,18 @@ std::vector<float> StudySkoVsN(ExperimentState& s, const StudyInputs& in, const 
         means->requireRange(0, std::max<std::int32_t>(M, 0));
         const float sum = realizationMeans(s, randomStart(u), M, n, s.CorrelationTime, s.SampleStep, *means);
         const double sigma = spreadOf(s, *means, M, sum);
-        const std::int64_t index =
-            s.MultiCurve == 1
-                ? checkedInt32((static_cast<std::int64_t>(s.CurveCount) - 1) * s.SampleCount + n - 1)
-                : n - 1;
+        const std::int64_t index = s.MultiCurve == 1 ? checkedInt32(StudyResultIndex(s, false, n)) : n - 1;
         s.StudyResults[index] = sigma;
     }
     s.StudySampleCount = passes;
     s.StudyStep = step;
     return draws;
+}
+
+std::int64_t StudyResultIndex(const ExperimentState& s, bool againstStep, std::int32_t pass) {
+    if (s.MultiCurve != 1) return pass - 1;
+    const std::int64_t perCurve = againstStep ? StudyStepPoints : s.SampleCount;
+    return (static_cast<std::int64_t>(s.CurveCount) - 1) * perCurve + pass - 1;
 }
 
 void AllowWideRegisterSums(bool allowed) {

@@ -56,6 +56,12 @@ std::vector<float> StudySkoVsStep(ExperimentState& s, const StudyInputs& in, con
 std::vector<float> StudySkoVsN(ExperimentState& s, const StudyInputs& in, const BetweenPasses& between = {},
                                std::int32_t drawOnlyBefore = 0);
 
+// Where pass `pass` (1 …) of a study stores its point in StudyResults, read
+// from the state as the pass reads it: pass - 1, or (CurveCount - 1) * P +
+// pass - 1 in several-curves mode, where P is 32 against the step and the
+// current N against N.
+std::int64_t StudyResultIndex(const ExperimentState& s, bool againstStep, std::int32_t pass);
+
 // Whether the study against N may sum sixteen realizations at once in
 // AVX-512 registers where the processor has them (the default). Tests turn
 // it off to run the portable loops every other processor takes.

@@ -17,6 +17,7 @@
 #include "core/benchmodel.h"
 #include "core/journalfile.h"
 #include "core/numtext.h"
+#include "core/reportcontent.h"
 #include "core/spectrum.h"
 
 namespace estlab {
@@ -337,6 +338,125 @@ TEST_F(BenchModelTest, TheChartHandedOverNamesTheCurvesAndChangesNothing) {
     EXPECT_EQ(state->PointCount, 16) << "the answer has set it already";
     EXPECT_TRUE(sameState(*state, *before));
     EXPECT_EQ(model.journal().entries.size(), entries);
+}
+
+// Several curves: each is charted with the points its own study stored,
+// whatever N the studies after it read, and a study of the other task shows
+// only the curves of its own task. What the studies store is not changed:
+// the journal replays to the same bench.
+TEST_F(BenchModelTest, SeveralCurvesAreChartedAsTheirStudiesMadeThem) {
+    model.startUp(7);
+    model.switchCurves();
+    model.chooseTask(TaskSkoVsN);
+    auto storedAt = [&](int first, int count) {
+        std::vector<double> v;
+        for (int k = 0; k < count; ++k) v.push_back(state->StudyResults[first + k]);
+        return v;
+    };
+    // The sets of the chart handed over, without their empty ends.
+    auto charted = [&] {
+        const ChartContent chart = model.drawChart();
+        std::vector<std::vector<double>> sets;
+        for (std::size_t set = 0; set < chart.sets.size(); ++set) {
+            std::vector<double> v;
+            for (int k = 0; k < chart.pointsPerSet; ++k) {
+                if (const auto& value = chart.values[set * static_cast<std::size_t>(chart.pointsPerSet) + k]) v.push_back(*value);
+            }
+            sets.push_back(v);
+        }
+        return sets;
+    };
+    auto asFloats = [](std::vector<double> v) {
+        for (double& x : v) x = static_cast<float>(x);
+        return v;
+    };
+    auto names = [&] {
+        std::vector<std::string> n;
+        for (const ChartSet& set : model.drawChart().sets) n.push_back(set.name);
+        return n;
+    };
+
+    model.choose(L::N, "32");
+    model.study();
+    const std::vector<double> curve1 = storedAt(0, 32);
+    model.choose(L::N, "16");
+    model.study();
+    // The second curve is stored at (2 − 1)·16: over the first one's end.
+    const std::vector<double> curve2 = storedAt(16, 16);
+    ASSERT_TRUE(model.chooseDisplay(ModeSko).drawChart);
+    EXPECT_EQ(charted(), (std::vector<std::vector<double>>{asFloats(curve1), asFloats(curve2)}));
+    EXPECT_EQ(state->PointCount, 48);
+    EXPECT_EQ(names(), (std::vector<std::string>{"1: M 256, шаг 1, τ 10", "2: M 256, шаг 1, τ 10"}));
+
+    // A study of the other task: its own curve only, stored where the count
+    // puts it (the third place of 32), none of the curves against N.
+    model.openTaskMenu();
+    model.chooseTask(TaskSkoVsStep);
+    model.choose(L::N, "256");
+    ASSERT_TRUE(model.study().messages.empty());
+    const std::vector<double> stepCurve = storedAt(64, 32);
+    ASSERT_TRUE(model.chooseDisplay(ModeSko).drawChart);
+    EXPECT_EQ(charted(), (std::vector<std::vector<double>>{asFloats(stepCurve)}));
+    EXPECT_EQ(names(), (std::vector<std::string>{""}));
+    EXPECT_EQ(ExperimentParameterRows(ShownRunsOf(model), ModeSko, WithConfidenceFactor::No).back().value,
+              StudyCurveText(model.experiment().studyCurves().back()));
+    EXPECT_EQ(model.experiment().studyCurves().size(), 1u);
+
+    // Back to N: the two curves against N come back beside the new one.
+    model.openTaskMenu();
+    model.chooseTask(TaskSkoVsN);
+    model.choose(L::N, "8");
+    model.study();
+    const std::vector<double> curve4 = storedAt(24, 8);
+    ASSERT_TRUE(model.chooseDisplay(ModeSko).drawChart);
+    EXPECT_EQ(charted(), (std::vector<std::vector<double>>{asFloats(curve1), asFloats(curve2), asFloats(curve4)}));
+    EXPECT_EQ(names()[2], "3: M 256, шаг 1, τ 10");
+
+    // «Сброс» starts a new collection: nothing of the old one is charted.
+    model.reset();
+    model.choose(L::N, "4");
+    model.study();
+    ASSERT_TRUE(model.chooseDisplay(ModeSko).drawChart);
+    EXPECT_EQ(charted(), (std::vector<std::vector<double>>{asFloats(storedAt(0, 4))}));
+
+    // The journal replays to the same stored values.
+    auto again = std::make_unique<ExperimentState>();
+    BenchModel replayed(*again, ESTLAB_DATA_DIR);
+    EXPECT_FALSE(Replay(replayed, model.journal()).has_value());
+    EXPECT_TRUE(sameState(*again, *state));
+}
+
+// M is locked while several curves are on in a task of the studies, β while
+// several curves are on, N never: whatever the order of the clicks.
+TEST_F(BenchModelTest, TheListsLockedBySeveralCurvesFollowTheTaskAndTheCheckBox) {
+    model.startUp(7);
+    struct Step {
+        const char* what;
+        std::function<void(BenchModel&)> act;
+    };
+    auto task = [](TaskCode t) { return [t](BenchModel& m) { m.openTaskMenu(); m.chooseTask(t); }; };
+    const std::vector<Step> steps = {
+        {"check box in «Усреднение»", [](BenchModel& m) { m.switchCurves(); }},
+        {"task N", task(TaskSkoVsN)},
+        {"task step", task(TaskSkoVsStep)},
+        {"back to «Усреднение»", task(TaskAveraging)},
+        {"task step again", task(TaskSkoVsStep)},
+        {"check box off in the step task", [](BenchModel& m) { m.switchCurves(); }},
+        {"task N", task(TaskSkoVsN)},
+        {"check box on in task N", [](BenchModel& m) { m.switchCurves(); }},
+        {"back to «Усреднение»", task(TaskAveraging)},
+        {"check box off in «Усреднение»", [](BenchModel& m) { m.switchCurves(); }},
+        {"task N with the box off", task(TaskSkoVsN)},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        s.act(model);
+        const bool several = model.view().severalCurves;
+        const bool study = state->TaskMode == TaskSkoVsN || state->TaskMode == TaskSkoVsStep;
+        EXPECT_TRUE(list(model, L::N).enabled);
+        EXPECT_EQ(list(model, L::M).enabled, !(several && study));
+        EXPECT_EQ(list(model, L::Beta).enabled, !several);
+    }
 }
 
 TEST_F(BenchModelTest, TheChartsSpectrumIsTheEstimateOfTheSignalShown) {

@@ -60,15 +60,6 @@ TEST(ChartOf, EveryDisplay) {
         std::int16_t pointCount;  // kept once drawn
     };
     auto mode = [](DisplayCode m) { return [m](ExperimentState& s) { s.DisplayMode = m; }; };
-    auto multiSko = [](TaskCode task, std::int16_t curves) {
-        return [=](ExperimentState& s) {
-            s.DisplayMode = ModeSko;
-            s.TaskMode = task;
-            s.MultiCurve = 1;
-            s.CurveCount = curves;
-            s.PointCount = 32;
-        };
-    };
     auto signal = [](const ExperimentState& s, int k) { return s.SignalBuffer[k]; };
     auto spectrum = [](const CheckedBuffer<float, LongBuffer> ExperimentState::*buffer) {
         return [buffer](const ExperimentState& s, int k) { return SpectrumDensity(s.*buffer, 512).at(k); };
@@ -102,10 +93,6 @@ TEST(ChartOf, EveryDisplay) {
         {"spread against N, one curve", [](ExperimentState& s) { s.DisplayMode = ModeSko; s.PointCount = 40; },
          "СРЕДНЕ-КВАДРАТИЧЕСКОЕ ОТКЛОНЕНИЕ", "n", "C.K.O. оценки", ChartKind::Curves, one, 40, 40, 0, 4, 2, true,
          spreads, 40},
-        {"spread against the step, three curves", multiSko(TaskSkoVsStep, 3), "СРЕДНЕ-КВАДРАТИЧЕСКОЕ ОТКЛОНЕНИЕ",
-         "_t", "C.K.O. оценки", ChartKind::Curves, {"1", "2", "3"}, 32, 96, 32, 4, 2, true, spreads, 96},
-        {"spread against N, nine curves have no legend", multiSko(TaskSkoVsN, 9), "СРЕДНЕ-КВАДРАТИЧЕСКОЕ ОТКЛОНЕНИЕ",
-         "n", "C.K.O. оценки", ChartKind::Curves, std::vector<std::string>(9), 40, 360, 0, 4, 2, true, spreads, 360},
         {"a display without a chart of its own: an empty chart",
          [](ExperimentState& s) { s.DisplayMode = ModeCoverage1; s.PointCount = 5; }, "", "", "", ChartKind::Curves, one,
          0, 0, 0, 500, 250, false, nullptr, 5},
@@ -143,6 +130,82 @@ TEST(ChartOf, EveryDisplay) {
 
 // A run of M = 300 skips entries 37, 149, 187 and 299 of its block
 // variances: they are gaps, whatever the buffer still holds there.
+// Several spread curves are charted from the points each study stored, not
+// from the results buffer cut by the sizes of the last study: curves of
+// other lengths keep theirs, a shorter curve ends early.
+TEST(ChartOf, SeveralCurvesChartThePointsOfTheirOwnStudies) {
+    auto ramp = [](int points, double from) {
+        std::vector<double> v;
+        for (int k = 0; k < points; ++k) v.push_back(from + 0.25 * k);
+        return v;
+    };
+    struct Case {
+        const char* what;
+        TaskCode task;
+        StudyCurveValues curves;
+        std::vector<std::string> names;
+        int pointsPerSet;
+        std::size_t labels;
+        int step;
+        std::int16_t pointCount;
+    };
+    const std::vector<Case> cases = {
+        {"against the step, three curves", TaskSkoVsStep, {ramp(32, 1), ramp(32, 2), ramp(32, 3)},
+         {"1", "2", "3"}, 32, 32, 4, 96},
+        {"against N, N 32 then N 16", TaskSkoVsN, {ramp(32, 1), ramp(16, 50)}, {"1", "2"}, 32, 0, 4, 48},
+        {"against N, N 16 then N 100", TaskSkoVsN, {ramp(16, 1), ramp(100, 7)}, {"1", "2"}, 100, 0, 10, 116},
+        {"against the step, a study ended after ten steps", TaskSkoVsStep, {ramp(32, 1), ramp(10, 9)}, {"1", "2"},
+         32, 32, 4, 42},
+        {"one curve kept", TaskSkoVsN, {ramp(40, 1)}, {""}, 40, 0, 4, 40},
+        {"nine curves have no legend", TaskSkoVsN, std::vector<std::vector<double>>(9, ramp(8, 1)),
+         std::vector<std::string>(9), 8, 0, 4, 72},
+        {"no curve since the count started anew", TaskSkoVsN, {}, {}, 0, 0, 500, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto s = filledState();
+        s->DisplayMode = ModeSko;
+        s->TaskMode = c.task;
+        s->MultiCurve = 1;
+        // What the buffer and the last study's sizes say must not matter.
+        s->CurveCount = 7;
+        s->StudySampleCount = 3;
+        s->PointCount = 3;
+        const ChartContent chart = ChartOf(*s, c.curves);
+        std::vector<std::string> names;
+        for (const ChartSet& set : chart.sets) names.push_back(set.name);
+        EXPECT_EQ(names, c.names);
+        EXPECT_EQ(chart.pointsPerSet, c.pointsPerSet);
+        EXPECT_EQ(chart.labels.size(), c.labels);
+        EXPECT_EQ(chart.step, c.step);
+        EXPECT_TRUE(chart.look.markers);
+        ASSERT_EQ(chart.values.size(), c.curves.size() * static_cast<std::size_t>(c.pointsPerSet));
+        for (std::size_t curve = 0; curve < c.curves.size(); ++curve) {
+            for (int k = 0; k < c.pointsPerSet; ++k) {
+                const auto& got = chart.values[curve * static_cast<std::size_t>(c.pointsPerSet) + static_cast<std::size_t>(k)];
+                if (k < static_cast<int>(c.curves[curve].size())) {
+                    ASSERT_TRUE(got.has_value()) << curve << ' ' << k;
+                    EXPECT_EQ(*got, static_cast<float>(c.curves[curve][static_cast<std::size_t>(k)])) << curve << ' ' << k;
+                } else {
+                    EXPECT_FALSE(got.has_value()) << curve << ' ' << k;
+                }
+            }
+        }
+        EXPECT_EQ(ChartPointCount(*s, c.curves), c.pointCount);
+    }
+
+    // A point beyond a float fails the drawing; so do more points than the
+    // bench counts in 16 bits.
+    auto s = filledState();
+    s->DisplayMode = ModeSko;
+    s->TaskMode = TaskSkoVsN;
+    s->MultiCurve = 1;
+    EXPECT_THROW(ChartOf(*s, {ramp(4, 1), {1.0, 1e300}}), ProcError);
+    const StudyCurveValues many(2, ramp(20000, 1));
+    EXPECT_NO_THROW(ChartOf(*s, many));
+    EXPECT_THROW(ChartPointCount(*s, many), ProcError);
+}
+
 TEST(ChartOf, SkippedBlockVariancesAreGaps) {
     auto s = filledState();
     s->DisplayMode = ModeEstimateVariance;

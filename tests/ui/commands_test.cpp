@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
@@ -65,6 +66,52 @@ TEST_F(CommandsTest, AveragingFillsTheReadOutsAndOpensTheDisplays) {
     average();
     EXPECT_FALSE(ui().varianceOption->isEnabled());
     EXPECT_TRUE(ui().confidenceOption->isEnabled());
+}
+
+// A refusal shows its fixed message and, under it, what is wrong: the list,
+// its text and the rule; the message box shows both.
+TEST_F(CommandsTest, ARefusalSaysWhatIsWrongUnderItsMessage) {
+    open();
+    struct Case {
+        QString n, m, beta;
+        QString message, reason;
+    };
+    const QString pasted(50000, QLatin1Char('x'));
+    const Case cases[] = {
+        {QStringLiteral("16"), QStringLiteral("3000"), QStringLiteral("0,8"), kTooLarge,
+         QStringLiteral("M = 3000, N = 16: M·N не больше 30720 (здесь 48000)")},
+        {QStringLiteral("-0"), QStringLiteral("16"), QStringLiteral("0,8"), kAveraging, QStringLiteral("N = -0: не меньше 1")},
+        {QStringLiteral("16"), QStringLiteral("16"), QStringLiteral("abc"), kAveraging, QStringLiteral("β = abc: не число")},
+        {QStringLiteral("\u0663"), QStringLiteral("16"), QStringLiteral("0,8"), kAveraging,
+         QStringLiteral("N = \u0663: не число (цифры пишутся знаками 0–9)")},
+        {pasted, QStringLiteral("16"), QStringLiteral("0,8"), kAveraging,
+         QStringLiteral("N = xxxxxxxxxxxxxxxxxxxx…: не число")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason.toStdString());
+        shown.clear();
+        setTexts(c.n, c.m, QStringLiteral("1"), c.beta);
+        average();
+        ASSERT_EQ(texts(), QStringList{c.message});
+        EXPECT_EQ(shown[0].reason, c.reason);
+    }
+
+    // The box itself: the fixed message, the reason under it.
+    SetMessageHandler(nullptr);
+    setTexts(QStringLiteral("16"), QStringLiteral("3000"));
+    QString boxText, boxDetail;
+    QTimer::singleShot(0, [&] {
+        static_cast<void>(
+            QTest::qWaitFor([] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr; }));
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            boxText = box->text();
+            boxDetail = box->informativeText();
+            box->accept();
+        }
+    });
+    average();
+    EXPECT_EQ(boxText, kTooLarge);
+    EXPECT_EQ(boxDetail, QStringLiteral("M = 3000, N = 16: M·N не больше 30720 (здесь 48000)"));
 }
 
 TEST_F(CommandsTest, RefusedAndFailedRunsKeepEveryResult) {
@@ -502,7 +549,7 @@ TEST_F(CommandsTest, MenuKeysWorkFromTheResultWindows) {
     std::vector<QWidget*> boxParents, printParents;
     SetMessageHandler([&](QWidget* parent, const QString& text) {
         boxParents.push_back(parent);
-        shown.push_back({text, false});
+        shown.push_back({text, false, {}});
     });
     SetPrintDialogHandler([&](QWidget* parent, QPrinter&) {
         printParents.push_back(parent);

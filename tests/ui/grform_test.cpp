@@ -5,6 +5,7 @@
 #include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
+#include <QCheckBox>
 #include <QDialog>
 #include <QLabel>
 #include <QLineSeries>
@@ -13,6 +14,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <cmath>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -174,15 +176,6 @@ TEST_F(GrFormTest, EveryDisplayHandsItsBlockToTheChart) {
         {"spread against N, one curve", sko(TaskSkoVsN, 0, 0, 100, 100),
          [](const ExperimentState& s) { return first(s.StudyResults, 100); }, spread, "n", skoTitle,
          ChartKind::Curves, 1, 100, 10, 5, 0, kMarked, 100, {}},
-        {"spread against the step, three curves", sko(TaskSkoVsStep, 1, 3, 32, 256),
-         [](const ExperimentState& s) { return first(s.StudyResults, 96); }, spread, "_t", skoTitle,
-         ChartKind::Curves, 3, 32, 4, 2, 32, kMarked, 96, {"1", "2", "3"}},
-        {"spread against N, two curves", sko(TaskSkoVsN, 1, 2, 64, 64),
-         [](const ExperimentState& s) { return first(s.StudyResults, 128); }, spread, "n", skoTitle,
-         ChartKind::Curves, 2, 64, 10, 5, 0, kMarked, 128, {"1", "2"}},
-        {"spread, twelve curves have no legend", sko(TaskSkoVsStep, 1, 12, 32, 256),
-         [](const ExperimentState& s) { return first(s.StudyResults, 384); }, spread, "_t", skoTitle,
-         ChartKind::Curves, 12, 32, 4, 2, 32, kMarked, 384, {}},
         {"several curves under the averaging task: one curve", sko(TaskAveraging, 1, 3, 20, 256),
          [](const ExperimentState& s) { return first(s.StudyResults, 20); }, spread, "n", skoTitle,
          ChartKind::Curves, 1, 20, 4, 2, 0, kMarked, 20, {}},
@@ -227,6 +220,44 @@ TEST_F(GrFormTest, EveryDisplayHandsItsBlockToTheChart) {
 // The chart on screen is the one the bench last handed over: a display
 // choice the bench refuses, or results made since, do not slip into it when
 // the window is looked at again.
+// Several curves as the studies made them: the N-32 curve keeps its 32
+// points after an N-16 study, which ends its set after 16; the legend names
+// each curve by its own study.
+TEST_F(GrFormTest, SeveralCurvesKeepThePointsOfTheirOwnStudies) {
+    ui().nTaskItem->trigger();
+    QTest::mouseClick(ui().severalCurvesCheck, Qt::LeftButton);
+    setTexts(QStringLiteral("32"), QStringLiteral("64"));
+    QTest::mouseClick(ui().studyButton, Qt::LeftButton);
+    const std::vector<float> curve1 = first(state->StudyResults, 32);
+    ui().nList->setEditText(QStringLiteral("16"));
+    QTest::mouseClick(ui().studyButton, Qt::LeftButton);
+    std::vector<float> expected = curve1;
+    for (int k = 0; k < 16; ++k) expected.push_back(static_cast<float>(state->StudyResults[16 + k]));
+    for (int k = 0; k < 16; ++k) expected.push_back(std::numeric_limits<float>::quiet_NaN());
+    shown.clear();
+    QTest::mouseClick(ui().spreadOption, Qt::LeftButton);
+    ASSERT_TRUE(shown.empty());
+    ASSERT_NE(window->graphWindow(), nullptr);
+    const ChartModel& m = window->graphWindow()->Graph1()->model();
+    EXPECT_EQ(m.setCount, 2);
+    EXPECT_EQ(m.pointsPerSet, 32);
+    EXPECT_EQ(m.setNames, (QStringList{QStringLiteral("1: M 64, шаг 1, τ 10"), QStringLiteral("2: M 64, шаг 1, τ 10")}));
+    ASSERT_EQ(m.values.size(), expected.size());
+    for (std::size_t k = 0; k < expected.size(); ++k) {
+        if (std::isnan(expected[k])) {
+            EXPECT_TRUE(std::isnan(m.values[k])) << k;
+        } else {
+            EXPECT_EQ(m.values[k], expected[k]) << k;
+        }
+    }
+    EXPECT_EQ(state->PointCount, 48);
+    // The export has a column per curve; the shorter one's cells end empty.
+    const QStringList rows = ChartCsv(m, {}).split(QStringLiteral("\r\n"));
+    EXPECT_EQ(rows.at(1), QStringLiteral("n;C.K.O. оценки (1: M 64, шаг 1, τ 10);C.K.O. оценки (2: M 64, шаг 1, τ 10)"));
+    EXPECT_EQ(rows.at(2), QStringLiteral("1;%1;%2").arg(QString::fromStdString(formatGeneral(expected[0])), QString::fromStdString(formatGeneral(expected[32]))));
+    EXPECT_EQ(rows.at(33), QStringLiteral("32;%1;").arg(QString::fromStdString(formatGeneral(expected[31]))));
+}
+
 TEST_F(GrFormTest, ANewLookAtTheWindowKeepsTheChartTheBenchHandedOver) {
     ui().nList->setEditText(QStringLiteral("1"));
     QTest::mouseClick(ui().averageButton, Qt::LeftButton);
@@ -312,9 +343,16 @@ TEST_F(GrFormTest, TheStepAxisIsLabelledWithTheStepsThemselves) {
     for (std::int16_t multi : {0, 1}) {
         SCOPED_TRACE(multi);
         prepare(ModeSko, 32, 16);
-        state->TaskMode = TaskSkoVsStep;
-        state->MultiCurve = multi;
-        state->CurveCount = 2;
+        ui().stepTaskItem->trigger();
+        if (multi == 1) {
+            // Two curves made by two studies.
+            QTest::mouseClick(ui().severalCurvesCheck, Qt::LeftButton);
+            setTexts(QStringLiteral("16"), QStringLiteral("8"));
+            QTest::mouseClick(ui().studyButton, Qt::LeftButton);
+            QTest::mouseClick(ui().studyButton, Qt::LeftButton);
+            state->DisplayMode = ModeSko;
+        }
+        shown.clear();
         form->DrawGraph();
         ASSERT_TRUE(shown.empty());
         EXPECT_EQ(chart().labels, steps);
@@ -600,18 +638,6 @@ TEST_F(GrFormTest, FailureStopsTheDrawingWhereItIs) {
         std::size_t valuesFed;  // what the chart took up to the failure
     };
     const std::vector<Case> cases = {
-        {"several curves times N beyond 16 bits",
-         [](ExperimentState& s) {
-             s.DisplayMode = ModeSko; s.MultiCurve = 1; s.TaskMode = TaskSkoVsN; s.CurveCount = 200;
-             s.StudySampleCount = 256; s.PointCount = 256;
-         },
-         256, 0},
-        {"several curves times 32 beyond 16 bits",
-         [](ExperimentState& s) {
-             s.DisplayMode = ModeSko; s.MultiCurve = 1; s.TaskMode = TaskSkoVsStep; s.CurveCount = 1100;
-             s.PointCount = 32;
-         },
-         32, 0},
         {"M times N beyond 16 bits",
          [](ExperimentState& s) {
              s.DisplayMode = ModeMean; s.AveragedSampleCount = 256; s.AveragedRealizationCount = 200; s.PointCount = 256;

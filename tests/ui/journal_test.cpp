@@ -94,7 +94,9 @@ TEST_F(JournalTest, ASavedExperimentOpensAsItWas) {
     // The cursor moved off the true mean: its read-outs are the student's.
     ASSERT_NE(worked.window().controls().cursorReadout->text().toStdString(), formatGeneral(worked.state().TrueMean));
     const QStringList messages = shown;
-    ASSERT_EQ(messages, QStringList{kTooLarge});
+    // The refusal with what is wrong under it.
+    ASSERT_EQ(messages.size(), 1);
+    ASSERT_TRUE(messages.front().startsWith(kTooLarge + QLatin1Char('\n'))) << messages.front().toStdString();
 
     file = folder.filePath(QStringLiteral("опыт"));
     worked.window().controls().saveJournalItem->trigger();

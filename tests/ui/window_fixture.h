@@ -14,6 +14,8 @@
 #include <cmath>
 #include <filesystem>
 #include <memory>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "ui/main/mainwindow.h"
@@ -28,9 +30,21 @@ inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdS
 
 namespace estlab {
 
+// A fixed message shown with its reason under it, as its two parts; any
+// other text whole, with no reason.
+inline std::pair<QString, QString> SplitReason(const QString& text) {
+    for (int m = 0; m <= static_cast<int>(Message::CannotPlace); ++m) {
+        const std::string_view fixed = MessageText(static_cast<Message>(m));
+        const QString first = QString::fromUtf8(fixed.data(), static_cast<qsizetype>(fixed.size())) + QLatin1Char('\n');
+        if (text.startsWith(first)) return {first.chopped(1), text.mid(first.size())};
+    }
+    return {text, {}};
+}
+
 struct Shown {
-    QString text;
-    bool busy;  // the busy pointer was up while the message was shown
+    QString text;    // the fixed message: the first line of what was shown
+    bool busy;       // the busy pointer was up while the message was shown
+    QString reason;  // what is wrong, shown under it; empty when nothing is
 };
 
 // Largest |sample − TrueMean| over the generated signal.
@@ -52,7 +66,8 @@ protected:
     void SetUp() override {
         SetMessageHandler([this](QWidget*, const QString& text) {
             const QCursor* cursor = QApplication::overrideCursor();
-            shown.push_back({text, cursor && cursor->shape() == Qt::WaitCursor});
+            const auto [fixed, reason] = SplitReason(text);
+            shown.push_back({fixed, cursor && cursor->shape() == Qt::WaitCursor, reason});
         });
         // The dialogs a person answers are cancelled: the variant, the file
         // name of a saved report, the print dialog.

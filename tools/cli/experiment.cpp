@@ -296,7 +296,10 @@ void Bench::run(Action a) {
                                                 e.action == JournalAction::Study;
                                      });
         if (it != entries.end() && it->failed) {
-            throw ActionFailed(step, std::string(MessageText(answer.messages.front())), answer.reason);
+            // The bench's own reasons name its lists; the companion names its
+            // options (failureReason), except for what only the generator knows.
+            throw ActionFailed(step, std::string(MessageText(answer.messages.front())),
+                               it->action == JournalAction::Generate ? answer.reason : std::string());
         }
     };
     auto display = [&](DisplayCode d) {

@@ -21,16 +21,21 @@ void SetMessageHandler(MessageHandler h) { messageHandler() = std::move(h); }
 
 void KeepAboveResultWindows(QWidget& window) { window.setWindowFlag(Qt::WindowStaysOnTopHint, true); }
 
-void ShowMessage(QWidget* parent, const QString& text) {
+namespace {
+
+// The box of `text` with `detail` under it.
+void showBox(QWidget* parent, const QString& text, const QString& detail) {
+    const QString whole = detail.isEmpty() ? text : text + QLatin1Char('\n') + detail;
     if (messageHandler()) {
-        messageHandler()(parent, text);
+        messageHandler()(parent, whole);
         return;
     }
     // Also on standard error, where a teacher looking into a failing
     // installation (or the session's log) finds it.
-    std::fprintf(stderr, "estlab: %s\n", text.toLocal8Bit().constData());
+    std::fprintf(stderr, "estlab: %s\n", whole.toLocal8Bit().constData());
     std::fflush(stderr);
     QMessageBox box(QMessageBox::NoIcon, kDialogTitle, text, QMessageBox::Ok, parent);
+    if (!detail.isEmpty()) box.setInformativeText(detail);
     // The result windows stay on top; a modal box under one of them would
     // look like a frozen program.
     KeepAboveResultWindows(box);
@@ -43,9 +48,16 @@ void ShowMessage(QWidget* parent, const QString& text) {
     box.exec();
 }
 
-void ShowMessage(QWidget* parent, Message message) {
+}  // namespace
+
+void ShowMessage(QWidget* parent, const QString& text) { showBox(parent, text, {}); }
+
+void ShowMessage(QWidget* parent, Message message) { ShowMessage(parent, message, {}); }
+
+void ShowMessage(QWidget* parent, Message message, const std::string& reason) {
     const std::string_view text = MessageText(message);
-    ShowMessage(parent, QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    showBox(parent, QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())),
+            QString::fromUtf8(reason.data(), static_cast<qsizetype>(reason.size())));
 }
 
 BusyPointer::BusyPointer() { QApplication::setOverrideCursor(Qt::WaitCursor); }

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <functional>
+#include <string>
 
 #include "core/messages.h"
 
@@ -19,6 +20,10 @@ inline const QString kDialogTitle = QStringLiteral("Лабораторная р�
 void ShowMessage(QWidget* parent, const QString& text);
 // The same with one of the program's fixed messages.
 void ShowMessage(QWidget* parent, Message message);
+// A fixed message and, under it, what is wrong (BenchAnswer::reason; nothing
+// when empty). The text a handler gets has the fixed message as its first
+// line and the reason as its second.
+void ShowMessage(QWidget* parent, Message message, const std::string& reason);
 
 // Puts a window that is not yet shown (a message box, a dialog) above the
 // result windows, which stay on top of the others.

@@ -209,11 +209,13 @@ void MainWindow::onBtnSignalClick() { runCommand([this] { return model_.generate
 // action found it; a command's failure under the busy pointer it ran with),
 // then the controls, then the result windows.
 void MainWindow::apply(const BenchAnswer& answer, BusyPointer* busy) {
-    for (Message message : answer.messages) {
+    for (std::size_t i = 0; i < answer.messages.size(); ++i) {
+        const Message message = answer.messages[i];
         // A study's chart of too few points is the display's message, not
         // the command's.
         if (busy && message == Message::MorePoints) busy->restore();
-        ShowMessage(this, message);
+        // What is wrong goes with the first message: the command's.
+        ShowMessage(this, message, i == 0 ? answer.reason : std::string());
     }
     if (busy) busy->restore();
     applyView();

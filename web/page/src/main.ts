@@ -295,7 +295,12 @@ class Page {
     const notKept = this.journals.save(await this.bench.call("saveJournal"));
     // How many answers the page has shown, for whoever drives it (the tests).
     document.body.dataset.answers = String(++this.answered);
-    for (const text of answer.messages ?? []) await this.messages.show(text);
+    // What is wrong goes with the first message: the command's.
+    let reason = answer.reason ?? "";
+    for (const text of answer.messages ?? []) {
+      await this.messages.show(text, undefined, reason);
+      reason = "";
+    }
     if (notKept && !this.toldStore) {
       this.toldStore = true;
       await this.tellNotKept(notKept);

@@ -4,6 +4,7 @@
 export class MessageBox {
   private readonly dialog: HTMLDialogElement;
   private readonly text: HTMLElement;
+  private readonly reason: HTMLElement;
   private readonly ok: HTMLButtonElement;
 
   constructor(parent: HTMLElement) {
@@ -12,7 +13,11 @@ export class MessageBox {
     this.dialog.className = "message";
     this.text = document.createElement("p");
     this.text.id = "MessageText";
-    this.dialog.setAttribute("aria-describedby", this.text.id);
+    // What is wrong, under the fixed message of a refusal.
+    this.reason = document.createElement("p");
+    this.reason.id = "MessageReason";
+    this.reason.hidden = true;
+    this.dialog.setAttribute("aria-describedby", `${this.text.id} ${this.reason.id}`);
     const form = document.createElement("form");
     form.method = "dialog";
     const ok = document.createElement("button");
@@ -20,7 +25,7 @@ export class MessageBox {
     ok.id = "MessageOk";
     this.ok = ok;
     form.append(ok);
-    this.dialog.append(this.text, form);
+    this.dialog.append(this.text, this.reason, form);
     parent.append(this.dialog);
   }
 
@@ -33,10 +38,13 @@ export class MessageBox {
     this.dialog.close();
   }
 
-  // Shows one message; resolves once it is acknowledged. `action`: a button
-  // before «OK» that closes the message and does what it says.
-  show(text: string, action?: { id: string; text: string; run: () => void }): Promise<void> {
+  // Shows one message, with what is wrong under it when `reason` is given;
+  // resolves once it is acknowledged. `action`: a button before «OK» that
+  // closes the message and does what it says.
+  show(text: string, action?: { id: string; text: string; run: () => void }, reason = ""): Promise<void> {
     this.text.textContent = text;
+    this.reason.textContent = reason;
+    this.reason.hidden = reason === "";
     let button: HTMLButtonElement | null = null;
     if (action) {
       button = document.createElement("button");
