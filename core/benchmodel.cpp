@@ -574,6 +574,10 @@ std::string describe(const JournalEntry& e) {
         case JournalAction::Generate: return "generate";
         case JournalAction::Average: return "average";
         case JournalAction::Study: return "study";
+        case JournalAction::Text: return "text";
+        case JournalAction::Type: return "type";
+        case JournalAction::Choose: return "choose";
+        case JournalAction::Cursor: return "cursor";
         default: return "action";
     }
 }
@@ -617,7 +621,12 @@ private:
         // A command's entry is the first the replay records for it.
         const std::size_t at = m_.journal().entries.size();
         switch (e.action) {
-            case JournalAction::Text: m_.setText(e.list, e.text); break;
+            case JournalAction::Text:
+                // Keystrokes that end on the text the list showed before them
+                // make one entry of that text: typed again, so do they here.
+                if (m_.view().lists[static_cast<std::size_t>(e.list)].text == e.text) m_.setText(e.list, e.text + " ");
+                m_.setText(e.list, e.text);
+                break;
             case JournalAction::Type: m_.type(e.list, e.text); break;
             case JournalAction::Choose: m_.choose(e.list, e.text); break;
             case JournalAction::LeaveList: m_.leaveCorrelationTimeList(); break;
@@ -640,6 +649,8 @@ private:
                 check(i, e, m_.journal().entries[at]);
                 break;
         }
+        if (!mismatch_) lineUp(i, e);
+        if (mismatch_) return;
         // What the result windows showed after it; their pictures are not
         // drawn in a replay.
         for (std::size_t r = 0; r < e.shown.size(); ++r) {
@@ -685,6 +696,21 @@ private:
             studySamples_ += reads;
             return PassAnswer::Go;
         });
+    }
+
+    // The bench records each action as one entry, in the order it came, so
+    // the replay of entry i records entry i again (and, for a study, the
+    // actions taken during it after it); a journal the bench could not have
+    // written (a text the list already shows, keystrokes it would have
+    // merged, a cursor that did not move) parts here, before anything reads
+    // the entry.
+    void lineUp(std::size_t i, const JournalEntry& e) {
+        const std::vector<JournalEntry>& got = m_.journal().entries;
+        const bool same = got.size() == next_ && got[i].action == e.action && got[i].list == e.list &&
+                          got[i].text == e.text && got[i].display == e.display && got[i].task == e.task &&
+                          got[i].cursor == e.cursor && got[i].nesting == e.nesting &&
+                          got[i].beforePass == e.beforePass;
+        if (!same) mismatch_ = ReplayMismatch{i, describe(e) + ": the bench does not record it as the journal does"};
     }
 
     // What a command made, checked against what the journal recorded.
