@@ -747,6 +747,12 @@ std::optional<ReplayMismatch> Replay(BenchModel& model, const Journal& journal, 
     if (model.state().TrueMean != journal.start.trueMean) {
         return ReplayMismatch{std::nullopt, "the true mean differs from the one recorded"};
     }
+    // The bench seeds variant K with K: another seed is no start of it.
+    if (journal.start.variant && journal.start.seed != VariantSeed(*journal.start.variant)) {
+        return ReplayMismatch{std::nullopt, "the seed " + std::to_string(journal.start.seed) +
+                                                " is not the seed of variant " +
+                                                std::to_string(*journal.start.variant)};
+    }
     return Replayer(model, journal, bounds, after).run();
 }
 

@@ -81,6 +81,9 @@ inline constexpr std::size_t ReplayCommandBound = 2000;
 inline constexpr std::int64_t ReplayStudySampleBound = std::int64_t{1} << 32;
 ReplayBounds CliReplayBounds();
 
+// Why a journal of its start alone is refused (by --open and mark).
+inline constexpr const char* NothingAfterTheStart = "nothing was done after the start";
+
 // A journal's line of an entry (the start is line 1).
 inline std::size_t JournalLine(std::size_t entry) { return entry + 2; }
 
