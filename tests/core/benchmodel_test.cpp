@@ -427,6 +427,79 @@ TEST(BenchReplay, EachEntryIsReportedOnceAfterItRan) {
     EXPECT_EQ(signals[2], 2) << "after the generation";
 }
 
+// Journals the bench could not have written, whose entries replay to fewer
+// or other entries, are refused at the entry that parts, and nothing after
+// the replay reads an entry the replayed journal lacks.
+TEST(BenchReplay, AJournalTheBenchCouldNotHaveWrittenIsRefusedAtItsEntry) {
+    auto entry = [](JournalAction action, L list = L::N, const char* text = "") {
+        JournalEntry e;
+        e.action = action;
+        e.list = list;
+        e.text = text;
+        return e;
+    };
+    JournalEntry home = entry(JournalAction::Cursor);
+    home.cursor = CursorMove::Home;
+    JournalEntry nested = entry(JournalAction::Generate);
+    nested.nesting = 1;
+    nested.beforePass = 1;
+    struct Case {
+        const char* what;
+        std::vector<JournalEntry> entries;
+        std::size_t entry;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"a text twice", {entry(JournalAction::Text, L::N, "20"), entry(JournalAction::Text, L::N, "20")}, 1, "text"},
+        {"keystrokes not merged",
+         {entry(JournalAction::Text, L::Beta, "0,9"), entry(JournalAction::Choose, L::Beta, "0,9")},
+         1,
+         "choose"},
+        {"a cursor that stays", {home}, 0, "cursor"},
+        {"an action during no study", {entry(JournalAction::Generate), nested}, 1, "during a study"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto s = std::make_unique<ExperimentState>();
+        BenchModel replayed(*s, ESTLAB_DATA_DIR);
+        Journal journal;
+        journal.start.seed = 5;
+        {
+            auto t = std::make_unique<ExperimentState>();
+            BenchModel start(*t, ESTLAB_DATA_DIR);
+            start.startUp(5);
+            journal.start.trueMean = t->TrueMean;
+        }
+        journal.entries = c.entries;
+        const auto mismatch = Replay(replayed, journal, {}, [&](std::size_t i) {
+            ASSERT_LT(i, replayed.journal().entries.size());
+            EXPECT_EQ(replayed.journal().entries[i].action, journal.entries[i].action);
+        });
+        ASSERT_TRUE(mismatch);
+        EXPECT_EQ(mismatch->entry, c.entry);
+        EXPECT_NE(mismatch->what.find(c.says), std::string::npos) << mismatch->what;
+    }
+}
+
+// Keystrokes that end on the text the list showed before them are one entry
+// of that text: the bench writes it so, and it replays.
+TEST(BenchReplay, KeystrokesBackToTheShownTextReplay) {
+    auto s = std::make_unique<ExperimentState>();
+    BenchModel played(*s, ESTLAB_DATA_DIR);
+    played.startUp(5);
+    const std::string m = played.view().lists[static_cast<std::size_t>(L::M)].text;
+    played.setText(L::M, m.substr(0, 1));
+    played.setText(L::M, m);
+    played.average();
+    ASSERT_EQ(played.journal().entries.size(), 2u);
+    ASSERT_EQ(played.journal().entries[0].text, m);
+    auto again = std::make_unique<ExperimentState>();
+    BenchModel replayed(*again, ESTLAB_DATA_DIR);
+    const auto mismatch = Replay(replayed, played.journal());
+    EXPECT_FALSE(mismatch) << mismatch->what;
+    EXPECT_EQ(replayed.journal(), played.journal());
+}
+
 // Two states hold the same bench when every scalar, every buffer (byte for
 // byte) and the random generator's next draws agree.
 ::testing::AssertionResult sameState(const ExperimentState& a, const ExperimentState& b) {
@@ -509,7 +582,10 @@ TEST(BenchReplay, RandomSessionsReplayToTheSameBench) {
         SCOPED_TRACE(seed);
         auto first = std::make_unique<ExperimentState>();
         BenchModel played(*first, ESTLAB_DATA_DIR);
-        played.startUp(seed * 7919u, seed % 2 ? std::optional<int>(static_cast<int>(seed)) : std::nullopt);
+        // A bench of a variant starts from the variant's seed.
+        const bool ofVariant = seed % 2 != 0;
+        played.startUp(ofVariant ? VariantSeed(static_cast<int>(seed)) : seed * 7919u,
+                       ofVariant ? std::optional<int>(static_cast<int>(seed)) : std::nullopt);
         std::mt19937 rng(seed);
         // Written after every action as the bench keeps it.
         JournalWriter writer;
@@ -562,6 +638,7 @@ TEST(BenchReplay, AnEditedResultIsReportedAtItsEntry) {
         {"another seed", [](Journal& j) { j.start.seed = 43; }, std::nullopt, "true mean"},
         {"a study's draw", [](Journal& j) { j.entries[3].draws[2] = 0.25f; }, 3, "random"},
         {"a study's length", [](Journal& j) { j.entries[3].passes = 3; }, 3, "passes"},
+        {"another variant", [](Journal& j) { j.start.variant = 43; }, std::nullopt, "seed 42 is not the seed of variant 43"},
     };
     for (const Edit& e : edits) {
         SCOPED_TRACE(e.what);

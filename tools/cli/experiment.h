@@ -98,10 +98,10 @@ public:
     // The program's start-up (`signal`, when given, in place of the first
     // generation); throws ActionFailed when it fails.
     void startUp(std::uint64_t seed, const std::vector<float>* signal);
-    // The journal replayed within CliReplayBounds(); where it parts from
+    // The journal replayed within `bounds`; where it parts from
     // what it recorded, if it does. The texts the command line did not give
     // are then taken from what the bench shows.
-    std::optional<ReplayMismatch> open(const Journal& journal);
+    std::optional<ReplayMismatch> open(const Journal& journal, const ReplayBounds& bounds = CliReplayBounds());
     // The command line's texts put into the bench's lists.
     void setTexts();
     // One action; throws ActionFailed when it fails.
