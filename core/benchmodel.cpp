@@ -7,6 +7,7 @@
 #include <limits>
 #include <utility>
 
+#include "core/benchlayout.h"
 #include "core/benchlists.h"
 #include "core/chartcontent.h"
 #include "core/coveragepicture.h"
@@ -14,6 +15,7 @@
 #include "core/numeric.h"
 #include "core/numtext.h"
 #include "core/scopeexit.h"
+#include "core/shownreadouts.h"
 #include "core/spectrum.h"
 #include "core/studies.h"
 
@@ -620,6 +622,7 @@ private:
         const JournalEntry& e = entries_[i];
         // A command's entry is the first the replay records for it.
         const std::size_t at = m_.journal().entries.size();
+        BenchAnswer answer;
         switch (e.action) {
             case JournalAction::Text:
                 // Keystrokes that end on the text the list showed before them
@@ -627,30 +630,38 @@ private:
                 if (m_.view().lists[static_cast<std::size_t>(e.list)].text == e.text) m_.setText(e.list, e.text + " ");
                 m_.setText(e.list, e.text);
                 break;
-            case JournalAction::Type: m_.type(e.list, e.text); break;
-            case JournalAction::Choose: m_.choose(e.list, e.text); break;
+            case JournalAction::Type: answer = m_.type(e.list, e.text); break;
+            case JournalAction::Choose: answer = m_.choose(e.list, e.text); break;
             case JournalAction::LeaveList: m_.leaveCorrelationTimeList(); break;
-            case JournalAction::Display: m_.chooseDisplay(e.display); break;
+            case JournalAction::Display: answer = m_.chooseDisplay(e.display); break;
             case JournalAction::TaskMenu: m_.openTaskMenu(); break;
             case JournalAction::Task: m_.chooseTask(e.task); break;
             case JournalAction::Curves: m_.switchCurves(); break;
-            case JournalAction::Reset: m_.reset(); break;
+            case JournalAction::Reset: answer = m_.reset(); break;
             case JournalAction::Cursor: m_.moveCoverageCursor(e.cursor); break;
             case JournalAction::Generate:
-                m_.generate();
+                answer = m_.generate();
                 check(i, e, m_.journal().entries[at]);
                 break;
             case JournalAction::Average:
-                m_.average();
+                answer = m_.average();
                 check(i, e, m_.journal().entries[at]);
                 break;
             case JournalAction::Study:
-                study(i, e, nesting);
+                answer = study(i, e, nesting);
                 check(i, e, m_.journal().entries[at]);
                 break;
         }
         if (!mismatch_) lineUp(i, e);
         if (mismatch_) return;
+        // What the windows wrote is what they can have drawn.
+        shown_.follow(m_, answer);
+        if (const auto readout = shown_.disagreeing(m_, e.shown)) {
+            mismatch_ = ReplayMismatch{i, describe(e) + ": the read-out " +
+                                              ReadoutControlNames[static_cast<std::size_t>(ReadoutOf(*readout))] +
+                                              " differs from what the window shows"};
+            return;
+        }
         // What the result windows showed after it; their pictures are not
         // drawn in a replay.
         for (std::size_t r = 0; r < e.shown.size(); ++r) {
@@ -659,13 +670,13 @@ private:
         if (after_ && !mismatch_) after_(i);
     }
 
-    void study(std::size_t i, const JournalEntry& e, std::int32_t nesting) {
+    BenchAnswer study(std::size_t i, const JournalEntry& e, std::int32_t nesting) {
         const bool againstStep = m_.state().TaskMode == TaskSkoVsStep;
         // The study against the step reads N and M once, before its first
         // pass; the study against N reads M before each pass.
         std::int64_t studyN = 0;
         std::int64_t studyM = 0;
-        m_.study([&](int pass, int) {
+        return m_.study([&](int pass, int) {
             if (pass == 1) {
                 studyN = m_.state().SampleCount;
                 studyM = m_.state().RealizationCount;
@@ -737,6 +748,7 @@ private:
     std::optional<ReplayMismatch> mismatch_;
     std::int64_t studySamples_ = 0;
     bool beyondBounds_ = false;
+    ShownReadouts shown_;
 };
 
 }  // namespace
