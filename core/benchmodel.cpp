@@ -580,6 +580,12 @@ std::string describe(const JournalEntry& e) {
         case JournalAction::Type: return "type";
         case JournalAction::Choose: return "choose";
         case JournalAction::Cursor: return "cursor";
+        case JournalAction::LeaveList: return "leave";
+        case JournalAction::Display: return "display";
+        case JournalAction::TaskMenu: return "task-menu";
+        case JournalAction::Task: return "task";
+        case JournalAction::Curves: return "curves";
+        case JournalAction::Reset: return "reset";
         default: return "action";
     }
 }

@@ -61,7 +61,8 @@ void ShownReadouts::follow(BenchModel& model, const BenchAnswer& answer) {
     }
     // A picture closed is loaded afresh, with nothing kept.
     if (answer.closeCoverage || answer.drawChart) pictures_.clear();
-    if (model.view().cursorSteps != 0) return;
+    // The open picture draws in full with its cursor on the true mean.
+    if (!model.view().coverageOpen || model.view().cursorSteps != 0) return;
 
     const ExperimentState& s = model.state();
     Picture p;
@@ -87,12 +88,12 @@ bool ShownReadouts::coveredShareAgrees(const ExperimentState& s, int steps, cons
     if (M <= 0) return false;  // the share divides by M: nothing is written
     const double cursor = cursorOffset(steps);
     for (const Picture& p : pictures_) {
-        // Estimates the picture did not work out (M grew since) are
-        // whatever the window kept: no share can be told wrong.
-        if (static_cast<std::size_t>(M) > p.estimates.size()) return true;
+        // Estimates the picture did not work out (M grew since) lie where
+        // the window last put them: each may cover the cursor or not.
+        const auto known = std::min(M, static_cast<std::int32_t>(p.estimates.size()));
         std::int32_t surely = 0;
-        std::int32_t either = 0;
-        for (std::int32_t i = 0; i < M; ++i) {
+        std::int32_t either = M - known;
+        for (std::int32_t i = 0; i < known; ++i) {
             const double e = p.estimates[static_cast<std::size_t>(i)];
             const double inside = std::fabs(cursor - e) - p.halfWidth;
             const double band = roundingBand(std::fabs(e) + std::fabs(cursor) + p.halfWidth, steps);

@@ -11,9 +11,9 @@
 // stands k half-bins from the true mean and lies over one bin or on the edge
 // of two. So the read-outs are worked out in units of the value, and a
 // rounding that the window's size could tip either way allows both results.
-// The window may also have drawn in full whenever its cursor was on the true
-// mean (an activation draws anew), and a key that moves nothing draws again
-// from what it drew last: each of those drawings is allowed.
+// The open window may also have drawn in full whenever its cursor was on the
+// true mean (an activation draws anew), and a key that moves nothing draws
+// again from what it drew last: each of those drawings is allowed.
 
 #include <array>
 #include <cstddef>

@@ -683,23 +683,24 @@ TEST(BenchReplay, AnEditedWindowReadOutIsRefusedAtItsEntry) {
         BenchModel m(*s, ESTLAB_DATA_DIR);
         m.startUp(7);
         RandomWindows windows(m, width);
+        m.setText(L::M, "64");  // entry 0
         windows.answered(m.average());
-        windows.answered(m.chooseDisplay(ModeCoverageConfidence));  // entry 1
+        windows.answered(m.chooseDisplay(ModeCoverageConfidence));  // entry 2
         for (int i = 0; i < 3; ++i) {
-            m.moveCoverageCursor(CursorMove::Right);  // entries 2..4
+            m.moveCoverageCursor(CursorMove::Right);  // entries 3..5
             windows.moved(CursorMove::Right);
         }
-        m.moveCoverageCursor(CursorMove::Left);  // entry 5: on the edge of two bins
+        m.moveCoverageCursor(CursorMove::Left);  // entry 6: on the edge of two bins
         windows.moved(CursorMove::Left);
-        windows.answered(m.chooseDisplay(ModeDistribution));  // entry 6
+        windows.answered(m.chooseDisplay(ModeDistribution));  // entry 7
         return m.journal();
     };
     for (const double width : {800.0, 4567.5, 9000.0, 15000.0}) {
         SCOPED_TRACE(width);
         const Journal good = session(width);
-        ASSERT_EQ(good.entries.size(), 7u);
-        ASSERT_TRUE(good.entries[5].shown[static_cast<std::size_t>(WindowReadout::BinCount)]);
-        ASSERT_TRUE(good.entries[6].shown[static_cast<std::size_t>(WindowReadout::Points)]);
+        ASSERT_EQ(good.entries.size(), 8u);
+        ASSERT_TRUE(good.entries[6].shown[static_cast<std::size_t>(WindowReadout::BinCount)]);
+        ASSERT_TRUE(good.entries[7].shown[static_cast<std::size_t>(WindowReadout::Points)]);
         auto s = std::make_unique<ExperimentState>();
         BenchModel replayed(*s, ESTLAB_DATA_DIR);
         const auto mismatch = Replay(replayed, good);
@@ -716,11 +717,13 @@ TEST(BenchReplay, AnEditedWindowReadOutIsRefusedAtItsEntry) {
         const char* says;
     };
     const Edit edits[] = {
-        {1, WindowReadout::CoveredShare, [](const std::string&) { return "80,46875"; }, "Label10"},
-        {3, WindowReadout::CoveredShare, [](const std::string& t) { return t + "1"; }, "Label10"},
-        {4, WindowReadout::CursorValue, [](const std::string&) { return "1"; }, "Label3"},
-        {5, WindowReadout::BinCount, [](const std::string& t) { return t + "0"; }, "Label18"},
-        {6, WindowReadout::Points, [](const std::string&) { return "99"; }, "Label14"},
+        // One interval more than covered, a share the picture could show.
+        {2, WindowReadout::CoveredShare, [](const std::string& t) { return formatGeneral(*parseNumber(t) + 100.0 / 64); },
+         "Label10"},
+        {4, WindowReadout::CoveredShare, [](const std::string& t) { return t + "1"; }, "Label10"},
+        {5, WindowReadout::CursorValue, [](const std::string&) { return "1"; }, "Label3"},
+        {6, WindowReadout::BinCount, [](const std::string& t) { return t + "0"; }, "Label18"},
+        {7, WindowReadout::Points, [](const std::string&) { return "99"; }, "Label14"},
     };
     for (const Edit& e : edits) {
         Journal edited = good;
