@@ -718,8 +718,8 @@ private:
     // The bench records each action as one entry, in the order it came, so
     // the replay of entry i records entry i again (and, for a study, the
     // actions taken during it after it); a journal the bench could not have
-    // written (a text the list already shows, keystrokes it would have
-    // merged, a cursor that did not move) parts here, before anything reads
+    // written (a text twice in a row, keystrokes it would have merged, a
+    // cursor sent home where it stands) parts here, before anything reads
     // the entry.
     void lineUp(std::size_t i, const JournalEntry& e) {
         const std::vector<JournalEntry>& got = m_.journal().entries;
