@@ -144,6 +144,7 @@ int JournalReplay(const std::uint8_t* data, std::size_t size) {
         auto state = std::make_unique<ExperimentState>();
         BenchModel start(*state, ESTLAB_DATA_DIR);
         start.startUp(journal.start.seed);
+        require(start.experiment().hasSignal(), "the coefficient files are found");
         journal.start.trueMean = state->TrueMean;
     }
     // A few commands and short studies: each input replays in milliseconds.
