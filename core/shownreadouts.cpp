@@ -116,7 +116,8 @@ std::optional<WindowReadout> ShownReadouts::disagreeing(
         return shown[static_cast<std::size_t>(r)];
     };
     if (const auto& points = at(WindowReadout::Points)) {
-        const bool drawnLast = chartPoints_ && *chartPoints_ == *points;
+        // A minimised chart window draws nothing and writes 0.
+        const bool drawnLast = chartPoints_ && (*chartPoints_ == *points || *points == "0");
         // A window shown again (a journal opened) draws the chart anew.
         if (!drawnLast) {
             const auto now = model.view().chartOpen ? chartPointsNow(model) : std::nullopt;
