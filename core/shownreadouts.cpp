@@ -110,8 +110,7 @@ bool ShownReadouts::coveredShareAgrees(const ExperimentState& s, int steps, cons
     return false;
 }
 
-std::optional<WindowReadout> ShownReadouts::disagreeing(
-    BenchModel& model, const std::array<std::optional<std::string>, WindowReadoutCount>& shown) const {
+std::optional<WindowReadout> ShownReadouts::disagreeing(BenchModel& model, const Shown& shown) const {
     const auto at = [&](WindowReadout r) -> const std::optional<std::string>& {
         return shown[static_cast<std::size_t>(r)];
     };

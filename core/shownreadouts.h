@@ -38,8 +38,8 @@ public:
 
     // The first of `shown` that no drawing of the windows could have
     // written on `model` as it stands, if any.
-    std::optional<WindowReadout> disagreeing(BenchModel& model,
-                                             const std::array<std::optional<std::string>, WindowReadoutCount>& shown) const;
+    using Shown = std::array<std::optional<std::string>, WindowReadoutCount>;
+    std::optional<WindowReadout> disagreeing(BenchModel& model, const Shown& shown) const;
 
 private:
     // A full drawing of the coverage picture, in units of the value: the

@@ -237,7 +237,8 @@ TEST(CliJournal, DamagedJournalsAreRefusedNamingTheFileAndLine) {
         {"another seed", replaced(1, "\"seed\":5", "\"seed\":6"), "line 1: the true mean differs"},
         {"an action during no study", during, "line 2: an action during a study that is not running"},
         {"beyond the replay's bounds", manyGenerations, "line 2002: more than 2000 generations"},
-        {"another variant", replaced(1, "\"variant\":5", "\"variant\":8"), "line 1: the seed 5 is not the seed of variant 8"},
+        {"another variant", replaced(1, "\"variant\":5", "\"variant\":8"),
+         "line 1: the seed 5 is not the seed of variant 8"},
         {"nothing after the start", goodLines[0] + "\n", "line 1: nothing was done after the start"},
         {"a text twice", with(3, goodLines[1] + "\n" + goodLines[1]),
          "line 3: text: the bench does not record it as the journal does"},
@@ -516,8 +517,8 @@ TEST(CliMark, EveryJournalGetsItsRow) {
         if (cases[f].refused.empty()) {
             EXPECT_TRUE(files[f]["refused"].isNull()) << files[f]["refused"].text;
         } else {
-            EXPECT_EQ(files[f]["refused"].text.rfind(cases[f].file.filename().string() + ": " + cases[f].refused, 0), 0u)
-                << files[f]["refused"].text;
+            const std::string says = cases[f].file.filename().string() + ": " + cases[f].refused;
+            EXPECT_EQ(files[f]["refused"].text.rfind(says, 0), 0u) << files[f]["refused"].text;
         }
         EXPECT_EQ(files[f]["averagings"].size(), cases[f].averagings);
     }

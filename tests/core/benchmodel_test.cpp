@@ -568,7 +568,9 @@ public:
     void showCoveredShare(double percent) override {
         m_.showWindowReadout(WindowReadout::CoveredShare, formatGeneral(percent));
     }
-    void showCursorValue(float value) override { m_.showWindowReadout(WindowReadout::CursorValue, formatGeneral(value)); }
+    void showCursorValue(float value) override {
+        m_.showWindowReadout(WindowReadout::CursorValue, formatGeneral(value));
+    }
     void showBinCount(std::int16_t count) override { m_.showWindowReadout(WindowReadout::BinCount, formatInt(count)); }
 
 private:
@@ -718,8 +720,8 @@ TEST(BenchReplay, AnEditedWindowReadOutIsRefusedAtItsEntry) {
     };
     const Edit edits[] = {
         // One interval more than covered, a share the picture could show.
-        {2, WindowReadout::CoveredShare, [](const std::string& t) { return formatGeneral(*parseNumber(t) + 100.0 / 64); },
-         "Label10"},
+        {2, WindowReadout::CoveredShare,
+         [](const std::string& t) { return formatGeneral(*parseNumber(t) + 100.0 / 64); }, "Label10"},
         {4, WindowReadout::CoveredShare, [](const std::string& t) { return t + "1"; }, "Label10"},
         {5, WindowReadout::CursorValue, [](const std::string&) { return "1"; }, "Label3"},
         {6, WindowReadout::BinCount, [](const std::string& t) { return t + "0"; }, "Label18"},
@@ -763,7 +765,8 @@ TEST(BenchReplay, AnEditedResultIsReportedAtItsEntry) {
         {"another seed", [](Journal& j) { j.start.seed = 43; }, std::nullopt, "true mean"},
         {"a study's draw", [](Journal& j) { j.entries[3].draws[2] = 0.25f; }, 3, "random"},
         {"a study's length", [](Journal& j) { j.entries[3].passes = 3; }, 3, "passes"},
-        {"another variant", [](Journal& j) { j.start.variant = 43; }, std::nullopt, "seed 42 is not the seed of variant 43"},
+        {"another variant", [](Journal& j) { j.start.variant = 43; }, std::nullopt,
+         "seed 42 is not the seed of variant 43"},
     };
     for (const Edit& e : edits) {
         SCOPED_TRACE(e.what);
