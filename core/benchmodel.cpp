@@ -7,6 +7,7 @@
 #include <limits>
 #include <utility>
 
+#include "core/benchlayout.h"
 #include "core/benchlists.h"
 #include "core/chartcontent.h"
 #include "core/coveragepicture.h"
@@ -14,6 +15,7 @@
 #include "core/numeric.h"
 #include "core/numtext.h"
 #include "core/scopeexit.h"
+#include "core/shownreadouts.h"
 #include "core/spectrum.h"
 #include "core/studies.h"
 
@@ -575,6 +577,16 @@ std::string describe(const JournalEntry& e) {
         case JournalAction::Generate: return "generate";
         case JournalAction::Average: return "average";
         case JournalAction::Study: return "study";
+        case JournalAction::Text: return "text";
+        case JournalAction::Type: return "type";
+        case JournalAction::Choose: return "choose";
+        case JournalAction::Cursor: return "cursor";
+        case JournalAction::LeaveList: return "leave";
+        case JournalAction::Display: return "display";
+        case JournalAction::TaskMenu: return "task-menu";
+        case JournalAction::Task: return "task";
+        case JournalAction::Curves: return "curves";
+        case JournalAction::Reset: return "reset";
         default: return "action";
     }
 }
@@ -617,29 +629,45 @@ private:
         const JournalEntry& e = entries_[i];
         // A command's entry is the first the replay records for it.
         const std::size_t at = m_.journal().entries.size();
+        BenchAnswer answer;
         switch (e.action) {
-            case JournalAction::Text: m_.setText(e.list, e.text); break;
-            case JournalAction::Type: m_.type(e.list, e.text); break;
-            case JournalAction::Choose: m_.choose(e.list, e.text); break;
+            case JournalAction::Text:
+                // Keystrokes that end on the text the list showed before them
+                // make one entry of that text: typed again, so do they here.
+                if (m_.view().lists[static_cast<std::size_t>(e.list)].text == e.text) m_.setText(e.list, e.text + " ");
+                m_.setText(e.list, e.text);
+                break;
+            case JournalAction::Type: answer = m_.type(e.list, e.text); break;
+            case JournalAction::Choose: answer = m_.choose(e.list, e.text); break;
             case JournalAction::LeaveList: m_.leaveCorrelationTimeList(); break;
-            case JournalAction::Display: m_.chooseDisplay(e.display); break;
+            case JournalAction::Display: answer = m_.chooseDisplay(e.display); break;
             case JournalAction::TaskMenu: m_.openTaskMenu(); break;
             case JournalAction::Task: m_.chooseTask(e.task); break;
             case JournalAction::Curves: m_.switchCurves(); break;
-            case JournalAction::Reset: m_.reset(); break;
+            case JournalAction::Reset: answer = m_.reset(); break;
             case JournalAction::Cursor: m_.moveCoverageCursor(e.cursor); break;
             case JournalAction::Generate:
-                m_.generate();
+                answer = m_.generate();
                 check(i, e, m_.journal().entries[at]);
                 break;
             case JournalAction::Average:
-                m_.average();
+                answer = m_.average();
                 check(i, e, m_.journal().entries[at]);
                 break;
             case JournalAction::Study:
-                study(i, e, nesting);
+                answer = study(i, e, nesting);
                 check(i, e, m_.journal().entries[at]);
                 break;
+        }
+        if (!mismatch_) lineUp(i, e);
+        if (mismatch_) return;
+        // What the windows wrote is what they can have drawn.
+        shown_.follow(m_, answer);
+        if (const auto readout = shown_.disagreeing(m_, e.shown)) {
+            mismatch_ = ReplayMismatch{i, describe(e) + ": the read-out " +
+                                              ReadoutControlNames[static_cast<std::size_t>(ReadoutOf(*readout))] +
+                                              " differs from what the window shows"};
+            return;
         }
         // What the result windows showed after it; their pictures are not
         // drawn in a replay.
@@ -649,13 +677,13 @@ private:
         if (after_ && !mismatch_) after_(i);
     }
 
-    void study(std::size_t i, const JournalEntry& e, std::int32_t nesting) {
+    BenchAnswer study(std::size_t i, const JournalEntry& e, std::int32_t nesting) {
         const bool againstStep = m_.state().TaskMode == TaskSkoVsStep;
         // The study against the step reads N and M once, before its first
         // pass; the study against N reads M before each pass.
         std::int64_t studyN = 0;
         std::int64_t studyM = 0;
-        m_.study([&](int pass, int) {
+        return m_.study([&](int pass, int) {
             if (pass == 1) {
                 studyN = m_.state().SampleCount;
                 studyM = m_.state().RealizationCount;
@@ -688,6 +716,21 @@ private:
         });
     }
 
+    // The bench records each action as one entry, in the order it came, so
+    // the replay of entry i records entry i again (and, for a study, the
+    // actions taken during it after it); a journal the bench could not have
+    // written (a text twice in a row, keystrokes it would have merged, a
+    // cursor sent home where it stands) parts here, before anything reads
+    // the entry.
+    void lineUp(std::size_t i, const JournalEntry& e) {
+        const std::vector<JournalEntry>& got = m_.journal().entries;
+        const bool same = got.size() == next_ && got[i].action == e.action && got[i].list == e.list &&
+                          got[i].text == e.text && got[i].display == e.display && got[i].task == e.task &&
+                          got[i].cursor == e.cursor && got[i].nesting == e.nesting &&
+                          got[i].beforePass == e.beforePass;
+        if (!same) mismatch_ = ReplayMismatch{i, describe(e) + ": the bench does not record it as the journal does"};
+    }
+
     // What a command made, checked against what the journal recorded.
     void check(std::size_t i, const JournalEntry& e, const JournalEntry& got) {
         if (mismatch_) return;
@@ -712,6 +755,7 @@ private:
     std::optional<ReplayMismatch> mismatch_;
     std::int64_t studySamples_ = 0;
     bool beyondBounds_ = false;
+    ShownReadouts shown_;
 };
 
 }  // namespace
@@ -721,6 +765,12 @@ std::optional<ReplayMismatch> Replay(BenchModel& model, const Journal& journal, 
     model.startUp(journal.start.seed, journal.start.variant);
     if (model.state().TrueMean != journal.start.trueMean) {
         return ReplayMismatch{std::nullopt, "the true mean differs from the one recorded"};
+    }
+    // The bench seeds variant K with K: another seed is no start of it.
+    if (journal.start.variant && journal.start.seed != VariantSeed(*journal.start.variant)) {
+        return ReplayMismatch{std::nullopt, "the seed " + std::to_string(journal.start.seed) +
+                                                " is not the seed of variant " +
+                                                std::to_string(*journal.start.variant)};
     }
     return Replayer(model, journal, bounds, after).run();
 }

@@ -237,6 +237,16 @@ TEST(CliJournal, DamagedJournalsAreRefusedNamingTheFileAndLine) {
         {"another seed", replaced(1, "\"seed\":5", "\"seed\":6"), "line 1: the true mean differs"},
         {"an action during no study", during, "line 2: an action during a study that is not running"},
         {"beyond the replay's bounds", manyGenerations, "line 2002: more than 2000 generations"},
+        {"another variant", replaced(1, "\"variant\":5", "\"variant\":8"),
+         "line 1: the seed 5 is not the seed of variant 8"},
+        {"nothing after the start", goodLines[0] + "\n", "line 1: nothing was done after the start"},
+        {"a text twice", with(3, goodLines[1] + "\n" + goodLines[1]),
+         "line 3: text: the bench does not record it as the journal does"},
+        {"keystrokes the bench merges", with(2, "{\"do\":\"text\",\"list\":\"ComM\",\"text\":\"25\"}\n"
+                                                "{\"do\":\"type\",\"list\":\"ComM\",\"text\":\"25\"}"),
+         "line 3: type: the bench does not record it as the journal does"},
+        {"a cursor that stays", with(2, "{\"do\":\"cursor\",\"step\":\"home\"}"),
+         "line 2: cursor: the bench does not record it as the journal does"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -465,6 +475,53 @@ TEST(CliMark, EachStudentsAveragingsGetTheirVerdict) {
     // Without the refused files every file is marked.
     const Marked good = mark({within.string(), meanOutside.string()});
     EXPECT_EQ(good.status, 0) << good.err;
+}
+
+// No journal stops or silences the others: each gets its row, with why it
+// is refused, and the journals around it are marked. Texts a list already
+// shows (keystrokes back to where they began) replay and are marked.
+TEST(CliMark, EveryJournalGetsItsRow) {
+    const fs::path good = saved("good", {"--variant", "7", "average"});
+    const std::string start = lines(clitest::readAll(good))[0];
+    auto journal = [&](const std::string& stem, const std::string& after) {
+        return writeFile(stem + ".estlab", start + "\n" + after);
+    };
+    const std::string averaging = lines(clitest::readAll(good))[3] + "\n";
+    struct Case {
+        fs::path file;
+        std::string refused;  // after "FILE: "; empty: marked
+        std::size_t averagings = 0;
+    };
+    const std::vector<Case> cases = {
+        {good, "", 1},
+        {journal("shown-m", "{\"do\":\"text\",\"list\":\"ComM\",\"text\":\"256\"}\n" + averaging), "", 1},
+        {journal("shown-beta", "{\"do\":\"text\",\"list\":\"ComBeta\",\"text\":\"0,8\"}\n"), ""},
+        {journal("twice", "{\"do\":\"text\",\"list\":\"ComN\",\"text\":\"20\"}\n"
+                          "{\"do\":\"text\",\"list\":\"ComN\",\"text\":\"20\"}\n" +
+                              averaging),
+         "line 3: text: the bench does not record it as the journal does"},
+        {journal("empty", ""), "line 1: nothing was done after the start"},
+        {writeFile("variant8.estlab", clitest::readAll(good).replace(start.find("\"variant\":7"), 11, "\"variant\":8")),
+         "line 1: the seed 7 is not the seed of variant 8"},
+        {clitest::scratchDir(), "it is a folder"},
+        {good, "", 1},
+    };
+    std::vector<std::string> args;
+    for (const Case& c : cases) args.push_back(c.file.string());
+    const Marked m = mark(args);
+    EXPECT_EQ(m.status, 65) << m.err;
+    const Json& files = m.json["files"];
+    ASSERT_EQ(files.size(), cases.size());
+    for (std::size_t f = 0; f < cases.size(); ++f) {
+        SCOPED_TRACE(cases[f].file.string());
+        if (cases[f].refused.empty()) {
+            EXPECT_TRUE(files[f]["refused"].isNull()) << files[f]["refused"].text;
+        } else {
+            const std::string says = cases[f].file.filename().string() + ": " + cases[f].refused;
+            EXPECT_EQ(files[f]["refused"].text.rfind(says, 0), 0u) << files[f]["refused"].text;
+        }
+        EXPECT_EQ(files[f]["averagings"].size(), cases[f].averagings);
+    }
 }
 
 // The verdicts follow the key: each judged rule is the key's limit worked

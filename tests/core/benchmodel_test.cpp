@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/benchmodel.h"
+#include "core/coveragepicture.h"
 #include "core/journalfile.h"
 #include "core/numtext.h"
 #include "core/reportcontent.h"
@@ -547,6 +548,79 @@ TEST(BenchReplay, EachEntryIsReportedOnceAfterItRan) {
     EXPECT_EQ(signals[2], 2) << "after the generation";
 }
 
+// Journals the bench could not have written, whose entries replay to fewer
+// or other entries, are refused at the entry that parts, and nothing after
+// the replay reads an entry the replayed journal lacks.
+TEST(BenchReplay, AJournalTheBenchCouldNotHaveWrittenIsRefusedAtItsEntry) {
+    auto entry = [](JournalAction action, L list = L::N, const char* text = "") {
+        JournalEntry e;
+        e.action = action;
+        e.list = list;
+        e.text = text;
+        return e;
+    };
+    JournalEntry home = entry(JournalAction::Cursor);
+    home.cursor = CursorMove::Home;
+    JournalEntry nested = entry(JournalAction::Generate);
+    nested.nesting = 1;
+    nested.beforePass = 1;
+    struct Case {
+        const char* what;
+        std::vector<JournalEntry> entries;
+        std::size_t entry;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"a text twice", {entry(JournalAction::Text, L::N, "20"), entry(JournalAction::Text, L::N, "20")}, 1, "text"},
+        {"keystrokes not merged",
+         {entry(JournalAction::Text, L::Beta, "0,9"), entry(JournalAction::Choose, L::Beta, "0,9")},
+         1,
+         "choose"},
+        {"a cursor that stays", {home}, 0, "cursor"},
+        {"an action during no study", {entry(JournalAction::Generate), nested}, 1, "during a study"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto s = std::make_unique<ExperimentState>();
+        BenchModel replayed(*s, ESTLAB_DATA_DIR);
+        Journal journal;
+        journal.start.seed = 5;
+        {
+            auto t = std::make_unique<ExperimentState>();
+            BenchModel start(*t, ESTLAB_DATA_DIR);
+            start.startUp(5);
+            journal.start.trueMean = t->TrueMean;
+        }
+        journal.entries = c.entries;
+        const auto mismatch = Replay(replayed, journal, {}, [&](std::size_t i) {
+            ASSERT_LT(i, replayed.journal().entries.size());
+            EXPECT_EQ(replayed.journal().entries[i].action, journal.entries[i].action);
+        });
+        ASSERT_TRUE(mismatch);
+        EXPECT_EQ(mismatch->entry, c.entry);
+        EXPECT_NE(mismatch->what.find(c.says), std::string::npos) << mismatch->what;
+    }
+}
+
+// Keystrokes that end on the text the list showed before them are one entry
+// of that text: the bench writes it so, and it replays.
+TEST(BenchReplay, KeystrokesBackToTheShownTextReplay) {
+    auto s = std::make_unique<ExperimentState>();
+    BenchModel played(*s, ESTLAB_DATA_DIR);
+    played.startUp(5);
+    const std::string m = played.view().lists[static_cast<std::size_t>(L::M)].text;
+    played.setText(L::M, m.substr(0, 1));
+    played.setText(L::M, m);
+    played.average();
+    ASSERT_EQ(played.journal().entries.size(), 2u);
+    ASSERT_EQ(played.journal().entries[0].text, m);
+    auto again = std::make_unique<ExperimentState>();
+    BenchModel replayed(*again, ESTLAB_DATA_DIR);
+    const auto mismatch = Replay(replayed, played.journal());
+    EXPECT_FALSE(mismatch) << mismatch->what;
+    EXPECT_EQ(replayed.journal(), played.journal());
+}
+
 // Two states hold the same bench when every scalar, every buffer (byte for
 // byte) and the random generator's next draws agree.
 ::testing::AssertionResult sameState(const ExperimentState& a, const ExperimentState& b) {
@@ -574,10 +648,62 @@ TEST(BenchReplay, EachEntryIsReportedOnceAfterItRan) {
     return ::testing::AssertionSuccess();
 }
 
+// The result windows of a random session, drawing as the windows do after
+// each answer and writing their read-outs on the bench: the chart's points,
+// the coverage picture of a width of its own (the read-outs must not depend
+// on it) drawn in full or with its cursor stepped.
+class RandomWindows : public CoverageSurface {
+public:
+    RandomWindows(BenchModel& m, double width) : m_(m), W_(width) {}
+
+    void answered(const BenchAnswer& a) {
+        if (a.closeCoverage || a.drawChart) view_ = {};
+        if (a.drawChart) {
+            try {
+                m_.showWindowReadout(WindowReadout::Points, formatInt(m_.drawChart().pointsPerSet));
+            } catch (const std::exception&) {
+            }
+        }
+        if (a.drawCoverage) drawInFull();
+    }
+    void drawInFull() {
+        try {
+            DrawCoveragePicture(m_.state(), view_, W_, H_, *this);
+        } catch (const std::exception&) {
+        }
+    }
+    void moved(CursorMove move) {
+        if (!m_.view().coverageOpen) return;
+        if (move == CursorMove::Home) return drawInFull();
+        try {
+            StepCoverageCursor(m_.state(), view_, H_, move == CursorMove::Left ? CursorStep::Left : CursorStep::Right,
+                               *this);
+        } catch (const std::exception&) {
+        }
+    }
+
+    void clear() override {}
+    void line(double, double, double, double, PaletteColour) override {}
+    void circle(double, double, double, PaletteColour) override {}
+    void showCoveredShare(double percent) override {
+        m_.showWindowReadout(WindowReadout::CoveredShare, formatGeneral(percent));
+    }
+    void showCursorValue(float value) override {
+        m_.showWindowReadout(WindowReadout::CursorValue, formatGeneral(value));
+    }
+    void showBinCount(std::int16_t count) override { m_.showWindowReadout(WindowReadout::BinCount, formatInt(count)); }
+
+private:
+    BenchModel& m_;
+    double W_;
+    double H_ = 4000;
+    CoverageView view_;
+};
+
 // A random session of the student's actions, small sizes so it runs fast.
 // Between a study's passes the student may act too (the bench lets him
 // during the study against N), down to `depth` studies deep.
-void randomSession(BenchModel& m, std::mt19937& rng, int actions, int depth = 2) {
+void randomSession(BenchModel& m, RandomWindows& windows, std::mt19937& rng, int actions, int depth = 2) {
     const std::vector<std::string> texts[] = {
         {"1", "2", "16", "64", "x", "", "200"},   // N
         {"1", "2", "8", "64", "256", "-3"},      // M
@@ -590,31 +716,32 @@ void randomSession(BenchModel& m, std::mt19937& rng, int actions, int depth = 2)
     for (int i = 0; i < actions; ++i) {
         const int list = pick(BenchListCount);
         const std::string& text = texts[list][static_cast<std::size_t>(pick(static_cast<int>(texts[list].size())))];
-        switch (pick(13)) {
+        switch (pick(14)) {
             case 0: m.setText(static_cast<L>(list), text); break;
-            case 1: m.type(static_cast<L>(list), text); break;
-            case 2: m.choose(static_cast<L>(list), text); break;
-            case 3: m.generate(); break;
+            case 1: windows.answered(m.type(static_cast<L>(list), text)); break;
+            case 2: windows.answered(m.choose(static_cast<L>(list), text)); break;
+            case 3: windows.answered(m.generate()); break;
             case 4:
-            case 5: m.average(); break;
+            case 5: windows.answered(m.average()); break;
             case 6: {
                 const int stopAt = pick(40);
-                m.study([&](int pass, int) {
-                    if (depth > 0 && pick(8) == 0) randomSession(m, rng, 1 + pick(3), depth - 1);
+                windows.answered(m.study([&](int pass, int) {
+                    if (depth > 0 && pick(8) == 0) randomSession(m, windows, rng, 1 + pick(3), depth - 1);
                     if (pass <= stopAt) return PassAnswer::Go;
                     return pick(2) ? PassAnswer::Discard : PassAnswer::End;
-                });
+                }));
                 break;
             }
-            case 7: m.chooseDisplay(static_cast<DisplayCode>(1 + pick(DisplayCount))); break;
+            case 7: windows.answered(m.chooseDisplay(static_cast<DisplayCode>(1 + pick(DisplayCount)))); break;
             case 8: m.openTaskMenu(); break;
             case 9: m.chooseTask(static_cast<TaskCode>(1 + pick(3))); break;
             case 10: m.switchCurves(); break;
-            case 11: m.reset(); break;
-            case 12: {
+            case 11: windows.answered(m.reset()); break;
+            case 12:
+            case 13: {
                 const CursorMove move = static_cast<CursorMove>(pick(3));
                 m.moveCoverageCursor(move);
-                if (move != CursorMove::Home) m.showWindowReadout(WindowReadout::CursorValue, std::to_string(i));
+                windows.moved(move);
                 break;
             }
         }
@@ -625,17 +752,22 @@ void randomSession(BenchModel& m, std::mt19937& rng, int actions, int depth = 2)
 // read back and replayed on a new bench: the same state, view and journal.
 TEST(BenchReplay, RandomSessionsReplayToTheSameBench) {
     std::ptrdiff_t nested = 0;
+    std::ptrdiff_t covered = 0;
     for (std::uint32_t seed = 1; seed <= 12; ++seed) {
         SCOPED_TRACE(seed);
         auto first = std::make_unique<ExperimentState>();
         BenchModel played(*first, ESTLAB_DATA_DIR);
-        played.startUp(seed * 7919u, seed % 2 ? std::optional<int>(static_cast<int>(seed)) : std::nullopt);
+        // A bench of a variant starts from the variant's seed.
+        const bool ofVariant = seed % 2 != 0;
+        played.startUp(ofVariant ? VariantSeed(static_cast<int>(seed)) : seed * 7919u,
+                       ofVariant ? std::optional<int>(static_cast<int>(seed)) : std::nullopt);
         std::mt19937 rng(seed);
+        RandomWindows windows(played, 2000 + 797.0 * seed);
         // Written after every action as the bench keeps it.
         JournalWriter writer;
         std::string kept;
         for (int action = 0; action < 60; ++action) {
-            randomSession(played, rng, 1);
+            randomSession(played, windows, rng, 1);
             const std::size_t entries = played.journal().entries.size();
             kept = writer.write(played.journal(), entries == 0 ? 0 : entries - 1);
         }
@@ -650,12 +782,83 @@ TEST(BenchReplay, RandomSessionsReplayToTheSameBench) {
         EXPECT_EQ(reopened, played.journal());
         const auto mismatch = Replay(replayed, reopened);
         EXPECT_FALSE(mismatch) << mismatch->what;
+        covered += std::count_if(entries.begin(), entries.end(), [](const JournalEntry& e) {
+            return e.action == JournalAction::Cursor && e.shown[static_cast<std::size_t>(WindowReadout::CoveredShare)];
+        });
+        // The count of covering intervals is the picture's: a replay draws none.
+        first->CoveredCount = 0;
         EXPECT_TRUE(sameState(*first, *second));
         EXPECT_EQ(replayed.view(), played.view());
         EXPECT_EQ(replayed.journal(), played.journal());
         EXPECT_EQ(replayed.hasAveraged(), played.hasAveraged());
     }
     EXPECT_GT(nested, 0) << "the sessions took no action during a study";
+    EXPECT_GT(covered, 0) << "the sessions moved no cursor of a coverage picture";
+}
+
+// What the windows showed is worked out again, whatever the coverage
+// picture's width: the journal of a picture of any width replays, and an
+// edited read-out is refused at its entry.
+TEST(BenchReplay, AnEditedWindowReadOutIsRefusedAtItsEntry) {
+    auto session = [](double width) {
+        auto s = std::make_unique<ExperimentState>();
+        BenchModel m(*s, ESTLAB_DATA_DIR);
+        m.startUp(7);
+        RandomWindows windows(m, width);
+        m.setText(L::M, "64");  // entry 0
+        windows.answered(m.average());
+        windows.answered(m.chooseDisplay(ModeCoverageConfidence));  // entry 2
+        for (int i = 0; i < 3; ++i) {
+            m.moveCoverageCursor(CursorMove::Right);  // entries 3..5
+            windows.moved(CursorMove::Right);
+        }
+        m.moveCoverageCursor(CursorMove::Left);  // entry 6: on the edge of two bins
+        windows.moved(CursorMove::Left);
+        windows.answered(m.chooseDisplay(ModeDistribution));  // entry 7
+        return m.journal();
+    };
+    for (const double width : {800.0, 4567.5, 9000.0, 15000.0}) {
+        SCOPED_TRACE(width);
+        const Journal good = session(width);
+        ASSERT_EQ(good.entries.size(), 8u);
+        ASSERT_TRUE(good.entries[6].shown[static_cast<std::size_t>(WindowReadout::BinCount)]);
+        ASSERT_TRUE(good.entries[7].shown[static_cast<std::size_t>(WindowReadout::Points)]);
+        auto s = std::make_unique<ExperimentState>();
+        BenchModel replayed(*s, ESTLAB_DATA_DIR);
+        const auto mismatch = Replay(replayed, good);
+        EXPECT_FALSE(mismatch) << mismatch->what;
+    }
+    const Journal good = session(9000);
+    const auto shown = [](Journal& j, std::size_t entry, WindowReadout r) -> std::string& {
+        return *j.entries[entry].shown[static_cast<std::size_t>(r)];
+    };
+    struct Edit {
+        std::size_t entry;
+        WindowReadout readout;
+        std::function<std::string(const std::string&)> to;
+        const char* says;
+    };
+    const Edit edits[] = {
+        // One interval more than covered, a share the picture could show.
+        {2, WindowReadout::CoveredShare,
+         [](const std::string& t) { return formatGeneral(*parseNumber(t) + 100.0 / 64); }, "Label10"},
+        {4, WindowReadout::CoveredShare, [](const std::string& t) { return t + "1"; }, "Label10"},
+        {5, WindowReadout::CursorValue, [](const std::string&) { return "1"; }, "Label3"},
+        {6, WindowReadout::BinCount, [](const std::string& t) { return t + "0"; }, "Label18"},
+        {7, WindowReadout::Points, [](const std::string&) { return "99"; }, "Label14"},
+    };
+    for (const Edit& e : edits) {
+        Journal edited = good;
+        std::string& text = shown(edited, e.entry, e.readout);
+        text = e.to(text);
+        SCOPED_TRACE(text);
+        auto s = std::make_unique<ExperimentState>();
+        BenchModel replayed(*s, ESTLAB_DATA_DIR);
+        const auto mismatch = Replay(replayed, edited);
+        ASSERT_TRUE(mismatch);
+        EXPECT_EQ(mismatch->entry, e.entry);
+        EXPECT_NE(mismatch->what.find(e.says), std::string::npos) << mismatch->what;
+    }
 }
 
 TEST(BenchReplay, AnEditedResultIsReportedAtItsEntry) {
@@ -682,6 +885,8 @@ TEST(BenchReplay, AnEditedResultIsReportedAtItsEntry) {
         {"another seed", [](Journal& j) { j.start.seed = 43; }, std::nullopt, "true mean"},
         {"a study's draw", [](Journal& j) { j.entries[3].draws[2] = 0.25f; }, 3, "random"},
         {"a study's length", [](Journal& j) { j.entries[3].passes = 3; }, 3, "passes"},
+        {"another variant", [](Journal& j) { j.start.variant = 43; }, std::nullopt,
+         "seed 42 is not the seed of variant 43"},
     };
     for (const Edit& e : edits) {
         SCOPED_TRACE(e.what);

@@ -33,5 +33,6 @@ TEST(FuzzCorpus, NumberTexts) { EXPECT_GT(replay("numbers", estlab::fuzz::Number
 TEST(FuzzCorpus, CoefficientFiles) { EXPECT_GT(replay("coefficients", estlab::fuzz::CoefficientFile), 0u); }
 TEST(FuzzCorpus, SignalFiles) { EXPECT_GT(replay("signal", estlab::fuzz::SignalFile), 0u); }
 TEST(FuzzCorpus, JournalFiles) { EXPECT_GT(replay("journal", estlab::fuzz::JournalFile), 0u); }
+TEST(FuzzCorpus, JournalReplays) { EXPECT_GT(replay("replay", estlab::fuzz::JournalReplay), 0u); }
 
 }  // namespace

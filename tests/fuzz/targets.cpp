@@ -5,14 +5,18 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <sstream>
 #include <string>
 
+#include "core/benchmodel.h"
 #include "core/errors.h"
 #include "core/generator.h"
 #include "core/journalfile.h"
 #include "core/numeric.h"
 #include "core/numtext.h"
+#include "tools/cli/experiment.h"
+#include "tools/cli/options.h"
 #include "tools/cli/signalfile.h"
 
 namespace estlab::fuzz {
@@ -112,6 +116,54 @@ int JournalFile(const std::uint8_t* data, std::size_t size) {
     } catch (const JournalError&) {
         require(false, "a journal written reads back");
     }
+    return 0;
+}
+
+namespace {
+
+bool isCommand(JournalAction a) {
+    return a == JournalAction::Generate || a == JournalAction::Average || a == JournalAction::Study;
+}
+
+// An entry as a replay must give it again: "failed" is only a command's.
+JournalEntry replayable(JournalEntry e) {
+    if (!isCommand(e.action)) e.failed = false;
+    return e;
+}
+
+}  // namespace
+
+int JournalReplay(const std::uint8_t* data, std::size_t size) {
+    Journal journal;
+    try {
+        journal = ReadJournal(std::string_view(reinterpret_cast<const char*>(data), size), "fuzz.estlab");
+    } catch (const JournalError&) {
+        return 0;
+    }
+    {
+        auto state = std::make_unique<ExperimentState>();
+        BenchModel start(*state, ESTLAB_DATA_DIR);
+        start.startUp(journal.start.seed);
+        require(start.experiment().hasSignal(), "the coefficient files are found");
+        journal.start.trueMean = state->TrueMean;
+    }
+    // A few commands and short studies: each input replays in milliseconds.
+    ReplayBounds bounds;
+    bounds.commands = 12;
+    bounds.studySamples = std::int64_t{1} << 20;
+    cli::Bench bench(cli::Options{}, ESTLAB_DATA_DIR);
+    const auto mismatch = bench.open(journal, bounds);
+    if (mismatch) {
+        require(!mismatch->entry || *mismatch->entry < journal.entries.size(), "a refusal names an entry");
+        require(!mismatch->what.empty(), "a refusal says why");
+        return 0;
+    }
+    const std::vector<JournalEntry>& got = bench.journal().entries;
+    require(got.size() == journal.entries.size(), "an accepted journal replays to as many entries");
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        require(replayable(got[i]) == replayable(journal.entries[i]), "an accepted journal replays to its entries");
+    }
+    (void)bench.report();
     return 0;
 }
 

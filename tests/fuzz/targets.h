@@ -23,4 +23,11 @@ int SignalFile(const std::uint8_t* data, std::size_t size);
 // again to the same journal.
 int JournalFile(const std::uint8_t* data, std::size_t size);
 
+// A journal file the reader accepts, replayed by estlab-cli's --open (within
+// small bounds, with the start's true mean as its seed draws it, so that
+// mutations reach past the start): nothing it reads lies outside the
+// replayed journal, a refusal names an entry of the journal, and a journal
+// accepted replays to the same entries.
+int JournalReplay(const std::uint8_t* data, std::size_t size);
+
 }  // namespace estlab::fuzz

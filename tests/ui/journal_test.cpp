@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -176,6 +177,55 @@ TEST_F(JournalTest, TheLastExperimentComesBackAfterExit) {
     // The experiment brought back is kept at once under the new bench.
     EXPECT_FALSE(next.window().journalStore().file().isEmpty());
     EXPECT_TRUE(QFile::exists(next.window().journalStore().file()));
+}
+
+// What the coverage window showed and the variant are checked as the
+// results are: an edited green share, or variant 7's journal said to be
+// variant 8's, is not opened, naming its line.
+TEST_F(JournalTest, AnEditedReadOutOfAWindowOrAClaimedVariantIsNotTrusted) {
+    Bench worked(ESTLAB_DATA_DIR, VariantSeed(7), 7);
+    worked.show();
+    press(worked.window().controls().averageButton);
+    press(worked.window().controls().coverage2Option);
+    ASSERT_TRUE(worked.window().coverageWindow());
+    file = folder.filePath(QStringLiteral("good.estlab"));
+    worked.window().controls().saveJournalItem->trigger();
+    QFile good(file);
+    ASSERT_TRUE(good.open(QIODevice::ReadOnly));
+    const std::string bytes = good.readAll().toStdString();
+    const std::string key = "\"Label10\":\"";
+    const std::size_t share = bytes.find(key);
+    ASSERT_NE(share, std::string::npos) << bytes;
+    const std::size_t shareEnd = bytes.find('"', share + key.size());
+    std::string editedShare = bytes;
+    editedShare.replace(share + key.size(), shareEnd - share - key.size(),
+                        bytes.compare(share + key.size(), 8, "80,46875") == 0 ? "98,4375" : "80,46875");
+    const auto shareLine = static_cast<int>(std::count(bytes.begin(), bytes.begin() + share, '\n')) + 1;
+    std::string otherVariant = bytes;
+    const std::size_t variant = otherVariant.find("\"variant\":7");
+    ASSERT_NE(variant, std::string::npos);
+    otherVariant.replace(variant, 11, "\"variant\":8");
+
+    Bench bench(ESTLAB_DATA_DIR, 99, std::nullopt);
+    bench.show();
+    MainWindow* window = &bench.window();
+    const std::pair<std::string, int> cases[] = {{editedShare, shareLine}, {otherVariant, 1}};
+    for (const auto& [text, line] : cases) {
+        SCOPED_TRACE(line);
+        file = folder.filePath(QStringLiteral("bad.estlab"));
+        QFile bad(file);
+        ASSERT_TRUE(bad.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        bad.write(text.data(), static_cast<qint64>(text.size()));
+        bad.close();
+        shown.clear();
+        bench.window().controls().openJournalItem->trigger();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_TRUE(shown[0].startsWith(kJournalNotOpened)) << shown[0].toStdString();
+        EXPECT_TRUE(shown[0].contains(QStringLiteral("«bad.estlab»"))) << shown[0].toStdString();
+        EXPECT_TRUE(shown[0].contains(QStringLiteral("(строка %1)").arg(line))) << shown[0].toStdString();
+        EXPECT_EQ(&bench.window(), window);
+    }
 }
 
 TEST_F(JournalTest, ADamagedOrEditedJournalChangesNothing) {

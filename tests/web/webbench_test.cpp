@@ -495,6 +495,19 @@ TEST_F(WebBenchTest, ADamagedJournalIsRefusedWithItsMessageAndChangesNothing) {
     edited += '1';
     edited += good.substr(sko + 6);
 
+    // Variant 4's journal said to be variant 5's.
+    std::string otherVariant = good;
+    const std::size_t variant = otherVariant.find("\"variant\":4");
+    ASSERT_NE(variant, std::string::npos);
+    otherVariant.replace(variant, 11, "\"variant\":5");
+    // A green share of the coverage picture that no drawing of it shows
+    // (about 68 % of the intervals of one SKO cover the true mean).
+    Reference covered;
+    covered.model.startUp(4, 4);
+    covered.model.average();
+    covered.model.chooseDisplay(ModeCoverage1);
+    covered.model.showWindowReadout(WindowReadout::CoveredShare, "98,4375");
+
     startBoth(9);
     both(R"({"do":"average"})", [](BenchModel& m) { return m.average(); });
     const Journal before = web.model()->journal();
@@ -510,6 +523,8 @@ TEST_F(WebBenchTest, ADamagedJournalIsRefusedWithItsMessageAndChangesNothing) {
         {"cut short", good.substr(0, good.size() - 5), JournalUnreadableText("bad.estlab", 2)},
         {"an unknown action", good + "{\"do\":\"jump\"}\n", JournalUnreadableText("bad.estlab", 3)},
         {"a number edited", edited, JournalNotTrustedText("bad.estlab", 2)},
+        {"another variant", otherVariant, JournalNotTrustedText("bad.estlab", 1)},
+        {"a green share edited", WriteJournal(covered.model.journal()), JournalNotTrustedText("bad.estlab", 3)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -252,9 +252,9 @@ void Bench::startUp(std::uint64_t seed, const std::vector<float>* signal) {
     if (!a.messages.empty()) throw ActionFailed("start-up", std::string(MessageText(a.messages.front())), a.reason);
 }
 
-std::optional<ReplayMismatch> Bench::open(const Journal& journal) {
+std::optional<ReplayMismatch> Bench::open(const Journal& journal, const ReplayBounds& bounds) {
     const auto mismatch =
-        Replay(impl_->model, journal, CliReplayBounds(), [this](std::size_t i) { impl_->observe(i, true); });
+        Replay(impl_->model, journal, bounds, [this](std::size_t i) { impl_->observe(i, true); });
     if (mismatch) return mismatch;
     opened_ = true;
     const auto& lists = impl_->model.view().lists;

@@ -81,6 +81,9 @@ inline constexpr std::size_t ReplayCommandBound = 2000;
 inline constexpr std::int64_t ReplayStudySampleBound = std::int64_t{1} << 32;
 ReplayBounds CliReplayBounds();
 
+// Why a journal of its start alone is refused (by --open and mark).
+inline constexpr const char* NothingAfterTheStart = "nothing was done after the start";
+
 // A journal's line of an entry (the start is line 1).
 inline std::size_t JournalLine(std::size_t entry) { return entry + 2; }
 
@@ -95,10 +98,10 @@ public:
     // The program's start-up (`signal`, when given, in place of the first
     // generation); throws ActionFailed when it fails.
     void startUp(std::uint64_t seed, const std::vector<float>* signal);
-    // The journal replayed within CliReplayBounds(); where it parts from
+    // The journal replayed within `bounds`; where it parts from
     // what it recorded, if it does. The texts the command line did not give
     // are then taken from what the bench shows.
-    std::optional<ReplayMismatch> open(const Journal& journal);
+    std::optional<ReplayMismatch> open(const Journal& journal, const ReplayBounds& bounds = CliReplayBounds());
     // The command line's texts put into the bench's lists.
     void setTexts();
     // One action; throws ActionFailed when it fails.

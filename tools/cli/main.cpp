@@ -137,6 +137,16 @@ int runKey(const Options& o, const fs::path& coefficientDir, const std::vector<f
     return written() ? 0 : ExitOutput;
 }
 
+// The row of a journal that could not be marked, with why.
+MarkedFile UnmarkedFile(const fs::path& path, const std::string& why) {
+    MarkedFile row;
+    const std::u8string given = path.u8string();
+    row.name.assign(given.begin(), given.end());
+    const std::u8string name = path.filename().u8string();
+    row.refused = std::string(name.begin(), name.end()) + ": " + why;
+    return row;
+}
+
 // A key of a variant that could not be worked out, carried out of marking.
 struct KeyOfVariantFailed {
     int variant;
@@ -179,6 +189,12 @@ int runMark(const Options& o, const fs::path& coefficientDir, const std::vector<
                       << "estlab-cli: mark of " << quotedPath(file) << " failed" << (why.empty() ? "" : " (" + why + ")")
                       << "\n";
             return ExitFailed;
+        } catch (const std::exception& e) {
+            // Whatever else stops one journal is that journal's: it gets its
+            // row, and the others are marked.
+            report.files.push_back(UnmarkedFile(file, std::string("it could not be marked: ") + e.what()));
+        } catch (...) {
+            report.files.push_back(UnmarkedFile(file, "it could not be marked"));
         }
         refused = refused || !report.files.back().refused.empty();
     }
@@ -280,6 +296,11 @@ int main(int argc, char* argv[]) {
             opened = estlab::ReadJournalFile(*o.openFile);
         } catch (const estlab::JournalError& e) {
             return usageError(std::string("--open: ") + e.what());
+        }
+        // A journal of no action holds no experiment to go on with or to
+        // mark: say so, rather than run on as from a bench just started.
+        if (opened.entries.empty()) {
+            return usageError("--open: " + journalName(*o.openFile) + ": line 1: " + NothingAfterTheStart);
         }
     }
     const std::uint64_t seed = o.openFile  ? opened.start.seed

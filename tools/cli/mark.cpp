@@ -65,10 +65,8 @@ MarkedFile MarkJournal(const std::filesystem::path& path, const AnswerKeyParamet
     }
     file.read = true;
     file.variant = journal.start.variant;
-    // The bench seeds variant K with K: another seed is no start of it.
-    if (journal.start.variant && journal.start.seed != VariantSeed(*journal.start.variant)) {
-        file.refused = nameOf(path) + ": line 1: the seed " + std::to_string(journal.start.seed) +
-                       " is not the seed of variant " + std::to_string(*journal.start.variant);
+    if (journal.entries.empty()) {
+        file.refused = nameOf(path) + ": line 1: " + NothingAfterTheStart;
         return file;
     }
 
