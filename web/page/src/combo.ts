@@ -2,8 +2,8 @@
 // A bench list as an editable combo box (the WAI-ARIA combobox pattern):
 // the text field keeps the focus, an arrow button beside it opens a
 // drop-down of every item, never filtered by the text shown, the shown one
-// highlighted. The drop-down lies in the page's body above everything and
-// within the window; Alt+↓ and F4 open it, ↑/↓ move in it, Enter or a click
+// highlighted. The drop-down lies outside the bench, fixed above everything
+// and within the window; Alt+↓ and F4 open it, ↑/↓ move in it, Enter or a click
 // takes an item, Esc and a click elsewhere close it and do nothing more.
 export class Combo {
   readonly input: HTMLInputElement;
@@ -50,7 +50,8 @@ export class Combo {
       this.options.push(option);
       list.append(option);
     });
-    document.body.append(list);
+    // In the page's main region, outside the bench, whose boxes clip.
+    (document.querySelector("main") ?? document.body).append(list);
     this.list = list;
 
     const arrow = document.createElement("button");
