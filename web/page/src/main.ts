@@ -220,7 +220,9 @@ class Page {
         return;
       }
       if (this.unfinished === 0 || e.isComposing) {
+        // Its input event follows in the same task, if the text changes.
         announced = true;
+        setTimeout(() => (announced = false));
         return;
       }
       e.preventDefault();
