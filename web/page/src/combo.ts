@@ -85,11 +85,13 @@ export class Combo {
       e.preventDefault();
       e.stopImmediatePropagation();
     }, true);
-    // The drop-down belongs to where the field is: a scroll or a resize
-    // closes it rather than leave it hanging elsewhere.
-    window.addEventListener("resize", () => this.close());
+    // The drop-down follows its field when the page scrolls or the window
+    // changes size (anything else scrolled, a chart, moves it nowhere).
+    window.addEventListener("resize", () => {
+      if (this.isOpen) this.place();
+    });
     document.addEventListener("scroll", (e) => {
-      if (this.isOpen && !this.list.contains(e.target as Node)) this.close();
+      if (this.isOpen && !this.list.contains(e.target as Node)) this.place();
     }, true);
   }
 
@@ -139,6 +141,7 @@ export class Combo {
     list.fontSize = style.fontSize;
     list.fontFamily = style.fontFamily;
     list.minWidth = `${box.width}px`;
+    const scrolled = this.list.scrollTop;
     list.maxHeight = "";
     list.left = "0px";
     list.top = "0px";
@@ -154,6 +157,7 @@ export class Combo {
     list.maxHeight = `${height}px`;
     list.top = `${down ? box.bottom : box.top - height}px`;
     list.left = `${Math.max(0, Math.min(box.left, viewWidth - width))}px`;
+    this.list.scrollTop = scrolled;
   }
 
   private highlight(i: number): void {
