@@ -16,7 +16,16 @@
 // the window draws on showing), left, right, other (a key pressed in it),
 // or open=FILE (a journal opened as the desktop opens it: read, replayed
 // aside, and refused with the desktop's message, "refused", the bench left
-// as it was; or the bench anew from it).
+// as it was; or the bench anew from it); leave (the correlation-time list
+// left for another control); or a key in a list's field, handled to its end
+// as the desktop's field handles it: key:LIST=TEXT (TEXT typed or pasted at
+// the caret, over the selection), key:LIST:select-all, key:LIST:Backspace,
+// key:LIST:Delete, key:LIST:Home, key:LIST:End. A key that changes the
+// field's text is typed into the bench (the keyboard guard: its messages
+// are listed in "messages"); the field then shows the text the bench left,
+// the caret at its end where the bench changed it. The output also holds
+// the lists' texts ("lists", by object name) and the journal ("journal", as
+// saved).
 #include <algorithm>
 #include <filesystem>
 #include <memory>
@@ -78,6 +87,11 @@ int main(int argc, char** argv) {
     CoverageView coverage;
     double coverageHeight = 0;
     DisplayCode chartDisplay = ModeNone;
+    std::vector<std::string> messages;
+    // The field of the list typed into last: its caret and selection
+    // (Qt's line edit: a new text puts the caret at its end).
+    int field = -1;
+    std::size_t selStart = 0, selEnd = 0;
     for (int i = 3; i < argc; ++i) {
         BenchModel& model = *bench;
         const std::string_view action = argv[i];
@@ -100,6 +114,51 @@ int main(int argc, char** argv) {
             }
             bench = std::move(aside);
             state = std::move(asideState);
+            continue;
+        }
+        if (action.starts_with("key:")) {
+            const std::string_view rest = action.substr(4);
+            const std::size_t cut = rest.find_first_of(":=");
+            const auto* keyList =
+                std::find(std::begin(ListControlNames), std::end(ListControlNames), rest.substr(0, cut));
+            if (cut == std::string_view::npos || keyList == std::end(ListControlNames)) {
+                std::cerr << "bench_readouts: unknown action " << action << '\n';
+                return 64;
+            }
+            const int id = static_cast<int>(keyList - std::begin(ListControlNames));
+            std::string text = model.view().lists[id].text;
+            if (field != id) {
+                field = id;
+                selStart = selEnd = text.size();
+            }
+            const std::string_view key = rest.substr(cut + 1);
+            std::string after = text;
+            // Bytes stand for characters here: the tests type ASCII.
+            if (rest[cut] == '=') {
+                after = text.substr(0, selStart) + std::string(key) + text.substr(selEnd);
+                selStart = selEnd = selStart + key.size();
+            } else if (key == "select-all") {
+                selStart = 0;
+                selEnd = text.size();
+            } else if (key == "Home" || key == "End") {
+                selStart = selEnd = key == "Home" ? 0 : text.size();
+            } else if (key == "Backspace" || key == "Delete") {
+                if (selStart == selEnd && key == "Backspace" && selStart > 0) --selStart;
+                if (selStart == selEnd && key == "Delete" && selEnd < text.size()) ++selEnd;
+                after = text.substr(0, selStart) + text.substr(selEnd);
+                selEnd = selStart;
+            } else {
+                std::cerr << "bench_readouts: unknown key " << key << '\n';
+                return 64;
+            }
+            if (after == text) continue;
+            const BenchAnswer typed = model.type(static_cast<BenchListId>(id), after);
+            for (const Message m : typed.messages) messages.emplace_back(MessageText(m));
+            if (model.view().lists[id].text != after) selStart = selEnd = model.view().lists[id].text.size();
+            continue;
+        }
+        if (action == "leave") {
+            model.leaveCorrelationTimeList();
             continue;
         }
         const auto* option = std::find(std::begin(DisplayOptionNames), std::end(DisplayOptionNames), action);
@@ -236,6 +295,26 @@ int main(int argc, char** argv) {
         }
     }
     std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    out += ',';
+    AppendJsonString(out, "messages");
+    out += ":[";
+    for (std::size_t i = 0; i < messages.size(); ++i) {
+        if (i) out += ',';
+        AppendJsonString(out, messages[i]);
+    }
+    out += "],";
+    AppendJsonString(out, "lists");
+    out += ":{";
+    for (std::size_t i = 0; i < std::size(ListControlNames); ++i) {
+        if (i) out += ',';
+        AppendJsonString(out, ListControlNames[i]);
+        out += ':';
+        AppendJsonString(out, view.lists[i].text);
+    }
+    out += "},";
+    AppendJsonString(out, "journal");
+    out += ':';
+    AppendJsonString(out, WriteJournal(model.journal()));
     out += ',';
     AppendJsonString(out, "tabOrder");
     out += ":[";

@@ -7,6 +7,7 @@
 // the left), so that a screen reader reads the bench as it stands; the
 // stacking is kept by z-index.
 import type { Layout, LayoutControl, Rgb } from "./bench";
+import { Combo } from "./combo";
 
 export function css(c: Rgb): string {
   return `rgb(${c[0]}, ${c[1]}, ${c[2]})`;
@@ -20,6 +21,8 @@ export interface BuiltBench {
   // read-out, the analyzer's screen.
   controls: Map<string, HTMLElement>;
   layout: Map<string, LayoutControl>;
+  // The lists, by object name.
+  combos: Map<string, Combo>;
   // Places and sizes every control, and sets the font, at a total scale
   // (core/benchlayout.h: twips to pixels rounded, the font in points).
   scale(total: number): void;
@@ -80,7 +83,7 @@ export function buildBench(layout: Layout, parent: HTMLElement): BuiltBench {
     const caption = captions.label.get(name);
     if (caption) out.setAttribute("aria-label", `${caption}: ${text.trim()}`);
   };
-  const built: BuiltBench = { root, controls: new Map(), layout: new Map(), scale, setReadout };
+  const built: BuiltBench = { root, controls: new Map(), layout: new Map(), combos: new Map(), scale, setReadout };
   const boxes = new Map<string, HTMLElement>();  // containers by name
   const captions = captionsOf(layout);
 
@@ -123,8 +126,9 @@ function placeLine(box: HTMLElement, c: LayoutControl, px: (t: number) => number
 }
 
 function makeControl(c: LayoutControl, built: BuiltBench, captions: Captions): HTMLElement {
-  // Focus order: the layout's numbers, 1 up (0 is not an order in HTML).
-  const tab = c.tab === null ? null : String(c.tab + 1);
+  // The keyboard order is the layout's numbers, which keyboard.ts follows;
+  // in the page every control is a plain stop of the Tab key.
+  const tab = c.tab !== null;
   let box: HTMLElement;
   switch (c.kind) {
     case "panel":
@@ -149,7 +153,6 @@ function makeControl(c: LayoutControl, built: BuiltBench, captions: Captions): H
       b.id = c.name;
       b.textContent = c.text;
       b.disabled = !c.enabled;
-      if (tab) b.tabIndex = Number(tab);
       box = b;
       built.controls.set(c.name, b);
       return done(box);
@@ -157,25 +160,12 @@ function makeControl(c: LayoutControl, built: BuiltBench, captions: Captions): H
     case "combo": {
       box = document.createElement("div");
       box.className = "combo";
-      const input = document.createElement("input");
-      input.id = c.name;
-      input.type = "text";
-      input.value = c.text;
-      input.disabled = !c.enabled;
-      input.autocomplete = "off";
-      input.spellcheck = false;
-      input.setAttribute("aria-label", captions.label.get(c.name) ?? c.name);
-      if (tab) input.tabIndex = Number(tab);
-      const list = document.createElement("datalist");
-      list.id = `${c.name}-items`;
-      for (const item of c.items ?? []) {
-        const option = document.createElement("option");
-        option.value = item;
-        list.append(option);
-      }
-      input.setAttribute("list", list.id);
-      box.append(input, list);
-      built.controls.set(c.name, input);
+      const combo = new Combo(c.name, captions.label.get(c.name) ?? c.name, c.items ?? []);
+      combo.input.value = c.text;
+      combo.disabled = !c.enabled;
+      box.append(combo.input, combo.arrow);
+      built.controls.set(c.name, combo.input);
+      built.combos.set(c.name, combo);
       return done(box);
     }
     case "option":
@@ -188,7 +178,6 @@ function makeControl(c: LayoutControl, built: BuiltBench, captions: Captions): H
       input.type = c.kind === "option" ? "radio" : "checkbox";
       input.id = c.name;
       input.disabled = !c.enabled;
-      if (tab) input.tabIndex = Number(tab);
       const text = document.createElement("span");
       text.textContent = c.text;
       box.append(input, text);
@@ -225,7 +214,7 @@ function makeControl(c: LayoutControl, built: BuiltBench, captions: Captions): H
       box.id = c.name;
       box.setAttribute("role", "img");
       box.setAttribute("aria-label", "Экран анализатора");
-      if (tab) box.tabIndex = Number(tab);
+      if (tab) box.tabIndex = 0;
       built.controls.set(c.name, box);
       return done(box);
     }

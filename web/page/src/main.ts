@@ -54,12 +54,9 @@ class Page {
   // chained on the queue that fails is shown (failed()) and the queue goes
   // on: a failure never leaves the later inputs waiting.
   private tail: Promise<void> = Promise.resolve();
-  private get queue(): Promise<void> {
-    return this.tail;
-  }
-  private set queue(next: Promise<void>) {
-    this.tail = next.catch((e: unknown) => this.failed(e));
-  }
+  // Steps of the queue not finished yet: while there are any, what is
+  // typed into a list waits its turn (bindList).
+  private unfinished = 0;
   // Whether the student was told that the journal cannot be kept here.
   private toldStore = false;
   private answered = 0;
@@ -107,6 +104,17 @@ class Page {
     );
   }
 
+  private get queue(): Promise<void> {
+    return this.tail;
+  }
+
+  private set queue(next: Promise<void>) {
+    ++this.unfinished;
+    const tail = next.catch((e: unknown) => this.failed(e));
+    this.tail = tail;
+    void tail.then(() => void --this.unfinished);
+  }
+
   // A new bench; resolves once it is shown, false when the request was refused.
   start(request: Methods["start"]["request"]): Promise<boolean> {
     let ok = false;
@@ -120,7 +128,40 @@ class Page {
     return this.queue.then(() => ok);
   }
 
+  // The list whose typed text the bench is answering (its guard's message
+  // may be open), and how an edit is queued for each list.
+  private typingInto: HTMLInputElement | null = null;
+  private readonly typeInto = new Map<HTMLInputElement, (edit: Edit) => void>();
+  private readonly moveIn = new Map<HTMLInputElement, (move: (input: HTMLInputElement) => void) => void>();
+  // Told when the page writes the bench's text into a list's field.
+  private readonly written = new Map<HTMLInputElement, () => void>();
+
   private bind(): void {
+    // Keys typed on while the guard's message for the keys before is open
+    // still go into the field, after those (the message's own keys, Enter,
+    // Space and Esc, stay its own).
+    document.addEventListener("keydown", (e) => {
+      const input = this.typingInto;
+      if (!input || !this.messages.open || e.altKey || e.metaKey || e.isComposing) return;
+      const move = caretMove(e);
+      if (move) {
+        e.preventDefault();
+        e.stopPropagation();
+        this.moveIn.get(input)?.(move);
+        return;
+      }
+      if (e.ctrlKey) return;
+      const edit: Edit | null =
+        e.key === "Backspace" ? { type: "deleteContentBackward", data: "" }
+        : e.key === "Delete" ? { type: "deleteContentForward", data: "" }
+        : [...e.key].length === 1 && e.key !== " " ? { type: "insertText", data: e.key }
+        : null;
+      if (!edit) return;
+      e.preventDefault();
+      e.stopPropagation();
+      this.typeInto.get(input)?.(edit);
+    }, true);
+
     for (const [name, element] of this.built.controls) {
       const kind = this.built.layout.get(name)?.kind;
       if (name === "C_K_O_Command") {
@@ -128,13 +169,7 @@ class Page {
       } else if (kind === "button" && buttonActions[name]) {
         element.addEventListener("click", () => this.act({ do: buttonActions[name] }));
       } else if (kind === "combo") {
-        const input = element as HTMLInputElement;
-        // An item taken from the drop-down is a choice; anything else typed.
-        input.addEventListener("input", (e) => {
-          const replaced = (e as InputEvent).inputType === "insertReplacementText" || !(e instanceof InputEvent);
-          this.act({ do: replaced ? "choose" : "type", list: name, text: input.value });
-        });
-        if (name === "ComTkorr") input.addEventListener("blur", () => this.act({ do: "leave", list: name }));
+        this.bindList(name, element as HTMLInputElement);
       } else if (kind === "option") {
         element.addEventListener("change", () => this.act({ do: "display", display: name }));
       } else if (kind === "check") {
@@ -150,6 +185,120 @@ class Page {
         e.preventDefault();
       }
     });
+  }
+
+  // A list: an item taken from its drop-down is a choice; an edit of its
+  // text is typed. Each keystroke is handled to its end before the next, as
+  // on the desktop: an edit made while the bench has not yet answered
+  // everything before it waits in the queue, and is made then on the text
+  // the bench left in the field (the keyboard guard may have put another
+  // back). So the field is never written while the student's keys are on
+  // their way.
+  private bindList(name: string, input: HTMLInputElement): void {
+    // Where the caret stood after the last edit the page made: a browser
+    // may move it when the field gets the focus back from a message.
+    let caret: [number, number, "forward" | "backward" | "none"] | null = null;
+    // The field's text as the page last knew it, and whether the browser
+    // announced the edit it is making (an editing command does not).
+    let known = input.value;
+    let announced = false;
+    const keep = () => {
+      caret = [input.selectionStart ?? 0, input.selectionEnd ?? 0, input.selectionDirection ?? "none"];
+      known = input.value;
+    };
+    const restore = () => {
+      if (caret) input.setSelectionRange(...caret);
+    };
+    const typed = (text: string) => {
+      this.typingInto = input;
+      return this.bench
+        .call("act", { do: "type", list: name, text })
+        .then((answer) => this.apply(answer))
+        .finally(() => {
+          this.typingInto = null;
+          if (document.activeElement === input) restore();
+        });
+    };
+    // A step of the queue made on the field: from where the caret was left.
+    const step = (made: () => boolean) => {
+      this.queue = this.queue.then(() => {
+        restore();
+        const changed = made();
+        keep();
+        return changed ? typed(input.value) : undefined;
+      });
+    };
+    this.typeInto.set(input, (edit) => step(() => applyEdit(input, edit)));
+    this.moveIn.set(input, (move) =>
+      step(() => {
+        move(input);
+        return false;
+      }),
+    );
+    this.written.set(input, keep);
+    input.addEventListener("pointerdown", () => (caret = null));
+    input.addEventListener("beforeinput", (e) => {
+      if (this.studying) {
+        e.preventDefault();
+        return;
+      }
+      if (this.unfinished === 0 || e.isComposing) {
+        // Its input event follows in the same task, if the text changes.
+        announced = true;
+        setTimeout(() => (announced = false));
+        return;
+      }
+      e.preventDefault();
+      this.typeInto.get(input)?.({ type: e.inputType, data: e.data ?? e.dataTransfer?.getData("text/plain") ?? "" });
+    });
+    input.addEventListener("input", () => {
+      if (!announced && this.unfinished > 0) {
+        // Made unannounced while the bench is busy: undone, and made again
+        // in its turn on the text the bench leaves.
+        const edit = editBetween(known, input.value);
+        input.value = known;
+        restore();
+        this.typeInto.get(input)?.(edit);
+        return;
+      }
+      announced = false;
+      keep();
+      const text = input.value;
+      this.queue = this.queue.then(() => typed(text));
+    });
+    // The keys that move the caret or select wait with the edits.
+    input.addEventListener("keydown", (e) => {
+      if (this.unfinished === 0 || e.defaultPrevented || e.altKey || e.metaKey) return;
+      const move = caretMove(e);
+      if (!move) return;
+      e.preventDefault();
+      this.moveIn.get(input)?.(move);
+    });
+    input.addEventListener("keydown", (e) => {
+      // The caret's keys handled by the browser (nothing waiting).
+      if (this.unfinished === 0 && caretMove(e)) caret = null;
+    });
+    const combo = this.built.combos.get(name);
+    if (combo) {
+      combo.onTake = (item) => {
+        if (this.studying) return;
+        this.queue = this.queue.then(() => {
+          input.value = item;
+          keep();
+          return this.bench.call("act", { do: "choose", list: name, text: item }).then((answer) => this.apply(answer));
+        });
+      };
+    }
+    // Leaving the correlation-time list for another control of the bench
+    // clears the study; a message taking the focus, or another window, does
+    // not: the focus comes back to the list from there.
+    if (name === "ComTkorr") {
+      input.addEventListener("blur", (e) => {
+        const to = e.relatedTarget as HTMLElement | null;
+        if (!document.hasFocus() || to?.closest("dialog") || document.querySelector("dialog[open]")) return;
+        this.act({ do: "leave", list: name });
+      });
+    }
   }
 
   private menu(name: string): void {
@@ -353,11 +502,19 @@ class Page {
 
   private show(view: BenchView): void {
     const controls = this.built.controls;
+    // A list's text as the bench left it. Whatever the student typed since
+    // waits in the queue (bindList), so a text that differs is the bench's
+    // own: a choice, a guard's, a journal's.
     for (const [name, list] of Object.entries(view.lists)) {
       const input = controls.get(name) as HTMLInputElement | undefined;
       if (!input) continue;
-      if (input.value !== list.text) input.value = list.text;
-      input.disabled = !list.enabled;
+      if (input.value !== list.text) {
+        input.value = list.text;
+        this.written.get(input)?.();
+      }
+      const combo = this.built.combos.get(name);
+      if (combo) combo.disabled = !list.enabled;
+      else input.disabled = !list.enabled;
     }
     for (const [name, offered] of Object.entries(view.displaysOffered)) {
       const input = controls.get(name) as HTMLInputElement | undefined;
@@ -370,6 +527,95 @@ class Page {
     for (const [name, text] of Object.entries(view.readouts)) this.built.setReadout(name, text);
     this.menus.check(view.task);
   }
+}
+
+// An edit of a field's text as the browser announces it (beforeinput).
+interface Edit {
+  type: string;
+  data: string;
+  // Where it replaces the text (an edit found by comparing texts), else at
+  // the selection.
+  at?: [number, number];
+}
+
+// The edit that made `after` of `before`: what lies between their common
+// beginning and end.
+function editBetween(before: string, after: string): Edit {
+  let head = 0;
+  while (head < before.length && head < after.length && before[head] === after[head]) ++head;
+  let tail = 0;
+  while (tail < before.length - head && tail < after.length - head &&
+         before[before.length - 1 - tail] === after[after.length - 1 - tail]) ++tail;
+  const data = after.slice(head, after.length - tail);
+  // A plain insertion goes where the caret is, as a typed key would.
+  if (head === before.length - tail) return { type: "insertText", data };
+  return { type: "insertReplacementText", data, at: [head, before.length - tail] };
+}
+
+// Makes an edit on the field's text at its selection, as the browser would
+// have; true when the text changed. Edits the page does not know (undo,
+// redo) are dropped rather than guessed.
+function applyEdit(input: HTMLInputElement, edit: Edit): boolean {
+  const text = input.value;
+  let start = input.selectionStart ?? text.length;
+  let end = input.selectionEnd ?? start;
+  if (edit.at) [start, end] = edit.at.map((i) => Math.min(i, text.length));
+  let insert = "";
+  if (edit.type.startsWith("insert")) {
+    insert = edit.data.replace(/[\r\n]+/g, "");
+  } else if (edit.type.startsWith("delete")) {
+    const back = edit.type.endsWith("Backward");
+    if (start === end && (back || edit.type.endsWith("Forward"))) {
+      // Code points, not halves of a pair.
+      const side = back ? [...text.slice(0, start)].reverse() : [...text.slice(end)];
+      const n = edit.type.includes("Line") ? side.length : edit.type.includes("Word") ? wordLength(side) : Math.min(1, side.length);
+      const width = side.slice(0, n).join("").length;
+      if (back) start -= width;
+      else end += width;
+    }
+  } else {
+    return false;
+  }
+  const after = text.slice(0, start) + insert + text.slice(end);
+  if (after === text) return false;
+  input.value = after;
+  const caret = start + insert.length;
+  input.setSelectionRange(caret, caret);
+  return true;
+}
+
+// The characters up to the end of the next word: spaces, then the word.
+function wordLength(chars: string[]): number {
+  let n = 0;
+  while (n < chars.length && /\s/.test(chars[n])) ++n;
+  while (n < chars.length && !/\s/.test(chars[n])) ++n;
+  return n;
+}
+
+// What a caret or selection key does to a field, for the keys that wait
+// with the edits: the arrows by a character, Home, End, Ctrl+A (a Shift
+// extends the selection); null for any other key.
+function caretMove(e: KeyboardEvent): ((input: HTMLInputElement) => void) | null {
+  if (e.ctrlKey && !e.shiftKey && e.code === "KeyA") return (input) => input.setSelectionRange(0, input.value.length);
+  if (e.ctrlKey || !["ArrowLeft", "ArrowRight", "Home", "End"].includes(e.key)) return null;
+  const key = e.key;
+  const extend = e.shiftKey;
+  return (input) => {
+    const length = input.value.length;
+    const start = input.selectionStart ?? length;
+    const end = input.selectionEnd ?? start;
+    const backward = input.selectionDirection === "backward";
+    const head = backward ? start : end;
+    const anchor = backward ? end : start;
+    let to: number;
+    if (key === "Home") to = 0;
+    else if (key === "End") to = length;
+    else if (!extend && start !== end) to = key === "ArrowLeft" ? start : end;
+    else to = Math.max(0, Math.min(length, head + (key === "ArrowLeft" ? -1 : 1)));
+    if (!extend) input.setSelectionRange(to, to);
+    else if (to < anchor) input.setSelectionRange(to, anchor, "backward");
+    else input.setSelectionRange(anchor, to, "forward");
+  };
 }
 
 // The bench a page opens: ?variant=K or ?seed=S, else a seed of its own.
