@@ -115,13 +115,17 @@ export class FloatingPanel {
 
   // Scrolls the page, as little as it takes, to show the whole panel, or
   // its title bar where the panel is taller than what the window shows.
+  // Over its control, the panel is as large as the control, or soon will be
+  // (a chart sizes its drawing a moment later): the larger of the two is
+  // what it covers.
   private bringIntoView(): void {
     this.revealing = false;
     if (!this.open) return;
     const view = window.visualViewport;
     const height = view ? view.height : document.documentElement.clientHeight;
-    const target = this.element.offsetHeight <= height ? this.element : this.titleBar;
-    target.scrollIntoView({ block: "nearest", inline: "nearest" });
+    const over = this.anchor && !this.dragged && this.anchor.offsetHeight > this.element.offsetHeight
+      ? this.anchor : this.element;
+    (over.offsetHeight <= height ? over : this.titleBar).scrollIntoView({ block: "nearest", inline: "nearest" });
   }
 
   // Moves the panel to a place on the page (CSS pixels from the document's
