@@ -716,6 +716,46 @@ TEST(CliFailures, TheSecondLineNamesTheOptionTheValueAndTheRule) {
     }
 }
 
+// Whole messages of what the command line got wrong: a flag given a value,
+// a correlation time that is no number, a folder for a journal. Each names
+// the option, its text or the file.
+TEST(CliFailures, MessagesNameTheOptionTheTextOrTheFile) {
+    std::string text;
+    for (int i = 0; i < 30720; ++i) text += "4,5\n";
+    const std::string signal = writeFile("tau-signal", text).string();
+    const std::string generation = "Произошла ошибка при генерации сигнала, измените параметры\n";
+    const std::string notTau = "--tau 'abc': not a whole number from -32768 to 32767";
+    const std::string usage = "\n" + cli::UsageLine() + "\n";
+    const std::string folder = clitest::scratchDir().string() + "/";
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string err;  // all of standard error, but the clock's seed
+    };
+    const std::vector<Case> cases = {
+        {{"--help=1"}, 64, "estlab-cli: option '--help' takes no value" + usage},
+        {{"--help="}, 64, "estlab-cli: option '--help' takes no value" + usage},
+        {{"--version=2"}, 64, "estlab-cli: option '--version' takes no value" + usage},
+        {{"--helpme"}, 64, "estlab-cli: unknown option '--helpme'" + usage},
+        {{"--signal", signal, "--tau", "abc", "average"}, 2, generation + "estlab-cli: start-up failed (" + notTau + ")"},
+        {{"--seed", "1", "--tau", "abc", "generate"}, 2,
+         generation + "estlab-cli: generate failed (" + notTau + "); the run used --seed 1\n"},
+        {{"--open", "/"}, 64, "estlab-cli: --open: /: it is a folder" + usage},
+        {{"--open", folder}, 64, "estlab-cli: --open: " + folder + ": it is a folder" + usage},
+        {{"--open", folder + "."}, 64, "estlab-cli: --open: " + folder + ".: it is a folder" + usage},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.front() + " " + c.args.back());
+        const Outcome o = runCli(c.args);
+        EXPECT_EQ(o.status, c.status);
+        EXPECT_EQ(o.out, "");
+        EXPECT_EQ(o.err.substr(0, c.err.size()), c.err) << o.err;
+        if (c.status == 64) {
+            EXPECT_EQ(o.err, c.err);
+        }
+    }
+}
+
 // A study against N of more points than its results hold is refused before
 // its first pass, not after all of them.
 TEST(CliFailures, AStudyBeyondItsResultsIsRefusedAtOnce) {

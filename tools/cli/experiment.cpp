@@ -98,6 +98,14 @@ std::string sizeRefusal(const Options& o, std::optional<Action> study) {
     return {};
 }
 
+// Why the generation (or a loaded signal, which stands for it) refuses
+// --tau's text; empty when it is a whole number.
+std::string tauRefusal(const Options& o) {
+    std::string why;
+    int16Of("--tau", o.tauText, why);
+    return why;
+}
+
 // What else fails a run whose texts pass: values beyond the float range.
 std::string rangeFailure(const Options& o) {
     std::string why = "a sum or square of the samples, or the half-width, leaves the float range";
@@ -136,6 +144,12 @@ std::vector<T> range(const CheckedBuffer<T, Size>& buffer, std::int64_t count, s
 constexpr std::size_t offerIndex(DisplayCode d) { return static_cast<std::size_t>(d) - 1; }
 
 }  // namespace
+
+std::string ReplayMismatchText(const std::string& name, const ReplayMismatch& mismatch) {
+    const std::size_t line = mismatch.entry ? JournalLine(*mismatch.entry) : 1;
+    return name + ": line " + std::to_string(line) + ": " + mismatch.what +
+           (mismatch.reason.empty() ? "" : " (" + mismatch.reason + ")");
+}
 
 ReplayBounds CliReplayBounds() {
     ReplayBounds bounds;
@@ -249,7 +263,11 @@ void Bench::startUp(std::uint64_t seed, const std::vector<float>* signal) {
     // signal stands for a generation with --tau).
     const BenchAnswer a =
         signal ? m.startUpWith(*signal, o_.tauText, seed, o_.trueMean) : m.startUp(seed, o_.variant, o_.trueMean);
-    if (!a.messages.empty()) throw ActionFailed("start-up", std::string(MessageText(a.messages.front())), a.reason);
+    if (!a.messages.empty()) {
+        // The companion names its options where the bench names its lists.
+        const std::string tau = signal ? tauRefusal(o_) : std::string();
+        throw ActionFailed("start-up", std::string(MessageText(a.messages.front())), tau.empty() ? a.reason : tau);
+    }
 }
 
 std::optional<ReplayMismatch> Bench::open(const Journal& journal, const ReplayBounds& bounds) {
@@ -298,8 +316,12 @@ void Bench::run(Action a) {
         if (it != entries.end() && it->failed) {
             // The bench's own reasons name its lists; the companion names its
             // options (failureReason), except for what only the generator knows.
-            throw ActionFailed(step, std::string(MessageText(answer.messages.front())),
-                               it->action == JournalAction::Generate ? answer.reason : std::string());
+            std::string why;
+            if (it->action == JournalAction::Generate) {
+                why = tauRefusal(o_);
+                if (why.empty()) why = answer.reason;
+            }
+            throw ActionFailed(step, std::string(MessageText(answer.messages.front())), why);
         }
     };
     auto display = [&](DisplayCode d) {

@@ -87,6 +87,10 @@ inline constexpr const char* NothingAfterTheStart = "nothing was done after the 
 // A journal's line of an entry (the start is line 1).
 inline std::size_t JournalLine(std::size_t entry) { return entry + 2; }
 
+// "NAME: line L: what differs (why it failed)", the why only where the
+// replay knows one.
+std::string ReplayMismatchText(const std::string& name, const ReplayMismatch& mismatch);
+
 // The bench of one run: the model on its own state, and what the report
 // needs beyond the state (the spectra drawn, the study whose points the
 // results hold).

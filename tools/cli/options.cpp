@@ -228,6 +228,12 @@ Options ParseOptions(const std::vector<std::string>& args) {
             o.version = true;
             return o;
         }
+        // "--help=1": a flag given a value is no unknown option.
+        for (const std::string_view flag : {"--help", "--version"}) {
+            if (arg.starts_with(flag) && arg.size() > flag.size() && arg[flag.size()] == '=') {
+                throw UsageError("option '" + std::string(flag) + "' takes no value");
+            }
+        }
 
         // "--name value" or "--name=value"; every other option takes a value,
         // so the value may itself begin with '-' ("--step -1").
