@@ -2,6 +2,7 @@
 #include "tools/cli/experiment.h"
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 #include <limits>
 #include <memory>
@@ -149,6 +150,51 @@ std::string ReplayMismatchText(const std::string& name, const ReplayMismatch& mi
     const std::size_t line = mismatch.entry ? JournalLine(*mismatch.entry) : 1;
     return name + ": line " + std::to_string(line) + ": " + mismatch.what +
            (mismatch.reason.empty() ? "" : " (" + mismatch.reason + ")");
+}
+
+std::int64_t StudySamples(const Options& o) {
+    std::int64_t samples = 0;
+    for (const Action a : o.actions) {
+        if ((a != Action::StudyN && a != Action::StudyStep) || !sizeRefusal(o, a).empty()) continue;
+        const std::int64_t N = textToInt16(o.nText);
+        const std::int64_t M = textToInt16(o.mText);
+        samples += a == Action::StudyN ? M * (N * (N + 1) / 2) : StudyStepPoints * M * N;
+    }
+    return samples;
+}
+
+namespace {
+
+// "under 1 s", "40 s", "5 min", "3 h".
+std::string duration(double seconds) {
+    if (seconds < 1) return "under 1 s";
+    if (seconds < 90) return std::to_string(std::max<long long>(1, std::llround(seconds))) + " s";
+    if (seconds < 90 * 60) return std::to_string(std::llround(seconds / 60)) + " min";
+    return std::to_string(std::llround(seconds / 3600)) + " h";
+}
+
+}  // namespace
+
+std::string StudyBoundRefusal(const Options& o) {
+    const std::int64_t samples = StudySamples(o);
+    if (o.unbounded || samples <= ReplayStudySampleBound) return {};
+    std::string studies;
+    std::size_t count = 0;
+    for (const Action a : o.actions) {
+        if (a != Action::StudyN && a != Action::StudyStep) continue;
+        ++count;
+        if (studies.find(ActionName(a)) == std::string::npos) {
+            studies += (studies.empty() ? "" : " and ") + std::string(ActionName(a));
+        }
+    }
+    const double time = static_cast<double>(samples);
+    return studies + " with " + named("--n", o.nText) + " and " + named("--m", o.mText) +
+           (count > 1 ? " read " + std::to_string(samples) + " samples in all" : " reads " + std::to_string(samples) +
+                                                                                   " samples") +
+           ", more than the " + std::to_string(ReplayStudySampleBound) +
+           " a run's studies read unless --unbounded is given; that takes about " +
+           duration(time / StudySamplesPerSecond) + " (" + duration(time / StudySamplesPerSecondWide) +
+           " where the sums run on AVX-512): give --unbounded to run it";
 }
 
 ReplayBounds CliReplayBounds() {

@@ -323,6 +323,9 @@ int main(int argc, char* argv[]) {
             bench.startUp(seed, o.signalFile ? &signal : nullptr);
         }
         bench.setTexts();
+        // With the texts the actions take (an opened journal's, where the
+        // command line gave none).
+        if (const std::string why = StudyBoundRefusal(bench.options()); !why.empty()) return usageError(why);
         for (Action a : o.actions) bench.run(a);
     } catch (const ActionFailed& e) {
         const std::string why = failureReason(e.what(), e.reason(), searched);
