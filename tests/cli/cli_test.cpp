@@ -735,6 +735,7 @@ TEST(CliFailures, MessagesNameTheOptionTheTextOrTheFile) {
     const std::vector<Case> cases = {
         {{"--help=1"}, 64, "estlab-cli: option '--help' takes no value" + usage},
         {{"--help="}, 64, "estlab-cli: option '--help' takes no value" + usage},
+        {{"-h=1"}, 64, "estlab-cli: option '-h' takes no value" + usage},
         {{"--version=2"}, 64, "estlab-cli: option '--version' takes no value" + usage},
         {{"--helpme"}, 64, "estlab-cli: unknown option '--helpme'" + usage},
         {{"--signal", signal, "--tau", "abc", "average"}, 2, generation + "estlab-cli: start-up failed (" + notTau + ")"},

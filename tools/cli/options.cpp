@@ -234,7 +234,7 @@ Options ParseOptions(const std::vector<std::string>& args) {
             continue;
         }
         // "--help=1": a flag given a value is no unknown option.
-        for (const std::string_view flag : {"--help", "--version", "--unbounded"}) {
+        for (const std::string_view flag : {"-h", "--help", "--version", "--unbounded"}) {
             if (arg.starts_with(flag) && arg.size() > flag.size() && arg[flag.size()] == '=') {
                 throw UsageError("option '" + std::string(flag) + "' takes no value");
             }
