@@ -265,6 +265,12 @@ TEST(CliJournal, DamagedJournalsAreRefusedNamingTheFileAndLine) {
         EXPECT_EQ(o.out, "");
         EXPECT_NE(o.err.find("--open: " + path.filename().string() + ": "), std::string::npos) << o.err;
     }
+    // A path that names no file is named as given.
+    for (const std::string& path : {std::string("/"), clitest::scratchDir().string() + "/", std::string("..")}) {
+        const Outcome o = runCli({"--open", path});
+        EXPECT_EQ(o.status, 64) << o.err;
+        EXPECT_TRUE(o.err.starts_with("estlab-cli: --open: " + path + ": it is a folder\n")) << o.err;
+    }
 }
 
 // What the journal holds cannot be given again; what a journal cannot
@@ -363,6 +369,8 @@ TEST(CliJournal, WithoutCoefficientFilesNoJournalReplays) {
     const fs::path journal = saved("no-files", {"--variant", "2", "average"});
     const fs::path empty = clitest::scratchDir() / "no-coefficients";
     fs::create_directories(empty);
+    // What the start-up could not read is said, as for a run.
+    const std::string why = "cannot open coefficient file '" + (empty / "10").string() + "': no such file";
     for (const auto& args : std::vector<std::vector<std::string>>{
              {"--open", journal.string(), "--coefficients", empty.string()},
              {"mark", "--coefficients", empty.string(), journal.string()}}) {
@@ -371,7 +379,31 @@ TEST(CliJournal, WithoutCoefficientFilesNoJournalReplays) {
         EXPECT_EQ(o.status, 2) << o.err;
         EXPECT_EQ(o.out, "");
         EXPECT_TRUE(o.err.starts_with("Произошла ошибка при генерации сигнала, измените параметры\n")) << o.err;
+        EXPECT_NE(o.err.find(why), std::string::npos) << o.err;
     }
+
+    // A broken file of a later generation's correlation time: the journal
+    // parts there, with what was wrong with the file.
+    const fs::path later = saved("later-tau", {"--variant", "2", "--tau", "30", "generate", "average"});
+    const fs::path broken = clitest::scratchDir() / "broken-30";
+    fs::create_directories(broken);
+    for (const char* tau : {"5", "10", "50", "100"}) {
+        // The build's own, beside the program.
+        fs::copy_file(fs::path(ESTLAB_CLI_PATH).parent_path() / tau, broken / tau,
+                      fs::copy_options::overwrite_existing);
+    }
+    std::ofstream(broken / "30") << "x\n";
+    const std::string parts = later.filename().string() + ": line 5: generate was recorded as done but fails (" +
+                              "файл коэффициентов не прочитан: coefficient file '" + (broken / "30").string() +
+                              "': line 1: ";
+    const Outcome o = runCli({"--open", later.string(), "--coefficients", broken.string()});
+    EXPECT_EQ(o.status, 64) << o.err;
+    EXPECT_TRUE(o.err.starts_with("estlab-cli: --open: " + parts)) << o.err;
+    const Outcome m = runCli({"mark", "--coefficients", broken.string(), later.string()});
+    EXPECT_EQ(m.status, 65) << m.err;
+    const Json marked = parseJson(m.out);
+    ASSERT_EQ(marked["files"].size(), 1u);
+    EXPECT_TRUE(marked["files"][0]["refused"].text.starts_with(parts)) << marked["files"][0]["refused"].text;
 }
 
 // ---- mark ----
