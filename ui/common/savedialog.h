@@ -5,6 +5,10 @@
 
 #include <QString>
 #include <functional>
+#include <optional>
+#include <string_view>
+
+#include "core/savefile.h"
 
 class QWidget;
 
@@ -24,5 +28,12 @@ QString AskOpenFileName(QWidget* parent, const QString& caption, const QString& 
 using SaveFileNameHandler =
     std::function<QString(QWidget* parent, const QString& caption, const QString& proposed, const QString& filters)>;
 void SetSaveFileNameHandler(SaveFileNameHandler handler);
+
+// Writes `bytes` to the file `path` whole, as every save of the program
+// does (core/savefile.h); why it could not, or nothing.
+std::optional<SaveFailure> SaveFileWhole(const QString& path, std::string_view bytes);
+
+// The line the program shows under its message when a save failed.
+QString SaveFailureReason(SaveFailure failure);
 
 }  // namespace estlab
