@@ -78,13 +78,6 @@ std::string temporaryName(std::mt19937& random) {
     return name;
 }
 
-bool noRoom(int error) {
-#ifdef EDQUOT
-    if (error == EDQUOT) return true;
-#endif
-    return error == ENOSPC;
-}
-
 [[noreturn]] void writeFailure(int error) {
     if (error == ENOSPC) throw SaveError(SaveFailure::Full, "there is no room on the disk");
 #ifdef EDQUOT
@@ -99,6 +92,13 @@ bool noRoom(int error) {
 #ifndef _WIN32
 
 namespace {
+
+bool noRoom(int error) {
+#ifdef EDQUOT
+    if (error == EDQUOT) return true;
+#endif
+    return error == ENOSPC;
+}
 
 // While it lives, a write beyond the process's file size limit fails with
 // EFBIG instead of ending the process by SIGXFSZ (the signal is sent to the
@@ -199,7 +199,9 @@ void SaveWhole(const fs::path& path, std::string_view bytes) {
         if (::fchown(temporary.fd(), old.st_uid, old.st_gid) != 0) {
             [[maybe_unused]] const int groupOnly = ::fchown(temporary.fd(), static_cast<uid_t>(-1), old.st_gid);
         }
-        if (::fchmod(temporary.fd(), old.st_mode & 07777) != 0) writeFailure(errno);
+        // A file system without modes (a FAT memory stick) refuses both:
+        // the save goes on with what it gives.
+        [[maybe_unused]] const int modeKept = ::fchmod(temporary.fd(), old.st_mode & 07777);
     }
     writeAll(temporary.fd(), bytes);
     if (::fsync(temporary.fd()) != 0 && errno != EINVAL) writeFailure(errno);
