@@ -61,9 +61,11 @@ fs::path fileToReplace(const fs::path& path) {
         // program write where it never meant to.
         throw SaveError(SaveFailure::DanglingLink, "it is a symbolic link to a file that does not exist");
     }
-    if (ec) throw SaveError(SaveFailure::CannotCreate, "its symbolic link cannot be followed (" + systemText(ec.value()) + ")");
-    const fs::file_status st = fs::status(target, ec);
-    if (ec) throw SaveError(SaveFailure::CannotCreate, "its symbolic link cannot be followed (" + systemText(ec.value()) + ")");
+    const fs::file_status st = ec ? fs::file_status() : fs::status(target, ec);
+    if (ec) {
+        throw SaveError(SaveFailure::CannotCreate,
+                        "its symbolic link cannot be followed (" + systemText(ec.value()) + ")");
+    }
     if (!fs::is_regular_file(st)) refuseKind(st, true);
     return target;
 }

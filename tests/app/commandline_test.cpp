@@ -69,8 +69,8 @@ TEST(ProgramCommandLine, AnswersHelpAndVersionAndRefusesTheRest) {
 TEST(ProgramCommandLine, AnAnswerThatCannotBeWrittenExits74) {
     for (const char* arg : {"--help", "--version", "--help-all"}) {
         SCOPED_TRACE(arg);
-        const clitest::Outcome o =
-            clitest::runProgram(ESTLAB_PROGRAM_PATH, {arg}, 30, clitest::Setting{{"DISPLAY"}, {}, {}, "/dev/full", {}, {}});
+        const clitest::Outcome o = clitest::runProgram(ESTLAB_PROGRAM_PATH, {arg}, 30,
+                                                       clitest::Setting{{"DISPLAY"}, {}, {}, "/dev/full", {}, {}});
         EXPECT_EQ(o.status, 74);
         EXPECT_EQ(o.err, "estlab: standard output could not be written\n");
     }
@@ -87,8 +87,9 @@ TEST(ProgramCommandLine, MissingCoefficientFilesNameTheFoldersSearched) {
     const fs::path copy = dir / "estlab";
     fs::copy_file(ESTLAB_PROGRAM_PATH, copy, fs::copy_options::overwrite_existing);
     // The bench stays open until the alarm ends it.
-    const clitest::Outcome o = clitest::runProgram(copy.string(), {"--variant", "1"}, 8,
-                                                   clitest::Setting{{}, {{"QT_QPA_PLATFORM", "offscreen"}}, {}, {}, {}, {}});
+    const clitest::Outcome o =
+        clitest::runProgram(copy.string(), {"--variant", "1"}, 8,
+                            clitest::Setting{{}, {{"QT_QPA_PLATFORM", "offscreen"}}, {}, {}, {}, {}});
     EXPECT_NE(o.err.find("estlab: no coefficient files in the folders searched: '" + dir.string() + "', '" +
                          (dir.parent_path() / ESTLAB_RELATIVE_DATADIR).lexically_normal().string() + "', '" +
                          installed.string() + "'\n"),

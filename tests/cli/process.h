@@ -108,7 +108,8 @@ inline Outcome runProgram(std::string program, const std::vector<std::string>& a
             const rlimit limit{*setting.fileBytes, *setting.fileBytes};
             if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
         }
-        if (setting.user && (::setgroups(0, nullptr) != 0 || ::setgid(*setting.user) != 0 || ::setuid(*setting.user) != 0)) {
+        if (setting.user &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(*setting.user) != 0 || ::setuid(*setting.user) != 0)) {
             ::_exit(126);
         }
         ::alarm(seconds);  // kept across execv

@@ -358,7 +358,8 @@ TEST_F(JournalTest, ASaveReplacesOnlyARegularFile) {
     press(worked.window().controls().averageButton);
     EXPECT_FALSE(QFileInfo(kept).isFile());
     EXPECT_EQ(shown, QStringList{});
-    EXPECT_EQ(store.entryList(entries).join(QLatin1Char(' ')).toStdString(), before.join(QLatin1Char(' ')).toStdString());
+    EXPECT_EQ(store.entryList(entries).join(QLatin1Char(' ')).toStdString(),
+              before.join(QLatin1Char(' ')).toStdString());
 }
 
 }  // namespace

@@ -548,7 +548,8 @@ void MainWindow::onSaveJournal() {
         return;
     }
     if (const auto failure = SaveFileWhole(path, bytes)) {
-        ShowMessage(parent, text(JournalNotSavedText(path.toStdString())) + QLatin1Char('\n') + SaveFailureReason(*failure));
+        ShowMessage(parent,
+                    text(JournalNotSavedText(path.toStdString())) + QLatin1Char('\n') + SaveFailureReason(*failure));
     }
 }
 

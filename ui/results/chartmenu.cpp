@@ -52,7 +52,8 @@ QByteArray pngOf(const Picture& picture) {
 }  // namespace
 
 bool WriteWholeFile(QWidget* parent, const QString& path, const QByteArray& bytes) {
-    if (const auto failure = SaveFileWhole(path, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())))) {
+    const std::string_view data(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    if (const auto failure = SaveFileWhole(path, data)) {
         ShowMessage(parent, cannotWriteMessage(path, *failure));
         return false;
     }
