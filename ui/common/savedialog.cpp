@@ -7,7 +7,6 @@
 #include <filesystem>
 
 #include "core/messages.h"
-
 #include "ui/common/messages.h"
 
 namespace estlab {

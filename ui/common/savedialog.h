@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The one way the program asks where to save a file, so that tests can
-// answer in place of a person, as with the messages.
+// answer in place of a person, as with the messages; and the windows' way
+// to write it.
 
 #include <QString>
 #include <functional>
