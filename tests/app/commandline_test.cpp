@@ -51,7 +51,7 @@ TEST(ProgramCommandLine, AnswersHelpAndVersionAndRefusesTheRest) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + (platform.empty() ? "" : ", xcb"));
         const clitest::Outcome o =
-            clitest::runProgram(ESTLAB_PROGRAM_PATH, c.args, 30, clitest::Setting{noDisplay, platform, {}, {}});
+            clitest::runProgram(ESTLAB_PROGRAM_PATH, c.args, 30, clitest::Setting{noDisplay, platform, {}, {}, {}, {}});
         EXPECT_EQ(o.status, c.status) << o.err;
         if (c.status == 0) {
             EXPECT_NE(o.out.find(c.out), std::string::npos) << o.out;
@@ -69,8 +69,8 @@ TEST(ProgramCommandLine, AnswersHelpAndVersionAndRefusesTheRest) {
 TEST(ProgramCommandLine, AnAnswerThatCannotBeWrittenExits74) {
     for (const char* arg : {"--help", "--version", "--help-all"}) {
         SCOPED_TRACE(arg);
-        const clitest::Outcome o =
-            clitest::runProgram(ESTLAB_PROGRAM_PATH, {arg}, 30, clitest::Setting{{"DISPLAY"}, {}, {}, "/dev/full"});
+        const clitest::Outcome o = clitest::runProgram(ESTLAB_PROGRAM_PATH, {arg}, 30,
+                                                       clitest::Setting{{"DISPLAY"}, {}, {}, "/dev/full", {}, {}});
         EXPECT_EQ(o.status, 74);
         EXPECT_EQ(o.err, "estlab: standard output could not be written\n");
     }
@@ -87,8 +87,9 @@ TEST(ProgramCommandLine, MissingCoefficientFilesNameTheFoldersSearched) {
     const fs::path copy = dir / "estlab";
     fs::copy_file(ESTLAB_PROGRAM_PATH, copy, fs::copy_options::overwrite_existing);
     // The bench stays open until the alarm ends it.
-    const clitest::Outcome o = clitest::runProgram(copy.string(), {"--variant", "1"}, 8,
-                                                   clitest::Setting{{}, {{"QT_QPA_PLATFORM", "offscreen"}}, {}, {}});
+    const clitest::Outcome o =
+        clitest::runProgram(copy.string(), {"--variant", "1"}, 8,
+                            clitest::Setting{{}, {{"QT_QPA_PLATFORM", "offscreen"}}, {}, {}, {}, {}});
     EXPECT_NE(o.err.find("estlab: no coefficient files in the folders searched: '" + dir.string() + "', '" +
                          (dir.parent_path() / ESTLAB_RELATIVE_DATADIR).lexically_normal().string() + "', '" +
                          installed.string() + "'\n"),

@@ -22,7 +22,7 @@
 #include "core/dsp/random.h"
 #include "core/journalfile.h"
 #include "tools/cli/mark.h"
-#include "tools/cli/savefile.h"
+#include "core/savefile.h"
 #include "tools/cli/shown.h"
 #include "tools/cli/signalfile.h"
 #include "core/state.h"
@@ -225,8 +225,8 @@ std::optional<int> saveJournal(const Options& o, const estlab::Journal& journal)
         return ExitUsage;
     }
     try {
-        SaveWhole(*o.saveFile, bytes);
-    } catch (const SaveError& e) {
+        estlab::SaveWhole(*o.saveFile, bytes);
+    } catch (const estlab::SaveError& e) {
         std::cerr << "estlab-cli: --save: " << quotedPath(*o.saveFile) << " could not be written: " << e.what()
                   << "\n";
         return ExitOutput;

@@ -466,7 +466,9 @@ Options (the defaults are the program's own start-up values):
   --save FILE        write the run's journal (*.estlab, what the program's
                      "Сохранить опыт..." writes) to FILE: the start and
                      every action with what it drew and made, written whole
-                     (a temporary file renamed over FILE); also after a
+                     (a temporary file renamed over FILE, keeping its mode;
+                     a symbolic link is written through; a folder, device,
+                     FIFO or socket is refused); also after a
                      failed action, which it records as failed. Not with
                      --signal or --true-mean: a journal replays the bench
                      from its seed alone
