@@ -120,7 +120,7 @@ TEST(ProgramStart, WithoutAUsableDisplayExitsWithAMessage) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const clitest::Outcome o =
-            clitest::runProgram(ESTLAB_PROGRAM_PATH, c.args, 30, clitest::Setting{unset, c.set, {}, {}});
+            clitest::runProgram(ESTLAB_PROGRAM_PATH, c.args, 30, clitest::Setting{unset, c.set, {}, {}, {}, {}});
         EXPECT_EQ(o.status, 69) << o.err;
         EXPECT_EQ(o.out, "");
         EXPECT_NE(o.err.find("estlab: окно установки не открыть: " + c.why + ".\n"), std::string::npos) << o.err;
