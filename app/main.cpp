@@ -8,6 +8,8 @@
 #include <QSvgRenderer>
 
 #include <cstdio>
+#include <unistd.h>
+#include <utility>
 #include <filesystem>
 #include <vector>
 #include <optional>
@@ -21,7 +23,8 @@
 namespace {
 
 constexpr int ExitUsage = 64;
-constexpr int ExitOutput = 74;  // the answer could not be written
+constexpr int ExitNoWindow = 69;  // no window system the bench can open on
+constexpr int ExitOutput = 74;    // the answer could not be written
 
 bool print(std::FILE* stream, const QString& text) {
     const bool put = std::fputs(text.toLocal8Bit().constData(), stream) >= 0;
@@ -128,6 +131,74 @@ QStringList programArguments(const QStringList& arguments) {
     return kept;
 }
 
+// The platform the command line or the environment asks the toolkit for
+// ("-platform NAME", as the toolkit reads it: not "-platform=NAME"); empty
+// for its default.
+QString requestedPlatform(int argc, char* argv[]) {
+    for (int i = 1; i + 1 < argc; ++i) {
+        const QString argument = QString::fromLocal8Bit(argv[i]);
+        if (argument == QStringLiteral("-platform") || argument == QStringLiteral("--platform")) {
+            return QString::fromLocal8Bit(argv[i + 1]);
+        }
+    }
+    return qEnvironmentVariable("QT_QPA_PLATFORM");
+}
+
+// Why the window cannot open, from what the toolkit said when no platform
+// plugin started (its fatal message, which would end the program with
+// abort()).
+QString noWindowText(const QString& platform, const QString& toolkitSaid) {
+    const QString display = qEnvironmentVariable("DISPLAY");
+    const bool x11 = platform.isEmpty() || platform.startsWith(QStringLiteral("xcb"));
+    QString why;
+    if (x11 && display.isEmpty() && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+        why = QStringLiteral("нет дисплея (переменная DISPLAY не задана)");
+    } else if (x11 && !display.isEmpty()) {
+        why = QStringLiteral("нет связи с дисплеем «%1»").arg(display);
+    } else {
+        why = QStringLiteral("графическая платформа «%1» не запускается").arg(platform);
+    }
+    QString text = QStringLiteral("estlab: окно установки не открыть: %1.\n").arg(why);
+    static const QString listed = QStringLiteral("Available platform plugins are: ");
+    if (const qsizetype at = toolkitSaid.indexOf(listed); at >= 0) {
+        QString plugins = toolkitSaid.mid(at + listed.size()).trimmed();
+        if (plugins.endsWith(QLatin1Char('.'))) plugins.chop(1);
+        text += QStringLiteral("estlab: платформы, которые есть: %1.\n").arg(plugins);
+    }
+    return text + QStringLiteral("estlab: окну нужен графический сеанс; без окна вычисления установки "
+                                 "выполняет estlab-cli (estlab-cli --help).\n");
+}
+
+// While the window's application is made: the toolkit's fatal message then
+// means that no platform could start; the program says why and exits with
+// its own status instead of aborting. Other messages go on as before.
+class PlatformStartGuard {
+public:
+    explicit PlatformStartGuard(QString platform) {
+        platform_ = std::move(platform);
+        previous_ = qInstallMessageHandler(&PlatformStartGuard::handle);
+    }
+    ~PlatformStartGuard() { qInstallMessageHandler(previous_); }
+    PlatformStartGuard(const PlatformStartGuard&) = delete;
+    PlatformStartGuard& operator=(const PlatformStartGuard&) = delete;
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+        if (type == QtFatalMsg) {
+            print(stderr, noWindowText(platform_, text));
+            ::_exit(ExitNoWindow);
+        }
+        if (previous_) {
+            previous_(type, context, text);
+        } else {
+            print(stderr, qFormatLogMessage(type, context, text) + QLatin1Char('\n'));
+        }
+    }
+
+    static inline QString platform_;
+    static inline QtMessageHandler previous_ = nullptr;
+};
+
 // The icon of the installed theme, else the one built into the program
 // (a build folder or a moved installation), drawn at the theme's sizes.
 QIcon programIcon() {
@@ -161,7 +232,9 @@ int main(int argc, char* argv[]) {
         }
     }
 
+    std::optional<PlatformStartGuard> guard(std::in_place, requestedPlatform(argc, argv));
     QApplication app(argc, argv);
+    guard.reset();
     std::optional<int> variant;
     {
         estlab::InstallToolkitTranslations(app);

@@ -648,15 +648,15 @@ private:
             case JournalAction::Cursor: m_.moveCoverageCursor(e.cursor); break;
             case JournalAction::Generate:
                 answer = m_.generate();
-                check(i, e, m_.journal().entries[at]);
+                check(i, e, m_.journal().entries[at], answer);
                 break;
             case JournalAction::Average:
                 answer = m_.average();
-                check(i, e, m_.journal().entries[at]);
+                check(i, e, m_.journal().entries[at], answer);
                 break;
             case JournalAction::Study:
                 answer = study(i, e, nesting);
-                check(i, e, m_.journal().entries[at]);
+                check(i, e, m_.journal().entries[at], answer);
                 break;
         }
         if (!mismatch_) lineUp(i, e);
@@ -732,12 +732,14 @@ private:
     }
 
     // What a command made, checked against what the journal recorded.
-    void check(std::size_t i, const JournalEntry& e, const JournalEntry& got) {
+    void check(std::size_t i, const JournalEntry& e, const JournalEntry& got, const BenchAnswer& answer) {
         if (mismatch_) return;
         const std::string what = describe(e);
         if (got.failed != e.failed) {
-            mismatch_ = ReplayMismatch{i, what + (e.failed ? " was recorded as failed but succeeds"
-                                                            : " was recorded as done but fails")};
+            mismatch_ = ReplayMismatch{i,
+                                       what + (e.failed ? " was recorded as failed but succeeds"
+                                                        : " was recorded as done but fails"),
+                                       e.failed ? std::string() : answer.reason};
         } else if (got.draws != e.draws) {
             mismatch_ = ReplayMismatch{i, what + ": the random numbers drawn differ"};
         } else if (got.readouts != e.readouts) {
@@ -762,7 +764,7 @@ private:
 
 std::optional<ReplayMismatch> Replay(BenchModel& model, const Journal& journal, const ReplayBounds& bounds,
                                      const ReplayStep& after) {
-    model.startUp(journal.start.seed, journal.start.variant);
+    const BenchAnswer started = model.startUp(journal.start.seed, journal.start.variant);
     if (model.state().TrueMean != journal.start.trueMean) {
         return ReplayMismatch{std::nullopt, "the true mean differs from the one recorded"};
     }
@@ -772,7 +774,11 @@ std::optional<ReplayMismatch> Replay(BenchModel& model, const Journal& journal, 
                                                 " is not the seed of variant " +
                                                 std::to_string(*journal.start.variant)};
     }
-    return Replayer(model, journal, bounds, after).run();
+    auto mismatch = Replayer(model, journal, bounds, after).run();
+    // Whatever parts on a bench that never had a signal parts for the
+    // start-up's reason (missing or broken coefficient files).
+    if (mismatch && !started.messages.empty() && !model.experiment().hasSignal()) mismatch->reason = started.reason;
+    return mismatch;
 }
 
 }  // namespace estlab

@@ -16,6 +16,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/chartcontent.h"
@@ -197,8 +198,16 @@ private:
 // Where a replay parted from what the journal recorded, or would pass its
 // bounds.
 struct ReplayMismatch {
+    ReplayMismatch(std::optional<std::size_t> at, std::string whatDiffers, std::string why = {})
+        : entry(at), what(std::move(whatDiffers)), reason(std::move(why)) {}
+
     std::optional<std::size_t> entry;  // the entry's index; empty for the start
     std::string what;
+    // Why the command failed where the journal recorded it done, as its
+    // answer says it (BenchAnswer::reason: a coefficient file that could not
+    // be read); the start-up's, when the bench generated no signal since it.
+    // Empty otherwise.
+    std::string reason;
 };
 
 // What a replay may compute, so that a crafted journal cannot keep a reader

@@ -670,11 +670,16 @@ Journal ReadJournal(std::string_view bytes, const std::string& fileName) {
     return journal;
 }
 
-Journal ReadJournalFile(const std::filesystem::path& path) {
+std::string JournalFileName(const std::filesystem::path& path) {
     // As UTF-8 on every system (string() would convert to the Windows
     // code page, which may not hold a Cyrillic name).
-    const std::u8string utf8Name = path.filename().u8string();
-    const std::string name(utf8Name.begin(), utf8Name.end());
+    std::u8string name = path.filename().u8string();
+    if (name.empty() || name == u8"." || name == u8"..") name = path.u8string();
+    return std::string(name.begin(), name.end());
+}
+
+Journal ReadJournalFile(const std::filesystem::path& path) {
+    const std::string name = JournalFileName(path);
     std::string bytes;
     try {
         std::ifstream in = OpenRegularFile(path, MaxJournalFileBytes);

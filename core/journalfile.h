@@ -111,7 +111,11 @@ private:
 // or outside its list, a line cut short, and every bound above.
 Journal ReadJournal(std::string_view bytes, const std::string& fileName);
 
-// ReadJournal of the file at `path`, named by its file name; a file that is
+// How messages name the journal at `path`: its file name in UTF-8, or the
+// path as given where that names no file ("/", "notes/", "..").
+std::string JournalFileName(const std::filesystem::path& path);
+
+// ReadJournal of the file at `path`, named by JournalFileName; a file that is
 // no regular file or larger than MaxJournalFileBytes is refused before a
 // byte of it is read.
 Journal ReadJournalFile(const std::filesystem::path& path);

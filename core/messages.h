@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/savefile.h"
+
 namespace estlab {
 
 enum class Message {
@@ -54,6 +56,23 @@ inline std::string JournalNotSavedText(std::string_view path) {
     text += path;
     text += "».";
     return text;
+}
+
+// Why a file was not saved, for the line under the desktop's message.
+constexpr std::string_view SaveFailureText(SaveFailure failure) {
+    switch (failure) {
+        case SaveFailure::Folder: return "Под этим именем уже есть папка; выберите другое имя.";
+        case SaveFailure::Device: return "Под этим именем — устройство, а не файл; выберите другое имя.";
+        case SaveFailure::Fifo: return "Под этим именем — именованный канал, а не файл; выберите другое имя.";
+        case SaveFailure::Socket: return "Под этим именем — сокет, а не файл; выберите другое имя.";
+        case SaveFailure::NotAFile: return "Под этим именем — не обычный файл; выберите другое имя.";
+        case SaveFailure::DanglingLink: return "Это имя — ссылка на файл, которого нет; выберите другое имя.";
+        case SaveFailure::CannotCreate: return "Проверьте, что папка существует и в неё разрешена запись.";
+        case SaveFailure::Full: return "На диске не хватает места.";
+        case SaveFailure::TooLarge: return "Файл больше, чем здесь разрешено записывать.";
+        case SaveFailure::WriteFailed: return "Произошла ошибка записи на диск.";
+    }
+    return {};
 }
 
 constexpr std::string_view MessageText(Message m) {

@@ -152,6 +152,12 @@ std::string AveragingRefusal(const AveragingInputs& in) {
     return {};
 }
 
+std::string GenerationRefusal(std::string_view tauText) {
+    std::string why;
+    wholeOf("τ", tauText, why);
+    return why;
+}
+
 std::string StudyRefusal(const StudyInputs& in, bool againstStep) {
     std::string why;
     if (!wholeOf("τ", in.TauText, why)) return why;

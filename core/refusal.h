@@ -20,6 +20,10 @@ std::string AveragingRefusal(const AveragingInputs& in);
 // The same for «Вычисление с.к.о.» against the step or against N.
 std::string StudyRefusal(const StudyInputs& in, bool againstStep);
 
+// The same for «Запуск»: the correlation time's text, which the generation
+// reads before its coefficient file.
+std::string GenerationRefusal(std::string_view tauText);
+
 // What fails a run whose texts pass: a value beyond the floats the run sums.
 inline constexpr const char* RangeFailureText =
     "сумма или квадрат отсчётов либо полуширина интервала выходит за пределы чисел с плавающей точкой";

@@ -74,7 +74,7 @@ void Experiment::startUpWith(const std::vector<float>& signal, std::uint64_t see
     try {
         s_.CorrelationTime = textToInt16(tauText);
     } catch (const std::exception&) {
-        throw CommandFailed(Message::Generation);
+        throw CommandFailed(Message::Generation, GenerationRefusal(tauText));
     }
     std::copy_n(signal.begin(), std::min<std::size_t>(signal.size(), SignalLength), s_.SignalBuffer.data());
     averagedCurrentSignal_ = false;
@@ -87,7 +87,9 @@ void Experiment::generate(const std::string& kindText, const std::string& tauTex
     try {
         GenerateSignal(s_, GeneratorInputs{tauText, kindText, coefficientDir_});
     } catch (const std::exception& e) {
-        // The file and what the system said of it, as the system says it.
+        // A text that is no correlation time, else the file and what the
+        // system said of it, as the system says it.
+        if (std::string why = GenerationRefusal(tauText); !why.empty()) throw CommandFailed(Message::Generation, why);
         throw CommandFailed(Message::Generation, std::string("файл коэффициентов не прочитан: ") + e.what());
     }
     averagedCurrentSignal_ = false;

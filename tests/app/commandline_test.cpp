@@ -51,7 +51,7 @@ TEST(ProgramCommandLine, AnswersHelpAndVersionAndRefusesTheRest) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + (platform.empty() ? "" : ", xcb"));
         const clitest::Outcome o =
-            clitest::runProgram(ESTLAB_PROGRAM_PATH, c.args, 30, clitest::Setting{noDisplay, platform, {}, {}});
+            clitest::runProgram(ESTLAB_PROGRAM_PATH, c.args, 30, clitest::Setting{noDisplay, platform, {}, {}, {}, {}});
         EXPECT_EQ(o.status, c.status) << o.err;
         if (c.status == 0) {
             EXPECT_NE(o.out.find(c.out), std::string::npos) << o.out;
@@ -69,8 +69,8 @@ TEST(ProgramCommandLine, AnswersHelpAndVersionAndRefusesTheRest) {
 TEST(ProgramCommandLine, AnAnswerThatCannotBeWrittenExits74) {
     for (const char* arg : {"--help", "--version", "--help-all"}) {
         SCOPED_TRACE(arg);
-        const clitest::Outcome o =
-            clitest::runProgram(ESTLAB_PROGRAM_PATH, {arg}, 30, clitest::Setting{{"DISPLAY"}, {}, {}, "/dev/full"});
+        const clitest::Outcome o = clitest::runProgram(ESTLAB_PROGRAM_PATH, {arg}, 30,
+                                                       clitest::Setting{{"DISPLAY"}, {}, {}, "/dev/full", {}, {}});
         EXPECT_EQ(o.status, 74);
         EXPECT_EQ(o.err, "estlab: standard output could not be written\n");
     }
@@ -87,13 +87,50 @@ TEST(ProgramCommandLine, MissingCoefficientFilesNameTheFoldersSearched) {
     const fs::path copy = dir / "estlab";
     fs::copy_file(ESTLAB_PROGRAM_PATH, copy, fs::copy_options::overwrite_existing);
     // The bench stays open until the alarm ends it.
-    const clitest::Outcome o = clitest::runProgram(copy.string(), {"--variant", "1"}, 8,
-                                                   clitest::Setting{{}, {{"QT_QPA_PLATFORM", "offscreen"}}, {}, {}});
+    const clitest::Outcome o =
+        clitest::runProgram(copy.string(), {"--variant", "1"}, 8,
+                            clitest::Setting{{}, {{"QT_QPA_PLATFORM", "offscreen"}}, {}, {}, {}, {}});
     EXPECT_NE(o.err.find("estlab: no coefficient files in the folders searched: '" + dir.string() + "', '" +
                          (dir.parent_path() / ESTLAB_RELATIVE_DATADIR).lexically_normal().string() + "', '" +
                          installed.string() + "'\n"),
               std::string::npos)
         << o.err;
+}
+
+// Without a window system the bench can open on, the program says why and
+// exits with its own status: never the toolkit's abort (134).
+TEST(ProgramStart, WithoutAUsableDisplayExitsWithAMessage) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::vector<std::pair<std::string, std::string>> set;
+        std::string why;
+    };
+    const std::vector<Case> cases = {
+        {"no display", {"--variant", "3"}, {}, "нет дисплея (переменная DISPLAY не задана)"},
+        {"no display, xcb asked for", {"--variant", "3"}, {{"QT_QPA_PLATFORM", "xcb"}},
+         "нет дисплея (переменная DISPLAY не задана)"},
+        {"a display that is not there", {"--variant", "3"}, {{"DISPLAY", ":4242"}}, "нет связи с дисплеем «:4242»"},
+        {"an unknown platform", {"-platform", "bogus", "--variant", "3"}, {{"DISPLAY", ":4242"}},
+         "графическая платформа «bogus» не запускается"},
+        {"an unknown platform of the environment", {}, {{"QT_QPA_PLATFORM", "bogus"}},
+         "графическая платформа «bogus» не запускается"},
+    };
+    const std::vector<std::string> unset = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const clitest::Outcome o =
+            clitest::runProgram(ESTLAB_PROGRAM_PATH, c.args, 30, clitest::Setting{unset, c.set, {}, {}, {}, {}});
+        EXPECT_EQ(o.status, 69) << o.err;
+        EXPECT_EQ(o.out, "");
+        EXPECT_NE(o.err.find("estlab: окно установки не открыть: " + c.why + ".\n"), std::string::npos) << o.err;
+        // The platforms the toolkit has, offscreen always among them.
+        EXPECT_NE(o.err.find("estlab: платформы, которые есть: "), std::string::npos) << o.err;
+        EXPECT_NE(o.err.find("offscreen"), std::string::npos) << o.err;
+        EXPECT_TRUE(o.err.ends_with("estlab: окну нужен графический сеанс; без окна вычисления установки выполняет "
+                                    "estlab-cli (estlab-cli --help).\n"))
+            << o.err;
+    }
 }
 
 TEST(ProgramCommandLine, HelpDescribesTheBenchInRussian) {

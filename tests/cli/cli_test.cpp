@@ -716,6 +716,103 @@ TEST(CliFailures, TheSecondLineNamesTheOptionTheValueAndTheRule) {
     }
 }
 
+// Whole messages of what the command line got wrong: a flag given a value,
+// a correlation time that is no number, a folder for a journal. Each names
+// the option, its text or the file.
+TEST(CliFailures, MessagesNameTheOptionTheTextOrTheFile) {
+    std::string text;
+    for (int i = 0; i < 30720; ++i) text += "4,5\n";
+    const std::string signal = writeFile("tau-signal", text).string();
+    const std::string generation = "Произошла ошибка при генерации сигнала, измените параметры\n";
+    const std::string notTau = "--tau 'abc': not a whole number from -32768 to 32767";
+    const std::string usage = "\n" + cli::UsageLine() + "\n";
+    const std::string folder = clitest::scratchDir().string() + "/";
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string err;  // all of standard error, but the clock's seed
+    };
+    const std::vector<Case> cases = {
+        {{"--help=1"}, 64, "estlab-cli: option '--help' takes no value" + usage},
+        {{"--help="}, 64, "estlab-cli: option '--help' takes no value" + usage},
+        {{"-h=1"}, 64, "estlab-cli: option '-h' takes no value" + usage},
+        {{"--version=2"}, 64, "estlab-cli: option '--version' takes no value" + usage},
+        {{"--helpme"}, 64, "estlab-cli: unknown option '--helpme'" + usage},
+        {{"--signal", signal, "--tau", "abc", "average"}, 2, generation + "estlab-cli: start-up failed (" + notTau + ")"},
+        {{"--seed", "1", "--tau", "abc", "generate"}, 2,
+         generation + "estlab-cli: generate failed (" + notTau + "); the run used --seed 1\n"},
+        {{"--open", "/"}, 64, "estlab-cli: --open: /: it is a folder" + usage},
+        {{"--open", folder}, 64, "estlab-cli: --open: " + folder + ": it is a folder" + usage},
+        {{"--open", folder + "."}, 64, "estlab-cli: --open: " + folder + ".: it is a folder" + usage},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.front() + " " + c.args.back());
+        const Outcome o = runCli(c.args);
+        EXPECT_EQ(o.status, c.status);
+        EXPECT_EQ(o.out, "");
+        EXPECT_EQ(o.err.substr(0, c.err.size()), c.err) << o.err;
+        if (c.status == 64) {
+            EXPECT_EQ(o.err, c.err);
+        }
+    }
+}
+
+// The actions' studies read at most what a replay of their journal reads,
+// unless --unbounded is given: beyond it the run is refused before anything
+// runs, naming the samples, the bound, the time and the option.
+TEST(CliStudies, StudiesBeyondTheReplaysBoundAskForUnbounded) {
+    const std::string usage = "\n" + cli::UsageLine() + "\n";
+    const std::string beyond = " a run's studies read unless --unbounded is given; that takes about ";
+    const std::string saved = (clitest::scratchDir() / "beyond.estlab").string();
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string err;  // all of standard error
+    };
+    const std::vector<Case> cases = {
+        // 2049 * (2047 * 2048 / 2) = 4294966272, 1024 below the bound.
+        {{"--n", "2047", "--m", "2049", "study-n"}, 0, ""},
+        {{"--n", "2048", "--m", "2049", "study-n", "--save", saved}, 64,
+         "estlab-cli: study-n with --n '2048' and --m '2049' reads 4299162624 samples, more than the 4294967296" +
+             beyond + "1 s (under 1 s where the sums run on AVX-512): give --unbounded to run it" + usage},
+        {{"--n", "30000", "--m", "2049", "study-n"}, 64,
+         "estlab-cli: study-n with --n '30000' and --m '2049' reads 922080735000 samples, more than the 4294967296" +
+             beyond + "5 min (37 s where the sums run on AVX-512): give --unbounded to run it" + usage},
+        // 32 passes of 2049 * 32767 each: one such study is within, two are not.
+        {{"--n", "32767", "--m", "2049", "study-step"}, 0, ""},
+        {{"--n", "32767", "--m", "2049", "study-step", "average", "study-step"}, 64,
+         "estlab-cli: study-step with --n '32767' and --m '2049' read 4296933312 samples in all, more than the "
+         "4294967296" +
+             beyond + "1 s (under 1 s where the sums run on AVX-512): give --unbounded to run it" + usage},
+        {{"--n", "2048", "--m", "2049", "study-n", "--unbounded"}, 0, ""},
+        // A study its texts fail reads nothing: it fails with its message.
+        {{"--n", "30722", "--m", "2049", "study-n"}, 2,
+         "Произошла ошибка при вычислении СКО,измените параметры\nestlab-cli: study-n failed (--n '30722': the study "
+         "against N holds at most 30721 points); the run used --seed 1\n"},
+        {{"--unbounded=yes", "study-n"}, 64, "estlab-cli: option '--unbounded' takes no value" + usage},
+    };
+    for (const Case& c : cases) {
+        std::string trace;
+        for (const std::string& a : c.args) trace += a + " ";
+        SCOPED_TRACE(trace);
+        const auto started = std::chrono::steady_clock::now();
+        const Outcome o = runCli(plus({"--seed", "1"}, c.args), 120);
+        EXPECT_EQ(o.status, c.status) << o.err;
+        EXPECT_EQ(o.err, c.err);
+        if (c.status != 0) {
+            EXPECT_EQ(o.out, "");
+            // Refused before anything ran.
+            EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(), 2.0);
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(saved)) << "a refused run saves no journal";
+    const Outcome key = runCli({"key", "--variants", "1", "--unbounded"});
+    EXPECT_EQ(key.status, 64);
+    EXPECT_EQ(key.err,
+              "estlab-cli: --unbounded is not for key: the key is of the variants of --variants, each starting as "
+              "`estlab --variant K` does" + usage);
+}
+
 // A study against N of more points than its results hold is refused before
 // its first pass, not after all of them.
 TEST(CliFailures, AStudyBeyondItsResultsIsRefusedAtOnce) {
@@ -810,7 +907,7 @@ TEST(CliHelp, ExplainsEveryOptionActionAndArrayWithAnExample) {
     ASSERT_EQ(o.status, 0);
     EXPECT_EQ(o.err, "");
     for (const char* option : {"--seed", "--kind", "--tau", "--n ", "--m ", "--step", "--beta", "--true-mean",
-                               "--signal", "--coefficients", "--dump", "--format", "--help", "--version"}) {
+                               "--signal", "--coefficients", "--dump", "--format", "--unbounded", "--help", "--version"}) {
         EXPECT_NE(o.out.find(option), std::string::npos) << option;
     }
     for (cli::Action a : cli::AllActions()) {

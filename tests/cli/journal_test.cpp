@@ -4,12 +4,19 @@
 // mark judging students' journals against the key.
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <cstring>
 #include <fstream>
+#include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -265,6 +272,12 @@ TEST(CliJournal, DamagedJournalsAreRefusedNamingTheFileAndLine) {
         EXPECT_EQ(o.out, "");
         EXPECT_NE(o.err.find("--open: " + path.filename().string() + ": "), std::string::npos) << o.err;
     }
+    // A path that names no file is named as given.
+    for (const std::string& path : {std::string("/"), clitest::scratchDir().string() + "/", std::string("..")}) {
+        const Outcome o = runCli({"--open", path});
+        EXPECT_EQ(o.status, 64) << o.err;
+        EXPECT_TRUE(o.err.starts_with("estlab-cli: --open: " + path + ": it is a folder\n")) << o.err;
+    }
 }
 
 // What the journal holds cannot be given again; what a journal cannot
@@ -351,8 +364,185 @@ TEST(CliJournal, TheJournalIsSavedWholeAlsoAfterAFailure) {
     fs::create_directories(folder);
     EXPECT_EQ(runCli({"--seed", "4", "--save", folder.string()}).status, 74);
     EXPECT_TRUE(fs::is_directory(folder));
-    for (const auto& entry : fs::directory_iterator(dir)) {
-        EXPECT_EQ(entry.path().string().find(".tmp-"), std::string::npos) << entry.path();
+    std::set<std::string> left;
+    for (const auto& entry : fs::directory_iterator(dir)) left.insert(entry.path().filename().string());
+    EXPECT_EQ(left, (std::set<std::string>{"failed.estlab", "a-folder"}));
+}
+
+// --save over whatever the name already is: only a regular file is
+// replaced (a link written through), with its mode; anything else is
+// refused and stays what it was. No save, refused or failed, leaves a file
+// beside it.
+TEST(CliJournal, ASaveReplacesOnlyARegularFileAndLeavesNothingBehind) {
+    const fs::path root = clitest::scratchDir() / "targets";
+    const std::vector<std::string> run = {"--seed", "4", "average", "generate", "average", "--save"};
+    const std::string earlier = "an earlier file\n";
+    struct Case {
+        const char* what;
+        // Makes the target in its own folder and returns the name to save to.
+        std::function<fs::path(const fs::path& folder)> make;
+        std::string refusal;  // what the message says after the name; empty: saved
+        // What must be on disk after.
+        std::function<void(const fs::path& folder, const fs::path& target)> check;
+        clitest::Setting setting;
+    };
+    // The journal of the run, saved to a new file.
+    const std::string journal =
+        clitest::readAll(saved("reference", {"--seed", "4", "average", "generate", "average"}));
+    const auto journalIn = [&](const fs::path& file) {
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file))) << file;
+        EXPECT_EQ(clitest::readAll(file), journal) << file;
+    };
+    const auto modeOf = [](const fs::path& file) {
+        struct stat st {};
+        EXPECT_EQ(::lstat(file.c_str(), &st), 0) << file;
+        return st.st_mode & 07777;
+    };
+    const auto regular = [&](const fs::path& folder, const std::string& name, mode_t mode) {
+        std::ofstream(folder / name, std::ios::binary) << earlier;
+        EXPECT_EQ(::chmod((folder / name).c_str(), mode), 0);
+        return folder / name;
+    };
+    // Root passes every permission check: the read-only folder is tried as
+    // an ordinary user, and so is the device, which a save that failed to
+    // refuse it would replace for the whole machine.
+    clitest::Setting unprivileged;
+    if (::geteuid() == 0) unprivileged.user = 65534;
+    clitest::Setting limited;
+    limited.fileBytes = 256;
+
+    const std::vector<Case> cases = {
+        {"a regular file of mode 600",
+         [&](const fs::path& f) { return regular(f, "own.estlab", 0600); }, "",
+         [&](const fs::path&, const fs::path& t) {
+             journalIn(t);
+             EXPECT_EQ(modeOf(t), 0600u);
+         },
+         {}},
+        {"a symbolic link to a regular file",
+         [&](const fs::path& f) {
+             fs::create_directory(f / "kept");
+             regular(f / "kept", "real.estlab", 0640);
+             fs::create_symlink("kept/real.estlab", f / "link.estlab");
+             return f / "link.estlab";
+         },
+         "",
+         [&](const fs::path& f, const fs::path& t) {
+             ASSERT_TRUE(fs::is_symlink(t));
+             EXPECT_EQ(fs::read_symlink(t), "kept/real.estlab");
+             journalIn(f / "kept" / "real.estlab");
+             EXPECT_EQ(modeOf(f / "kept" / "real.estlab"), 0640u);
+             EXPECT_EQ(std::distance(fs::directory_iterator(f / "kept"), fs::directory_iterator()), 1);
+         },
+         {}},
+        {"a symbolic link to nothing",
+         [&](const fs::path& f) {
+             fs::create_symlink("nothing.estlab", f / "dangling.estlab");
+             return f / "dangling.estlab";
+         },
+         "it is a symbolic link to a file that does not exist",
+         [&](const fs::path& f, const fs::path& t) {
+             EXPECT_TRUE(fs::is_symlink(t));
+             EXPECT_FALSE(fs::exists(fs::symlink_status(f / "nothing.estlab")));
+         },
+         {}},
+        {"a folder",
+         [&](const fs::path& f) {
+             fs::create_directory(f / "folder.estlab");
+             return f / "folder.estlab";
+         },
+         "it is a folder",
+         [&](const fs::path&, const fs::path& t) {
+             EXPECT_TRUE(fs::is_directory(fs::symlink_status(t)));
+             EXPECT_TRUE(fs::is_empty(t));
+         },
+         {}},
+        {"a FIFO",
+         [&](const fs::path& f) {
+             EXPECT_EQ(::mkfifo((f / "fifo.estlab").c_str(), 0644), 0);
+             return f / "fifo.estlab";
+         },
+         "it is a FIFO, not a regular file",
+         [&](const fs::path&, const fs::path& t) { EXPECT_TRUE(fs::is_fifo(fs::symlink_status(t))); },
+         {}},
+        {"a UNIX socket",
+         [&](const fs::path& f) {
+             const fs::path p = f / "socket.estlab";
+             const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+             sockaddr_un address{};
+             address.sun_family = AF_UNIX;
+             std::strncpy(address.sun_path, p.c_str(), sizeof address.sun_path - 1);
+             EXPECT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0) << p;
+             ::close(fd);
+             return p;
+         },
+         "it is a socket, not a regular file",
+         [&](const fs::path&, const fs::path& t) { EXPECT_TRUE(fs::is_socket(fs::symlink_status(t))); },
+         {}},
+        {"a device", [](const fs::path&) { return fs::path("/dev/null"); }, "it is a device, not a regular file",
+         [&](const fs::path&, const fs::path& t) {
+             EXPECT_TRUE(fs::is_character_file(fs::symlink_status(t)));
+             EXPECT_EQ(modeOf(t), 0666u);
+         },
+         unprivileged},
+        {"a symbolic link to a device",
+         [&](const fs::path& f) {
+             fs::create_symlink("/dev/null", f / "null.estlab");
+             return f / "null.estlab";
+         },
+         "it is a symbolic link to a device, not a regular file",
+         [&](const fs::path&, const fs::path& t) {
+             EXPECT_TRUE(fs::is_symlink(t));
+             EXPECT_TRUE(fs::is_character_file(fs::symlink_status("/dev/null")));
+         },
+         unprivileged},
+        {"a name of 247 characters", [](const fs::path& f) { return f / (std::string(240, 'a') + ".estlab"); }, "",
+         [&](const fs::path&, const fs::path& t) { journalIn(t); },
+         {}},
+        {"a read-only folder",
+         [&](const fs::path& f) {
+             fs::create_directory(f / "read-only");
+             EXPECT_EQ(::chmod((f / "read-only").c_str(), 0555), 0);
+             return f / "read-only" / "run.estlab";
+         },
+         "no file can be made in its folder (permission denied)",
+         [&](const fs::path& f, const fs::path&) { EXPECT_TRUE(fs::is_empty(f / "read-only")); }, unprivileged},
+        {"a file size limit",
+         [&](const fs::path& f) { return regular(f, "limited.estlab", 0644); },
+         "it would be larger than a file may be here",
+         [&](const fs::path&, const fs::path& t) {
+             EXPECT_EQ(clitest::readAll(t), earlier);
+             EXPECT_GT(journal.size(), *limited.fileBytes);
+         },
+         limited},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.what);
+        const fs::path folder = root / std::to_string(i);
+        fs::create_directories(folder);
+        // The unprivileged user's refusal must be the folder's, not the tree's.
+        fs::permissions(folder, fs::perms::all);
+        const fs::path target = c.make(folder);
+        std::set<std::string> before;
+        for (const auto& entry : fs::recursive_directory_iterator(folder)) before.insert(entry.path().string());
+
+        const clitest::Outcome o = clitest::runProgram(ESTLAB_CLI_PATH, plus(run, {target.string()}), 60, c.setting);
+        if (c.refusal.empty()) {
+            EXPECT_EQ(o.status, 0) << o.err;
+            EXPECT_EQ(o.err, "");
+            before.insert(target.string());
+        } else {
+            EXPECT_EQ(o.status, 74);
+            EXPECT_EQ(o.out, "");
+            // The name as the companion shows names (a long one shortened).
+            EXPECT_TRUE(o.err.starts_with("estlab-cli: --save: '" + target.string().substr(0, 40))) << o.err;
+            EXPECT_TRUE(o.err.ends_with("' could not be written: " + c.refusal + "\n")) << o.err;
+        }
+        c.check(folder, target);
+        std::set<std::string> after;
+        for (const auto& entry : fs::recursive_directory_iterator(folder)) after.insert(entry.path().string());
+        EXPECT_EQ(after, before);
     }
 }
 
@@ -363,6 +553,8 @@ TEST(CliJournal, WithoutCoefficientFilesNoJournalReplays) {
     const fs::path journal = saved("no-files", {"--variant", "2", "average"});
     const fs::path empty = clitest::scratchDir() / "no-coefficients";
     fs::create_directories(empty);
+    // What the start-up could not read is said, as for a run.
+    const std::string why = "cannot open coefficient file '" + (empty / "10").string() + "': no such file";
     for (const auto& args : std::vector<std::vector<std::string>>{
              {"--open", journal.string(), "--coefficients", empty.string()},
              {"mark", "--coefficients", empty.string(), journal.string()}}) {
@@ -371,7 +563,31 @@ TEST(CliJournal, WithoutCoefficientFilesNoJournalReplays) {
         EXPECT_EQ(o.status, 2) << o.err;
         EXPECT_EQ(o.out, "");
         EXPECT_TRUE(o.err.starts_with("Произошла ошибка при генерации сигнала, измените параметры\n")) << o.err;
+        EXPECT_NE(o.err.find(why), std::string::npos) << o.err;
     }
+
+    // A broken file of a later generation's correlation time: the journal
+    // parts there, with what was wrong with the file.
+    const fs::path later = saved("later-tau", {"--variant", "2", "--tau", "30", "generate", "average"});
+    const fs::path broken = clitest::scratchDir() / "broken-30";
+    fs::create_directories(broken);
+    for (const char* tau : {"5", "10", "50", "100"}) {
+        // The build's own, beside the program.
+        fs::copy_file(fs::path(ESTLAB_CLI_PATH).parent_path() / tau, broken / tau,
+                      fs::copy_options::overwrite_existing);
+    }
+    std::ofstream(broken / "30") << "x\n";
+    const std::string parts = later.filename().string() + ": line 5: generate was recorded as done but fails (" +
+                              "файл коэффициентов не прочитан: coefficient file '" + (broken / "30").string() +
+                              "': line 1: ";
+    const Outcome o = runCli({"--open", later.string(), "--coefficients", broken.string()});
+    EXPECT_EQ(o.status, 64) << o.err;
+    EXPECT_TRUE(o.err.starts_with("estlab-cli: --open: " + parts)) << o.err;
+    const Outcome m = runCli({"mark", "--coefficients", broken.string(), later.string()});
+    EXPECT_EQ(m.status, 65) << m.err;
+    const Json marked = parseJson(m.out);
+    ASSERT_EQ(marked["files"].size(), 1u);
+    EXPECT_TRUE(marked["files"][0]["refused"].text.starts_with(parts)) << marked["files"][0]["refused"].text;
 }
 
 // ---- mark ----

@@ -4,6 +4,7 @@
 // it printed.
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -68,6 +69,8 @@ struct Setting {
     std::vector<std::pair<std::string, std::string>> set;   // and set
     std::optional<rlim_t> stackBytes;                        // a smaller stack limit
     std::string stdoutPath;                                  // standard output there (/dev/full)
+    std::optional<rlim_t> fileBytes;                         // a limit on the size of the files it writes
+    std::optional<uid_t> user;                               // run as this user and group (from root)
 };
 
 // Runs `program` with `args`, without the environment variables named in
@@ -101,6 +104,14 @@ inline Outcome runProgram(std::string program, const std::vector<std::string>& a
             const rlimit limit{*setting.stackBytes, *setting.stackBytes};
             if (::setrlimit(RLIMIT_STACK, &limit) != 0) ::_exit(126);
         }
+        if (setting.fileBytes) {
+            const rlimit limit{*setting.fileBytes, *setting.fileBytes};
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
+        }
+        if (setting.user &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(*setting.user) != 0 || ::setuid(*setting.user) != 0)) {
+            ::_exit(126);
+        }
         ::alarm(seconds);  // kept across execv
         ::execv(argv[0], argv.data());
         ::_exit(127);
@@ -118,7 +129,7 @@ inline Outcome runProgram(std::string program, const std::vector<std::string>& a
 
 inline Outcome runProgram(std::string program, const std::vector<std::string>& args, unsigned seconds = 60,
                           const std::vector<std::string>& unset = {}) {
-    return runProgram(std::move(program), args, seconds, Setting{unset, {}, {}, {}});
+    return runProgram(std::move(program), args, seconds, Setting{unset, {}, {}, {}, {}, {}});
 }
 
 #ifdef ESTLAB_CLI_PATH

@@ -112,5 +112,31 @@ TEST_F(Refusals, EachBadStudyTextSaysWhatIsWrong) {
     EXPECT_EQ(reason, "кривая 4 не помещается в 30721 точек результатов: нажмите «Сброс»");
 }
 
+// «Запуск» (and a loaded signal standing for it) names a correlation time's
+// text that is no number; the coefficient file is named only for a number.
+TEST_F(Refusals, ABadCorrelationTimeIsNamedBeforeTheFile) {
+    struct Case {
+        std::string tau;
+        std::string reason;  // the start of it
+    };
+    const std::vector<Case> cases = {
+        {"abc", "τ = abc: не число"},
+        {"", "τ пусто: нужно число"},
+        {"40000", "τ = 40000: целое от -32768 до 32767"},
+        {"7", "файл коэффициентов не прочитан: no coefficient file for correlation time 7"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tau);
+        const auto [message, reason] = failure([&] { e.generate(KindGaussianText, c.tau); });
+        EXPECT_EQ(message, Message::Generation);
+        EXPECT_EQ(reason.rfind(c.reason, 0), 0u) << reason;
+    }
+    const std::vector<float> signal(SignalLength, 1.0f);
+    const auto [message, reason] = failure([&] { e.startUpWith(signal, 7, "abc"); });
+    EXPECT_EQ(message, Message::Generation);
+    EXPECT_EQ(reason, "τ = abc: не число");
+    EXPECT_EQ(GenerationRefusal("30"), "");
+}
+
 }  // namespace
 }  // namespace estlab

@@ -304,6 +304,7 @@ TEST_F(ChartMenuTest, SavePictureWritesPngOrSvgByTheName) {
     QFile plainFile(path("file"));
     ASSERT_TRUE(plainFile.open(QIODevice::WriteOnly));
     plainFile.close();
+    ASSERT_TRUE(QDir(folder.path()).mkpath(QStringLiteral("g.png")));
 
     struct Case {
         const char* what;
@@ -321,6 +322,9 @@ TEST_F(ChartMenuTest, SavePictureWritesPngOrSvgByTheName) {
         {"folder that is a file", path("file/f.png"), {},
          "Не удалось сохранить файл\n" + QDir::toNativeSeparators(path("file/f.png")) +
              "\nПроверьте, что папка существует и в неё разрешена запись."},
+        {"a folder of that name", path("g.png"), {},
+         "Не удалось сохранить файл\n" + QDir::toNativeSeparators(path("g.png")) +
+             "\nПод этим именем уже есть папка; выберите другое имя."},
         {"cancelled", {}, {}, {}},
     };
     for (const Case& c : cases) {

@@ -6,13 +6,16 @@
 // nothing and says which line is at fault.
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstring>
@@ -277,6 +280,86 @@ TEST_F(JournalTest, ADamagedOrEditedJournalChangesNothing) {
         EXPECT_EQ(&bench.window(), window);
         EXPECT_EQ(BenchLook(bench.window()), look);
     }
+}
+
+// «Сохранить опыт…» replaces only a regular file, keeping its mode, and
+// says why it saved nothing over anything else, which stays as it was; the
+// journal kept in the data folder is saved the same way.
+TEST_F(JournalTest, ASaveReplacesOnlyARegularFile) {
+    Bench worked(ESTLAB_DATA_DIR, 77, std::nullopt);
+    worked.show();
+    press(worked.window().controls().averageButton);
+    const std::string journal = WriteJournal(worked.window().model().journal());
+    const auto modeOf = [](const QString& path) {
+        struct stat st {};
+        EXPECT_EQ(::lstat(QFile::encodeName(path).constData(), &st), 0);
+        return st.st_mode & 07777;
+    };
+    const auto notSaved = [](const QString& path, const QString& why) {
+        return kJournalNotSaved + path + QStringLiteral("».\n") + why;
+    };
+
+    const QString own = folder.filePath(QStringLiteral("own.estlab"));
+    QFile earlier(own);
+    ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+    earlier.write("an earlier file\n");
+    earlier.close();
+    ASSERT_EQ(::chmod(QFile::encodeName(own).constData(), 0600), 0);
+    const QString fifo = folder.filePath(QStringLiteral("fifo.estlab"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+    const QString inner = folder.filePath(QStringLiteral("folder.estlab"));
+    ASSERT_TRUE(QDir().mkpath(inner));
+
+    struct Case {
+        const char* what;
+        QString target;
+        QString message;  // empty: saved
+    };
+    const Case cases[] = {
+        {"a file of mode 600", own, {}},
+        {"a FIFO", fifo,
+         notSaved(fifo, QStringLiteral("Под этим именем — именованный канал, а не файл; выберите другое имя."))},
+        {"a folder", inner, notSaved(inner, QStringLiteral("Под этим именем уже есть папка; выберите другое имя."))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        shown.clear();
+        file = c.target;
+        worked.window().controls().saveJournalItem->trigger();
+        EXPECT_EQ(shown, c.message.isEmpty() ? QStringList{} : QStringList{c.message});
+    }
+    QFile saved(own);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll().toStdString(), journal);
+    EXPECT_EQ(modeOf(own), 0600u);
+    QFileInfo afterFifo(fifo), afterFolder(inner);
+    EXPECT_FALSE(afterFifo.isFile());
+    EXPECT_TRUE(afterFolder.isDir());
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
+                  .join(QLatin1Char(' '))
+                  .toStdString(),
+              "fifo.estlab folder.estlab own.estlab");
+
+    // The kept journal: its mode stays the one its owner gave it; made a
+    // FIFO, it is left alone and the bench goes on.
+    const QString kept = worked.window().journalStore().file();
+    ASSERT_FALSE(kept.isEmpty());
+    ASSERT_EQ(::chmod(QFile::encodeName(kept).constData(), 0600), 0);
+    press(worked.window().controls().averageButton);
+    EXPECT_EQ(ReadJournalFile(QFile::encodeName(kept).toStdString()).entries.size(),
+              worked.window().model().journal().entries.size());
+    EXPECT_EQ(modeOf(kept), 0600u);
+    ASSERT_TRUE(QFile::remove(kept));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(kept).constData(), 0600), 0);
+    const QDir store(QFileInfo(kept).path());
+    const auto entries = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+    const QStringList before = store.entryList(entries);
+    shown.clear();
+    press(worked.window().controls().averageButton);
+    EXPECT_FALSE(QFileInfo(kept).isFile());
+    EXPECT_EQ(shown, QStringList{});
+    EXPECT_EQ(store.entryList(entries).join(QLatin1Char(' ')).toStdString(),
+              before.join(QLatin1Char(' ')).toStdString());
 }
 
 }  // namespace

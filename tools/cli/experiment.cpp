@@ -2,6 +2,7 @@
 #include "tools/cli/experiment.h"
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 #include <limits>
 #include <memory>
@@ -98,6 +99,14 @@ std::string sizeRefusal(const Options& o, std::optional<Action> study) {
     return {};
 }
 
+// Why the generation (or a loaded signal, which stands for it) refuses
+// --tau's text; empty when it is a whole number.
+std::string tauRefusal(const Options& o) {
+    std::string why;
+    int16Of("--tau", o.tauText, why);
+    return why;
+}
+
 // What else fails a run whose texts pass: values beyond the float range.
 std::string rangeFailure(const Options& o) {
     std::string why = "a sum or square of the samples, or the half-width, leaves the float range";
@@ -136,6 +145,57 @@ std::vector<T> range(const CheckedBuffer<T, Size>& buffer, std::int64_t count, s
 constexpr std::size_t offerIndex(DisplayCode d) { return static_cast<std::size_t>(d) - 1; }
 
 }  // namespace
+
+std::string ReplayMismatchText(const std::string& name, const ReplayMismatch& mismatch) {
+    const std::size_t line = mismatch.entry ? JournalLine(*mismatch.entry) : 1;
+    return name + ": line " + std::to_string(line) + ": " + mismatch.what +
+           (mismatch.reason.empty() ? "" : " (" + mismatch.reason + ")");
+}
+
+std::int64_t StudySamples(const Options& o) {
+    std::int64_t samples = 0;
+    for (const Action a : o.actions) {
+        if ((a != Action::StudyN && a != Action::StudyStep) || !sizeRefusal(o, a).empty()) continue;
+        const std::int64_t N = textToInt16(o.nText);
+        const std::int64_t M = textToInt16(o.mText);
+        samples += a == Action::StudyN ? M * (N * (N + 1) / 2) : StudyStepPoints * M * N;
+    }
+    return samples;
+}
+
+namespace {
+
+// "under 1 s", "40 s", "5 min", "3 h".
+std::string duration(double seconds) {
+    if (seconds < 1) return "under 1 s";
+    if (seconds < 90) return std::to_string(std::max<long long>(1, std::llround(seconds))) + " s";
+    if (seconds < 90 * 60) return std::to_string(std::llround(seconds / 60)) + " min";
+    return std::to_string(std::llround(seconds / 3600)) + " h";
+}
+
+}  // namespace
+
+std::string StudyBoundRefusal(const Options& o) {
+    const std::int64_t samples = StudySamples(o);
+    if (o.unbounded || samples <= ReplayStudySampleBound) return {};
+    std::string studies;
+    std::size_t count = 0;
+    for (const Action a : o.actions) {
+        if (a != Action::StudyN && a != Action::StudyStep) continue;
+        ++count;
+        if (studies.find(ActionName(a)) == std::string::npos) {
+            studies += (studies.empty() ? "" : " and ") + std::string(ActionName(a));
+        }
+    }
+    const double time = static_cast<double>(samples);
+    return studies + " with " + named("--n", o.nText) + " and " + named("--m", o.mText) +
+           (count > 1 ? " read " + std::to_string(samples) + " samples in all" : " reads " + std::to_string(samples) +
+                                                                                   " samples") +
+           ", more than the " + std::to_string(ReplayStudySampleBound) +
+           " a run's studies read unless --unbounded is given; that takes about " +
+           duration(time / StudySamplesPerSecond) + " (" + duration(time / StudySamplesPerSecondWide) +
+           " where the sums run on AVX-512): give --unbounded to run it";
+}
 
 ReplayBounds CliReplayBounds() {
     ReplayBounds bounds;
@@ -249,7 +309,11 @@ void Bench::startUp(std::uint64_t seed, const std::vector<float>* signal) {
     // signal stands for a generation with --tau).
     const BenchAnswer a =
         signal ? m.startUpWith(*signal, o_.tauText, seed, o_.trueMean) : m.startUp(seed, o_.variant, o_.trueMean);
-    if (!a.messages.empty()) throw ActionFailed("start-up", std::string(MessageText(a.messages.front())), a.reason);
+    if (!a.messages.empty()) {
+        // The companion names its options where the bench names its lists.
+        const std::string tau = signal ? tauRefusal(o_) : std::string();
+        throw ActionFailed("start-up", std::string(MessageText(a.messages.front())), tau.empty() ? a.reason : tau);
+    }
 }
 
 std::optional<ReplayMismatch> Bench::open(const Journal& journal, const ReplayBounds& bounds) {
@@ -298,8 +362,12 @@ void Bench::run(Action a) {
         if (it != entries.end() && it->failed) {
             // The bench's own reasons name its lists; the companion names its
             // options (failureReason), except for what only the generator knows.
-            throw ActionFailed(step, std::string(MessageText(answer.messages.front())),
-                               it->action == JournalAction::Generate ? answer.reason : std::string());
+            std::string why;
+            if (it->action == JournalAction::Generate) {
+                why = tauRefusal(o_);
+                if (why.empty()) why = answer.reason;
+            }
+            throw ActionFailed(step, std::string(MessageText(answer.messages.front())), why);
         }
     };
     auto display = [&](DisplayCode d) {

@@ -81,11 +81,30 @@ inline constexpr std::size_t ReplayCommandBound = 2000;
 inline constexpr std::int64_t ReplayStudySampleBound = std::int64_t{1} << 32;
 ReplayBounds CliReplayBounds();
 
+// The samples a second the studies read, for the time a run beyond the bound
+// would take: 2.5e10 summed with AVX-512, 3.4e9 without (a study against N
+// of N 6000 and M 2049 on a development machine, 1,5 s and 10,9 s).
+inline constexpr double StudySamplesPerSecondWide = 2.5e10;
+inline constexpr double StudySamplesPerSecond = 3.4e9;
+
+// The samples the studies among `o`'s actions read in all, for its texts
+// (a study whose texts it refuses reads none: it fails at once).
+std::int64_t StudySamples(const Options& o);
+
+// Why the run of `o` is refused before it starts: its studies would read
+// more than ReplayStudySampleBound without --unbounded (the studies, their
+// samples, the time and the option); empty otherwise.
+std::string StudyBoundRefusal(const Options& o);
+
 // Why a journal of its start alone is refused (by --open and mark).
 inline constexpr const char* NothingAfterTheStart = "nothing was done after the start";
 
 // A journal's line of an entry (the start is line 1).
 inline std::size_t JournalLine(std::size_t entry) { return entry + 2; }
+
+// "NAME: line L: what differs (why it failed)", the why only where the
+// replay knows one.
+std::string ReplayMismatchText(const std::string& name, const ReplayMismatch& mismatch);
 
 // The bench of one run: the model on its own state, and what the report
 // needs beyond the state (the spectra drawn, the study whose points the

@@ -22,7 +22,7 @@
 #include "core/dsp/random.h"
 #include "core/journalfile.h"
 #include "tools/cli/mark.h"
-#include "tools/cli/savefile.h"
+#include "core/savefile.h"
 #include "tools/cli/shown.h"
 #include "tools/cli/signalfile.h"
 #include "core/state.h"
@@ -142,8 +142,7 @@ MarkedFile UnmarkedFile(const fs::path& path, const std::string& why) {
     MarkedFile row;
     const std::u8string given = path.u8string();
     row.name.assign(given.begin(), given.end());
-    const std::u8string name = path.filename().u8string();
-    row.refused = std::string(name.begin(), name.end()) + ": " + why;
+    row.refused = estlab::JournalFileName(path) + ": " + why;
     return row;
 }
 
@@ -208,10 +207,7 @@ int runMark(const Options& o, const fs::path& coefficientDir, const std::vector<
 }
 
 // The file name as the journal's reader names it.
-std::string journalName(const fs::path& path) {
-    const std::u8string name = path.filename().u8string();
-    return std::string(name.begin(), name.end());
-}
+std::string journalName(const fs::path& path) { return estlab::JournalFileName(path); }
 
 // Writes the run's journal to --save's file; the exit status when it could
 // not, after saying why.
@@ -229,8 +225,8 @@ std::optional<int> saveJournal(const Options& o, const estlab::Journal& journal)
         return ExitUsage;
     }
     try {
-        SaveWhole(*o.saveFile, bytes);
-    } catch (const SaveError& e) {
+        estlab::SaveWhole(*o.saveFile, bytes);
+    } catch (const estlab::SaveError& e) {
         std::cerr << "estlab-cli: --save: " << quotedPath(*o.saveFile) << " could not be written: " << e.what()
                   << "\n";
         return ExitOutput;
@@ -318,16 +314,18 @@ int main(int argc, char* argv[]) {
                 // Without its coefficient files the bench cannot replay
                 // anything: that is what to say.
                 if (!bench.hasSignal()) {
-                    throw ActionFailed("start-up", std::string(estlab::MessageText(estlab::Message::Generation)));
+                    throw ActionFailed("start-up", std::string(estlab::MessageText(estlab::Message::Generation)),
+                                       mismatch->reason);
                 }
-                const std::size_t line = mismatch->entry ? JournalLine(*mismatch->entry) : 1;
-                return usageError("--open: " + journalName(*o.openFile) + ": line " + std::to_string(line) + ": " +
-                                  mismatch->what);
+                return usageError("--open: " + ReplayMismatchText(journalName(*o.openFile), *mismatch));
             }
         } else {
             bench.startUp(seed, o.signalFile ? &signal : nullptr);
         }
         bench.setTexts();
+        // With the texts the actions take (an opened journal's, where the
+        // command line gave none).
+        if (const std::string why = StudyBoundRefusal(bench.options()); !why.empty()) return usageError(why);
         for (Action a : o.actions) bench.run(a);
     } catch (const ActionFailed& e) {
         const std::string why = failureReason(e.what(), e.reason(), searched);

@@ -44,10 +44,7 @@ void judge(MarkedAveraging& a, const AnswerKeyRow& key) {
 }
 
 // The file's name as the journal's reader names it in its errors.
-std::string nameOf(const std::filesystem::path& path) {
-    const std::u8string name = path.filename().u8string();
-    return std::string(name.begin(), name.end());
-}
+std::string nameOf(const std::filesystem::path& path) { return JournalFileName(path); }
 
 }  // namespace
 
@@ -89,10 +86,10 @@ MarkedFile MarkJournal(const std::filesystem::path& path, const AnswerKeyParamet
         // no journal: the coefficient files are missing, not the student's
         // doing.
         if (!model.experiment().hasSignal()) {
-            throw CommandFailed(Message::Generation, "the start-up of " + nameOf(path) + " generated no signal");
+            throw CommandFailed(Message::Generation, "the start-up of " + nameOf(path) + " generated no signal" +
+                                                         (mismatch->reason.empty() ? "" : ": " + mismatch->reason));
         }
-        file.refused = nameOf(path) + ": line " + std::to_string(mismatch->entry ? JournalLine(*mismatch->entry) : 1) +
-                       ": " + mismatch->what;
+        file.refused = ReplayMismatchText(nameOf(path), *mismatch);
         return file;
     }
     for (MarkedAveraging& a : averagings) {

@@ -228,6 +228,17 @@ Options ParseOptions(const std::vector<std::string>& args) {
             o.version = true;
             return o;
         }
+        if (arg == "--unbounded") {
+            o.unbounded = true;
+            notForKey.push_back(arg);
+            continue;
+        }
+        // "--help=1": a flag given a value is no unknown option.
+        for (const std::string_view flag : {"-h", "--help", "--version", "--unbounded"}) {
+            if (arg.starts_with(flag) && arg.size() > flag.size() && arg[flag.size()] == '=') {
+                throw UsageError("option '" + std::string(flag) + "' takes no value");
+            }
+        }
 
         // "--name value" or "--name=value"; every other option takes a value,
         // so the value may itself begin with '-' ("--step -1").
@@ -455,7 +466,9 @@ Options (the defaults are the program's own start-up values):
   --save FILE        write the run's journal (*.estlab, what the program's
                      "Сохранить опыт..." writes) to FILE: the start and
                      every action with what it drew and made, written whole
-                     (a temporary file renamed over FILE); also after a
+                     (a temporary file renamed over FILE, keeping its mode;
+                     a symbolic link is written through; a folder, device,
+                     FIFO or socket is refused); also after a
                      failed action, which it records as failed. Not with
                      --signal or --true-mean: a journal replays the bench
                      from its seed alone
@@ -470,6 +483,13 @@ Options (the defaults are the program's own start-up values):
                      draws and read-outs as a run of them would, so that
                      `--seed S --save J average` then `--open J` prints what
                      `--seed S average` prints
+  --unbounded        let the actions' studies read more than the
+                     {replay-samples} samples in all that a replay of
+                     their journal computes (M * N a pass against the step,
+                     M * n pass n against N); without it such a run is
+                     refused before anything runs, with the samples and an
+                     estimate of the time. A journal saved of it is beyond
+                     what --open and mark replay
   -h, --help         this text
   --version          the version
 
@@ -520,8 +540,8 @@ sko * (1 +- 3 * sko_relative_spread). The parameters are read as the
 program reads its lists; what its averaging would refuse (N below 1, M
 below 2, M*N above 30720, a negative step, a factor of zero or below, a
 correlation time without a coefficient file) is a bad option. --seed,
---variant, --kind, --true-mean, --signal, --dump, --save, --open and
-actions are not for key (nor for mark). JSON: {"parameters": {N, M, step, tau, beta, confidence_factor},
+--variant, --kind, --true-mean, --signal, --dump, --save, --open,
+--unbounded and actions are not for key (nor for mark). JSON: {"parameters": {N, M, step, tau, beta, confidence_factor},
 "variants": [one object per variant]}. --format csv: a table for a
 spreadsheet in a Russian locale: UTF-8 with a byte-order mark, '#' lines
 with the parameters, a header of Russian titles, one row per variant,
@@ -559,7 +579,9 @@ Exit status: 0 done; 2 an action failed (the program's message is printed on
 standard error, then a line with what failed, why (the option, its value and
 the rule it breaks) and the seed; the run stops and nothing is printed on
 standard output; a sum or square beyond the float range fails the action);
-64 a bad option, a bad, missing or unreadable --signal file, a journal of
+64 a bad option, studies beyond the replay's bound without --unbounded
+(the samples, the bound and the time it would take are named), a bad,
+missing or unreadable --signal file, a journal of
 --open that cannot be read (its file and line are named) or replays
 differently ("FILE: line L: what differs"; the start is line 1); 65 mark
 refused a journal (the others are marked and printed); 74 standard output

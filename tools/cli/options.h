@@ -69,6 +69,9 @@ struct Options {
     // answer key of the parameters, instead of a run.
     bool mark = false;
     std::vector<std::filesystem::path> markFiles;
+    // The actions' studies may read more samples than a replay computes
+    // (--unbounded).
+    bool unbounded = false;
     bool help = false;
     bool version = false;
 };

@@ -1,8 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/common/savedialog.h"
 
+#include <QFile>
 #include <QFileDialog>
 
+#include <filesystem>
+
+#include "core/messages.h"
 #include "ui/common/messages.h"
 
 namespace estlab {
@@ -38,6 +42,25 @@ QString AskSaveFileName(QWidget* parent, const QString& caption, const QString& 
 
 QString AskOpenFileName(QWidget* parent, const QString& caption, const QString& proposed, const QString& filters) {
     return askFileName(parent, caption, proposed, filters, QFileDialog::AcceptOpen);
+}
+
+std::optional<SaveFailure> SaveFileWhole(const QString& path, std::string_view bytes) {
+#ifdef Q_OS_WIN
+    const std::filesystem::path file(path.toStdU16String());
+#else
+    const std::filesystem::path file(QFile::encodeName(path).toStdString());
+#endif
+    try {
+        SaveWhole(file, bytes);
+    } catch (const SaveError& e) {
+        return e.failure();
+    }
+    return std::nullopt;
+}
+
+QString SaveFailureReason(SaveFailure failure) {
+    const std::string_view text = SaveFailureText(failure);
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 }  // namespace estlab

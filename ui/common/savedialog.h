@@ -1,10 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The one way the program asks where to save a file, so that tests can
-// answer in place of a person, as with the messages.
+// answer in place of a person, as with the messages; and the windows' way
+// to write it.
 
 #include <QString>
 #include <functional>
+#include <optional>
+#include <string_view>
+
+#include "core/savefile.h"
 
 class QWidget;
 
@@ -24,5 +29,12 @@ QString AskOpenFileName(QWidget* parent, const QString& caption, const QString& 
 using SaveFileNameHandler =
     std::function<QString(QWidget* parent, const QString& caption, const QString& proposed, const QString& filters)>;
 void SetSaveFileNameHandler(SaveFileNameHandler handler);
+
+// Writes `bytes` to the file `path` whole, as every save of the program
+// does (core/savefile.h); why it could not, or nothing.
+std::optional<SaveFailure> SaveFileWhole(const QString& path, std::string_view bytes);
+
+// The line the program shows under its message when a save failed.
+QString SaveFailureReason(SaveFailure failure);
 
 }  // namespace estlab

@@ -4,13 +4,14 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
-#include <QSaveFile>
+#include <QFile>
 #include <QStandardPaths>
 
 #include <algorithm>
 #include <string>
 
 #include "core/journalfile.h"
+#include "ui/common/savedialog.h"
 
 namespace estlab {
 
@@ -55,10 +56,7 @@ bool JournalStore::save(const Journal& journal) {
     } catch (const JournalError&) {
         return false;  // beyond the bounds a journal may have: the last good file stays
     }
-    QSaveFile out(file_);
-    if (!out.open(QIODevice::WriteOnly)) return false;
-    out.write(bytes.data(), static_cast<qint64>(bytes.size()));
-    return out.commit();
+    return !SaveFileWhole(file_, bytes);
 }
 
 std::optional<QString> JournalStore::latestOther() const {

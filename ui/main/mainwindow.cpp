@@ -26,7 +26,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include "core/datadir.h"
@@ -541,18 +540,16 @@ void MainWindow::onSaveJournal() {
     QString path = AskSaveFileName(parent, QStringLiteral("Сохранить опыт"), proposed, kJournalFilter);
     if (path.isEmpty()) return;
     if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".estlab");
-    bool saved = false;
+    std::string bytes;
     try {
-        const std::string bytes = WriteJournal(model_.journal());
-        QSaveFile out(path);
-        saved = out.open(QIODevice::WriteOnly) &&
-                out.write(bytes.data(), static_cast<qint64>(bytes.size())) == static_cast<qint64>(bytes.size()) &&
-                out.commit();
+        bytes = WriteJournal(model_.journal());
     } catch (const JournalError&) {
-        saved = false;
-    }
-    if (!saved) {
         ShowMessage(parent, text(JournalNotSavedText(path.toStdString())));
+        return;
+    }
+    if (const auto failure = SaveFileWhole(path, bytes)) {
+        ShowMessage(parent,
+                    text(JournalNotSavedText(path.toStdString())) + QLatin1Char('\n') + SaveFailureReason(*failure));
     }
 }
 

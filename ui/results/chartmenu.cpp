@@ -9,7 +9,6 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QSvgGenerator>
 
@@ -31,9 +30,9 @@ namespace {
 const QString kPictureFormatMessage = QStringLiteral(
     "Изображение сохраняется в формате PNG или SVG: имя файла должно оканчиваться на .png или .svg.");
 
-QString cannotWriteMessage(const QString& path) {
-    return QStringLiteral("Не удалось сохранить файл\n%1\nПроверьте, что папка существует и в неё разрешена запись.")
-        .arg(QDir::toNativeSeparators(path));
+QString cannotWriteMessage(const QString& path, SaveFailure failure) {
+    return QStringLiteral("Не удалось сохранить файл\n%1\n%2")
+        .arg(QDir::toNativeSeparators(path), SaveFailureReason(failure));
 }
 
 QString qtext(const std::string& s) { return QString::fromStdString(s); }
@@ -53,9 +52,9 @@ QByteArray pngOf(const Picture& picture) {
 }  // namespace
 
 bool WriteWholeFile(QWidget* parent, const QString& path, const QByteArray& bytes) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        ShowMessage(parent, cannotWriteMessage(path));
+    const std::string_view data(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    if (const auto failure = SaveFileWhole(path, data)) {
+        ShowMessage(parent, cannotWriteMessage(path, *failure));
         return false;
     }
     return true;

@@ -388,11 +388,17 @@ class ChartMenu {
     this.gridItem.setAttribute("aria-checked", String(grid));
     this.returnFocus = document.activeElement as HTMLElement | null;
     this.element.hidden = false;
-    // Kept inside the window.
+    // Kept inside what the screen shows: on a page wider than a phone's
+    // screen, the part in sight is panned across a wider layout viewport.
     const w = this.element.offsetWidth;
     const h = this.element.offsetHeight;
-    this.element.style.left = `${Math.max(0, Math.min(x, window.innerWidth - w))}px`;
-    this.element.style.top = `${Math.max(0, Math.min(y, window.innerHeight - h))}px`;
+    const view = window.visualViewport;
+    const left = view ? view.offsetLeft : 0;
+    const top = view ? view.offsetTop : 0;
+    const width = view ? view.width : window.innerWidth;
+    const height = view ? view.height : window.innerHeight;
+    this.element.style.left = `${Math.max(left, Math.min(x, left + width - w))}px`;
+    this.element.style.top = `${Math.max(top, Math.min(y, top + height - h))}px`;
     this.takeable()[0]?.focus();
   }
 

@@ -81,7 +81,8 @@ export class CoveragePanel {
     this.panel.setTitle(title);
     this.panel.show();
     this.layOut();
-    this.canvas.focus();
+    // The panel scrolls itself into view, title bar first.
+    this.canvas.focus({ preventScroll: true });
     this.host.draw(this.sizeInTwips());
   }
 

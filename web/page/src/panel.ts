@@ -3,7 +3,8 @@
 // chart, the coverage picture, the manual): a title bar with the title and
 // «×» that drags the panel by mouse, pen or finger, laid in the page's own
 // coordinates over the control it belongs to, so that it scrolls with the
-// bench, and kept where its title bar and «×» can be seen. A finger held
+// bench; as it opens, the page scrolls to it where it lies out of sight, and
+// a drag keeps its title bar and «×» where they can be seen. A finger held
 // still on the panel's body opens its context menu, as a right-click does.
 
 export interface PanelOptions {
@@ -31,6 +32,8 @@ export class FloatingPanel {
   // The control the panel lies over, until the student drags it elsewhere.
   private anchor: HTMLElement | null = null;
   private dragged = false;
+  // Opened since it was last brought into view.
+  private revealing = false;
 
   constructor(parent: HTMLElement, options: PanelOptions) {
     this.element = document.createElement("section");
@@ -69,7 +72,13 @@ export class FloatingPanel {
     return !this.element.hidden;
   }
 
+  // Opens the panel (or keeps it open). A panel just opened is scrolled
+  // into view once its user has sized and laid it out (the task's end).
   show(): void {
+    if (!this.open && !this.revealing) {
+      this.revealing = true;
+      queueMicrotask(() => this.bringIntoView());
+    }
     this.element.hidden = false;
     this.place();
   }
@@ -101,14 +110,33 @@ export class FloatingPanel {
     this.place();
   }
 
-  // Over the anchor unless dragged elsewhere, then into view.
+  // Over the anchor unless dragged elsewhere, then into view. Over the
+  // anchor it stays there wherever the page is scrolled: moved into the
+  // part in sight, it would lie over other controls (a phone's column, a
+  // page panned sideways) and leave its control as soon as the page moves.
   place(): void {
     if (this.anchor && !this.dragged) {
       const r = this.anchor.getBoundingClientRect();
-      this.moveTo(r.left + window.scrollX, r.top + window.scrollY);
+      this.element.style.left = `${Math.round(r.left + window.scrollX)}px`;
+      this.element.style.top = `${Math.round(r.top + window.scrollY)}px`;
     } else {
       this.moveTo(this.element.offsetLeft, this.element.offsetTop);
     }
+  }
+
+  // Scrolls the page, as little as it takes, to show the whole panel, or
+  // its title bar where the panel is taller than what the window shows.
+  // Over its control, the panel is as large as the control, or soon will be
+  // (a chart sizes its drawing a moment later): the larger of the two is
+  // what it covers.
+  private bringIntoView(): void {
+    this.revealing = false;
+    if (!this.open) return;
+    const view = window.visualViewport;
+    const height = view ? view.height : document.documentElement.clientHeight;
+    const over = this.anchor && !this.dragged && this.anchor.offsetHeight > this.element.offsetHeight
+      ? this.anchor : this.element;
+    (over.offsetHeight <= height ? over : this.titleBar).scrollIntoView({ block: "nearest", inline: "nearest" });
   }
 
   // Moves the panel to a place on the page (CSS pixels from the document's
