@@ -96,17 +96,6 @@ export class FloatingPanel {
   placeOver(anchor: HTMLElement | null): void {
     this.anchor = anchor;
     this.dragged = false;
-    // Where the page is scrolled away from the control (a phone's column,
-    // a display chosen far below the screen), the page comes back to it:
-    // a panel kept in view elsewhere would stay, in the page's coordinates,
-    // over the controls it was laid on.
-    if (anchor && !this.element.hidden) {
-      const r = anchor.getBoundingClientRect();
-      const view = window.visualViewport;
-      const top = view ? view.offsetTop : 0;
-      const height = view ? view.height : document.documentElement.clientHeight;
-      if (r.top < top || r.top > top + height - this.titleBar.offsetHeight) anchor.scrollIntoView({ block: "nearest" });
-    }
     this.place();
   }
 
