@@ -12,7 +12,9 @@
 // ACTION: generate, average, a display option's object name (OptSignal …),
 // LIST=TEXT, an item chosen from a list (ComN=32), a task item's object
 // name (menyC_K_O_n: chosen from the task menu), study (every pass runs),
-// study<P (stopped by «Остановить» before pass P), or the coverage window's: draw=W,H (its picture drawn at W x H twips, as
+// study<P (stopped by «Остановить» before pass P), curves (the check box
+// «Отображать несколько графиков» switched), reset («Сброс»), chart-closed
+// or coverage-closed (the window's «×»), or the coverage window's: draw=W,H (its picture drawn at W x H twips, as
 // the window draws on showing), left, right, other (a key pressed in it),
 // or open=FILE (a journal opened as the desktop opens it: read, replayed
 // aside, and refused with the desktop's message, "refused", the bench left
@@ -200,6 +202,17 @@ int main(int argc, char** argv) {
             answer = model.study([stopBefore](int pass, int) {
                 return pass == stopBefore ? PassAnswer::Discard : PassAnswer::Go;
             });
+        } else if (action == "curves") {
+            model.switchCurves();
+            answer = {};
+        } else if (action == "reset") {
+            answer = model.reset();
+        } else if (action == "chart-closed") {
+            model.chartClosed();
+            answer = {};
+        } else if (action == "coverage-closed") {
+            model.coverageClosed();
+            answer = {};
         } else if (action == "generate") {
             answer = model.generate();
         } else if (action == "average") {

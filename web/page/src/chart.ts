@@ -201,6 +201,17 @@ export class ChartPanel {
       data as uPlot.AlignedData,
       this.body,
     );
+    // The legend (named sets: the theory curve, several curves) goes under
+    // the plot: the plot gives up its height, so that the window still lies
+    // over the screen alone and not over «Сброс» below it.
+    // uPlot lays out its sizes in the next frame.
+    const plot = this.plot;
+    if (this.screen) {
+      requestAnimationFrame(() => {
+        const below = plot.root.offsetHeight - height;
+        if (this.plot === plot && below > 0) plot.setSize({ width, height: Math.max(150, height - below) });
+      });
+    }
     // The drawing is named by the chart's title; its values follow as a table.
     const canvas = this.body.querySelector("canvas");
     canvas?.setAttribute("role", "img");
