@@ -48,6 +48,24 @@ protected:
 
     static void press(QAbstractButton* b) { QTest::mouseClick(b, Qt::LeftButton); }
 
+    // «Открыть опыт…» of `bytes` saved as bad.estlab: the one message it
+    // shows, which must refuse the file by name.
+    QString openRefused(Bench& bench, const std::string& bytes) {
+        file = folder.filePath(QStringLiteral("bad.estlab"));
+        QFile bad(file);
+        EXPECT_TRUE(bad.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        bad.write(bytes.data(), static_cast<qint64>(bytes.size()));
+        bad.close();
+        shown.clear();
+        bench.window().controls().openJournalItem->trigger();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(shown.size(), 1);
+        const QString said = shown.value(0);
+        EXPECT_TRUE(said.startsWith(kJournalNotOpened)) << said.toStdString();
+        EXPECT_TRUE(said.contains(QStringLiteral("«bad.estlab»"))) << said.toStdString();
+        return said;
+    }
+
     // A student's lab: typed and chosen texts, an averaging, a refused one,
     // a display, the study against N with two curves, a chart open.
     static void workOn(MainWindow& w) {
@@ -215,18 +233,8 @@ TEST_F(JournalTest, AnEditedReadOutOfAWindowOrAClaimedVariantIsNotTrusted) {
     const std::pair<std::string, int> cases[] = {{editedShare, shareLine}, {otherVariant, 1}};
     for (const auto& [text, line] : cases) {
         SCOPED_TRACE(line);
-        file = folder.filePath(QStringLiteral("bad.estlab"));
-        QFile bad(file);
-        ASSERT_TRUE(bad.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        bad.write(text.data(), static_cast<qint64>(text.size()));
-        bad.close();
-        shown.clear();
-        bench.window().controls().openJournalItem->trigger();
-        QCoreApplication::processEvents();
-        ASSERT_EQ(shown.size(), 1);
-        EXPECT_TRUE(shown[0].startsWith(kJournalNotOpened)) << shown[0].toStdString();
-        EXPECT_TRUE(shown[0].contains(QStringLiteral("«bad.estlab»"))) << shown[0].toStdString();
-        EXPECT_TRUE(shown[0].contains(QStringLiteral("(строка %1)").arg(line))) << shown[0].toStdString();
+        const QString said = openRefused(bench, text);
+        EXPECT_TRUE(said.contains(QStringLiteral("(строка %1)").arg(line))) << said.toStdString();
         EXPECT_EQ(&bench.window(), window);
     }
 }
@@ -265,18 +273,8 @@ TEST_F(JournalTest, ADamagedOrEditedJournalChangesNothing) {
     MainWindow* window = &bench.window();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        file = folder.filePath(QStringLiteral("bad.estlab"));
-        QFile bad(file);
-        ASSERT_TRUE(bad.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        bad.write(c.bytes.data(), static_cast<qint64>(c.bytes.size()));
-        bad.close();
-        shown.clear();
-        bench.window().controls().openJournalItem->trigger();
-        QCoreApplication::processEvents();
-        ASSERT_EQ(shown.size(), 1);
-        EXPECT_TRUE(shown[0].startsWith(kJournalNotOpened)) << shown[0].toStdString();
-        EXPECT_TRUE(shown[0].contains(QStringLiteral("«bad.estlab»"))) << shown[0].toStdString();
-        EXPECT_TRUE(shown[0].contains(c.says)) << shown[0].toStdString();
+        const QString said = openRefused(bench, c.bytes);
+        EXPECT_TRUE(said.contains(c.says)) << said.toStdString();
         EXPECT_EQ(&bench.window(), window);
         EXPECT_EQ(BenchLook(bench.window()), look);
     }
