@@ -19,6 +19,7 @@
 #include "core/journalfile.h"
 #include "core/numtext.h"
 #include "core/reportcontent.h"
+#include "core/replay.h"
 #include "core/spectrum.h"
 
 namespace estlab {

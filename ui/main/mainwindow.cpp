@@ -42,6 +42,7 @@
 #include "ui/common/messages.h"
 #include "core/numeric.h"
 #include "core/numtext.h"
+#include "core/replay.h"
 #include "core/reportcontent.h"
 #include "core/scopeexit.h"
 #include "ui/main/variantdialog.h"
