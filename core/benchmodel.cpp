@@ -393,33 +393,27 @@ BenchAnswer BenchModel::average() {
 }
 
 BenchAnswer BenchModel::redrawAfterAveraging() {
+    // The chart that draws takes the point count of its run (track); the
+    // process histogram and the averaged signal draw the count the state
+    // holds, which a study since the choice may have changed, so the run
+    // sets theirs: the 100 bins, and 512 samples of the averaged signal.
     BenchAnswer answer;
-    const std::int32_t N = s_.AveragedSampleCount;
-    const std::int32_t M = s_.AveragedRealizationCount;
     switch (s_.DisplayMode) {
         case ModeDistribution:
             s_.PointCount = 100;
             answer.drawChart = true;
             break;
-        case ModeEstimateVariance:
-            // A run of M <= 100 writes no block variances: the chart keeps
-            // showing those of the run that wrote them.
-            s_.PointCount = saturatedInt16(s_.VarianceRealizationCount);
-            answer.drawChart = true;
-            break;
-        case ModeCoverageConfidence:
-        case ModeCoverage1:
-        case ModeCoverage2:
-        case ModeCoverage3: answer.drawCoverage = true; break;
-        case ModeMean:
-            s_.PointCount = saturatedInt16(static_cast<std::int64_t>(M) * N);
-            answer.drawChart = true;
-            break;
-        case ModeAveragedSpectrum:
         case ModeAveragedSignal:
             s_.PointCount = 512;
             answer.drawChart = true;
             break;
+        case ModeEstimateVariance:
+        case ModeMean:
+        case ModeAveragedSpectrum: answer.drawChart = true; break;
+        case ModeCoverageConfidence:
+        case ModeCoverage1:
+        case ModeCoverage2:
+        case ModeCoverage3: answer.drawCoverage = true; break;
         default: break;
     }
     return answer;
