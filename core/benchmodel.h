@@ -21,30 +21,13 @@
 #include "core/chartcontent.h"
 #include "core/journal.h"
 #include "core/messages.h"
+#include "core/readouts.h"
 #include "core/session.h"
 #include "core/spectrum.h"
 #include "core/state.h"
 
 namespace estlab {
 
-// The read-outs of the panel «Оценки» and the true mean under the screen.
-enum class ReadoutId {
-    Mean,                // FRM1Label4
-    Variance,            // Label12
-    HalfWidth,           // Label16
-    Sko,                 // FRM1Label7
-    VarianceOfVariance,  // FRM1Label6
-    TrueMean,            // Label21
-    // Written by the result windows (WindowReadout, in its order).
-    Points,        // Label14
-    CoveredShare,  // Label10
-    CursorValue,   // Label3
-    BinCount,      // Label18
-};
-inline constexpr int ReadoutCount = 10;
-constexpr ReadoutId ReadoutOf(WindowReadout r) {
-    return static_cast<ReadoutId>(static_cast<int>(ReadoutId::Points) + static_cast<int>(r));
-}
 inline constexpr int DisplayCount = 13;
 
 // What the controls of the bench show.
