@@ -147,10 +147,6 @@ JournalEntry entryOf(JournalAction action, BenchListId list, const std::string& 
     return entry;
 }
 
-#ifndef ESTLAB_VERSION
-#define ESTLAB_VERSION "unknown"
-#endif
-
 }  // namespace
 
 BenchModel::BenchModel(ExperimentState& state, std::filesystem::path coefficientDir)

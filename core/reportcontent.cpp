@@ -10,10 +10,6 @@
 #include "core/numtext.h"
 #include "core/studies.h"
 
-#ifndef ESTLAB_VERSION
-#define ESTLAB_VERSION "unknown"
-#endif
-
 namespace estlab {
 
 namespace {
