@@ -54,7 +54,8 @@ constexpr std::array<std::string_view, 13> kActionNames = {"text",    "type",  "
 constexpr std::array<std::string_view, 3> kStepNames = {"left", "right", "home"};
 // By WindowReadout: the read-outs' object names.
 constexpr std::array<std::string_view, WindowReadoutCount> kShownNames = {
-    ReadoutControlNames[6], ReadoutControlNames[7], ReadoutControlNames[8], ReadoutControlNames[9]};
+    ReadoutName(ReadoutOf(WindowReadout::Points)), ReadoutName(ReadoutOf(WindowReadout::CoveredShare)),
+    ReadoutName(ReadoutOf(WindowReadout::CursorValue)), ReadoutName(ReadoutOf(WindowReadout::BinCount))};
 constexpr std::array<std::string_view, 3> kEndNames = {"done", "stopped", "closed"};
 
 template <std::size_t N>

@@ -19,6 +19,7 @@
 #include "core/benchmodel.h"
 #include "core/journal.h"
 #include "core/markingprofile.h"
+#include "core/replay.h"
 #include "core/runparameters.h"
 
 namespace estlab {

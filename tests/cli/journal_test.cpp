@@ -23,6 +23,7 @@
 #include "core/benchmodel.h"
 #include "core/journalfile.h"
 #include "core/markingprofile.h"
+#include "core/replay.h"
 #include "tests/core/labjournal.h"
 #include "tests/cli/json.h"
 #include "tests/cli/process.h"

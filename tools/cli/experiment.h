@@ -16,6 +16,7 @@
 #include "core/benchmodel.h"
 #include "core/journal.h"
 #include "core/marking.h"
+#include "core/replay.h"
 #include "core/state.h"
 #include "tools/cli/options.h"
 
