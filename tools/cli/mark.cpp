@@ -5,6 +5,7 @@
 #include <atomic>
 #include <string>
 #include <thread>
+#include <vector>
 
 #if defined(__linux__)
 #include <sched.h>
@@ -47,15 +48,19 @@ std::vector<MarkOutcome> MarkJournalFiles(const std::vector<std::filesystem::pat
             }
         }
     };
-    const std::size_t workers = std::min<std::size_t>(static_cast<std::size_t>(std::max(jobs, 1)), paths.size());
-    if (workers <= 1) {
-        work();
-        return outcomes;
-    }
-    std::vector<std::jthread> threads;
-    threads.reserve(workers - 1);
-    for (std::size_t t = 1; t < workers; ++t) threads.emplace_back(work);
+#if defined(__EMSCRIPTEN__)
+    // Built without threads: one after the other.
+    (void)jobs;
     work();
+#else
+    const std::size_t workers = std::min<std::size_t>(static_cast<std::size_t>(std::max(jobs, 1)), paths.size());
+    {
+        std::vector<std::jthread> threads;
+        if (workers > 1) threads.reserve(workers - 1);
+        for (std::size_t t = 1; t < workers; ++t) threads.emplace_back(work);
+        work();
+    }
+#endif
     return outcomes;
 }
 
