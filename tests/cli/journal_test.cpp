@@ -617,8 +617,9 @@ Marked mark(const std::vector<std::string>& args) {
 }
 
 // One student each: within the key's limits and then with an N of his own
-// and on a new signal (judged against the key of that signal), outside them (by the grand mean, by the SKO), another variant (its
-// start-up's Gaussian signal, then a flicker signal), no variant, one number
+// and on a new signal (judged against the key of that signal), outside them
+// (by the grand mean, by the SKO), another variant (its start-up's Gaussian
+// signal, then a flicker signal), no variant, one number
 // edited, a file that is not there. README.md's example
 // names variant 7's limits: a grand mean from 3,69 to 6,91 and an SKO from
 // 6,55 to 8,43; its first averaging (4,469728, 7,993186) passes. Variant
