@@ -188,7 +188,7 @@ MarkedFile MarkJournal(std::string_view name, std::string_view bytes, const Answ
                 (judgementOf(a.readouts, key).within() ? doneLines : outsideLines)[k].push_back(line);
             }
             averagings.push_back(std::move(a));
-        } else if (e.action == JournalAction::Display) {
+        } else if (e.action == JournalAction::Display && model.lastDisplayDrawn()) {
             for (std::size_t k = 0; k < stepCount; ++k) {
                 const ProfileStep& s = profile.steps[k];
                 if (s.kind == StepKind::Display && s.display == e.display) doneLines[k].push_back(line);

@@ -221,6 +221,22 @@ TEST(Marking, AnAveragingOutsideTheKeyCountsHalfAndTheFeedbackSaysSo) {
               "Не выполнено: покрытие.");
 }
 
+// A display is done when it was drawn, not when the bench refused it
+// («Произведите вычисления» before an averaging).
+TEST(Marking, ADisplayRefusedIsNotDone) {
+    auto state = std::make_unique<ExperimentState>();
+    BenchModel m(*state, ESTLAB_DATA_DIR);
+    m.startUp(VariantSeed(4), 4);
+    ASSERT_FALSE(m.chooseDisplay(ModeMean).messages.empty());
+    const MarkingProfile profile = ReadMarkingProfile("display option=OptYsred | «Среднее»\n", "p.profile");
+    EXPECT_EQ(mark(WriteJournal(m.journal()), profile).steps[0].status, StepStatus::Missing);
+    m.average();
+    ASSERT_TRUE(m.chooseDisplay(ModeMean).messages.empty());
+    const MarkedFile file = mark(WriteJournal(m.journal()), profile);
+    EXPECT_EQ(file.steps[0].status, StepStatus::Done);
+    EXPECT_EQ(file.steps[0].lines, std::vector<std::size_t>{4});
+}
+
 TEST(Marking, ARefusedJournalHasNoStepsAndItsFeedbackSaysWhy) {
     const MarkedFile file = mark("not a journal\n");
     EXPECT_FALSE(file.read);
