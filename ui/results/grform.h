@@ -64,7 +64,8 @@ private:
     void addTheory(ChartContent& content) const;
     void buildMenu();
     void onTheoryToggled(bool on);
-    QStringList exportNotes() const;
+    // «Экспорт данных (CSV)…»: the bench session's file of the chart shown.
+    QString exportCsv() const;
 
     ChartAdapter* graph_ = nullptr;
     bool drawing_ = false;            // a drawing is running (its message may spin events)
