@@ -679,7 +679,7 @@ std::string JournalFileName(const std::filesystem::path& path) {
     return std::string(name.begin(), name.end());
 }
 
-Journal ReadJournalFile(const std::filesystem::path& path) {
+std::string ReadJournalFileBytes(const std::filesystem::path& path) {
     const std::string name = JournalFileName(path);
     std::string bytes;
     try {
@@ -701,7 +701,11 @@ Journal ReadJournalFile(const std::filesystem::path& path) {
     } catch (const ProcError& e) {
         throw JournalError(name, 0, e.what());
     }
-    return ReadJournal(bytes, name);
+    return bytes;
+}
+
+Journal ReadJournalFile(const std::filesystem::path& path) {
+    return ReadJournal(ReadJournalFileBytes(path), JournalFileName(path));
 }
 
 }  // namespace estlab
