@@ -151,7 +151,7 @@ std::string refusal(const std::string& why) {
     return out + "}";
 }
 
-// The answer's message texts, the drawing's failure added last.
+// The answer's message texts, in the order to show them.
 std::vector<std::string> messageTexts(const BenchAnswer& answer) {
     std::vector<std::string> texts;
     for (Message m : answer.messages) texts.emplace_back(MessageText(m));
