@@ -14,6 +14,7 @@
 #include "core/abouttext.h"
 #include "core/benchlayout.h"
 #include "core/chartcontent.h"
+#include "core/dialogtexts.h"
 #include "core/journalfile.h"
 #include "core/jsonline.h"
 #include "core/messages.h"
@@ -836,6 +837,24 @@ std::string WebBench::layout() {
     for (PaletteColour c : kPalette) rgb(out, std::to_string(static_cast<int>(c)), PaletteRgb(c));
     out += '}';
     text(out, "hiddenReadout", HiddenReadoutName);
+    // The page's own dialogs in the desktop's words (core/dialogtexts.h):
+    // the progress line after the caption of what runs, around its two
+    // numbers, and once a stop is asked for.
+    key(out, "dialogs");
+    out += '{';
+    text(out, "title", DialogTitle);
+    text(out, "stop", StopStudyText);
+    const PassLineParts pass = PassLineAround({});
+    key(out, "passLine");
+    out += '[';
+    AppendJsonString(out, pass.beforePass);
+    out += ',';
+    AppendJsonString(out, pass.beforePasses);
+    out += ',';
+    AppendJsonString(out, pass.after);
+    out += ']';
+    text(out, "stopping", StoppingLine({}));
+    out += '}';
     key(out, "containers");
     out += '[';
     for (const LayoutContainer& container : BenchContainers) {
