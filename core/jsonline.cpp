@@ -381,7 +381,7 @@ void JsonWriter::beginValue() {
     }
     if (level.lines) {
         out_ += '\n';
-        out_.append(2 * depth_, ' ');
+        out_.append(2 * level.indent, ' ');
     }
     level.any = true;
 }
@@ -397,7 +397,9 @@ void JsonWriter::open(char bracket, Layout layout) {
     if (depth_ == kMaxDepth) throw std::length_error("JSON nested deeper than the writer's levels");
     beginValue();
     out_ += bracket;
-    levels_[depth_++] = Level{layout == Layout::Lines, false};
+    const bool lines = layout == Layout::Lines;
+    const std::size_t outer = depth_ == 0 ? 0 : levels_[depth_ - 1].indent;
+    levels_[depth_++] = Level{lines, false, outer + (lines ? 1 : 0)};
 }
 
 void JsonWriter::close(char bracket) {
@@ -405,7 +407,7 @@ void JsonWriter::close(char bracket) {
     const Level level = levels_[--depth_];
     if (level.lines && level.any) {
         out_ += '\n';
-        out_.append(2 * depth_, ' ');
+        out_.append(2 * (level.indent - 1), ' ');
     }
     out_ += bracket;
 }

@@ -109,7 +109,7 @@ void AppendJsonDigits(std::string& out, double value, int significant);
 
 // Writes JSON into `out` value by value: the separators, the keys' colons
 // and, for a container laid out in lines, the line ends and indents (two
-// blanks a level) are the writer's.
+// blanks for each container in lines it lies in) are the writer's.
 class JsonWriter {
 public:
     // Compact: {"a":1,"b":[1,2]}, a journal's line and the bench's answers.
@@ -163,7 +163,8 @@ private:
 
     struct Level {
         bool lines = false;
-        bool any = false;  // an element written
+        bool any = false;     // an element written
+        std::size_t indent = 0;  // containers in lines, this one included
     };
     // Deeper than anything the program writes; beyond it the writer throws
     // std::length_error.
