@@ -68,7 +68,7 @@ TEST(CliOutput, TheRunsReportKeepsItsLayout) {
     full.parameters.step = -1;
     full.parameters.tau = 10;
     full.parameters.beta = 0.8f;
-    full.readouts = Readouts{4.5f, 0.1f, kInf, 1.0 / 3.0, 2.0};
+    full.readouts = cli::Readouts{4.5f, 0.1f, kInf, 1.0 / 3.0, 2.0};
     full.random = {{Action::Average, {0.25f}}, {Action::StudyStep, {0.5f, 0.75f}}, {Action::Generate, {}}};
     full.columns = {{Dump::Signal, std::vector<float>{1.5f, -kInf}},
                     {Dump::Estimates, std::vector<double>{0.1}},
