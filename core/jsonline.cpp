@@ -317,6 +317,15 @@ void AppendJsonString(std::string& out, std::string_view text) {
     out += '"';
     std::size_t i = 0;
     while (i < text.size()) {
+        // A run of printable ASCII (keys, names, numbers' texts) at once.
+        const std::size_t start = i;
+        while (i < text.size()) {
+            const auto b = static_cast<unsigned char>(text[i]);
+            if (b < 0x20 || b >= 0x7F || b == '"' || b == '\\') break;
+            ++i;
+        }
+        out.append(text.substr(start, i - start));
+        if (i == text.size()) break;
         const auto c = static_cast<unsigned char>(text[i]);
         const std::size_t n = Utf8SequenceAt(text.substr(i));
         if (n == 0) {
