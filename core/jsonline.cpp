@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/jsonline.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 #include <utility>
@@ -357,8 +358,7 @@ void AppendJsonDigits(std::string& out, double value, int significant) {
         return;
     }
     char buffer[48];
-    const int n = std::snprintf(buffer, sizeof buffer, "%.*g", significant < 1 ? 1 : significant > 17 ? 17 : significant,
-                                value);
+    const int n = std::snprintf(buffer, sizeof buffer, "%.*g", std::clamp(significant, 1, 17), value);
     // The locale's decimal separator (a comma in a Russian one, perhaps of
     // several bytes) becomes the point: %g writes nothing else but digits,
     // the sign and the exponent's e.

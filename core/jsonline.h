@@ -163,7 +163,7 @@ private:
 
     struct Level {
         bool lines = false;
-        bool any = false;     // an element written
+        bool any = false;        // an element written
         std::size_t indent = 0;  // containers in lines, this one included
     };
     // Deeper than anything the program writes; beyond it the writer throws
