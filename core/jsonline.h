@@ -9,13 +9,15 @@
 // numbers only, no null, blanks only between tokens. JsonFields reads an
 // object's members by key and type, with the complaints both forms give.
 //
-// The writer (JsonWriter) writes the journal's lines, the bench's answers
-// and estlab-cli's reports: strings as UTF-8 with quotes, backslashes,
-// control characters and DEL escaped, numbers in their shortest form that
-// reads back to the same value (or at a number of significant digits), with
-// a decimal point whatever the locale; on one line, or laid out one element
-// a line as the companion prints its reports. What the reader reads, the
-// writer writes back so that it reads the same (tests/fuzz, fuzz_json).
+// The writer (JsonWriter, and the Append… functions it writes with, which
+// the bench's answers and the teacher's reports use too) writes the
+// journal's lines and estlab-cli's reports: strings as UTF-8 with quotes,
+// backslashes, control characters and DEL escaped, numbers in their
+// shortest form that reads back to the same value (or at a number of
+// significant digits), with a decimal point whatever the locale; on one
+// line, or laid out one element a line as the companion prints its
+// reports. What the reader reads, the writer writes back so that it reads
+// the same (tests/fuzz, fuzz_json).
 
 #include <array>
 #include <charconv>
