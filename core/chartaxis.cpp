@@ -136,17 +136,26 @@ std::vector<int> LabelledPoints(int count, int every, double lo, double hi) {
     return points;
 }
 
-int LabelEvery(double plotWidth, double span, int step, double labelWidth) {
-    if (!(plotWidth > 0) || !(span > 0) || step < 1) return 1;
-    const double perStep = plotWidth * step / span;
+std::vector<int> LabelSpacings(double span, int step) {
+    std::vector<int> spacings;
+    if (!(span > 0) || step < 1) return {1};
     for (long long scale = 1;; scale *= 10) {
         for (long long k : {1, 2, 4, 5}) {
             const long long every = k * scale;
-            if (perStep * static_cast<double>(every) >= labelWidth || static_cast<double>(every * step) >= span) {
-                return static_cast<int>(every);
-            }
+            spacings.push_back(static_cast<int>(every));
+            if (static_cast<double>(every * step) >= span) return spacings;
         }
     }
+}
+
+int LabelEvery(double plotWidth, double span, int step, double labelWidth) {
+    if (!(plotWidth > 0) || !(span > 0) || step < 1) return 1;
+    const double perStep = plotWidth * step / span;
+    const std::vector<int> spacings = LabelSpacings(span, step);
+    for (int every : spacings) {
+        if (perStep * every >= labelWidth) return every;
+    }
+    return spacings.back();
 }
 
 int ZoomedLabelStep(double span, int labelStep) {

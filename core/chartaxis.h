@@ -95,6 +95,9 @@ std::vector<int> LabelledPoints(int count, int every, double lo, double hi);
 // `plotWidth` pixels wide over a span of `span` points: the smallest of 1,
 // 2, 4, 5, 10, 20, 40, 50, ... that has room, or that leaves a single label.
 int LabelEvery(double plotWidth, double span, int step, double labelWidth);
+// The spacings LabelEvery chooses among for a span and step, from 1 to the
+// first that leaves a single label: 1, 2, 4, 5, 10, 20, 40, 50, ...
+std::vector<int> LabelSpacings(double span, int step);
 
 // Closer in on a labelled axis, labels come closer together: every 1, 2 or
 // 5 times a power of ten points that divides the drawing's own step, once

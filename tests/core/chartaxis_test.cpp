@@ -149,6 +149,8 @@ TEST(ChartAxisTest, LabelsAreThinnedOutUntilTheyFit) {
         EXPECT_EQ(LabelEvery(c.plotWidth, c.span, c.step, c.labelWidth), c.every)
             << c.plotWidth << " px, " << c.span << " points, step " << c.step << ", labels " << c.labelWidth;
     }
+    EXPECT_EQ(LabelSpacings(1000, 10), (std::vector<int>{1, 2, 4, 5, 10, 20, 40, 50, 100}));
+    EXPECT_EQ(LabelSpacings(30, 10), (std::vector<int>{1, 2, 4}));
     // The labelled points of a thinned axis, from the first, inside the view.
     EXPECT_EQ(LabelledPoints(100, 20, 0.5, 100.5), (std::vector<int>{0, 20, 40, 60, 80}));
     EXPECT_EQ(LabelledPoints(100, 5, 12, 31), (std::vector<int>{15, 20, 25, 30}));

@@ -19,6 +19,7 @@
 
 #include "core/benchlayout.h"
 #include "core/benchmodel.h"
+#include "core/chartaxis.h"
 #include "core/coveragepicture.h"
 #include "core/journalfile.h"
 #include "core/jsonline.h"
@@ -140,6 +141,26 @@ void expectChart(const Json& c, const ChartContent& ref) {
     EXPECT_EQ(c["step"].as<int>(), ref.step);
     EXPECT_EQ(c["halfStep"].as<float>(), ref.halfStep);
     EXPECT_EQ(c["markers"].flag, ref.look.markers);
+    // The axes as the desktop draws them (core/chartaxis.h): the page takes
+    // its ticks and their texts from here.
+    const ValueAxis y = ChartValueAxis(ref);
+    const std::vector<double> ticks = AxisTicks(y);
+    EXPECT_EQ(c["axes"]["y"]["lo"].as<double>(), y.lo);
+    EXPECT_EQ(c["axes"]["y"]["hi"].as<double>(), y.hi);
+    ASSERT_EQ(c["axes"]["y"]["ticks"].size(), ticks.size());
+    ASSERT_EQ(c["axes"]["y"]["labels"].size(), ticks.size());
+    for (std::size_t i = 0; i < ticks.size(); ++i) {
+        EXPECT_EQ(c["axes"]["y"]["ticks"][i].as<double>(), ticks[i]);
+        EXPECT_EQ(c["axes"]["y"]["labels"][i].text, AxisLabelText(ticks[i], y.form));
+    }
+    const HorizontalAxis x = ChartHorizontalAxis(ref);
+    EXPECT_EQ(c["axes"]["x"]["lo"].as<double>(), x.lo);
+    EXPECT_EQ(c["axes"]["x"]["hi"].as<double>(), x.hi);
+    EXPECT_EQ(c["axes"]["x"]["step"].as<int>(), x.step);
+    EXPECT_EQ(c["axes"]["x"]["minor"].flag, x.minorTicks);
+    std::vector<int> spacings;
+    for (const Json& e : c["axes"]["x"]["spacings"].items) spacings.push_back(e.as<int>());
+    EXPECT_EQ(spacings, LabelSpacings(x.hi - x.lo, x.step));
 }
 
 std::vector<std::string> texts(const Json& messages) {

@@ -20,6 +20,7 @@
 #include "core/numtext.h"
 #include "core/reportcontent.h"
 #include "core/session.h"
+#include "web/api/chartaxesjson.h"
 
 namespace estlab {
 
@@ -206,6 +207,8 @@ void appendChart(std::string& out, const ChartContent& c) {
     number(out, "step", c.step);
     number(out, "halfStep", c.halfStep);
     boolean(out, "markers", c.look.markers);
+    key(out, "axes");
+    AppendChartAxesJson(out, c);
     out += '}';
 }
 

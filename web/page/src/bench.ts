@@ -118,6 +118,13 @@ export interface ChartData {
   step: number;
   halfStep: number;
   markers: boolean;
+  axes: ChartAxesData;
+}
+
+// The chart's axes as the desktop draws them (web/api/chartaxesjson.h).
+export interface ChartAxesData {
+  x: { lo: number; hi: number; step: number; minor: boolean; spacings: number[] };
+  y: { lo: number; hi: number; ticks: number[]; labels: string[] };
 }
 
 export interface BenchView {
