@@ -87,6 +87,19 @@ inline constexpr Rgb FocusColour{0, 0, 0};          // the keyboard focus frame
 // The four instruments' captions take the toolkit's button-text colour;
 // the analyzer's small panels have TextColour.
 
+// A colour a control takes beyond those of its kind: a label's text, or a
+// list's field.
+enum class ColourRole { Text, Field };
+struct ControlColour {
+    const char* control;  // the object name
+    ColourRole role;
+    Rgb colour;
+};
+inline constexpr ControlColour ControlColours[] = {
+    {"Label19", ColourRole::Text, DarkBlueTextColour},
+    {"ComN", ColourRole::Field, NListBaseColour},
+};
+
 // The 16-colour palette's colours the coverage picture uses.
 constexpr Rgb PaletteRgb(PaletteColour c) {
     switch (c) {

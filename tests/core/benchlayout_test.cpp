@@ -85,5 +85,21 @@ TEST(ControlCaptions, EveryListAndShownReadOutHasALabelOfTheLayout) {
     }
 }
 
+// Each colour of its own belongs to a control of the table that can show
+// it: a label's text, a list's field.
+TEST(ControlColours, NameControlsOfTheKindTheirRoleFits) {
+    for (const ControlColour& own : ControlColours) {
+        int found = 0;
+        for (const LayoutContainer& container : BenchContainers) {
+            for (const LayoutControl& c : container.controls) {
+                if (std::string_view(own.control) != c.name) continue;
+                ++found;
+                EXPECT_EQ(c.kind, own.role == ColourRole::Text ? ControlKind::Label : ControlKind::Combo) << own.control;
+            }
+        }
+        EXPECT_EQ(found, 1) << own.control;
+    }
+}
+
 }  // namespace
 }  // namespace estlab

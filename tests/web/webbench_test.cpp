@@ -908,6 +908,16 @@ TEST(WebBenchLayout, CarriesTheCaptionsTheHiddenReadOutAndTheReadingOrder) {
     }
     EXPECT_EQ(captions["ComBeta"], "Label5");
     EXPECT_EQ(captions["FRM1Label4"], "FRM1Label8");
+    // The colours of the controls that have their own.
+    std::map<std::string, std::vector<int>> textColours, fieldColours;
+    for (const Json& container : layout["containers"].items) {
+        for (const Json& c : container["controls"].items) {
+            if (c.has("textColour")) textColours[c["name"].text] = c["textColour"].numbers<int>();
+            if (c.has("fieldColour")) fieldColours[c["name"].text] = c["fieldColour"].numbers<int>();
+        }
+    }
+    EXPECT_EQ(textColours, (std::map<std::string, std::vector<int>>{{"Label19", {0, 0, 64}}}));
+    EXPECT_EQ(fieldColours, (std::map<std::string, std::vector<int>>{{"ComN", {255, 255, 255}}}));
 }
 
 // The page fills each list's drop-down from the layout: every item chosen

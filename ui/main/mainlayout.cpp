@@ -50,7 +50,6 @@ const QColor kBackground = layoutColour(WindowColour);
 const QColor kText = layoutColour(TextColour);
 const QColor kPanel = layoutColour(PanelColour);
 const QColor kScreen = layoutColour(ScreenColour);
-const QColor kDarkBlueText = layoutColour(DarkBlueTextColour);
 const QColor kLine = layoutColour(LineColour);
 const QColor kReadOut = layoutColour(ReadOutColour);
 
@@ -535,10 +534,16 @@ MainControls BuildMainLayout(QMainWindow& window) {
     c.averageButton = find<QPushButton>(root, "StartCommand");
     c.exitButton = find<QPushButton>(root, "ExitCommand");
 
-    setColours(find<QLabel>(root, "Label19"), kPanel, kDarkBlueText);
-    QPalette white;
-    white.setColor(QPalette::Base, layoutColour(NListBaseColour));
-    c.nList->setPalette(white);
+    // The controls whose colours differ from their kind's (core/benchlayout.h).
+    for (const ControlColour& own : ControlColours) {
+        if (own.role == ColourRole::Text) {
+            setColours(find<QLabel>(root, own.control), kPanel, layoutColour(own.colour));
+        } else {
+            QPalette field;
+            field.setColor(QPalette::Base, layoutColour(own.colour));
+            find<QWidget>(root, own.control)->setPalette(field);
+        }
+    }
 
     c.displayGroup = new QButtonGroup(&window);
     c.displayGroup->setObjectName(QStringLiteral("displayGroup"));

@@ -870,6 +870,11 @@ std::string WebBench::layout() {
                 out += "null";
             }
             if (const char* caption = CaptionLabelOf(c.name)) text(out, "caption", caption);
+            for (const ControlColour& own : ControlColours) {
+                if (std::string_view(own.control) == c.name) {
+                    rgb(out, own.role == ColourRole::Text ? "textColour" : "fieldColour", own.colour);
+                }
+            }
             if (c.kind == ControlKind::Combo) {
                 key(out, "items");
                 out += '[';

@@ -85,6 +85,9 @@ export interface LayoutControl {
   items?: string[];
   // The label that captions a list or read-out (its object name).
   caption?: string;
+  // A colour beyond the kind's: a label's text, a list's field.
+  textColour?: Rgb;
+  fieldColour?: Rgb;
 }
 
 export interface LayoutMenuItem {

@@ -106,8 +106,8 @@ export function buildBench(layout: Layout, parent: HTMLElement): BuiltBench {
       placed.push({ box, c });
       // The first control listed lies above the others.
       box.style.zIndex = String(count - index);
-      if (c.name === "Label19") box.style.color = css(colours.darkBlueText);
-      if (c.name === "ComN") (built.controls.get(c.name) as HTMLElement).style.background = css(colours.nListBase);
+      if (c.textColour) box.style.color = css(c.textColour);
+      if (c.fieldColour) (built.controls.get(c.name) as HTMLElement).style.background = css(c.fieldColour);
       holder.append(box);
       if (c.kind === "panel" || c.kind === "frame") boxes.set(c.name, box);
     }
