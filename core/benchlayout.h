@@ -250,6 +250,26 @@ constexpr const char* CaptionLabelOf(std::string_view control) {
     return nullptr;
 }
 
+// The small panel of the analyzer whose caption describes a display option
+// in it («Исходного» of «Спектры сигналов»); the options under the screen
+// and in the frame without a caption have none.
+struct OptionPanel {
+    const char* option;
+    const char* panel;
+};
+inline constexpr OptionPanel OptionPanels[] = {
+    {"OptSignal", "SSPanel4"},     {"OptSigYsr", "SSPanel4"},  {"OptSpectr", "SSPanel3"},
+    {"OptSpecSR", "SSPanel3"},     {"OptGistoGR", "SSPanGistogr"}, {"OptGisExp", "SSPanGistogr"},
+    {"Option1", "SSPanGistogr"},   {"Option2", "SSPanGistogr"},
+};
+// The panel of a display option, nullptr if it has none.
+constexpr const char* OptionPanelOf(std::string_view option) {
+    for (const OptionPanel& p : OptionPanels) {
+        if (option == p.option) return p.panel;
+    }
+    return nullptr;
+}
+
 // The read-out of the true mean, which lies hidden under the analyzer's
 // screen for the teacher: no screen reader, search or selection may reach
 // its number.

@@ -914,6 +914,12 @@ TEST(WebBenchLayout, CarriesTheCaptionsTheHiddenReadOutAndTheReadingOrder) {
         for (const Json& c : container["controls"].items) {
             if (c.has("textColour")) textColours[c["name"].text] = c["textColour"].numbers<int>();
             if (c.has("fieldColour")) fieldColours[c["name"].text] = c["fieldColour"].numbers<int>();
+            // A display option's small panel, as the table pairs them.
+            const char* panel = OptionPanelOf(c["name"].text);
+            EXPECT_EQ(c.has("panel"), panel != nullptr) << c["name"].text;
+            if (panel) {
+                EXPECT_EQ(c["panel"].text, panel);
+            }
         }
     }
     EXPECT_EQ(textColours, (std::map<std::string, std::vector<int>>{{"Label19", {0, 0, 64}}}));

@@ -389,12 +389,10 @@ void nameControls(QWidget* root, const MainControls& c) {
     // A panel by its caption (the toolkit would name a panel inside another
     // by the outer one's caption).
     for (QGroupBox* panel : root->findChildren<QGroupBox*>()) panel->setAccessibleName(spokenCaption(panel->title()));
-    const QWidget* analyzer = find<QWidget>(root, "SSPanAnalis");
+    // A display option is described by its small panel (core/benchlayout.h).
     for (QRadioButton* option : c.options()) {
-        for (const QGroupBox* panel : analyzer->findChildren<QGroupBox*>(Qt::FindDirectChildrenOnly)) {
-            if (panel->geometry().contains(option->geometry().center())) {
-                option->setAccessibleDescription(spokenCaption(panel->title()));
-            }
+        if (const char* panel = OptionPanelOf(option->objectName().toStdString())) {
+            option->setAccessibleDescription(spokenCaption(find<QGroupBox>(root, panel)->title()));
         }
     }
     c.analyzerScreen->setAccessibleName(QStringLiteral("Экран анализатора"));

@@ -870,6 +870,7 @@ std::string WebBench::layout() {
                 out += "null";
             }
             if (const char* caption = CaptionLabelOf(c.name)) text(out, "caption", caption);
+            if (const char* panel = OptionPanelOf(c.name)) text(out, "panel", panel);
             for (const ControlColour& own : ControlColours) {
                 if (std::string_view(own.control) == c.name) {
                     rgb(out, own.role == ColourRole::Text ? "textColour" : "fieldColour", own.colour);

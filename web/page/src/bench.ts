@@ -85,6 +85,8 @@ export interface LayoutControl {
   items?: string[];
   // The label that captions a list or read-out (its object name).
   caption?: string;
+  // The small panel whose caption describes a display option.
+  panel?: string;
   // A colour beyond the kind's: a label's text, a list's field.
   textColour?: Rgb;
   fieldColour?: Rgb;
