@@ -217,7 +217,7 @@ protected:
         expectAnswer(a, action(ref.model), ref);
     }
 
-    // The coverage window drawn on W x H twips both ways (GistoGR::DrawCoverage).
+    // The coverage window drawn on W x H twips both ways (GistoGR::drawCoverage).
     void drawBoth(double W, double H) {
         SCOPED_TRACE("coverage " + std::to_string(W) + " x " + std::to_string(H));
         std::string request = "{\"width\":";
@@ -239,7 +239,7 @@ protected:
         EXPECT_EQ(commandsOf(a["drawing"]), rec.commands);
     }
 
-    // A key in the coverage window both ways (GistoGR::StepCursor).
+    // A key in the coverage window both ways (GistoGR::stepCursor).
     void keyBoth(const char* key, CursorStep step) {
         SCOPED_TRACE(key);
         const Json a = call(web.coverageKey(std::string("{\"key\":\"") + key + "\"}"));

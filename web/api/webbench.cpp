@@ -378,7 +378,7 @@ void WebBench::appendView(std::string& out) const {
 std::string WebBench::answerJson(const BenchAnswer& answer, std::string_view message, bool keptChart) {
     std::vector<std::string> messages = messageTexts(answer);
     if (!message.empty()) messages.emplace_back(message);
-    // The chart window draws as the desktop's does (GrForm::DrawGraph): the
+    // The chart window draws as the desktop's does (GrForm::drawGraph): the
     // chart as the bench hands it, its points per set then written on the
     // bench; a chart that cannot be worked out shows the drawing message.
     std::optional<ChartContent> chart;
