@@ -117,8 +117,7 @@ static_assert(AveragedLength % SumTile == 0);
 // for j = 0, 1, ... in that order, as 32-bit floats. A tile of sums is held
 // in registers while j runs; a tile whose samples wrap round the ring end is
 // first gathered into a small array. x must hold entries 0..28672.
-ESTLAB_VECTOR_CLONES
-void slidingSums(const float* x, std::int32_t N, std::int64_t step, float* sums) {
+ESTLAB_VECTOR_BODY void slidingSumsBody(const float* x, std::int32_t N, std::int64_t step, float* sums) {
     const std::int64_t stepInRing = step % RingLength;
     for (std::int32_t i0 = 0; i0 < AveragedLength; i0 += SumTile) {
         float acc[SumTile] = {};
@@ -136,6 +135,7 @@ void slidingSums(const float* x, std::int32_t N, std::int64_t step, float* sums)
         std::copy(acc, acc + SumTile, sums + i0);
     }
 }
+ESTLAB_VECTOR_CLONES(slidingSums, (const float* x, std::int32_t N, std::int64_t step, float* sums), (x, N, step, sums))
 
 // Sliding mean of N samples taken s apart: value i sums X[ring(i + j*s)].
 // The 7168 sums are independent chains, so they are advanced side by side;
@@ -192,23 +192,23 @@ bool realizationsInRange(std::int64_t p, std::int32_t M, std::int32_t N, std::in
 // and rounds to 32 bits; j + 1 <= 30721 is exact as a 32-bit float, and a
 // quotient of two 32-bit floats rounded through 64 bits is the one a 32-bit
 // division gives (as for the sums above), at twice the width per register.
-ESTLAB_VECTOR_CLONES
-void runningMeans(float* values, std::int32_t M, std::int32_t N) {
+ESTLAB_VECTOR_BODY void runningMeansBody(float* values, std::int32_t M, std::int32_t N) {
     for (std::int32_t r = 0; r < M; ++r) {
         float* v = values + static_cast<std::int64_t>(r) * N;
         for (std::int32_t j = 0; j < N; ++j) v[j] = v[j] / static_cast<float>(j + 1);
     }
 }
+ESTLAB_VECTOR_CLONES(runningMeans, (float* values, std::int32_t M, std::int32_t N), (values, M, N))
 
 // The bin of each sample in the distribution estimate, b <= x + 50 - T < b + 1
 // for b = 0..99, or 100 for a sample outside them.
-ESTLAB_VECTOR_CLONES
-void binsOf(const float* xs, std::int64_t count, double T, std::int32_t* bins) {
+ESTLAB_VECTOR_BODY void binsOfBody(const float* xs, std::int64_t count, double T, std::int32_t* bins) {
     for (std::int64_t m = 0; m < count; ++m) {
         const double b = std::floor(static_cast<double>(xs[m]) + 50.0 - T);
         bins[m] = static_cast<std::int32_t>(((b >= 0) & (b <= 99)) ? b : 100.0);
     }
 }
+ESTLAB_VECTOR_CLONES(binsOf, (const float* xs, std::int64_t count, double T, std::int32_t* bins), (xs, count, T, bins))
 
 // The realizations of a run whose indices are all in range
 // (realizationsInRange): their samples in order, each realization's running
