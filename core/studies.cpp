@@ -366,25 +366,49 @@ float realizationMeans(const ExperimentState& st, std::int32_t p, std::int32_t M
             }
         }
 #endif
-        while (r < M) {
-            const int width = std::min<std::int32_t>(Width, M - r);
+        // The other realizations, eight at a time, taken in the order of
+        // where they start in the ring rather than one after another: eight
+        // that start close together stride through the same cache lines one
+        // after another, where eight consecutive ones would each bring in
+        // lines of their own (every sample a line of its own at the larger
+        // steps). Each total is the same whichever realizations it is summed
+        // beside; the means are added in the realizations' order.
+        struct Strided {
+            std::int64_t first[ShortBuffer];
+            std::int32_t order[ShortBuffer];
+            float total[ShortBuffer];
+        };
+        static thread_local Strided strided;
+        means.requireRange(0, M);
+        const std::int32_t rest = M - r;
+        for (std::int32_t k = 0; k < rest; ++k) {
+            const std::int64_t q = start + tau;
+            strided.first[k] = q;
+            start = ringIndex(q + static_cast<std::int64_t>(n) * s);
+            if (n == 0) start = q;
+        }
+        // A counting sort by 64-sample stretch of the starts (0 .. 2 x 28672).
+        constexpr int Stretches = 2 * RingLength / 64 + 1;
+        static thread_local std::int32_t bucket[Stretches + 1];
+        std::fill(bucket, bucket + Stretches + 1, 0);
+        for (std::int32_t k = 0; k < rest; ++k) ++bucket[strided.first[k] / 64 + 1];
+        for (int b = 0; b < Stretches; ++b) bucket[b + 1] += bucket[b];
+        for (std::int32_t k = 0; k < rest; ++k) strided.order[bucket[strided.first[k] / 64]++] = k;
+        std::int32_t k = 0;
+        for (; rest - k >= Width; k += Width) {
             std::int64_t q[Width];
             float total[Width];
-            for (int l = 0; l < width; ++l) {
-                q[l] = start + tau;
-                start = ringIndex(q[l] + static_cast<std::int64_t>(n) * s);
-                if (n == 0) start = q[l];
-            }
-            if (width == Width) {
-                stridedTotals<Width>(X.data(), q, n, s, total);
-            } else {
-                for (int l = 0; l < width; ++l) stridedTotals<1>(X.data(), q + l, n, s, total + l);
-            }
-            for (int l = 0; l < width; ++l) {
-                means[r + l] = toFloat32(divide(total[l], n));
-                sum = sum + means[r + l];
-            }
-            r += width;
+            for (int l = 0; l < Width; ++l) q[l] = strided.first[strided.order[k + l]];
+            stridedTotals<Width>(X.data(), q, n, s, total);
+            for (int l = 0; l < Width; ++l) strided.total[strided.order[k + l]] = total[l];
+        }
+        for (; k < rest; ++k) {
+            const std::int32_t o = strided.order[k];
+            stridedTotals<1>(X.data(), &strided.first[o], n, s, &strided.total[o]);
+        }
+        for (std::int32_t l = 0; l < rest; ++l) {
+            means[r + l] = toFloat32(divide(strided.total[l], n));
+            sum = sum + means[r + l];
         }
         return sum;
     }
