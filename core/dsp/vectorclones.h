@@ -10,7 +10,10 @@
 //   ESTLAB_VECTOR_BODY void scaleBody(float* v, int n) { ... }
 //   ESTLAB_VECTOR_CLONES(scale, (float* v, int n), (v, n))
 //
-// which defines `void scale(float* v, int n)`. Configuring with
+// which defines `void scale(float* v, int n)`. A loop that wants each
+// path's own shape (a tile of sums that fits its registers) gives three
+// bodies, scaleAvx512Body, scaleAvx2Body and scaleBody, to
+// ESTLAB_VECTOR_VERSIONS(scale, (float* v, int n), (v, n)). Configuring with
 // ESTLAB_VECTOR_CLONES=OFF keeps the baseline only. Windows builds keep it
 // too: GCC there does not align the stack for the wider registers.
 
@@ -26,22 +29,32 @@
 #define ESTLAB_VECTOR_BODY __attribute__((always_inline)) inline
 
 #if ESTLAB_SIMD_PATHS
-#define ESTLAB_VECTOR_CLONES(name, params, args)                                        \
-    __attribute__((target("avx512f"))) void name##Avx512 params { name##Body args; } \
-    __attribute__((target("avx2"))) void name##Avx2 params { name##Body args; }      \
-    void name params {                                                                \
-        switch (::estlab::ActiveSimdPath()) {                                         \
-        case ::estlab::SimdPath::Avx512:                                              \
-            name##Avx512 args;                                                        \
-            return;                                                                   \
-        case ::estlab::SimdPath::Avx2:                                                \
-            name##Avx2 args;                                                          \
-            return;                                                                   \
-        default:                                                                      \
-            name##Body args;                                                          \
-        }                                                                             \
+#define ESTLAB_VECTOR_VERSIONS(name, params, args)                                          \
+    __attribute__((target("avx512f"))) void name##Avx512 params { name##Avx512Body args; } \
+    __attribute__((target("avx2"))) void name##Avx2 params { name##Avx2Body args; }        \
+    void name params {                                                                      \
+        switch (::estlab::ActiveSimdPath()) {                                               \
+        case ::estlab::SimdPath::Avx512:                                                    \
+            name##Avx512 args;                                                              \
+            return;                                                                         \
+        case ::estlab::SimdPath::Avx2:                                                      \
+            name##Avx2 args;                                                                \
+            return;                                                                         \
+        default:                                                                            \
+            name##Body args;                                                                \
+        }                                                                                   \
     }
 #else
-#define ESTLAB_VECTOR_CLONES(name, params, args) \
+#define ESTLAB_VECTOR_VERSIONS(name, params, args) \
     void name params { name##Body args; }
+#endif
+
+// One body for every path.
+#if ESTLAB_SIMD_PATHS
+#define ESTLAB_VECTOR_CLONES(name, params, args)                         \
+    ESTLAB_VECTOR_BODY void name##Avx512Body params { name##Body args; } \
+    ESTLAB_VECTOR_BODY void name##Avx2Body params { name##Body args; }   \
+    ESTLAB_VECTOR_VERSIONS(name, params, args)
+#else
+#define ESTLAB_VECTOR_CLONES(name, params, args) ESTLAB_VECTOR_VERSIONS(name, params, args)
 #endif
