@@ -4,7 +4,10 @@
 // cache into eight independent register sums, one value per addition
 // (scalar), or 4, 8 or 16 (the baseline's SSE2, AVX2, AVX-512). The
 // program's loops read every operand they add, so this is the rate they
-// could reach at best. Reported as the counter "additions_per_s".
+// could reach at best. Reported as the counter "additions_per_s". The
+// "Unaligned" ones read their operands one value past a 64-byte line start,
+// as a sliding sum does at most of its offsets: each wide load then takes
+// two cache lines.
 #include <benchmark/benchmark.h>
 
 #include <immintrin.h>
@@ -73,13 +76,16 @@ __attribute__((target("avx512f"), noinline)) float avx512Sums(const float* x) {
 }
 #pragma GCC diagnostic pop
 
-void peak(benchmark::State& bs, float (*sums)(const float*), bool runs) {
+void peak(benchmark::State& bs, float (*sums)(const float*), bool runs, int offset = 0) {
     if (!runs) {
         bs.SkipWithError("this processor does not run the path");
         return;
     }
-    std::vector<float> x(kValues, 1.0f / 1024);
-    for (auto _ : bs) benchmark::DoNotOptimize(sums(x.data()));
+    std::vector<float> storage(kValues + 16 + 1, 1.0f / 1024);
+    // The first 64-byte boundary in the storage, then the offset.
+    const auto address = reinterpret_cast<std::uintptr_t>(storage.data());
+    const float* x = storage.data() + ((64 - address % 64) % 64) / sizeof(float) + offset;
+    for (auto _ : bs) benchmark::DoNotOptimize(sums(x));
     bs.counters["additions_per_s"] =
         benchmark::Counter(static_cast<double>(kValues) * kRounds, benchmark::Counter::kIsIterationInvariantRate);
 }
@@ -88,6 +94,11 @@ void BM_PeakAdditionsScalar(benchmark::State& bs) { peak(bs, scalarSums, true); 
 void BM_PeakAdditionsBaseline(benchmark::State& bs) { peak(bs, sseSums, true); }
 void BM_PeakAdditionsAvx2(benchmark::State& bs) { peak(bs, avx2Sums, SimdPathRuns(SimdPath::Avx2)); }
 void BM_PeakAdditionsAvx512(benchmark::State& bs) { peak(bs, avx512Sums, SimdPathRuns(SimdPath::Avx512)); }
+void BM_PeakAdditionsBaselineUnaligned(benchmark::State& bs) { peak(bs, sseSums, true, 1); }
+void BM_PeakAdditionsAvx2Unaligned(benchmark::State& bs) { peak(bs, avx2Sums, SimdPathRuns(SimdPath::Avx2), 1); }
+void BM_PeakAdditionsAvx512Unaligned(benchmark::State& bs) {
+    peak(bs, avx512Sums, SimdPathRuns(SimdPath::Avx512), 1);
+}
 
 }  // namespace
 
@@ -95,3 +106,6 @@ BENCHMARK(BM_PeakAdditionsScalar)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PeakAdditionsBaseline)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PeakAdditionsAvx2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PeakAdditionsAvx512)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PeakAdditionsBaselineUnaligned)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PeakAdditionsAvx2Unaligned)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PeakAdditionsAvx512Unaligned)->Unit(benchmark::kMicrosecond);

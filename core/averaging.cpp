@@ -129,12 +129,14 @@ ESTLAB_VECTOR_BODY void slidingSumsOf(const float* x, std::int32_t N, std::int64
         std::copy(acc, acc + SumTile, sums + i0);
     }
 }
+#if ESTLAB_SIMD_PATHS
 ESTLAB_VECTOR_BODY void slidingSumsAvx512Body(const float* x, std::int32_t N, std::int64_t step, float* sums) {
     slidingSumsOf<128>(x, N, step, sums);
 }
 ESTLAB_VECTOR_BODY void slidingSumsAvx2Body(const float* x, std::int32_t N, std::int64_t step, float* sums) {
     slidingSumsOf<64>(x, N, step, sums);
 }
+#endif
 ESTLAB_VECTOR_BODY void slidingSumsBody(const float* x, std::int32_t N, std::int64_t step, float* sums) {
     slidingSumsOf<32>(x, N, step, sums);
 }
