@@ -122,7 +122,7 @@ QString GrForm::exportCsv() const {
     return QString::fromStdString(host_.session().chartCsvText(date.toStdString()).value_or(std::string()));
 }
 
-void GrForm::DrawGraph() {
+void GrForm::drawGraph() {
     // A failure message spins events; a drawing asked for meanwhile would
     // only fail again behind it.
     if (drawing_) return;
@@ -152,8 +152,8 @@ void GrForm::layoutChart() {
 
     // ">" in the chart's top-right corner.
     const double buttonTop = toTwips(graph_->y()) + 10.0;
-    const double buttonLeft = toTwips(graph_->x()) + toTwips(graph_->width()) - toTwips(Command1()->width()) - 30.0;
-    Command1()->move(toPixels(buttonLeft), toPixels(buttonTop));
+    const double buttonLeft = toTwips(graph_->x()) + toTwips(graph_->width()) - toTwips(placeButton()->width()) - 30.0;
+    placeButton()->move(toPixels(buttonLeft), toPixels(buttonTop));
 }
 
 bool GrForm::renderChart() {

@@ -35,9 +35,9 @@ public:
     // hands it to Graph1 and shows the points per set in the host's Label14
     // (0 when the window is minimised and nothing is drawn). A chart that
     // cannot be worked out leaves Graph1 empty and shows its message.
-    void DrawGraph();
+    void drawGraph();
 
-    ChartAdapter* Graph1() const { return graph_; }
+    ChartAdapter* chartAdapter() const { return graph_; }
 
     // The right-click menu (contextMenu()) of the chart: copy, save and
     // export the chart, reset the zoom, grid on or off and, on the spread
@@ -53,7 +53,7 @@ public:
     std::optional<std::vector<float>> theoryCurve(int points, QString& why) const;
 
 protected:
-    void draw() override { DrawGraph(); }
+    void draw() override { drawGraph(); }
     void redraw() override { renderChart(); }
     void resizeEvent(QResizeEvent* event) override;
 

@@ -22,6 +22,7 @@
 #include "core/numtext.h"
 #include "core/reportcontent.h"
 #include "core/session.h"
+#include "web/api/chartaxesjson.h"
 
 namespace estlab {
 
@@ -153,6 +154,8 @@ void appendChart(std::string& out, const ChartContent& c) {
     number(out, "step", c.step);
     number(out, "halfStep", c.halfStep);
     boolean(out, "markers", c.look.markers);
+    key(out, "axes");
+    AppendChartAxesJson(out, c);
     out += '}';
 }
 
@@ -322,7 +325,7 @@ void WebBench::appendView(std::string& out) const {
 std::string WebBench::answerJson(const BenchAnswer& answer, std::string_view message, bool keptChart) {
     std::vector<std::string> messages = messageTexts(answer);
     if (!message.empty()) messages.emplace_back(message);
-    // The chart window draws as the desktop's does (GrForm::DrawGraph): the
+    // The chart window draws as the desktop's does (GrForm::drawGraph): the
     // chart as the bench hands it, its points per set then written on the
     // bench; a chart that cannot be worked out shows the drawing message.
     std::optional<ChartContent> chart;
@@ -832,6 +835,12 @@ std::string WebBench::layout() {
                 out += "null";
             }
             if (const char* caption = CaptionLabelOf(c.name)) text(out, "caption", caption);
+            if (const char* panel = OptionPanelOf(c.name)) text(out, "panel", panel);
+            for (const ControlColour& own : ControlColours) {
+                if (std::string_view(own.control) == c.name) {
+                    rgb(out, own.role == ColourRole::Text ? "textColour" : "fieldColour", own.colour);
+                }
+            }
             if (c.kind == ControlKind::Combo) {
                 key(out, "items");
                 out += '[';

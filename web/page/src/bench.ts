@@ -85,6 +85,11 @@ export interface LayoutControl {
   items?: string[];
   // The label that captions a list or read-out (its object name).
   caption?: string;
+  // The small panel whose caption describes a display option.
+  panel?: string;
+  // A colour beyond the kind's: a label's text, a list's field.
+  textColour?: Rgb;
+  fieldColour?: Rgb;
 }
 
 export interface LayoutMenuItem {
@@ -130,6 +135,13 @@ export interface ChartData {
   step: number;
   halfStep: number;
   markers: boolean;
+  axes: ChartAxesData;
+}
+
+// The chart's axes as the desktop draws them (web/api/chartaxesjson.h).
+export interface ChartAxesData {
+  x: { lo: number; hi: number; step: number; minor: boolean; spacings: number[] };
+  y: { lo: number; hi: number; ticks: number[]; labels: string[] };
 }
 
 export interface BenchView {
