@@ -555,6 +555,8 @@ void BenchModel::moveCoverageCursor(CursorMove move) {
     journal_.entries[record(entryOf(JournalAction::Cursor))].cursor = move;
 }
 
+void BenchModel::theorySwitched(bool on) { journal_.entries[record(entryOf(JournalAction::Theory))].theoryOn = on; }
+
 void BenchModel::showWindowReadout(WindowReadout readout, const std::string& text) {
     view_.readouts[index(ReadoutOf(readout))] = text;
     // Kept with the action it followed: the window drew after it.

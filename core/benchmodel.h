@@ -132,6 +132,9 @@ public:
     // The coverage picture's cursor moved (the window moves it and writes
     // its read-outs): an arrow key, or the picture drawn anew.
     void moveCoverageCursor(CursorMove move);
+    // The chart window's theory curve turned on or off (whether it can be
+    // is the bench session's rule): journaled, nothing else changes.
+    void theorySwitched(bool on);
     // A result window wrote a read-out on the bench.
     void showWindowReadout(WindowReadout readout, const std::string& text);
     // The chart the chart window draws for the current display, worked out

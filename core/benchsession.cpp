@@ -270,13 +270,19 @@ std::optional<std::string> BenchSession::chartCsvText(std::string_view date) con
 
 std::string BenchSession::switchTheory() {
     if (theoryShown_) {
-        theoryShown_ = false;
+        showTheory(false);
         return {};
     }
     TheoryCurve theory = theoryCurve(chart_ ? chart_->pointsPerSet : 0);
     if (!theory.refusal.empty()) return std::move(theory.refusal);
-    theoryShown_ = true;
+    showTheory(true);
     return {};
+}
+
+void BenchSession::showTheory(bool on) {
+    if (on == theoryShown_) return;
+    theoryShown_ = on;
+    model_->theorySwitched(on);
 }
 
 void BenchSession::drawCoverage(double W, double H, CoverageSurface& out) {

@@ -145,12 +145,13 @@ public:
     // only; it is off when the chart window opens.
     bool theoryOffered() const { return chartDrawn_ == ModeSko; }
     bool theoryShown() const { return theoryShown_; }
-    // Turns the theory curve on or off: the message when it cannot be
-    // turned on (then it stays off), else empty.
+    // Turns the theory curve on or off (journaled): the message when it
+    // cannot be turned on (then it stays off and nothing is journaled),
+    // else empty.
     std::string switchTheory();
     // On or off as the window's check mark says, once the window has found
-    // that the curve can be drawn.
-    void showTheory(bool on) { theoryShown_ = on; }
+    // that the curve can be drawn; a change is journaled.
+    void showTheory(bool on);
     // The theory curve for the points of the chart shown now.
     TheoryCurve theoryCurve(int points) const;
     // «Экспорт данных (CSV)…» of the chart shown (ChartCsvOf, with the byte-

@@ -37,6 +37,7 @@ enum class JournalAction {
     Curves,        // "Несколько графиков" switched
     Reset,         // "Сброс"
     Cursor,        // the coverage picture's cursor moved
+    Theory,        // «Теоретическая кривая» of the chart's menu switched
 };
 
 // How the coverage cursor moved: half a bin left or right (an arrow key), or
@@ -67,6 +68,7 @@ struct JournalEntry {
     DisplayCode display = ModeNone;     // Display
     TaskCode task = TaskNone;           // Task
     CursorMove cursor = CursorMove::Left;  // Cursor
+    bool theoryOn = false;              // Theory: turned on (true) or off
 
     // Study: passes run before it ended (all of them when Done).
     JournalStudyEnd end = JournalStudyEnd::Done;

@@ -42,9 +42,10 @@ constexpr std::array<std::string_view, N> namesOf(const char* const (&names)[N],
 constexpr auto kListNames = namesOf(ListControlNames, std::make_index_sequence<BenchListCount>{});
 constexpr auto kDisplayNames = namesOf(DisplayOptionNames, std::make_index_sequence<13>{});
 constexpr auto kTaskNames = namesOf(TaskItemNames, std::make_index_sequence<3>{});
-constexpr std::array<std::string_view, 13> kActionNames = {"text",    "type",  "choose",  "leave",
+constexpr std::array<std::string_view, 14> kActionNames = {"text",    "type",  "choose",  "leave",
                                                            "generate", "average", "study", "display",
-                                                           "task-menu", "task", "curves", "reset", "cursor"};
+                                                           "task-menu", "task", "curves", "reset", "cursor",
+                                                           "theory"};
 constexpr std::array<std::string_view, 3> kStepNames = {"left", "right", "home"};
 // By WindowReadout: the read-outs' object names.
 constexpr std::array<std::string_view, WindowReadoutCount> kShownNames = {
@@ -75,6 +76,7 @@ enum Field : unsigned {
     FDuring = 1u << 9,  // "nesting" and "beforePass": an action taken between a study's passes
     FStep = 1u << 10,
     FShown = 1u << 11,  // the read-outs the result windows wrote after the action
+    FOn = 1u << 12,     // the theory curve turned on or off
 };
 struct ActionFields {
     unsigned required;
@@ -84,7 +86,7 @@ struct ActionFields {
 // By JournalAction. Only the actions that can end in one of the program's
 // messages have "failed".
 constexpr unsigned kAlways = FDuring | FShown;
-constexpr std::array<ActionFields, 13> kActionFields = {{
+constexpr std::array<ActionFields, 14> kActionFields = {{
     {FList | FText, kAlways, 0},                                  // text
     {FList | FText, FFailed | kAlways, 0},                        // type
     {FList | FText, FFailed | kAlways, 0},                        // choose
@@ -98,6 +100,7 @@ constexpr std::array<ActionFields, 13> kActionFields = {{
     {0, kAlways, 0},                                              // curves
     {0, FFailed | kAlways, 0},                                    // reset
     {FStep, kAlways, 0},                                          // cursor
+    {FOn, kAlways, 0},                                            // theory
 }};
 
 struct FieldName {
@@ -105,7 +108,7 @@ struct FieldName {
     std::string_view name;
 };
 // In the order the writer writes them.
-constexpr std::array<FieldName, 12> kFieldNames = {{
+constexpr std::array<FieldName, 13> kFieldNames = {{
     {FList, "list"},
     {FText, "text"},
     {FDisplay, "display"},
@@ -117,6 +120,7 @@ constexpr std::array<FieldName, 12> kFieldNames = {{
     {FReadouts, "readouts"},
     {FDuring, "nesting"},
     {FStep, "step"},
+    {FOn, "on"},
     {FShown, "shown"},
 }};
 
@@ -290,6 +294,10 @@ void writeEntry(std::string& out, const JournalEntry& e) {
                 w.key(field.name);
                 w.string(kStepNames[static_cast<std::size_t>(e.cursor)]);
                 break;
+            case FOn:
+                w.key(field.name);
+                w.boolean(e.theoryOn);
+                break;
             case FShown: {
                 bool first = true;
                 for (std::size_t r = 0; r < e.shown.size(); ++r) {
@@ -413,6 +421,7 @@ JournalEntry readEntry(const LineReader& r) {
         for (std::string_view d : draws.numbers) e.draws.push_back(r.real<float>("draws", d));
     }
     if (r.find("step")) e.cursor = static_cast<CursorMove>(r.named("step", kStepNames, "cursor step"));
+    if (r.find("on")) e.theoryOn = r.boolean("on");
     if (r.find("shown")) {
         const Json& shown = r.get("shown");
         r.requireKind("shown", shown, Json::Kind::Object, "an object");

@@ -193,6 +193,17 @@ MarkedFile MarkJournal(std::string_view name, std::string_view bytes, const Answ
                 const ProfileStep& s = profile.steps[k];
                 if (s.kind == StepKind::Display && s.display == e.display) doneLines[k].push_back(line);
             }
+        } else if (e.action == JournalAction::Theory && e.theoryOn) {
+            // The replay let it stand: the curve was drawn on the spread
+            // chart, for the chart's last curve.
+            const std::vector<RunParameters> curves = model.experiment().studyCurves();
+            if (curves.empty()) return;
+            for (std::size_t k = 0; k < stepCount; ++k) {
+                const ProfileStep& s = profile.steps[k];
+                if (s.kind == StepKind::Theory && s.display == ModeSko && curveWith(curves.back(), s)) {
+                    doneLines[k].push_back(line);
+                }
+            }
         } else if (e.action == JournalAction::Study && e.end == JournalStudyEnd::Done) {
             const std::vector<RunParameters> shown = model.experiment().studyCurves();
             if (shown.empty()) return;

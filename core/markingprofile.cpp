@@ -17,8 +17,7 @@ namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
-// The lab manual's procedure, step by step. The theory curve is not
-// journaled by the bench, so no step can ask for it.
+// The lab manual's procedure, step by step.
 constexpr std::string_view kDefaultProfile = R"(# The lab manual's procedure (Задания 1–3), marked by default.
 # One step a line: KIND key=value ... | name   (README.md, "Marking profiles")
 
@@ -44,12 +43,14 @@ average tau=100 N=16 M=256 step=1 beta=0,8 | Задание 1: усреднен�
 # Задание 2: the study against N (N as the student chose it)
 study task=n tau=10 M=256 step=1 | Задание 2: с.к.о. от N, τ 10, шаг 1
 display option=OptS_K_O | Задание 2: график «С.К.О.»
+theory option=OptS_K_O task=n tau=10 M=256 step=1 | Задание 2: теоретическая кривая с.к.о. от N, τ 10, шаг 1
 curves task=n tau=10 M=256 step=1/4/12 | Задание 2: кривые шагов 1, 4 и 12 при τ 10
 curves task=n tau=30 M=256 step=1/4/12 | Задание 2: кривые шагов 1, 4 и 12 при τ 30
 curves task=n tau=100 M=256 step=1/4/12 | Задание 2: кривые шагов 1, 4 и 12 при τ 100
 
 # Задание 3: the study against the step
 study task=step tau=10 M=256 | Задание 3: с.к.о. от шага, τ 10
+theory option=OptS_K_O task=step tau=10 M=256 | Задание 3: теоретическая кривая с.к.о. от шага, τ 10
 curves task=step M=256 tau=10/30/100 | Задание 3: кривые τ 10, 30 и 100
 )";
 
@@ -110,8 +111,11 @@ ProfileStep readStep(std::string_view spec, const LineReader& r) {
     } else if (kind == "curves") {
         step.kind = StepKind::Curves;
         allowed = {"task", "tau", "N", "M", "step", "weight"};
+    } else if (kind == "theory") {
+        step.kind = StepKind::Theory;
+        allowed = {"option", "task", "tau", "N", "M", "step", "weight"};
     } else {
-        r.fail("unknown kind " + QuotedForMessage(kind) + " (average, display, study or curves)");
+        r.fail("unknown kind " + QuotedForMessage(kind) + " (average, display, study, curves or theory)");
     }
 
     std::map<std::string_view, std::string_view> given;
@@ -162,13 +166,20 @@ ProfileStep readStep(std::string_view spec, const LineReader& r) {
             }
             break;
         }
-        case StepKind::Display: {
+        case StepKind::Display:
+        case StepKind::Theory: {
             const std::string_view option = required("option");
             const auto* end = std::end(DisplayOptionNames);
             const auto* found = std::find(std::begin(DisplayOptionNames), end, option);
             if (found == end) r.fail("option=" + std::string(option) + ": no display has that option");
             step.display = static_cast<DisplayCode>(found - std::begin(DisplayOptionNames) + 1);
-            break;
+            if (step.kind == StepKind::Display) break;
+            // The chart's menu offers the theory curve on the spread chart only.
+            if (step.display != ModeSko) {
+                r.fail("option=" + std::string(option) + ": the theory curve is drawn on the chart of " +
+                       DisplayOptionNames[ModeSko - 1] + " only");
+            }
+            [[fallthrough]];
         }
         case StepKind::Study:
         case StepKind::Curves: {

@@ -8,8 +8,9 @@
 //
 // KIND is `average` (an averaging with these parameters, judged against
 // the key of the signal it ran on), `display` (a display drawn), `study`
-// (a study of a task run to its end) or `curves` (the spread chart holding a
-// curve for each of several values at once). The name is what the report
+// (a study of a task run to its end), `curves` (the spread chart holding a
+// curve for each of several values at once) or `theory` (the theory curve
+// turned on over a display's chart, its last curve made as asked). The name is what the report
 // and the feedback call the step. '#' starts a comment line; blank lines
 // are skipped.
 
@@ -26,7 +27,7 @@
 
 namespace estlab {
 
-enum class StepKind { Average, Display, Study, Curves };
+enum class StepKind { Average, Display, Study, Curves, Theory };
 
 // Which parameter a `curves` step takes several values of.
 enum class CurvesVary { Step, Tau };
@@ -36,11 +37,12 @@ struct ProfileStep {
     std::string name;
     double weight = 1;  // weight=W: its share of the score, relative to the others'
     AnswerKeyParameters key;  // average: the averaging asked for (all five of tau, N, M, step, beta given)
-    // study, curves: what the curve must have been made with; a key left out
-    // takes any value (and curves leaves out the one it varies).
+    // study, curves, theory: what the curve must have been made with (for
+    // theory, the chart's last curve, which the theory curve belongs to); a
+    // key left out takes any value (and curves leaves out the one it varies).
     std::optional<std::int16_t> tau, N, M, step;
-    DisplayCode display = ModeNone;      // display: option=NAME
-    TaskCode task = TaskNone;            // study, curves: task=n (TaskSkoVsN) or task=step (TaskSkoVsStep)
+    DisplayCode display = ModeNone;      // display, theory: option=NAME
+    TaskCode task = TaskNone;            // study, curves, theory: task=n (TaskSkoVsN) or task=step (TaskSkoVsStep)
     CurvesVary vary = CurvesVary::Step;  // curves: the key given as values a/b/c
     std::vector<std::int16_t> values;    // curves: each value a curve must have, at once
     std::size_t line = 0;                // the profile's line

@@ -1,11 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/replay.h"
 
+#include <algorithm>
+#include <exception>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "core/benchmodel.h"
+#include "core/benchsession.h"
 #include "core/readouts.h"
+#include "core/scopeexit.h"
 #include "core/session.h"
 #include "core/shownreadouts.h"
 
@@ -28,6 +33,7 @@ std::string describe(const JournalEntry& e) {
         case JournalAction::Task: return "task";
         case JournalAction::Curves: return "curves";
         case JournalAction::Reset: return "reset";
+        case JournalAction::Theory: return "theory";
         default: return "action";
     }
 }
@@ -83,6 +89,16 @@ private:
             case JournalAction::Curves: m_.switchCurves(); break;
             case JournalAction::Reset: answer = m_.reset(); break;
             case JournalAction::Cursor: m_.moveCoverageCursor(e.cursor); break;
+            case JournalAction::Theory:
+                if (!theoryDrawable(e.theoryOn)) {
+                    mismatch_ = ReplayMismatch{i, e.theoryOn ? "theory: the bench cannot draw the theory curve "
+                                                               "on the chart its window shows"
+                                                             : "theory: the chart its window shows has no theory curve "
+                                                               "to turn off"};
+                    break;
+                }
+                m_.theorySwitched(e.theoryOn);
+                break;
             case JournalAction::Generate:
                 answer = m_.generate();
                 check(i, e, m_.journal().entries[at], answer);
@@ -98,6 +114,7 @@ private:
         }
         if (!mismatch_) lineUp(i, e);
         if (mismatch_) return;
+        followChart(answer);
         // What the windows wrote is what they can have drawn.
         shown_.follow(m_, answer);
         if (const auto readout = shown_.disagreeing(m_, e.shown)) {
@@ -162,9 +179,50 @@ private:
         const std::vector<JournalEntry>& got = m_.journal().entries;
         const bool same = got.size() == next_ && got[i].action == e.action && got[i].list == e.list &&
                           got[i].text == e.text && got[i].display == e.display && got[i].task == e.task &&
-                          got[i].cursor == e.cursor && got[i].nesting == e.nesting &&
+                          got[i].cursor == e.cursor && got[i].theoryOn == e.theoryOn && got[i].nesting == e.nesting &&
                           got[i].beforePass == e.beforePass;
         if (!same) mismatch_ = ReplayMismatch{i, describe(e) + ": the bench does not record it as the journal does"};
+    }
+
+    // The spread chart the chart window drew last, after an action that
+    // drew or closed it.
+    void followChart(const BenchAnswer& answer) {
+        if (answer.closeChart || answer.drawCoverage) spreadChart_.reset();
+        if (answer.drawChart) spreadChart_ = m_.state().DisplayMode == ModeSko ? spreadPointsNow() : std::nullopt;
+    }
+
+    // The point count of the spread chart the bench draws now, if it can;
+    // the state's point count is left as it was, so that asking changes
+    // nothing of the replay.
+    std::optional<int> spreadPointsNow() {
+        ExperimentState& s = m_.state();
+        if (s.DisplayMode != ModeSko) return std::nullopt;
+        const std::int16_t pointCount = s.PointCount;
+        const ScopeExit restore([&] { s.PointCount = pointCount; });
+        try {
+            return m_.drawChart().pointsPerSet;
+        } catch (const std::exception&) {
+            return std::nullopt;
+        }
+    }
+
+    // Whether the chart window can have turned the theory curve on (or off)
+    // now: its menu offers it on the spread chart only, and turns it on only
+    // where the curve can be worked out for that chart's points
+    // (TheoryCurveFor, as the window asks it). The chart is the one drawn
+    // last, or the current display's drawn anew (a window shown again after
+    // a journal was opened draws the chart afresh).
+    bool theoryDrawable(bool on) {
+        if (!m_.view().chartOpen) return false;
+        std::vector<int> charts;
+        if (spreadChart_) charts.push_back(*spreadChart_);
+        if (const auto now = spreadPointsNow()) charts.push_back(*now);
+        if (!on) return !charts.empty();
+        const Experiment& x = m_.experiment();
+        return std::any_of(charts.begin(), charts.end(), [&](int points) {
+            return TheoryCurveFor(m_.state(), x.signalRun(), x.studyCurves(), x.coefficientDir(), points)
+                .refusal.empty();
+        });
     }
 
     // What a command made, checked against what the journal recorded.
@@ -194,6 +252,7 @@ private:
     std::int64_t studySamples_ = 0;
     bool beyondBounds_ = false;
     ShownReadouts shown_;
+    std::optional<int> spreadChart_;  // the spread chart drawn last (its points), while the window shows it
 };
 
 }  // namespace

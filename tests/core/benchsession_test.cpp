@@ -10,6 +10,7 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "core/benchsession.h"
 #include "core/generator.h"
 #include "core/journalfile.h"
+#include "core/replay.h"
 #include "core/theory.h"
 
 namespace estlab {
@@ -146,6 +148,88 @@ TEST(BenchSessionTheory, SwitchedOnTheSpreadChartAndForgottenWithTheWindow) {
     session.answered({});
     EXPECT_FALSE(session.theoryShown());
     EXPECT_FALSE(session.chartShown());
+}
+
+// The theory curve switched is journaled ("on" true, then false) and
+// replays; a line claiming it where the bench would not have drawn it (no
+// chart open, the chart of another display, a spread chart whose curve
+// cannot be worked out) parts there, with its line.
+TEST(BenchSessionTheory, JournaledAndReplayedOnlyWhereTheBenchDrawsIt) {
+    BenchSession session(ESTLAB_DATA_DIR);
+    BenchModel& m = session.model();
+    m.startUp(7, 7);
+    const auto act = [&](BenchAnswer a) {
+        session.answered(a);
+        if (a.drawChart) session.drawChart();
+    };
+    // The line of the journal's last entry.
+    const auto lastLine = [&] { return m.journal().entries.size() + 1; };
+    const std::size_t noChart = 1;
+    act(m.chooseDisplay(ModeSignal));
+    const std::size_t signalChart = lastLine();
+    m.chooseTask(TaskSkoVsN);
+    m.choose(L::Kind, "Равн.распр.");
+    act(m.generate());
+    act(m.study());
+    act(m.chooseDisplay(ModeSko));
+    const std::size_t uniformSpread = lastLine();
+    ASSERT_EQ(session.chartDrawn(), ModeSko);
+    m.choose(L::Kind, "Гауссов");
+    act(m.generate());
+    act(m.study());
+    const std::size_t before = m.journal().entries.size();
+    ASSERT_EQ(session.switchTheory(), "");
+    ASSERT_EQ(session.switchTheory(), "");
+    ASSERT_EQ(m.journal().entries.size(), before + 2);
+    EXPECT_EQ(m.journal().entries[before].action, JournalAction::Theory);
+    EXPECT_TRUE(m.journal().entries[before].theoryOn);
+    EXPECT_FALSE(m.journal().entries[before + 1].theoryOn);
+    const std::string good = WriteJournal(m.journal());
+    EXPECT_NE(good.find("{\"do\":\"theory\",\"on\":true}\n{\"do\":\"theory\",\"on\":false}"), std::string::npos);
+
+    // Forgotten with the window, unjournaled; a refusal is not journaled.
+    ASSERT_EQ(session.switchTheory(), "");
+    m.chartClosed();
+    session.answered({});
+    EXPECT_FALSE(session.theoryShown());
+    EXPECT_NE(session.switchTheory(), "");
+    EXPECT_EQ(m.journal().entries.size(), before + 3);
+
+    // `line` inserted after line `after` of the good journal.
+    const auto inserted = [&](std::size_t after, const std::string& line) {
+        std::size_t at = 0;
+        for (std::size_t i = 0; i < after; ++i) at = good.find('\n', at) + 1;
+        return good.substr(0, at) + line + "\n" + good.substr(at);
+    };
+    const std::string on = "{\"do\":\"theory\",\"on\":true}";
+    const std::string off = "{\"do\":\"theory\",\"on\":false}";
+    struct Case {
+        const char* what;
+        std::string text;
+        std::optional<std::size_t> refusedAt;  // the line; none: it replays
+    };
+    const std::vector<Case> cases = {
+        {"as written", good, std::nullopt},
+        {"on again at the end", good + on + "\n", std::nullopt},
+        {"on before any chart", inserted(noChart, on), noChart + 1},
+        {"on over the signal's chart", inserted(signalChart, on), signalChart + 1},
+        {"off over the signal's chart", inserted(signalChart, off), signalChart + 1},
+        {"on over the spread chart of a uniform signal", inserted(uniformSpread, on), uniformSpread + 1},
+        {"off over the spread chart", inserted(uniformSpread, off), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Journal journal = ReadJournal(c.text, "t.estlab");
+        BenchSession replayed(ESTLAB_DATA_DIR);
+        const auto mismatch = Replay(replayed.model(), journal);
+        ASSERT_EQ(mismatch.has_value(), c.refusedAt.has_value()) << (mismatch ? mismatch->what : "");
+        if (mismatch) {
+            EXPECT_EQ(JournalLineOf(mismatch->entry), *c.refusedAt);
+            EXPECT_EQ(mismatch->what.rfind("theory: ", 0), 0u) << mismatch->what;
+        } else {
+            EXPECT_EQ(WriteJournal(replayed.model().journal()), c.text);
+        }
+    }
 }
 
 // What each window last drew, across a lab: a chart that cannot be worked

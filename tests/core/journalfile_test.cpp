@@ -655,7 +655,7 @@ TEST(JournalFile, TheWriterRefusesWhatTheReaderWould) {
     study.passes = 0;
     study.end = static_cast<JournalStudyEnd>(3);
     cases.push_back({"study end", withEntry(study), 3, "unknown study end 3"});
-    cases.push_back({"action", withEntry(entry(static_cast<JournalAction>(13))), 3, "unknown action 13"});
+    cases.push_back({"action", withEntry(entry(static_cast<JournalAction>(14))), 3, "unknown action 14"});
     cases.push_back({"list", withEntry(listEntry(JournalAction::Text, static_cast<BenchListId>(6), "1")), 3,
                      "unknown list 6"});
     cases.push_back({"text not UTF-8", withEntry(listEntry(JournalAction::Type, BenchListId::N, "\xED\xA0\x80")), 3,

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A student's journal of the lab manual's whole procedure (Задания 1–3), made
-// on the bench model as the window makes it: what the default marking
+// on the bench session as the windows make it: what the default marking
 // profile asks for, and what a class's marking is timed with.
 
 #include <filesystem>
@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/benchmodel.h"
+#include "core/benchsession.h"
 #include "core/journalfile.h"
 #include "core/session.h"
 #include "core/state.h"
@@ -18,15 +19,25 @@ namespace labjournal {
 
 // `variant`'s journal; with `skip`, the step a student left out: "N 64" (the
 // averaging of N 64 of Задание 1), "coverage" (the four coverage displays),
-// "tau 100" (Задание 2's curves at τ 100). Throws when an action fails.
+// "tau 100" (Задание 2's curves at τ 100), "theory" (the theory curve of
+// Задания 2 and 3). Throws when an action fails.
 inline std::string WholeLabJournal(int variant, const std::filesystem::path& coefficientDir,
                                    const std::string& skip = {}) {
     using estlab::BenchListId;
-    auto state = std::make_unique<estlab::ExperimentState>();
-    estlab::BenchModel m(*state, coefficientDir);
+    estlab::BenchSession session(coefficientDir);
+    estlab::BenchModel& m = session.model();
     m.startUp(estlab::VariantSeed(variant), variant);
+    // Each answer goes to the session, and the chart window draws when it
+    // is asked to, as the windows do.
     const auto check = [&](const estlab::BenchAnswer& answer, const char* what) {
         if (!answer.messages.empty()) throw std::runtime_error(std::string(what) + " answered a message");
+        session.answered(answer);
+        if (answer.drawChart) session.drawChart();
+    };
+    // «Теоретическая кривая» of the chart's menu.
+    const auto theory = [&] {
+        if (skip == "theory") return;
+        if (!session.switchTheory().empty()) throw std::runtime_error("the theory curve was refused");
     };
     const auto choose = [&](BenchListId list, const std::string& text) { check(m.choose(list, text), text.c_str()); };
     const auto average = [&] { check(m.average(), "average"); };
@@ -77,6 +88,7 @@ inline std::string WholeLabJournal(int variant, const std::filesystem::path& coe
     choose(BenchListId::N, "64");
     study();
     show(estlab::ModeSko);
+    theory();
     m.switchCurves();
     for (const char* tau : {"10", "30", "100"}) {
         if (skip == "tau 100" && std::string(tau) == "100") break;
@@ -97,6 +109,7 @@ inline std::string WholeLabJournal(int variant, const std::filesystem::path& coe
     generate("10");
     study();
     show(estlab::ModeSko);
+    theory();
     m.switchCurves();
     check(m.reset(), "reset");
     for (const char* tau : {"10", "30", "100"}) {

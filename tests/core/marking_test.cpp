@@ -61,6 +61,7 @@ std::string actionOf(const ProfileStep& s) {
             return std::string("\"display\":\"") + DisplayOptionNames[s.display - 1] + "\"";
         case StepKind::Study:
         case StepKind::Curves: return "\"do\":\"study\"";
+        case StepKind::Theory: return "\"do\":\"theory\",\"on\":true";
     }
     return "?";
 }
@@ -78,6 +79,9 @@ TEST(Marking, TheWholeProcedureIsDoneAndEachStepLeftOutIsMissing) {
          {"Задание 1: покрытие «Дов.интер.»", "Задание 1: покрытие «1 * C.K.O.»", "Задание 1: покрытие «2 * C.K.O.»",
           "Задание 1: покрытие «3 * C.K.O.»"}},
         {"tau 100", {"Задание 2: кривые шагов 1, 4 и 12 при τ 100"}},
+        {"theory",
+         {"Задание 2: теоретическая кривая с.к.о. от N, τ 10, шаг 1",
+          "Задание 3: теоретическая кривая с.к.о. от шага, τ 10"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.skip);
@@ -299,7 +303,7 @@ TEST(MarkingProfile, ABrokenProfileIsRefusedWithItsLine) {
         std::string text;
         std::string what;  // what() in full
     } cases[] = {
-        {"averge tau=10 | x", "p: line 1: unknown kind \"averge\" (average, display, study or curves)"},
+        {"averge tau=10 | x", "p: line 1: unknown kind \"averge\" (average, display, study, curves or theory)"},
         {"# c\naverage tau=10 N=16 M=256 step=1 | x", "p: line 2: average needs beta="},
         {average, "p: line 1: a step needs its name after '|'"},
         {average + " |  ", "p: line 1: a step needs its name after '|'"},
