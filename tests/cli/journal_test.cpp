@@ -907,7 +907,7 @@ TEST(CliMark, ThreadsGiveTheBytesOfOne) {
     ASSERT_EQ(marked["files"].size(), files.size());
     for (std::size_t i = 0; i < files.size(); ++i) EXPECT_EQ(marked["files"][i]["file"].text, files[i]);
     EXPECT_EQ(marked["files"][0]["score"].as<double>(), 1);
-    EXPECT_NEAR(marked["files"][3]["score"].as<double>(), 23.0 / 24, 1e-15) << "variant 3 without N 64";
+    EXPECT_NEAR(marked["files"][3]["score"].as<double>(), 25.0 / 26, 1e-15) << "variant 3 without N 64";
 }
 
 // The default profile README.md shows is the one mark takes.

@@ -106,6 +106,11 @@ Journal fullJournal() {
     JournalEntry reset = entry(JournalAction::Reset);
     reset.failed = true;
     j.entries.push_back(reset);
+    for (const bool on : {true, false}) {
+        JournalEntry theory = entry(JournalAction::Theory);
+        theory.theoryOn = on;
+        j.entries.push_back(theory);
+    }
     for (CursorMove move : {CursorMove::Left, CursorMove::Right, CursorMove::Home}) {
         JournalEntry cursor = entry(JournalAction::Cursor);
         cursor.cursor = move;
@@ -502,6 +507,9 @@ TEST(JournalFile, DamagedFilesAreRefusedWithTheLineAtFault) {
         // Lines that are no entry.
         {line("{\"do\":\"jump\"}"), 2, "unknown action \"jump\""},
         {line("{\"do\":\"cursor\"}"), 2, "missing \"step\""},
+        {line("{\"do\":\"theory\"}"), 2, "missing \"on\""},
+        {line("{\"do\":\"theory\",\"on\":1}"), 2, "\"on\" must be true or false, not a number"},
+        {line("{\"do\":\"curves\",\"on\":true}"), 2, "\"on\""},
         {line("{\"do\":\"cursor\",\"step\":\"up\"}"), 2, "unknown cursor step \"up\""},
         {line("{\"do\":\"reset\",\"shown\":{\"Label16\":\"1\"}}"), 2, "unknown key \"Label16\""},
         {line("{\"do\":\"reset\",\"shown\":{\"Label10\":1}}"), 2, "\"Label10\" must be a string"},

@@ -22,8 +22,11 @@
 #include "core/chartaxis.h"
 #include "core/coveragepicture.h"
 #include "core/dialogtexts.h"
+#include "core/answerkey.h"
 #include "core/journalfile.h"
 #include "core/jsonline.h"
+#include "core/marking.h"
+#include "core/markingprofile.h"
 #include "core/messages.h"
 #include "core/numtext.h"
 #include "core/replay.h"
@@ -619,6 +622,67 @@ TEST_F(WebBenchTest, TheTheoryCurveIsSwitchedOnTheSpreadChartWithTheDesktopsMess
                                        "кривая: выполните вычисление с.к.о. заново."});
     EXPECT_FALSE(a["drawChart"].flag);
     EXPECT_FALSE(a["theory"]["shown"].flag);
+}
+
+// The page's «Теоретическая кривая» is written in its journal: the journal
+// replays and marks a theory step done on that line; without the line the
+// step is missing, and the line moved onto the signal's chart before it is
+// refused there, with its line.
+TEST_F(WebBenchTest, TheTheoryCurveIsJournaledAndMarkedDone) {
+    call(web.start(R"({"variant":7})"));
+    call(web.act(R"({"do":"display","display":"OptSignal"})"));
+    call(web.act(R"({"do":"task","task":"menyC_K_O_n"})"));
+    call(web.act(R"({"do":"study"})"));
+    call(web.act(R"({"do":"display","display":"OptS_K_O"})"));
+    const Json on = call(web.act(R"({"do":"theory"})"));
+    ASSERT_TRUE(on["theory"]["shown"].flag);
+    const std::string journal = call(web.saveJournal())["journal"].text;
+    // The page writes the chart's points after it, as after every drawing.
+    const std::size_t at = journal.find("{\"do\":\"theory\",\"on\":true,\"shown\":{\"Label14\":\"16\"}}\n");
+    ASSERT_NE(at, std::string::npos) << journal;
+    const std::string line = journal.substr(at, journal.find('\n', at) + 1 - at);
+    const auto lineAt = [&](std::size_t pos) {
+        return static_cast<std::size_t>(std::count(journal.begin(), journal.begin() + pos, '\n')) + 1;
+    };
+    const std::size_t theoryLine = lineAt(at);
+    const std::size_t signal = journal.find("{\"do\":\"display\",\"display\":\"OptSignal\"");
+    ASSERT_NE(signal, std::string::npos);
+    const std::size_t signalLine = lineAt(signal);
+    std::string without = journal;
+    without.erase(at, line.size());
+    std::string onTheSignal = without;
+    onTheSignal.insert(onTheSignal.find('\n', signal) + 1, "{\"do\":\"theory\",\"on\":true}\n");
+
+    const MarkingProfile profile = ReadMarkingProfile(
+        "theory option=OptS_K_O task=n | теоретическая кривая\n"
+        "theory option=OptS_K_O task=step | теоретическая кривая от шага\n",
+        "p.profile");
+    std::map<int, AnswerKeyRow> keys;
+    const AnswerKeyParameters p;
+    const KeyOfVariant keyOf = [&](int variant) -> const AnswerKeyRow& {
+        auto it = keys.find(variant);
+        if (it == keys.end()) it = keys.emplace(variant, ComputeAnswerKeyRow(variant, p, ESTLAB_DATA_DIR)).first;
+        return it->second;
+    };
+    const auto markOf = [&](const std::string& bytes) {
+        return MarkJournal("lab.estlab", bytes, p, keyOf, ESTLAB_DATA_DIR, profile);
+    };
+    const MarkedFile done = markOf(journal);
+    ASSERT_EQ(done.refused, "");
+    EXPECT_EQ(done.steps[0].status, StepStatus::Done);
+    EXPECT_EQ(done.steps[0].lines, std::vector<std::size_t>{theoryLine});
+    // A curve against N is no curve against the step.
+    EXPECT_EQ(done.steps[1].status, StepStatus::Missing);
+
+    const MarkedFile missing = markOf(without);
+    ASSERT_EQ(missing.refused, "");
+    EXPECT_EQ(missing.steps[0].status, StepStatus::Missing);
+    EXPECT_TRUE(missing.steps[0].lines.empty());
+
+    const MarkedFile refused = markOf(onTheSignal);
+    EXPECT_EQ(refused.refused.rfind("lab.estlab: line " + std::to_string(signalLine + 1) + ": theory: ", 0), 0u)
+        << refused.refused;
+    EXPECT_TRUE(refused.steps.empty());
 }
 
 // ---------------------------------------------------------------- the report and the about window
