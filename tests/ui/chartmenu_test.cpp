@@ -28,8 +28,12 @@
 
 #include "ui/platform/chart.h"
 #include "ui/results/chartmenu.h"
+#include "core/answerkey.h"
 #include "core/benchsession.h"
 #include "core/generator.h"
+#include "core/journalfile.h"
+#include "core/marking.h"
+#include "core/markingprofile.h"
 #include "ui/results/gistogr.h"
 #include "ui/results/grform.h"
 #include "core/numtext.h"
@@ -648,6 +652,50 @@ TEST_F(ChartMenuTest, TheoryIsRefusedWithAReasonWhereItHasNone) {
     EXPECT_FALSE(checked(menu, kTheoryText));
     menu->close();
     EXPECT_EQ(g->chartAdapter()->model().setCount, 1);
+}
+
+// The check mark of «Теоретическая кривая» is journaled and kept with the
+// journal at once; the journal replays and marks a theory step done on its
+// line; a refusal journals nothing.
+TEST_F(ChartMenuTest, TheTheoryCurveSwitchedIsJournaledAndMarked) {
+    GrForm* g = study(ui().nTaskItem, "16", "256", "1");
+    const std::vector<JournalEntry>& entries = window->session().model().journal().entries;
+    const std::size_t before = entries.size();
+    chooseOn(g, kTheoryText);
+    ASSERT_EQ(entries.size(), before + 1);
+    EXPECT_EQ(entries.back().action, JournalAction::Theory);
+    EXPECT_TRUE(entries.back().theoryOn);
+    const std::size_t line = JournalLineOf(before);
+    const QString kept = window->journalStore().file();
+    ASSERT_FALSE(kept.isEmpty());
+    const auto keptTheory = [&] {
+        QFile f(kept);
+        return f.open(QIODevice::ReadOnly) && f.readAll().contains("{\"do\":\"theory\",\"on\":true");
+    };
+    EXPECT_TRUE(QTest::qWaitFor(keptTheory));
+    chooseOn(g, kTheoryText);
+    ASSERT_EQ(entries.size(), before + 2);
+    EXPECT_FALSE(entries.back().theoryOn);
+    // Refused on a new signal, the last curve measured on the one before:
+    // nothing more.
+    ui().generateButton->click();
+    const std::size_t refusedAt = entries.size();
+    chooseOn(g, kTheoryText);
+    EXPECT_EQ(texts(), QStringList{"Теоретическая кривая строится для сигнала, на котором получена последняя "
+                                   "кривая: выполните вычисление с.к.о. заново."});
+    EXPECT_EQ(entries.size(), refusedAt);
+
+    const std::string bytes = WriteJournal(window->session().model().journal());
+    const MarkingProfile profile =
+        ReadMarkingProfile("theory option=OptS_K_O task=n tau=10 M=256 step=1 | теория\n", "p.profile");
+    const AnswerKeyParameters p;
+    const AnswerKeyRow key = ComputeAnswerKeyRow(1, p, ESTLAB_DATA_DIR);
+    const MarkedFile file = MarkJournal("lab.estlab", bytes, p, [&](int) -> const AnswerKeyRow& { return key; },
+                                        ESTLAB_DATA_DIR, profile);
+    ASSERT_EQ(file.refused, "");
+    ASSERT_EQ(file.steps.size(), 1u);
+    EXPECT_EQ(file.steps[0].status, StepStatus::Done);
+    EXPECT_EQ(file.steps[0].lines, std::vector<std::size_t>{line});
 }
 
 class CoverageMenuTest : public ChartMenuTest {
