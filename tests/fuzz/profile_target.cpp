@@ -39,6 +39,7 @@ const std::string& smallLab() {
         m.chooseTask(TaskSkoVsN);
         m.study();
         m.chooseDisplay(ModeSko);
+        m.theorySwitched(true);  // as the chart window's menu journals it
         m.openTaskMenu();
         m.chooseTask(TaskSkoVsStep);
         m.switchCurves();
@@ -72,6 +73,7 @@ int MarkingProfileText(const std::uint8_t* data, std::size_t size) {
         requireOf(s.line >= 1 && s.line <= lines, "a step's line is one of the text's");
         if (s.kind == StepKind::Curves) requireOf(!s.values.empty(), "curves have values");
         if (s.kind == StepKind::Display) requireOf(s.display >= 1 && s.display <= 13, "a display is an option's");
+        if (s.kind == StepKind::Theory) requireOf(s.display == ModeSko, "the theory curve is the spread chart's");
     }
     const AnswerKeyParameters p;
     const KeyOfVariant keyOf = [&p](int variant) -> const AnswerKeyRow& {
