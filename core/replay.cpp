@@ -93,11 +93,11 @@ private:
                 if (!theoryDrawable(e.theoryOn)) {
                     mismatch_ = ReplayMismatch{i, e.theoryOn ? "theory: the bench cannot draw the theory curve "
                                                                "on the chart its window shows"
-                                                             : "theory: the chart its window shows has no theory curve "
-                                                               "to turn off"};
+                                                             : "theory: no theory curve was turned on to turn off"};
                     break;
                 }
                 m_.theorySwitched(e.theoryOn);
+                theoryTaken_ = theoryTaken_ || e.theoryOn;
                 break;
             case JournalAction::Generate:
                 answer = m_.generate();
@@ -207,17 +207,19 @@ private:
     }
 
     // Whether the chart window can have turned the theory curve on (or off)
-    // now: its menu offers it on the spread chart only, and turns it on only
+    // now. Its menu offers it on the spread chart only, and turns it on only
     // where the curve can be worked out for that chart's points
-    // (TheoryCurveFor, as the window asks it). The chart is the one drawn
+    // (TheoryCurveFor, as the window asks it); the chart is the one drawn
     // last, or the current display's drawn anew (a window shown again after
-    // a journal was opened draws the chart afresh).
+    // a journal was opened draws the chart afresh). Turned off, it draws
+    // nothing: the bench writes that only after a curve it turned on (the
+    // window's own closing, which turns it off unwritten, may come between).
     bool theoryDrawable(bool on) {
         if (!m_.view().chartOpen) return false;
+        if (!on) return theoryTaken_;
         std::vector<int> charts;
         if (spreadChart_) charts.push_back(*spreadChart_);
         if (const auto now = spreadPointsNow()) charts.push_back(*now);
-        if (!on) return !charts.empty();
         const Experiment& x = m_.experiment();
         return std::any_of(charts.begin(), charts.end(), [&](int points) {
             return TheoryCurveFor(m_.state(), x.signalRun(), x.studyCurves(), x.coefficientDir(), points)
@@ -253,6 +255,7 @@ private:
     bool beyondBounds_ = false;
     ShownReadouts shown_;
     std::optional<int> spreadChart_;  // the spread chart drawn last (its points), while the window shows it
+    bool theoryTaken_ = false;        // a theory curve turned on has been replayed
 };
 
 }  // namespace

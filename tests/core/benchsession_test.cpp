@@ -153,7 +153,8 @@ TEST(BenchSessionTheory, SwitchedOnTheSpreadChartAndForgottenWithTheWindow) {
 // The theory curve switched is journaled ("on" true, then false) and
 // replays; a line claiming it where the bench would not have drawn it (no
 // chart open, the chart of another display, a spread chart whose curve
-// cannot be worked out) parts there, with its line.
+// cannot be worked out), or turning off a curve never turned on, parts
+// there, with its line.
 TEST(BenchSessionTheory, JournaledAndReplayedOnlyWhereTheBenchDrawsIt) {
     BenchSession session(ESTLAB_DATA_DIR);
     BenchModel& m = session.model();
@@ -215,7 +216,8 @@ TEST(BenchSessionTheory, JournaledAndReplayedOnlyWhereTheBenchDrawsIt) {
         {"on over the signal's chart", inserted(signalChart, on), signalChart + 1},
         {"off over the signal's chart", inserted(signalChart, off), signalChart + 1},
         {"on over the spread chart of a uniform signal", inserted(uniformSpread, on), uniformSpread + 1},
-        {"off over the spread chart", inserted(uniformSpread, off), std::nullopt},
+        {"off before any on", inserted(uniformSpread, off), uniformSpread + 1},
+        {"off again at the end", good + off + "\n", std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
