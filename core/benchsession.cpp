@@ -20,27 +20,32 @@
 
 namespace estlab {
 
+std::string TheoryRefusalFor(const ExperimentState& s, const RunParameters& signal,
+                             const std::vector<RunParameters>& curves, int points) {
+    if (s.TaskMode != TaskSkoVsN && s.TaskMode != TaskSkoVsStep) {
+        return "Теоретическая кривая строится в заданиях «Зависимость С.К.О. от N» и «Зависимость С.К.О. от _t».";
+    }
+    // The signal's own correlation time: a study may have been run with
+    // another one typed in since the signal was made.
+    if (signal.signalCorrelationTime == 0) return "Теоретическая кривая строится для гауссова сигнала.";
+    // The theory belongs to the last curve: the signal its study measured.
+    if (!curves.empty() && curves.back().signal != signal.signal) {
+        return "Теоретическая кривая строится для сигнала, на котором получена последняя кривая: "
+               "выполните вычисление с.к.о. заново.";
+    }
+    if (points < 1 || (s.TaskMode == TaskSkoVsStep && points != StudyStepPoints) ||
+        (s.TaskMode == TaskSkoVsStep && s.StepStudySampleCount < 1)) {
+        return "Для теоретической кривой нет точек: выполните вычисление с.к.о.";
+    }
+    return {};
+}
+
 TheoryCurve TheoryCurveFor(const ExperimentState& s, const RunParameters& signal,
                            const std::vector<RunParameters>& curves, const std::filesystem::path& coefficientDir,
                            int points) {
     const auto refused = [](std::string why) { return TheoryCurve{{}, std::move(why)}; };
-    if (s.TaskMode != TaskSkoVsN && s.TaskMode != TaskSkoVsStep) {
-        return refused("Теоретическая кривая строится в заданиях «Зависимость С.К.О. от N» и «Зависимость С.К.О. от _t».");
-    }
-    // The signal's own correlation time: a study may have been run with
-    // another one typed in since the signal was made.
+    if (std::string why = TheoryRefusalFor(s, signal, curves, points); !why.empty()) return refused(std::move(why));
     const std::int16_t tau = signal.signalCorrelationTime;
-    if (tau == 0) return refused("Теоретическая кривая строится для гауссова сигнала.");
-    // The theory belongs to the last curve: the signal its study measured.
-    if (!curves.empty() && curves.back().signal != signal.signal) {
-        return refused(
-            "Теоретическая кривая строится для сигнала, на котором получена последняя кривая: "
-            "выполните вычисление с.к.о. заново.");
-    }
-    if (points < 1 || (s.TaskMode == TaskSkoVsStep && points != StudyStepPoints) ||
-        (s.TaskMode == TaskSkoVsStep && s.StepStudySampleCount < 1)) {
-        return refused("Для теоретической кривой нет точек: выполните вычисление с.к.о.");
-    }
     std::vector<double> rho;
     try {
         rho = FilterAutocorrelation(LoadCoefficients(coefficientDir, tau));

@@ -45,6 +45,10 @@ struct TheoryCurve {
 TheoryCurve TheoryCurveFor(const ExperimentState& s, const RunParameters& signal,
                            const std::vector<RunParameters>& curves, const std::filesystem::path& coefficientDir,
                            int points);
+// TheoryCurveFor's message for all but the coefficient file, without
+// working the curve out; empty when only the file stands between.
+std::string TheoryRefusalFor(const ExperimentState& s, const RunParameters& signal,
+                             const std::vector<RunParameters>& curves, int points);
 
 // The coverage display a drawing shows: the display chosen when it is one of
 // the coverage picture's, else the one drawn before (a refused display

@@ -3,16 +3,19 @@
 
 #include <algorithm>
 #include <exception>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "core/benchmodel.h"
 #include "core/benchsession.h"
+#include "core/generator.h"
 #include "core/readouts.h"
 #include "core/scopeexit.h"
 #include "core/session.h"
 #include "core/shownreadouts.h"
+#include "core/theory.h"
 
 namespace estlab {
 
@@ -70,6 +73,7 @@ private:
     void one(std::int32_t nesting) {
         const std::size_t i = next_++;
         const JournalEntry& e = entries_[i];
+        if (e.action != JournalAction::Theory) chartNow_.reset();
         // A command's entry is the first the replay records for it.
         const std::size_t at = m_.journal().entries.size();
         BenchAnswer answer;
@@ -214,17 +218,34 @@ private:
     // a journal was opened draws the chart afresh). Turned off, it draws
     // nothing: the bench writes that only after a curve it turned on (the
     // window's own closing, which turns it off unwritten, may come between).
+    // Worked out without the curve itself, each coefficient file read once
+    // and the chart drawn anew at most once between two other actions, so
+    // that a journal of many theory lines replays as fast as one.
     bool theoryDrawable(bool on) {
         if (!m_.view().chartOpen) return false;
         if (!on) return theoryTaken_;
-        std::vector<int> charts;
-        if (spreadChart_) charts.push_back(*spreadChart_);
-        if (const auto now = spreadPointsNow()) charts.push_back(*now);
         const Experiment& x = m_.experiment();
-        return std::any_of(charts.begin(), charts.end(), [&](int points) {
-            return TheoryCurveFor(m_.state(), x.signalRun(), x.studyCurves(), x.coefficientDir(), points)
-                .refusal.empty();
-        });
+        const RunParameters signal = x.signalRun();
+        const std::vector<RunParameters> curves = x.studyCurves();
+        const auto drawable = [&](std::optional<int> points) {
+            return points && TheoryRefusalFor(m_.state(), signal, curves, *points).empty() &&
+                   coefficientsRead(signal.signalCorrelationTime);
+        };
+        if (drawable(spreadChart_)) return true;
+        if (!chartNow_) chartNow_ = spreadPointsNow();
+        return drawable(*chartNow_);
+    }
+
+    bool coefficientsRead(std::int16_t tau) {
+        const auto known = coefficientsRead_.find(tau);
+        if (known != coefficientsRead_.end()) return known->second;
+        bool read = true;
+        try {
+            FilterAutocorrelation(LoadCoefficients(m_.experiment().coefficientDir(), tau));
+        } catch (const std::exception&) {
+            read = false;
+        }
+        return coefficientsRead_[tau] = read;
     }
 
     // What a command made, checked against what the journal recorded.
@@ -256,6 +277,10 @@ private:
     ShownReadouts shown_;
     std::optional<int> spreadChart_;  // the spread chart drawn last (its points), while the window shows it
     bool theoryTaken_ = false;        // a theory curve turned on has been replayed
+    // The spread chart's points drawn anew since the last action other than
+    // a theory line (none inside: it cannot be drawn), once asked for.
+    std::optional<std::optional<int>> chartNow_;
+    std::map<std::int16_t, bool> coefficientsRead_;  // by correlation time
 };
 
 }  // namespace
