@@ -16,6 +16,7 @@
 
 #include "core/benchlists.h"
 #include "core/coveragepicture.h"
+#include "core/readouts.h"
 
 namespace estlab {
 
@@ -86,6 +87,19 @@ inline constexpr Rgb NListBaseColour{255, 255, 255};  // ComN's field
 inline constexpr Rgb FocusColour{0, 0, 0};          // the keyboard focus frame
 // The four instruments' captions take the toolkit's button-text colour;
 // the analyzer's small panels have TextColour.
+
+// A colour a control takes beyond those of its kind: a label's text, or a
+// list's field.
+enum class ColourRole { Text, Field };
+struct ControlColour {
+    const char* control;  // the object name
+    ColourRole role;
+    Rgb colour;
+};
+inline constexpr ControlColour ControlColours[] = {
+    {"Label19", ColourRole::Text, DarkBlueTextColour},
+    {"ComN", ColourRole::Field, NListBaseColour},
+};
 
 // The 16-colour palette's colours the coverage picture uses.
 constexpr Rgb PaletteRgb(PaletteColour c) {
@@ -216,23 +230,44 @@ inline constexpr LayoutControl ValuesPanelControls[] = {
     {"FRM1Label4", ControlKind::ReadOut, 2310, 480, 645, 255, ReadoutStartText, true, NoTab},
 };
 
-// Which label captions each list and read-out: what a screen reader says
-// with it (both front ends name a list or a read-out from this table).
+// Which label captions each list: what a screen reader says with it (both
+// front ends name a list from this table, a read-out from its row of
+// core/readouts.h).
 struct LayoutCaption {
-    const char* control;  // a list or read-out
+    const char* control;  // a list
     const char* label;    // the label that captions it
 };
 inline constexpr LayoutCaption ControlCaptions[] = {
-    {"ComSignal", "Label8"},     {"ComTkorr", "Label7"},     {"ComN", "Label1"},
-    {"ComM", "Label2"},          {"ComTysred", "Label6"},    {"ComBeta", "Label5"},
-    {"FRM1Label4", "FRM1Label8"}, {"Label12", "Label13"},    {"Label16", "Label17"},
-    {"FRM1Label7", "Label9"},    {"FRM1Label6", "Label4"},   {"Label14", "Label15"},
-    {"Label10", "Label11"},      {"Label3", "Label19"},      {"Label18", "Label20"},
+    {"ComSignal", "Label8"}, {"ComTkorr", "Label7"},  {"ComN", "Label1"},
+    {"ComM", "Label2"},      {"ComTysred", "Label6"}, {"ComBeta", "Label5"},
 };
 // The caption label of a list or read-out, nullptr if it has none.
 constexpr const char* CaptionLabelOf(std::string_view control) {
     for (const LayoutCaption& c : ControlCaptions) {
         if (control == c.control) return c.label;
+    }
+    for (const ReadoutRow& r : Readouts) {
+        if (control == r.name) return r.caption;
+    }
+    return nullptr;
+}
+
+// The small panel of the analyzer whose caption describes a display option
+// in it («Исходного» of «Спектры сигналов»); the options under the screen
+// and in the frame without a caption have none.
+struct OptionPanel {
+    const char* option;
+    const char* panel;
+};
+inline constexpr OptionPanel OptionPanels[] = {
+    {"OptSignal", "SSPanel4"},     {"OptSigYsr", "SSPanel4"},  {"OptSpectr", "SSPanel3"},
+    {"OptSpecSR", "SSPanel3"},     {"OptGistoGR", "SSPanGistogr"}, {"OptGisExp", "SSPanGistogr"},
+    {"Option1", "SSPanGistogr"},   {"Option2", "SSPanGistogr"},
+};
+// The panel of a display option, nullptr if it has none.
+constexpr const char* OptionPanelOf(std::string_view option) {
+    for (const OptionPanel& p : OptionPanels) {
+        if (option == p.option) return p.panel;
     }
     return nullptr;
 }
@@ -240,7 +275,7 @@ constexpr const char* CaptionLabelOf(std::string_view control) {
 // The read-out of the true mean, which lies hidden under the analyzer's
 // screen for the teacher: no screen reader, search or selection may reach
 // its number.
-inline constexpr const char* HiddenReadoutName = "Label21";
+inline constexpr const char* HiddenReadoutName = ReadoutName(ReadoutId::TrueMean);
 
 // A container's controls in reading order, as indices into `controls`: by
 // rows from the top (controls whose tops lie within a few pixels share a
@@ -274,13 +309,11 @@ inline constexpr int BenchTopTwips = 1125;
 
 // The controls the bench model speaks of, by their object names: the lists
 // by BenchListId, the display options by DisplayCode - 1, the read-outs by
-// ReadoutId (core/benchmodel.h), the task items by TaskCode - 1.
+// ReadoutId (ReadoutControlNames, core/readouts.h), the task items by TaskCode - 1.
 inline constexpr const char* ListControlNames[] = {"ComN", "ComM", "ComTysred", "ComBeta", "ComTkorr", "ComSignal"};
 inline constexpr const char* DisplayOptionNames[] = {"OptSignal", "OptSpectr", "OptProbab", "OptDisper", "OptTrust",
                                                     "OptGistoGR", "OptS_K_O",  "OptYsred",  "OptGisExp", "OptSpecSR",
                                                     "OptSigYsr", "Option1",   "Option2"};
-inline constexpr const char* ReadoutControlNames[] = {"FRM1Label4", "Label12", "Label16", "FRM1Label7", "FRM1Label6",
-                                                     "Label21",    "Label14", "Label10", "Label3",     "Label18"};
 inline constexpr const char* TaskItemNames[] = {"menyYsred", "menyC_K_O_n", "menyC_K_O_time"};
 
 // ---------------------------------------------------------------- menus

@@ -50,7 +50,6 @@ const QColor kBackground = layoutColour(WindowColour);
 const QColor kText = layoutColour(TextColour);
 const QColor kPanel = layoutColour(PanelColour);
 const QColor kScreen = layoutColour(ScreenColour);
-const QColor kDarkBlueText = layoutColour(DarkBlueTextColour);
 const QColor kLine = layoutColour(LineColour);
 const QColor kReadOut = layoutColour(ReadOutColour);
 
@@ -365,13 +364,17 @@ QString spokenCaption(QString caption) {
 // the analyzer's screen its panel. An option also says in which panel it
 // lies: two of them are «Исходного» and two «Усреднен.».
 void nameControls(QWidget* root, const MainControls& c) {
-    // The lists and read-outs by the captions of core/benchlayout.h; a
-    // read-out's number is its value (ReadOutAccessible).
+    // The lists by the captions of core/benchlayout.h, the read-outs by
+    // those of core/readouts.h; a read-out's number is its value
+    // (ReadOutAccessible).
     for (const LayoutCaption& pair : ControlCaptions) {
-        auto* captioned = find<QWidget>(root, pair.control);
+        auto* list = find<QComboBox>(root, pair.control);
         auto* label = find<QLabel>(root, pair.label);
-        captioned->setAccessibleName(spokenCaption(label->text()));
-        if (qobject_cast<QComboBox*>(captioned)) label->setBuddy(captioned);
+        list->setAccessibleName(spokenCaption(label->text()));
+        label->setBuddy(list);
+    }
+    for (const ReadoutRow& r : Readouts) {
+        if (r.caption) find<QLabel>(root, r.name)->setAccessibleName(spokenCaption(find<QLabel>(root, r.caption)->text()));
     }
     // The toolkit finds a list's label among the list's siblings only; β's
     // lies in the frame beside its list, and moves beside it in the same
@@ -390,12 +393,10 @@ void nameControls(QWidget* root, const MainControls& c) {
     // A panel by its caption (the toolkit would name a panel inside another
     // by the outer one's caption).
     for (QGroupBox* panel : root->findChildren<QGroupBox*>()) panel->setAccessibleName(spokenCaption(panel->title()));
-    const QWidget* analyzer = find<QWidget>(root, "SSPanAnalis");
+    // A display option is described by its small panel (core/benchlayout.h).
     for (QRadioButton* option : c.options()) {
-        for (const QGroupBox* panel : analyzer->findChildren<QGroupBox*>(Qt::FindDirectChildrenOnly)) {
-            if (panel->geometry().contains(option->geometry().center())) {
-                option->setAccessibleDescription(spokenCaption(panel->title()));
-            }
+        if (const char* panel = OptionPanelOf(option->objectName().toStdString())) {
+            option->setAccessibleDescription(spokenCaption(find<QGroupBox>(root, panel)->title()));
         }
     }
     c.analyzerScreen->setAccessibleName(QStringLiteral("Экран анализатора"));
@@ -521,24 +522,21 @@ MainControls BuildMainLayout(QMainWindow& window) {
     c.coverage3Option = find<QRadioButton>(root, "Option2");
     c.severalCurvesCheck = find<QCheckBox>(root, "Check1");
     c.resetButton = find<QPushButton>(root, "SbrCommand");
-    c.trueMeanReadout = find<QLabel>(root, "Label21");
-    c.meanReadout = find<QLabel>(root, "FRM1Label4");
-    c.varianceReadout = find<QLabel>(root, "Label12");
-    c.halfWidthReadout = find<QLabel>(root, "Label16");
-    c.skoReadout = find<QLabel>(root, "FRM1Label7");
-    c.varianceOfVarianceReadout = find<QLabel>(root, "FRM1Label6");
-    c.coveredShareReadout = find<QLabel>(root, "Label10");
-    c.pointsReadout = find<QLabel>(root, "Label14");
-    c.cursorReadout = find<QLabel>(root, "Label3");
-    c.binCountReadout = find<QLabel>(root, "Label18");
+    for (const ReadoutRow& r : Readouts) c.*ReadOutLabels[static_cast<std::size_t>(r.id)] = find<QLabel>(root, r.name);
     c.studyButton = find<QPushButton>(root, "C_K_O_Command");
     c.averageButton = find<QPushButton>(root, "StartCommand");
     c.exitButton = find<QPushButton>(root, "ExitCommand");
 
-    setColours(find<QLabel>(root, "Label19"), kPanel, kDarkBlueText);
-    QPalette white;
-    white.setColor(QPalette::Base, layoutColour(NListBaseColour));
-    c.nList->setPalette(white);
+    // The controls whose colours differ from their kind's (core/benchlayout.h).
+    for (const ControlColour& own : ControlColours) {
+        if (own.role == ColourRole::Text) {
+            setColours(find<QLabel>(root, own.control), kPanel, layoutColour(own.colour));
+        } else {
+            QPalette field;
+            field.setColor(QPalette::Base, layoutColour(own.colour));
+            find<QWidget>(root, own.control)->setPalette(field);
+        }
+    }
 
     c.displayGroup = new QButtonGroup(&window);
     c.displayGroup->setObjectName(QStringLiteral("displayGroup"));

@@ -42,6 +42,7 @@
 #include "ui/common/messages.h"
 #include "core/numeric.h"
 #include "core/numtext.h"
+#include "core/replay.h"
 #include "core/reportcontent.h"
 #include "core/scopeexit.h"
 #include "ui/main/variantdialog.h"
@@ -74,15 +75,6 @@ void addListItems(QComboBox* box, const BenchList& list) {
     }
     addItems(box, items);
 }
-
-// The read-outs of the bench, by ReadoutId.
-constexpr QLabel* MainControls::*kModelReadouts[ReadoutCount] = {
-    &MainControls::meanReadout,     &MainControls::varianceReadout,
-    &MainControls::halfWidthReadout, &MainControls::skoReadout,
-    &MainControls::varianceOfVarianceReadout, &MainControls::trueMeanReadout,
-    &MainControls::pointsReadout,   &MainControls::coveredShareReadout,
-    &MainControls::cursorReadout,   &MainControls::binCountReadout,
-};
 
 }  // namespace
 
@@ -150,11 +142,11 @@ void MainWindow::connectHandlers() {
     }
     ui_.correlationTimeList->installEventFilter(this);
 
-    connect(ui_.generateButton, &QPushButton::clicked, this, &MainWindow::onBtnSignalClick);
-    connect(ui_.exitButton, &QPushButton::clicked, this, &MainWindow::onExitClick);
+    connect(ui_.generateButton, &QPushButton::clicked, this, &MainWindow::onGenerate);
+    connect(ui_.exitButton, &QPushButton::clicked, this, &MainWindow::onExit);
 
-    connect(ui_.averageButton, &QPushButton::clicked, this, &MainWindow::onStartCommandClick);
-    connect(ui_.studyButton, &QPushButton::clicked, this, &MainWindow::onCkoCommandClick);
+    connect(ui_.averageButton, &QPushButton::clicked, this, &MainWindow::onAverage);
+    connect(ui_.studyButton, &QPushButton::clicked, this, &MainWindow::onStudy);
     const auto options = ui_.options();
     for (std::size_t i = 0; i < options.size(); ++i) {
         const auto display = static_cast<DisplayCode>(i + 1);
@@ -176,8 +168,8 @@ void MainWindow::connectHandlers() {
     connect(ui_.saveJournalItem, &QAction::triggered, this, &MainWindow::onSaveJournal);
     connect(ui_.openJournalItem, &QAction::triggered, this, &MainWindow::onOpenJournal);
     connect(ui_.restoreJournalItem, &QAction::triggered, this, &MainWindow::onRestoreJournal);
-    connect(ui_.resetButton, &QPushButton::clicked, this, &MainWindow::onSbrCommandClick);
-    connect(ui_.severalCurvesCheck, &QCheckBox::clicked, this, &MainWindow::onCheck1Click);
+    connect(ui_.resetButton, &QPushButton::clicked, this, &MainWindow::onReset);
+    connect(ui_.severalCurvesCheck, &QCheckBox::clicked, this, &MainWindow::onSeveralCurves);
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -202,7 +194,7 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
     QMainWindow::keyPressEvent(event);
 }
 
-void MainWindow::onBtnSignalClick() { runCommand([this] { return model_.generate(); }); }
+void MainWindow::onGenerate() { runCommand([this] { return model_.generate(); }); }
 
 // Applies what the model shows: first the messages (over the bench as the
 // action found it; a command's failure under the busy pointer it ran with),
@@ -228,7 +220,7 @@ void MainWindow::apply(const BenchAnswer& answer, BusyPointer* busy) {
         if (answer.coverageTitle) coverage->setWindowTitle(QString::fromStdString(*answer.coverageTitle));
         coverage->showAndDraw();
     }
-    if (answer.drawChart) ShowGraph();
+    if (answer.drawChart) showGraph();
 }
 
 void MainWindow::applyView() {
@@ -247,9 +239,8 @@ void MainWindow::applyView() {
     ui_.stepTaskItem->setChecked(view.task == TaskSkoVsStep);
     ui_.nTaskItem->setChecked(view.task == TaskSkoVsN);
     ui_.severalCurvesCheck->setChecked(view.severalCurves);
-    for (std::size_t i = 0; i < std::size(kModelReadouts); ++i) {
-        (ui_.*kModelReadouts[i])->setText(text(view.readouts[i]));
-    }
+    const auto readOuts = ui_.readOuts();
+    for (std::size_t i = 0; i < readOuts.size(); ++i) readOuts[i]->setText(text(view.readouts[i]));
 }
 
 template <typename Command>
@@ -260,7 +251,7 @@ void MainWindow::runCommand(Command command) {
 
 // Showing the chart window draws the chart for the current display before
 // this returns.
-void MainWindow::ShowGraph() {
+void MainWindow::showGraph() {
     BusyPointer busy;
     loadGraphWindow()->showAndDraw();
 }
@@ -326,7 +317,7 @@ QWidget* MainWindow::dialogParent() {
     return this;
 }
 
-void MainWindow::onExitClick() {
+void MainWindow::onExit() {
     close();
     unloadGraphWindow();
     unloadCoverageWindow();
@@ -341,7 +332,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 }
 
 // "Усреднение": a refused or failed run leaves every earlier result as it was.
-void MainWindow::onStartCommandClick() { runCommand([this] { return model_.average(); }); }
+void MainWindow::onAverage() { runCommand([this] { return model_.average(); }); }
 
 // A display choice stores its code and point count first, so a refused
 // choice still changes both.
@@ -388,15 +379,15 @@ void MainWindow::onManual() {
     manual->activateWindow();
 }
 
-void MainWindow::onSbrCommandClick() { apply(model_.reset()); }
+void MainWindow::onReset() { apply(model_.reset()); }
 
-void MainWindow::onCheck1Click() {
+void MainWindow::onSeveralCurves() {
     model_.switchCurves();
     apply({});
 }
 
 // "Вычисление с.к.о.": the study of the current task.
-void MainWindow::onCkoCommandClick() {
+void MainWindow::onStudy() {
     const bool againstStep = state_.TaskMode == TaskSkoVsStep;
     BusyPointer busy;
     BenchAnswer answer;
@@ -462,7 +453,7 @@ LabReport MainWindow::labReport() {
 
 void MainWindow::showWindowReadout(WindowReadout readout, const QString& shown) {
     model_.showWindowReadout(readout, shown.toStdString());
-    (ui_.*kModelReadouts[static_cast<std::size_t>(ReadoutOf(readout))])->setText(shown);
+    ui_.readOut(ReadoutOf(readout))->setText(shown);
     keepJournalSoon();
 }
 
@@ -488,7 +479,7 @@ void MainWindow::showResultWindows() {
         coverage->setWindowTitle(text(shown.coverageTitle.value_or(std::string())));
         coverage->showAndDraw();
     }
-    if (shown.drawChart) ShowGraph();
+    if (shown.drawChart) showGraph();
 }
 
 void MainWindow::keepJournal() {

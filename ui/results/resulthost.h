@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What a result window needs from the bench it belongs to: the experiment
-// state, where the bench's screen area lies, the read-outs it writes, the
-// texts of the lists its exported data names, and the other result window
-// it closes. The main window is one such bench; a test may be another.
+// state, the bench session (what the windows keep between drawings), where
+// the bench's screen area lies, the read-outs it writes, the runs whose
+// results it shows (which its exports name, never the lists' texts), and
+// the other result window it closes. The main window is one such bench; a
+// test may be another.
 
 #include <QMargins>
 #include <QRect>
@@ -21,14 +23,6 @@
 #include "core/state.h"
 
 namespace estlab {
-
-// The read-outs of the bench a result window writes.
-enum class Readout {
-    PointsPerSet,  // Label14: points per set of the chart drawn (0 when none)
-    CoveredShare,  // Label10: share of the intervals covering the cursor, in percent
-    CursorValue,   // Label3: where the coverage cursor stands on the value axis
-    BinCount,      // Label18: histogram count of the bin under the cursor
-};
 
 class ResultHost {
 public:
@@ -50,7 +44,11 @@ public:
     // off, the coverage view), and the coverage cursor's moves it journals.
     virtual BenchSession& session() = 0;
 
-    virtual void showReadout(Readout readout, const QString& text) = 0;
+    // A read-out of the bench the window writes (core/readouts.h): the
+    // chart's points per set (0 when none), the coverage picture's share of
+    // the intervals covering its cursor in percent, the cursor's place on
+    // the value axis and the count of the bin under it.
+    virtual void showReadout(WindowReadout readout, const QString& text) = 0;
     // The coverage picture's cursor moved (before the picture writes its
     // read-outs): an arrow key, or the picture drawn anew. The session has
     // journaled it; the bench keeps its journal.
