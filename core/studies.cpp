@@ -11,6 +11,7 @@
 #include "core/numeric.h"
 #include "core/numtext.h"
 
+#include "core/dsp/transpose.h"
 #include "core/dsp/vectorclones.h"
 
 #if ESTLAB_SIMD_PATHS
@@ -100,32 +101,10 @@ void addColumns4(float* total, const float* const* row, int columns) {
 #pragma GCC diagnostic ignored "-Wuninitialized"
 #endif
 
-// Transposes 8 rows of 8 floats in registers: r[t] then holds sample t of
-// each row.
-__attribute__((target("avx2"), always_inline)) inline void transpose8(__m256* r) {
-    __m256 a[8], b[8];
-    for (int k = 0; k < 4; ++k) {
-        a[2 * k] = _mm256_unpacklo_ps(r[2 * k], r[2 * k + 1]);      // 0 0 1 1 | 4 4 5 5
-        a[2 * k + 1] = _mm256_unpackhi_ps(r[2 * k], r[2 * k + 1]);  // 2 2 3 3 | 6 6 7 7
-    }
-    for (int k = 0; k < 2; ++k) {
-        for (int h = 0; h < 2; ++h) {
-            b[4 * k + 2 * h] = _mm256_shuffle_ps(a[4 * k + h], a[4 * k + 2 + h], 0x44);
-            b[4 * k + 2 * h + 1] = _mm256_shuffle_ps(a[4 * k + h], a[4 * k + 2 + h], 0xee);
-        }
-    }
-    // b[0..3] and b[4..7]: samples 0..3 of rows 0-3 and 4-7 in the low
-    // halves, samples 4..7 in the high ones.
-    for (int t = 0; t < 4; ++t) {
-        r[t] = _mm256_permute2f128_ps(b[t], b[4 + t], 0x20);
-        r[4 + t] = _mm256_permute2f128_ps(b[t], b[4 + t], 0x31);
-    }
-}
-
 __attribute__((target("avx2"), always_inline)) inline void block8(const float* const* row, int g, std::int64_t offset,
                                                                   __m256* r) {
     for (int k = 0; k < 8; ++k) r[k] = _mm256_loadu_ps(row[8 * g + k] + offset);
-    transpose8(r);
+    Transpose8x8(r);
 }
 
 __attribute__((target("avx2"))) void addBlocks8(float* total, const float* const* row, std::int64_t blocks) {
