@@ -141,7 +141,8 @@ ESTLAB_VECTOR_BODY void slidingSumsAvx2Body(const float* x, std::int32_t N, std:
 ESTLAB_VECTOR_BODY void slidingSumsBody(const float* x, std::int32_t N, std::int64_t step, float* sums) {
     slidingSumsOf<32>(x, N, step, sums);
 }
-ESTLAB_VECTOR_VERSIONS(slidingSums, (const float* x, std::int32_t N, std::int64_t step, float* sums), (x, N, step, sums))
+ESTLAB_VECTOR_VERSIONS(slidingSums, (const float* x, std::int32_t N, std::int64_t step, float* sums),
+                       (x, N, step, sums))
 
 // Whether every value is finite, in the widest registers: the check of
 // every value a run stores (requireFinite says which failure it is).

@@ -7,12 +7,11 @@
 #include <memory>
 
 #include "core/averaging.h"
+#include "core/dsp/transpose.h"
+#include "core/dsp/vectorclones.h"
 #include "core/errors.h"
 #include "core/numeric.h"
 #include "core/numtext.h"
-
-#include "core/dsp/transpose.h"
-#include "core/dsp/vectorclones.h"
 
 #if ESTLAB_SIMD_PATHS
 #include <immintrin.h>
@@ -38,6 +37,7 @@ using Means = CheckedBuffer<float, ShortBuffer>;
 // every total still adds its own samples one at a time, in order, as
 // 32-bit floats. W is 16 with AVX-512 (one 16 x 16 transpose), 8 with AVX2
 // (two 8 x 8), 4 on the baseline and in WebAssembly (four 4 x 4).
+
 // Adds `blocks` whole blocks: row l's block b is row[l][W*b .. W*b + W-1].
 using AddBlocks = void (*)(float* total, const float* const* row, std::int64_t blocks);
 // Adds the first `columns` samples of one block of W (all W are read).
@@ -92,7 +92,6 @@ void addColumns4(float* total, const float* const* row, int columns) {
     }
 }
 
-
 #if ESTLAB_SIMD_PATHS
 // GCC 12's own AVX-512 headers trip this warning (its bug 105593).
 #if !defined(__clang__)
@@ -128,7 +127,6 @@ __attribute__((target("avx2"))) void addColumns8(float* total, const float* cons
         _mm256_storeu_ps(total + 8 * g, sum);
     }
 }
-
 
 // Transposes 16 rows of 16 floats in registers; the columns come out in the
 // registers kRowOfColumn names.
@@ -179,7 +177,6 @@ __attribute__((target("avx512f"))) void addColumns16(float* total, const float* 
     _mm512_storeu_ps(total, sum);
 }
 
-
 #if !defined(__clang__)
 #pragma GCC diagnostic pop
 #endif
@@ -203,7 +200,8 @@ void transposedTotalsOf(AddBlocks addBlocks, AddColumns addColumns, const float*
         // ring end.
         std::int64_t blocks = (n - i) / W;
         for (int l = 0; l < 16; ++l) {
-            blocks = std::min<std::int64_t>(blocks, c[l] + W - 1 <= RingLength ? (RingLength - (W - 1) - c[l]) / W + 1 : 0);
+            const std::int64_t inPlace = c[l] + W - 1 <= RingLength ? (RingLength - (W - 1) - c[l]) / W + 1 : 0;
+            blocks = std::min(blocks, inPlace);
         }
         if (blocks > 0) {
             for (int l = 0; l < 16; ++l) row[l] = X + c[l];
@@ -220,7 +218,10 @@ void transposedTotalsOf(AddBlocks addBlocks, AddColumns addColumns, const float*
             if (c[l] + W - 1 <= RingLength) {
                 row[l] = X + c[l];
             } else {
-                for (int t = 0; t < W; ++t) wrapped[l][t] = t < columns ? X[c[l] + t <= RingLength ? c[l] + t : c[l] + t - RingLength] : 0.0f;
+                for (int t = 0; t < W; ++t) {
+                    const std::int64_t k = c[l] + t <= RingLength ? c[l] + t : c[l] + t - RingLength;
+                    wrapped[l][t] = t < columns ? X[k] : 0.0f;
+                }
                 row[l] = wrapped[l];
             }
             c[l] += columns;
