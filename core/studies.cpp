@@ -367,13 +367,18 @@ float realizationMeans(const ExperimentState& st, std::int32_t p, std::int32_t M
             start = ringIndex(q + static_cast<std::int64_t>(n) * s);
             if (n == 0) start = q;
         }
-        // A counting sort by 64-sample stretch of the starts (0 .. 2 x 28672).
-        constexpr int Stretches = 2 * RingLength / 64 + 1;
-        static thread_local std::int32_t bucket[Stretches + 1];
-        std::fill(bucket, bucket + Stretches + 1, 0);
-        for (std::int32_t k = 0; k < rest; ++k) ++bucket[strided.first[k] / 64 + 1];
-        for (int b = 0; b < Stretches; ++b) bucket[b + 1] += bucket[b];
-        for (std::int32_t k = 0; k < rest; ++k) strided.order[bucket[strided.first[k] / 64]++] = k;
+        // A counting sort by 64-sample stretch of the starts (0 .. 2 x 28672),
+        // worth its pass over the stretches only for several groups of eight.
+        if (rest >= 2 * Width) {
+            constexpr int Stretches = 2 * RingLength / 64 + 1;
+            static thread_local std::int32_t bucket[Stretches + 1];
+            std::fill(bucket, bucket + Stretches + 1, 0);
+            for (std::int32_t k = 0; k < rest; ++k) ++bucket[strided.first[k] / 64 + 1];
+            for (int b = 0; b < Stretches; ++b) bucket[b + 1] += bucket[b];
+            for (std::int32_t k = 0; k < rest; ++k) strided.order[bucket[strided.first[k] / 64]++] = k;
+        } else {
+            for (std::int32_t k = 0; k < rest; ++k) strided.order[k] = k;
+        }
         std::int32_t k = 0;
         for (; rest - k >= Width; k += Width) {
             std::int64_t q[Width];
