@@ -309,6 +309,19 @@ void stridedTotals(const float* x, const std::int64_t* first, std::int32_t n, st
     std::copy(t, t + W, total);
 }
 
+// means[l] = total[l] / n rounded to a float, as toFloat32(divide(...))
+// gives it: a finite total divided by n >= 1 always fits a float, so only a
+// non-finite total or n = 0 take the checked division, which fails.
+void meansOf(const float* total, std::int32_t count, std::int32_t n, float* means) {
+    bool finite = n >= 1;
+    for (std::int32_t l = 0; l < count; ++l) finite &= std::isfinite(total[l]);
+    if (!finite) {
+        for (std::int32_t l = 0; l < count; ++l) means[l] = toFloat32(divide(total[l], n));
+        return;
+    }
+    for (std::int32_t l = 0; l < count; ++l) means[l] = static_cast<float>(static_cast<double>(total[l]) / n);
+}
+
 // Sums M realizations of n samples: realization r first advances p by tau,
 // then n times p += s, wrapped by one subtraction of 28672 when above it,
 // adding X[p]. Fills means[0..M-1] with total / n and returns their float sum.
@@ -339,10 +352,8 @@ float realizationMeans(const ExperimentState& st, std::int32_t p, std::int32_t M
                     start = ringIndex(q + n);
                 }
                 transposedTotals(X.data(), next, n, total);
-                for (int l = 0; l < 16; ++l) {
-                    means[r + l] = toFloat32(divide(total[l], n));
-                    sum = sum + means[r + l];
-                }
+                meansOf(total, 16, n, &means[r]);
+                for (int l = 0; l < 16; ++l) sum = sum + means[r + l];
             }
         }
 #endif
@@ -391,10 +402,8 @@ float realizationMeans(const ExperimentState& st, std::int32_t p, std::int32_t M
             const std::int32_t o = strided.order[k];
             stridedTotals<1>(X.data(), &strided.first[o], n, s, &strided.total[o]);
         }
-        for (std::int32_t l = 0; l < rest; ++l) {
-            means[r + l] = toFloat32(divide(strided.total[l], n));
-            sum = sum + means[r + l];
-        }
+        if (rest > 0) meansOf(strided.total, rest, n, &means[r]);
+        for (std::int32_t l = 0; l < rest; ++l) sum = sum + means[r + l];
         return sum;
     }
 
