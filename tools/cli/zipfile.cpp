@@ -60,7 +60,9 @@ ZipArchive::ZipArchive(const std::filesystem::path& path, const ZipBounds& bound
     const auto status = std::filesystem::status(path, ec);
     if (ec || !std::filesystem::is_regular_file(status)) throw ZipError("it is no regular file");
     int code = 0;
-    handle_->zip = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+    // libzip takes its file names in UTF-8 on every system.
+    const std::u8string name = path.u8string();
+    handle_->zip = zip_open(reinterpret_cast<const char*>(name.c_str()), ZIP_RDONLY | ZIP_CHECKCONS, &code);
     if (!handle_->zip) throw ZipError("it cannot be read as a zip archive: " + errorText(code));
     const zip_int64_t count = zip_get_num_entries(handle_->zip, 0);
     if (count < 0 || static_cast<std::uint64_t>(count) > bounds.maxEntries) {
