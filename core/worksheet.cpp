@@ -421,9 +421,9 @@ FilledWorksheet FillWorksheet(std::string_view bytes, const std::vector<Workshee
     }
     for (std::size_t k = 0; k < marks.size(); ++k) {
         if (!hasRow.count(marks[k].participant)) {
-            out.marksWithoutRow.push_back(marks[k]);
+            out.marksWithoutRow.push_back(k);
         } else if (best.at(marks[k].participant) != k) {
-            out.marksSetAside.push_back(marks[k]);
+            out.marksSetAside.push_back(k);
         }
     }
 

@@ -81,8 +81,9 @@ struct FilledWorksheet {
     std::string bytes;  // the worksheet, filled
     // The rows no mark was given for, in the worksheet's order.
     std::vector<WorksheetRow> rowsWithoutMark;
-    // The marks whose participant has no row, in the order given.
-    std::vector<WorksheetMark> marksWithoutRow;
+    // The marks whose participant has no row: their places in the marks
+    // given, in that order.
+    std::vector<std::size_t> marksWithoutRow;
     // The rows a mark was given for but that could not be filled, each with
     // why (their bytes are left as they were).
     struct Unfilled {
@@ -91,8 +92,8 @@ struct FilledWorksheet {
     };
     std::vector<Unfilled> rowsNotFilled;
     // The marks set aside because the same participant had a better one
-    // (or an equal one given before it).
-    std::vector<WorksheetMark> marksSetAside;
+    // (or an equal one given before it): their places in the marks given.
+    std::vector<std::size_t> marksSetAside;
 };
 
 // The worksheet with, in each row of a marked participant, "Grade" set to

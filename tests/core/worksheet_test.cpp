@@ -209,11 +209,8 @@ TEST(Worksheet, RowsAndMarksThatDoNotMeetAreReported) {
               "Participant 2,,-,-,\n"
               "Participant 3,,10.00\n"
               "Someone else,,10.00,-,\n");
-    ASSERT_EQ(f.marksWithoutRow.size(), 1u);
-    EXPECT_EQ(f.marksWithoutRow[0].participant, "9");
-    ASSERT_EQ(f.marksSetAside.size(), 2u);
-    EXPECT_EQ(f.marksSetAside[0].file, "first.estlab");
-    EXPECT_EQ(f.marksSetAside[1].file, "third.estlab");
+    EXPECT_EQ(f.marksWithoutRow, (std::vector<std::size_t>{1}));
+    EXPECT_EQ(f.marksSetAside, (std::vector<std::size_t>{0, 5}));
     ASSERT_EQ(f.rowsNotFilled.size(), 2u);
     EXPECT_EQ(f.rowsNotFilled[0].row.line, 3u);
     EXPECT_EQ(f.rowsNotFilled[0].reason, "its maximum grade '-' is no number");
