@@ -18,6 +18,7 @@
 #include "core/answerkey.h"
 #include "core/benchmodel.h"
 #include "core/journal.h"
+#include "core/replay.h"
 #include "core/runparameters.h"
 
 namespace estlab {
