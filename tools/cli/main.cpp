@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
@@ -26,6 +27,8 @@
 #include "core/savefile.h"
 #include "tools/cli/shown.h"
 #include "tools/cli/signalfile.h"
+#include "tools/cli/submissions.h"
+#include "core/worksheet.h"
 #include "core/state.h"
 #include "core/textfile.h"
 
@@ -150,6 +153,65 @@ struct KeyOfVariantFailed {
     std::exception_ptr error;
 };
 
+// "mark --worksheet": the journals of a Moodle submissions download marked
+// and the grading worksheet printed filled from the marks.
+int runWorksheet(const Options& o, const estlab::AnswerKeyParameters& parameters,
+                 const estlab::KeyOfVariant& keyOf, const fs::path& coefficientDir,
+                 const std::vector<fs::path>& searched) {
+    std::string worksheet;
+    try {
+        std::ifstream in = estlab::OpenRegularFile(*o.worksheetFile, estlab::MaxWorksheetBytes);
+        worksheet.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (in.bad()) throw estlab::ProcError("it could not be read");
+    } catch (const estlab::ProcError& e) {
+        return usageError("--worksheet: cannot open " + quotedPath(*o.worksheetFile) + ": " + e.what());
+    }
+    try {
+        (void)estlab::ReadWorksheet(worksheet);
+    } catch (const estlab::WorksheetError& e) {
+        return usageError("--worksheet: " + quotedPath(*o.worksheetFile) + ": " + e.what());
+    }
+    Submissions submissions;
+    try {
+        submissions = FindSubmissions(o.markFiles);
+    } catch (const SubmissionsRefused& e) {
+        return usageError(std::string("mark: ") + e.what());
+    }
+    std::string marking;  // the journal being marked, for a failure that stops all
+    bool trusted = true;
+    try {
+        trusted = MarkIntoWorksheet(
+            submissions, worksheet,
+            [&](const std::string& name, const std::string& bytes) {
+                marking = name;
+                try {
+                    return estlab::MarkJournal(name, bytes, parameters, keyOf, coefficientDir);
+                } catch (const KeyOfVariantFailed&) {
+                    throw;
+                } catch (const estlab::CommandFailed&) {
+                    throw;
+                } catch (const std::exception& e) {
+                    return estlab::UnmarkedFile(name, std::string("it could not be marked: ") + e.what());
+                }
+            },
+            std::cout, std::cerr);
+    } catch (const KeyOfVariantFailed& f) {
+        try {
+            std::rethrow_exception(f.error);
+        } catch (const std::exception& e) {
+            return keyFailed(f.variant, e, searched);
+        }
+    } catch (const estlab::CommandFailed& e) {
+        const std::string why = failureReason(e.what(), e.reason(), searched);
+        std::cerr << e.what() << "\n"
+                  << "estlab-cli: mark of '" << ShownWhole(marking) << "' failed" << (why.empty() ? "" : " (" + why + ")")
+                  << "\n";
+        return ExitFailed;
+    }
+    if (!written()) return ExitOutput;
+    return trusted ? 0 : ExitRefused;
+}
+
 // "mark": each journal replayed and its averagings judged against the key of
 // its variant for the parameters given.
 int runMark(const Options& o, const fs::path& coefficientDir, const std::vector<fs::path>& searched) {
@@ -170,6 +232,7 @@ int runMark(const Options& o, const fs::path& coefficientDir, const std::vector<
         }
         return it->second;
     };
+    if (o.worksheetFile) return runWorksheet(o, report.parameters, keyOf, coefficientDir, searched);
     bool refused = false;
     for (const fs::path& file : o.markFiles) {
         try {

@@ -191,6 +191,7 @@ Options ParseOptions(const std::vector<std::string>& args) {
     // Options that have no meaning for the key, when given.
     std::vector<std::string> notForKey;
     bool variantsGiven = false;
+    bool formatGiven = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (!optionsEnded && arg == "--") {
@@ -251,7 +252,7 @@ Options ParseOptions(const std::vector<std::string>& args) {
             static const std::string_view valued[] = {"--seed", "--variant", "--kind",  "--tau",     "--n",
                                                       "--m",    "--step",      "--beta",    "--true-mean",
                                                       "--signal", "--coefficients", "--dump", "--format",
-                                                      "--variants", "--save", "--open"};
+                                                      "--variants", "--save", "--open", "--worksheet"};
             if (std::find(std::begin(valued), std::end(valued), arg) == std::end(valued)) {
                 throw UsageError("unknown option '" + Shown(arg) + "'");
             }
@@ -321,7 +322,11 @@ Options ParseOptions(const std::vector<std::string>& args) {
             o.coefficientDir = value;
         } else if (name == "--dump") {
             addDumps(value, o.dumps);
+        } else if (name == "--worksheet") {
+            if (value.empty()) throw UsageError("--worksheet wants a file name");
+            o.worksheetFile = value;
         } else if (name == "--format") {
+            formatGiven = true;
             if (value == "json") {
                 o.format = Format::Json;
             } else if (value == "csv") {
@@ -340,7 +345,13 @@ Options ParseOptions(const std::vector<std::string>& args) {
         }
         if (variantsGiven) throw UsageError("--variants is not for mark: each journal names its variant");
         if (o.markFiles.empty()) throw UsageError("mark needs the journals to mark: estlab-cli mark [OPTIONS] FILE...");
+        if (o.worksheetFile && formatGiven) {
+            throw UsageError("--format is not for --worksheet: mark prints the filled worksheet");
+        }
         return o;
+    }
+    if (o.worksheetFile) {
+        throw UsageError("--worksheet belongs to mark: estlab-cli mark --worksheet GRADES.csv SUBMISSIONS...");
     }
     if (o.key) {
         if (!o.actions.empty()) {
@@ -394,6 +405,7 @@ std::string HelpText() {
                       [--tau T] [--coefficients DIR] [--format F]
        estlab-cli mark [--n N] [--m M] [--step S] [--beta B] [--tau T]
                        [--coefficients DIR] [--format F] FILE...
+       estlab-cli mark --worksheet GRADES.csv [--n N] ... SUBMISSIONS...
 
 Runs the computations of the estlab bench without its window, as a student
 would press its buttons, and prints the results as one JSON document (or CSV
@@ -568,6 +580,24 @@ marking goes on. JSON: {"parameters", "files": [{"file", "variant",
 "verdict"}]}]}; --format csv: one row per averaging (one for a file refused
 or without one), as key's table. For instance:
   estlab-cli mark --n 16 --m 256 --step 1 --beta 0,8 --format csv *.estlab > marks.csv
+
+Marking into Moodle: estlab-cli mark --worksheet GRADES.csv SUBMISSIONS...
+marks the journals of a Moodle assignment and prints its offline grading
+worksheet GRADES.csv (as "Download grading worksheet" gives it, in English or
+Russian) with "Grade" (the journal's score times the row's "Maximum grade",
+in that number's form) and "Feedback comments" filled for each participant
+who handed in a journal; every other byte stays as Moodle wrote it, to be
+uploaded again. SUBMISSIONS is the "Download all submissions" zip, the folder
+it unpacks into, or journal files named as it names them
+(FULL NAME_ID_assignsubmission_file_NAME, or NAME inside a folder
+FULL NAME_ID_assignsubmission_file): ID is the participant's, as the
+worksheet's "Identifier" ends ("Participant ID"). Of several journals of one
+participant the highest score is taken. Standard error lists the rows without
+a journal, the journals without a row, the files that are no journal
+(*.estlab) and what could not be filled. A zip that names a file outside
+its folder, holds more than 20000 entries or declares sizes beyond a class's
+journals is refused (status 64). For instance:
+  estlab-cli mark --worksheet grades.csv --n 16 --m 256 submissions.zip > filled.csv
 
 Replay bounds: --open and mark replay at most {replay-commands} generations, averagings
 and studies of a journal, and studies that read at most {replay-samples} samples

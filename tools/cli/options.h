@@ -69,6 +69,9 @@ struct Options {
     // answer key of the parameters, instead of a run.
     bool mark = false;
     std::vector<std::filesystem::path> markFiles;
+    // mark --worksheet: Moodle's grading worksheet, filled from the marks of
+    // the submissions download (markFiles: its zip archive, folder or files).
+    std::optional<std::filesystem::path> worksheetFile;
     // The actions' studies may read more samples than a replay computes
     // (--unbounded).
     bool unbounded = false;
