@@ -34,5 +34,6 @@ TEST(FuzzCorpus, CoefficientFiles) { EXPECT_GT(replay("coefficients", estlab::fu
 TEST(FuzzCorpus, SignalFiles) { EXPECT_GT(replay("signal", estlab::fuzz::SignalFile), 0u); }
 TEST(FuzzCorpus, JournalFiles) { EXPECT_GT(replay("journal", estlab::fuzz::JournalFile), 0u); }
 TEST(FuzzCorpus, JournalReplays) { EXPECT_GT(replay("replay", estlab::fuzz::JournalReplay), 0u); }
+TEST(FuzzCorpus, Worksheets) { EXPECT_GT(replay("worksheet", estlab::fuzz::Worksheet), 0u); }
 
 }  // namespace
