@@ -56,6 +56,9 @@ struct WorksheetRow {
     std::string participant;  // the id of its "Identifier"; empty when that is no "Participant <id>"
     std::string identifier;   // the "Identifier" as written
     std::string fullName;     // the "Full name", when the worksheet has that column
+    // Whether "Grade can be changed" says no (the grade is locked in Moodle,
+    // which then skips it on upload).
+    bool gradeLocked = false;
 };
 
 struct Worksheet {
@@ -91,6 +94,8 @@ struct FilledWorksheet {
         std::string reason;
     };
     std::vector<Unfilled> rowsNotFilled;
+    // The rows filled whose grade Moodle will not take (gradeLocked).
+    std::vector<WorksheetRow> rowsLocked;
     // The marks set aside because the same participant had a better one
     // (or an equal one given before it): their places in the marks given.
     std::vector<std::size_t> marksSetAside;

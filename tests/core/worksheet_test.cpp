@@ -129,6 +129,7 @@ TEST(Worksheet, FillingChangesOnlyTheMarkedRowsGradeAndFeedback) {
     EXPECT_EQ(en.rowsWithoutMark[0].participant, "1620484");
     EXPECT_TRUE(en.marksWithoutRow.empty());
     EXPECT_TRUE(en.rowsNotFilled.empty());
+    EXPECT_TRUE(en.rowsLocked.empty());
 
     // The decimal comma of a Russian course is quoted, as the separator.
     const FilledWorksheet ru = FillWorksheet(kRussian, {markOf("2001", 0.5, "Выполнено: всё.")});
@@ -217,6 +218,22 @@ TEST(Worksheet, RowsAndMarksThatDoNotMeetAreReported) {
     EXPECT_EQ(f.rowsNotFilled[1].row.participant, "3");
     ASSERT_EQ(f.rowsWithoutMark.size(), 1u);
     EXPECT_EQ(f.rowsWithoutMark[0].identifier, "Someone else");
+}
+
+// A grade locked in Moodle ("Grade can be changed": no) is filled but told:
+// Moodle skips it on upload.
+TEST(Worksheet, LockedGradesAreTold) {
+    const std::string sheet =
+        "Идентификатор,Оценка,\"Максимальная оценка\",\"Оценка может быть изменена\",\"Последнее изменение (оценка)\"\n"
+        "Участник1,,\"10,0\",Нет,-\n"
+        "Участник2,,\"10,0\",Да,-\n";
+    const Worksheet w = ReadWorksheet(sheet);
+    ASSERT_EQ(w.rows.size(), 2u);
+    EXPECT_TRUE(w.rows[0].gradeLocked);
+    EXPECT_FALSE(w.rows[1].gradeLocked);
+    const FilledWorksheet f = FillWorksheet(sheet, {markOf("1", 1, ""), markOf("2", 1, "")});
+    ASSERT_EQ(f.rowsLocked.size(), 1u);
+    EXPECT_EQ(f.rowsLocked[0].participant, "1");
 }
 
 // A worksheet whose feedback comments are off is filled with grades alone.

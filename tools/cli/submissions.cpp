@@ -192,6 +192,10 @@ bool MarkIntoWorksheet(const Submissions& submissions, const std::string& worksh
     for (const WorksheetRow& row : filled.rowsWithoutMark) {
         err << "estlab-cli: mark: the worksheet's " << participantText(row) << ": no journal handed in\n";
     }
+    for (const WorksheetRow& row : filled.rowsLocked) {
+        err << "estlab-cli: mark: the worksheet's " << participantText(row)
+            << ": the grade is locked in Moodle (\"Grade can be changed\": no), which will not take it\n";
+    }
     for (const FilledWorksheet::Unfilled& u : filled.rowsNotFilled) {
         err << "estlab-cli: mark: the worksheet's " << participantText(u.row) << " is not filled: " << u.reason << "\n";
     }
