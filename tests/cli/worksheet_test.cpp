@@ -6,13 +6,19 @@
 #include <gtest/gtest.h>
 #include <zip.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <sstream>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/cli/process.h"
+#include "core/session.h"
+#include "tools/cli/submissions.h"
 
 using clitest::Outcome;
 using clitest::runCli;
@@ -196,6 +202,61 @@ TEST(CliWorksheet, WhatCannotBeFilledIsRefusedSayingWhy) {
     EXPECT_EQ(o.status, 0) << o.err;
     EXPECT_NE(o.err.find("lab.estlab' is not named as a Moodle submission"), std::string::npos) << o.err;
     EXPECT_NE(o.out, kWorksheet);
+}
+
+// Marked several at a time, the worksheet and the report are those of one
+// after another, and what stops all is what stopped the first journal.
+TEST(CliWorksheet, MarkingAtOnceGivesWhatOneAfterAnotherGives) {
+    using namespace estlab;
+    std::string sheet = "Identifier,Grade,Maximum grade,Last modified (grade),Feedback comments\n";
+    cli::Submissions s;
+    for (int k = 0; k < 40; ++k) {
+        const std::string id = std::to_string(100 + k % 30);  // ten hand in two
+        if (k < 30) sheet += "Participant " + id + ",,10,-,\n";
+        const std::string name = "Student_" + id + "_assignsubmission_file_" + std::to_string(k) + ".estlab";
+        s.journals.push_back({name, SubmissionOf(name), [k] {
+                                  if (k % 7 == 3) throw std::runtime_error("unreadable");
+                                  return std::to_string(k);
+                              }});
+    }
+    // A journal's row by its bytes, slower for some so that threads overtake.
+    auto markOne = [](const std::string& name, const std::string& bytes) {
+        const int k = std::stoi(bytes);
+        std::this_thread::sleep_for(std::chrono::milliseconds(k % 5));
+        MarkedFile f;
+        f.name = name;
+        if (k % 4 == 0) {
+            f.refused = name + ": edited";
+        } else {
+            MarkedAveraging a;
+            a.verdict = k % 4 == 1 ? Verdict::Within : Verdict::Outside;
+            f.averagings.push_back(a);
+        }
+        return f;
+    };
+    std::ostringstream out1, err1, out8, err8;
+    EXPECT_FALSE(cli::MarkIntoWorksheet(s, sheet, markOne, 1, out1, err1));
+    EXPECT_FALSE(cli::MarkIntoWorksheet(s, sheet, markOne, 8, out8, err8));
+    EXPECT_EQ(out8.str(), out1.str());
+    EXPECT_EQ(err8.str(), err1.str());
+    EXPECT_NE(out1.str(), sheet);
+    EXPECT_NE(err1.str().find("3.estlab: it could not be read: unreadable"), std::string::npos) << err1.str();
+
+    auto stopping = [&](const std::string& name, const std::string& bytes) {
+        const int k = std::stoi(bytes);
+        if (k == 9 || k == 30) throw CommandFailed(Message::Generation, "journal " + bytes);
+        return markOne(name, bytes);
+    };
+    for (int jobs : {1, 8}) {
+        std::ostringstream out, err;
+        try {
+            cli::MarkIntoWorksheet(s, sheet, stopping, jobs, out, err);
+            ADD_FAILURE() << jobs << ": not stopped";
+        } catch (const CommandFailed& e) {
+            EXPECT_EQ(e.reason(), "journal 9") << jobs;
+        }
+        EXPECT_TRUE(out.str().empty());
+    }
 }
 
 }  // namespace

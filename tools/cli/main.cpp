@@ -194,7 +194,9 @@ int runWorksheet(const Options& o, const estlab::AnswerKeyParameters& parameters
                     return estlab::UnmarkedFile(name, std::string("it could not be marked: ") + e.what());
                 }
             },
-            std::cout, std::cerr);
+            // One at a time: the key of each variant is worked out once, into
+            // a map of no lock.
+            1, std::cout, std::cerr);
     } catch (const KeyOfVariantFailed& f) {
         try {
             std::rethrow_exception(f.error);

@@ -2,8 +2,12 @@
 #include "tools/cli/submissions.h"
 
 #include <algorithm>
+#include <atomic>
+#include <exception>
 #include <iterator>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <fstream>
 #include <system_error>
 
@@ -86,13 +90,18 @@ void addArchive(Submissions& s, const fs::path& path) {
     } catch (const ZipError& e) {
         throw SubmissionsRefused("'" + ShownWhole(utf8(path)) + "': " + e.what());
     }
+    const auto lock = std::make_shared<std::mutex>();
     std::vector<const ZipEntry*> entries;
     for (const ZipEntry& e : zip->entries()) {
         if (!e.folder) entries.push_back(&e);
     }
     std::sort(entries.begin(), entries.end(), [](const ZipEntry* a, const ZipEntry* b) { return a->name < b->name; });
     for (const ZipEntry* e : entries) {
-        addFile(s, utf8(path) + "/" + e->name, e->name, [zip, e] { return zip->read(*e); });
+        // libzip reads one entry at a time.
+        addFile(s, utf8(path) + "/" + e->name, e->name, [zip, e, lock] {
+            const std::lock_guard hold(*lock);
+            return zip->read(*e);
+        });
     }
 }
 #endif
@@ -154,36 +163,59 @@ JournalGrade ProvisionalGradeOf(const MarkedFile& file) {
 
 bool MarkIntoWorksheet(const Submissions& submissions, const std::string& worksheet,
                        const std::function<MarkedFile(const std::string& name, const std::string& bytes)>& markOne,
-                       std::ostream& out, std::ostream& err) {
-    bool trusted = true;
-    std::vector<WorksheetMark> marks;
-    std::vector<std::string> markedNames;  // the journal of each mark
+                       int jobs, std::ostream& out, std::ostream& err) {
     for (const std::string& other : submissions.others) {
         err << "estlab-cli: mark: '" << ShownWhole(other) << "' is no journal (*.estlab): not marked\n";
     }
+    std::vector<const SubmittedJournal*> marked;
     for (const SubmittedJournal& j : submissions.journals) {
-        if (!j.submission) {
+        if (j.submission) {
+            marked.push_back(&j);
+        } else {
             err << "estlab-cli: mark: '" << ShownWhole(j.name)
                 << "' is not named as a Moodle submission (FULL NAME_ID_assignsubmission_file_NAME): not marked\n";
-            continue;
         }
-        MarkedFile file;
-        std::string bytes;
-        bool read = false;
-        try {
-            bytes = j.read();
-            read = true;
-        } catch (const std::exception& e) {
-            file = UnmarkedFile(j.name, std::string("it could not be read: ") + e.what());
+    }
+    // Each journal marked on a bench of its own, `jobs` at a time; the rows
+    // in the journals' order, so the worksheet is that of one after another.
+    std::vector<std::optional<MarkedFile>> files(marked.size());
+    std::vector<std::exception_ptr> errors(marked.size());
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        for (std::size_t k; (k = next++) < marked.size();) {
+            try {
+                std::string bytes;
+                try {
+                    bytes = marked[k]->read();
+                } catch (const std::exception& e) {
+                    files[k] = UnmarkedFile(marked[k]->name, std::string("it could not be read: ") + e.what());
+                    continue;
+                }
+                files[k] = markOne(marked[k]->name, bytes);
+            } catch (...) {
+                errors[k] = std::current_exception();
+            }
         }
-        if (read) file = markOne(j.name, bytes);
+    };
+    std::vector<std::thread> threads;
+    for (int t = 1; t < jobs && static_cast<std::size_t>(t) < marked.size(); ++t) threads.emplace_back(work);
+    work();
+    for (std::thread& t : threads) t.join();
+
+    bool trusted = true;
+    std::vector<WorksheetMark> marks;
+    std::vector<std::string> markedNames;  // the journal of each mark
+    for (std::size_t k = 0; k < marked.size(); ++k) {
+        // What stops the whole marking, as the first journal it stopped met it.
+        if (errors[k]) std::rethrow_exception(errors[k]);
+        const MarkedFile& file = *files[k];
         if (!file.refused.empty()) {
             trusted = false;
             err << "estlab-cli: mark: refused: " << ShownWhole(file.refused) << "\n";
         }
         const JournalGrade g = ProvisionalGradeOf(file);
-        marks.push_back({j.submission->participant, j.submission->fileName, g.score, g.feedback});
-        markedNames.push_back(j.name);
+        marks.push_back({marked[k]->submission->participant, marked[k]->submission->fileName, g.score, g.feedback});
+        markedNames.push_back(marked[k]->name);
     }
     const FilledWorksheet filled = FillWorksheet(worksheet, marks);
     if (!ReadWorksheet(worksheet).hasFeedbackColumn) {

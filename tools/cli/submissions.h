@@ -59,11 +59,14 @@ struct JournalGrade {
 JournalGrade ProvisionalGradeOf(const MarkedFile& file);
 
 // Marks every journal of `submissions` with `markOne` (which throws only
-// what must stop the whole marking), fills the worksheet `worksheet` from
-// the marks and writes it to `out`; says on `err` what was not marked or
-// not filled. Returns whether every journal marked was trusted.
+// what must stop the whole marking: the first such, in the journals' order,
+// is thrown again), `jobs` journals at a time (markOne must then be safe to
+// call from several threads), fills the worksheet `worksheet` from the marks
+// and writes it to `out`; says on `err` what was not marked or not filled.
+// Returns whether every journal marked was trusted. The bytes written are
+// the same for any `jobs`.
 bool MarkIntoWorksheet(const Submissions& submissions, const std::string& worksheet,
                        const std::function<MarkedFile(const std::string& name, const std::string& bytes)>& markOne,
-                       std::ostream& out, std::ostream& err);
+                       int jobs, std::ostream& out, std::ostream& err);
 
 }  // namespace estlab::cli
