@@ -6,10 +6,10 @@
 #include <gtest/gtest.h>
 #include <zip.h>
 
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -147,9 +147,13 @@ TEST(CliWorksheet, ADownloadIsMarkedIntoTheWorksheetAlikeAsZipFolderOrFiles) {
     ASSERT_TRUE(ivan && maria) << ofZip.out;
     EXPECT_EQ(lines[2] + "\n", kPetr);
     // In the maximum's form: a decimal comma, quoted, one decimal.
-    const std::regex grade("\"([0-9]|10),[0-9]\"");
-    EXPECT_TRUE(std::regex_match(ivan->grade, grade)) << ivan->grade;
-    EXPECT_TRUE(std::regex_match(maria->grade, grade)) << maria->grade;
+    const auto inTheMaximumsForm = [](const std::string& grade) {
+        if (grade == "\"10,0\"") return true;
+        return grade.size() == 5 && grade[0] == '"' && std::isdigit(static_cast<unsigned char>(grade[1])) &&
+               grade[2] == ',' && std::isdigit(static_cast<unsigned char>(grade[3])) && grade[4] == '"';
+    };
+    EXPECT_TRUE(inTheMaximumsForm(ivan->grade)) << ivan->grade;
+    EXPECT_TRUE(inTheMaximumsForm(maria->grade)) << maria->grade;
     EXPECT_FALSE(ivan->feedback.empty());
     // Мария handed in two: the feedback says which counted.
     EXPECT_NE(maria->feedback.find("Сдано журналов: 2"), std::string::npos) << maria->feedback;
