@@ -404,6 +404,17 @@ std::optional<Submission> SubmissionOf(std::string_view path) {
     return std::nullopt;
 }
 
+bool IsJournalFileName(std::string_view name) {
+    constexpr std::string_view ending = ".estlab";
+    if (name.size() < ending.size()) return false;
+    for (std::size_t k = 0; k < ending.size(); ++k) {
+        char c = name[name.size() - ending.size() + k];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != ending[k]) return false;
+    }
+    return true;
+}
+
 Worksheet ReadWorksheet(std::string_view bytes) { return worksheetOf(bytes, readHeader(bytes)); }
 
 FilledWorksheet FillWorksheet(std::string_view bytes, const std::vector<WorksheetMark>& marks) {

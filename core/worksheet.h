@@ -50,6 +50,11 @@ struct Submission {
 // path of any other form (another submission plugin's file among them).
 std::optional<Submission> SubmissionOf(std::string_view path);
 
+// Whether a file of a download is a journal: named *.estlab, the ending in
+// any case. Other files (a report handed in beside it, an online text) are
+// not marked.
+bool IsJournalFileName(std::string_view name);
+
 // One row of the worksheet.
 struct WorksheetRow {
     std::size_t line = 0;     // the worksheet's line the row begins on (the header is line 1)
@@ -108,7 +113,9 @@ struct FilledWorksheet {
 // the feedback as Moodle's comment editor keeps it (HTML: the text
 // escaped, its lines joined by <br>). Of several marks of one participant
 // the highest score is taken (the first of equal ones), and its feedback
-// says how many journals were handed in. Throws WorksheetError as
+// says how many journals were handed in. The companion gives the marks in
+// the byte order of the journals' paths in the download; an edition that
+// does the same fills the same bytes. Throws WorksheetError as
 // ReadWorksheet, and std::invalid_argument for a score outside 0 to 1.
 FilledWorksheet FillWorksheet(std::string_view bytes, const std::vector<WorksheetMark>& marks);
 

@@ -75,6 +75,13 @@ TEST(Worksheet, SubmissionsAreNamedByTheDownloadsForms) {
     }
 }
 
+TEST(Worksheet, JournalsAreToldByTheirEnding) {
+    for (const char* name : {"lab.estlab", "ЛАБА.ESTLAB", "a/b.EstLab", ".estlab"}) EXPECT_TRUE(IsJournalFileName(name)) << name;
+    for (const char* name : {"lab.estlab.pdf", "lab.estla", "estlab", "", "lab.estlab/", "onlinetext.html"}) {
+        EXPECT_FALSE(IsJournalFileName(name)) << name;
+    }
+}
+
 TEST(Worksheet, RowsAreReadInEitherLanguage) {
     const Worksheet en = ReadWorksheet(kEnglish);
     ASSERT_EQ(en.rows.size(), 3u);

@@ -33,17 +33,6 @@ std::string utf8(const fs::path& p) {
     return std::string(s.begin(), s.end());
 }
 
-bool isJournalName(const std::string& name) {
-    constexpr std::string_view ending = ".estlab";
-    if (name.size() < ending.size()) return false;
-    for (std::size_t k = 0; k < ending.size(); ++k) {
-        char c = name[name.size() - ending.size() + k];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != ending[k]) return false;
-    }
-    return true;
-}
-
 std::string fileBytes(const fs::path& path) {
     std::ifstream in = OpenRegularFile(path, MaxJournalFileBytes);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -53,7 +42,7 @@ std::string fileBytes(const fs::path& path) {
 
 void addFile(Submissions& s, const std::string& name, const std::string& pathInDownload,
              std::function<std::string()> read) {
-    if (!isJournalName(name)) {
+    if (!IsJournalFileName(name)) {
         s.others.push_back(name);
         return;
     }
@@ -86,7 +75,7 @@ void addArchive(Submissions& s, const fs::path& path) {
     std::shared_ptr<ZipArchive> zip;
     try {
         zip = std::make_shared<ZipArchive>(path, ZipBounds{},
-                                           [](const std::string& name) { return isJournalName(name); });
+                                           [](const std::string& name) { return IsJournalFileName(name); });
     } catch (const ZipError& e) {
         throw SubmissionsRefused("'" + ShownWhole(utf8(path)) + "': " + e.what());
     }
