@@ -232,9 +232,7 @@ TEST(CliWorksheet, MarkingAtOnceGivesWhatOneAfterAnotherGives) {
         if (k % 4 == 0) {
             f.refused = name + ": edited";
         } else {
-            MarkedAveraging a;
-            a.verdict = k % 4 == 1 ? Verdict::Within : Verdict::Outside;
-            f.averagings.push_back(a);
+            f.score = k % 4 == 1 ? 1 : 0.25 * (k % 3);
         }
         return f;
     };

@@ -35,6 +35,11 @@ int JournalFile(const std::uint8_t* data, std::size_t size);
 // accepted replays to the same entries.
 int JournalReplay(const std::uint8_t* data, std::size_t size);
 
+// A marking profile through its reader; a profile it reads has steps of the
+// kinds and bounds it promises, and marks a small journal of the whole lab
+// (a few of each kind of step) to one status per step and a score from 0 to 1.
+int MarkingProfileText(const std::uint8_t* data, std::size_t size);
+
 // A Moodle grading worksheet through its reader; one read is filled with a
 // mark for every row (the first byte picks the scores) and must read again
 // to the same rows, and filled with no mark must come back byte for byte.

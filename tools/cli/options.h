@@ -69,6 +69,11 @@ struct Options {
     // answer key of the parameters, instead of a run.
     bool mark = false;
     std::vector<std::filesystem::path> markFiles;
+    // mark's profile of the lab's steps (--profile; the manual's procedure
+    // without it) and how many journals it marks at once (--jobs; every
+    // processor without it).
+    std::optional<std::filesystem::path> profileFile;
+    std::optional<int> jobs;
     // mark --worksheet: Moodle's grading worksheet, filled from the marks of
     // the submissions download (markFiles: its zip archive, folder or files).
     std::optional<std::filesystem::path> worksheetFile;
@@ -78,6 +83,9 @@ struct Options {
     bool help = false;
     bool version = false;
 };
+
+// The most journals mark works on at once (--jobs).
+inline constexpr int MaxMarkJobs = 256;
 
 // A command line that cannot be run.
 class UsageError : public std::runtime_error {

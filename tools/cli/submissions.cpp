@@ -133,23 +133,6 @@ Submissions FindSubmissions(const std::vector<fs::path>& given) {
     return s;
 }
 
-JournalGrade ProvisionalGradeOf(const MarkedFile& file) {
-    JournalGrade g;
-    if (!file.refused.empty()) {
-        g.feedback = "Журнал не принят: " + file.refused;
-        return g;
-    }
-    std::size_t judged = 0, within = 0;
-    for (const MarkedAveraging& a : file.averagings) {
-        if (a.verdict == Verdict::Within || a.verdict == Verdict::Outside) ++judged;
-        if (a.verdict == Verdict::Within) ++within;
-    }
-    g.score = within > 0 ? 1 : 0;
-    g.feedback = "Усреднений с параметрами ключа: " + std::to_string(judged) +
-                 "; в пределах ключа: " + std::to_string(within) + ".";
-    return g;
-}
-
 bool MarkIntoWorksheet(const Submissions& submissions, const std::string& worksheet,
                        const std::function<MarkedFile(const std::string& name, const std::string& bytes)>& markOne,
                        int jobs, std::ostream& out, std::ostream& err) {
@@ -202,8 +185,8 @@ bool MarkIntoWorksheet(const Submissions& submissions, const std::string& worksh
             trusted = false;
             err << "estlab-cli: mark: refused: " << ShownWhole(file.refused) << "\n";
         }
-        const JournalGrade g = ProvisionalGradeOf(file);
-        marks.push_back({marked[k]->submission->participant, marked[k]->submission->fileName, g.score, g.feedback});
+        marks.push_back(
+            {marked[k]->submission->participant, marked[k]->submission->fileName, file.score, MarkFeedback(file)});
         markedNames.push_back(marked[k]->name);
     }
     const FilledWorksheet filled = FillWorksheet(worksheet, marks);

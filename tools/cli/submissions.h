@@ -47,22 +47,11 @@ struct Submissions {
 // of more files than a download may hold, or a name that is none of them.
 Submissions FindSubmissions(const std::vector<std::filesystem::path>& given);
 
-// The score (0 to 1) and the feedback comment of a marked journal.
-struct JournalGrade {
-    double score = 0;
-    std::string feedback;
-};
-
-// Provisional, until the marking gives a journal's score and feedback of its
-// own: 1 when an averaging lies within the key, else 0, and a line saying
-// how many averagings ran with the key's parameters and how many lay within.
-JournalGrade ProvisionalGradeOf(const MarkedFile& file);
-
 // Marks every journal of `submissions` with `markOne` (which throws only
 // what must stop the whole marking: the first such, in the journals' order,
 // is thrown again), `jobs` journals at a time (markOne must then be safe to
 // call from several threads), fills the worksheet `worksheet` from the marks
-// and writes it to `out`; says on `err` what was not marked or not filled.
+// (each journal's score and MarkFeedback) and writes it to `out`; says on `err` what was not marked or not filled.
 // Returns whether every journal marked was trusted. The bytes written are
 // the same for any `jobs`.
 bool MarkIntoWorksheet(const Submissions& submissions, const std::string& worksheet,
