@@ -234,8 +234,8 @@ per step and one of the score, as key's table. For instance:
 Marking into Moodle: estlab-cli mark --worksheet GRADES.csv SUBMISSIONS...
 marks the journals of a Moodle assignment and prints its offline grading
 worksheet GRADES.csv (as "Download grading worksheet" gives it, in English or
-Russian) with "Grade" (the journal's score times the row's "Maximum grade",
-in that number's form) and "Feedback comments" filled for each participant
+Russian) with "Grade" (the journal's score, as above for --profile, times
+the row's "Maximum grade", in that number's form) and "Feedback comments" filled for each participant
 who handed in a journal; every other byte stays as Moodle wrote it, to be
 uploaded again. SUBMISSIONS is the "Download all submissions" zip, the folder
 it unpacks into, or journal files named as it names them
