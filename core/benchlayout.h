@@ -275,7 +275,7 @@ constexpr const char* OptionPanelOf(std::string_view option) {
 // The read-out of the true mean, which lies hidden under the analyzer's
 // screen for the teacher: no screen reader, search or selection may reach
 // its number.
-inline constexpr const char* HiddenReadoutName = "Label21";
+inline constexpr const char* HiddenReadoutName = ReadoutName(ReadoutId::TrueMean);
 
 // A container's controls in reading order, as indices into `controls`: by
 // rows from the top (controls whose tops lie within a few pixels share a

@@ -28,6 +28,7 @@
 
 #include "ui/platform/chart.h"
 #include "ui/results/chartmenu.h"
+#include "core/benchsession.h"
 #include "core/generator.h"
 #include "ui/results/gistogr.h"
 #include "ui/results/grform.h"
@@ -218,16 +219,18 @@ protected:
 // The CSV text of a chart made by hand: sets that run short or are empty,
 // texts that need quoting, points without a label.
 TEST(ChartCsvText, ShowsWhatTheChartDrawsAndQuotesWhatNeedsIt) {
-    ChartModel m;
-    m.setCount = 4;
+    const auto csvOf = [](const ChartContent& chart, const std::vector<std::string>& notes) {
+        return QString::fromStdString(ChartCsvOf(chart, notes));
+    };
+    ChartContent m;
+    m.sets = {{""}, {"Теория"}, {""}, {""}};
     m.pointsPerSet = 3;
     m.xTitle = "f; Гц";
     m.yTitle = "S \"(f)\"";
     m.labels = {"0,00", "0,01"};  // the third point has none
     // Set 1 full, set 2 full, set 3 one value short, set 4 nothing.
     m.values = {1.5f, -2.25f, 1e-8f, 4, 5, 6, 7.125f, 8};
-    m.setNames = {"", "Теория"};
-    const QString csv = ChartCsv(m, {"Окно: проба", "N: 3"});
+    const QString csv = csvOf(m, {"Окно: проба", "N: 3"});
     const QStringList expected = {
         "# Окно: проба",
         "# N: 3",
@@ -242,22 +245,22 @@ TEST(ChartCsvText, ShowsWhatTheChartDrawsAndQuotesWhatNeedsIt) {
     EXPECT_TRUE(CsvBytes(csv).startsWith("\xEF\xBB\xBF# Окно"));
 
     // A point the chart leaves empty has an empty cell.
-    ChartModel gaps;
-    gaps.setCount = 2;
+    ChartContent gaps;
+    gaps.sets = {{""}, {""}};
     gaps.pointsPerSet = 2;
     gaps.xTitle = "m";
     gaps.yTitle = "D";
-    gaps.values = {std::numeric_limits<float>::quiet_NaN(), 2, 3, std::numeric_limits<float>::quiet_NaN()};
-    EXPECT_EQ(ChartCsv(gaps, {}).split("\r\n").mid(1),
+    gaps.values = {std::nullopt, 2, 3, std::nullopt};
+    EXPECT_EQ(csvOf(gaps, {}).split("\r\n").mid(1),
               (QStringList{"m;D (кривая 1);D (кривая 2)", "1;;3", "2;2;", ""}));
 
     // One unnamed set: the vertical title alone; points numbered from 1.
-    ChartModel one;
+    ChartContent one;
     one.pointsPerSet = 2;
     one.xTitle = "t";
     one.yTitle = "x(t)";
     one.values = {0.5f, 123456789.0f};
-    EXPECT_EQ(ChartCsv(one, {}).split("\r\n").mid(1),
+    EXPECT_EQ(csvOf(one, {}).split("\r\n").mid(1),
               (QStringList{"t;x(t)", "1;0,5", "2;1,234568E+08", ""}));
 }
 

@@ -20,6 +20,7 @@
 #include <memory>
 
 #include "core/averaging.h"
+#include "core/benchsession.h"
 #include "ui/platform/chart.h"
 #include "ui/results/chartmenu.h"
 #include "tests/ui/fixed_messages.h"
@@ -75,6 +76,12 @@ protected:
     }
 
     const ChartModel& chart() const { return form->chartAdapter()->model(); }
+    // The data the chart window exports (the bench session's file), without
+    // its notes.
+    QString exportedCsv() const {
+        const std::optional<ChartContent> shown = window->session().chartShown();
+        return shown ? QString::fromStdString(ChartCsvOf(*shown, {})) : QString();
+    }
     QString label14() const { return ui().pointsReadout->text(); }
     QChart* qchart() const { return form->chartAdapter()->findChild<QChartView*>()->chart(); }
 
@@ -252,7 +259,7 @@ TEST_F(GrFormTest, SeveralCurvesKeepThePointsOfTheirOwnStudies) {
     }
     EXPECT_EQ(state->PointCount, 48);
     // The export has a column per curve; the shorter one's cells end empty.
-    const QStringList rows = ChartCsv(m, {}).split(QStringLiteral("\r\n"));
+    const QStringList rows = exportedCsv().split(QStringLiteral("\r\n"));
     EXPECT_EQ(rows.at(1), QStringLiteral("n;C.K.O. оценки (1: M 64, шаг 1, τ 10);C.K.O. оценки (2: M 64, шаг 1, τ 10)"));
     EXPECT_EQ(rows.at(2), QStringLiteral("1;%1;%2").arg(QString::fromStdString(formatGeneral(expected[0])), QString::fromStdString(formatGeneral(expected[32]))));
     EXPECT_EQ(rows.at(33), QStringLiteral("32;%1;").arg(QString::fromStdString(formatGeneral(expected[31]))));
@@ -329,7 +336,7 @@ TEST_F(GrFormTest, BlockVariancesShowOnlyWhatTheirRunWrote) {
     }
     // The exported data: after a comment line and the header, one row per
     // point; entry 37 is set 0's last point, entry 36 the one before.
-    const QStringList rows = ChartCsv(m, {}).split(QStringLiteral("\r\n"));
+    const QStringList rows = exportedCsv().split(QStringLiteral("\r\n"));
     EXPECT_EQ(rows.at(2 + 37).split(QLatin1Char(';')).at(1), QString());
     EXPECT_EQ(rows.at(2 + 36).split(QLatin1Char(';')).at(1).toStdString(), formatGeneral(m.values[36]));
 }
@@ -366,7 +373,7 @@ TEST_F(GrFormTest, TheStepAxisIsLabelledWithTheStepsThemselves) {
             EXPECT_EQ(at, shownLabels.back().toDouble() + 1) << "step " << shownLabels.back().toStdString();
         }
         EXPECT_EQ(shownLabels, (QStringList{"0", "4", "8", "12", "16", "20", "24", "28"}));
-        const QStringList rows = ChartCsv(chart(), {}).split(QStringLiteral("\r\n"));
+        const QStringList rows = exportedCsv().split(QStringLiteral("\r\n"));
         EXPECT_TRUE(rows.at(2).startsWith(QStringLiteral("0;")));
         EXPECT_TRUE(rows.at(33).startsWith(QStringLiteral("31;")));
     }

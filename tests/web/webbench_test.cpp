@@ -21,6 +21,7 @@
 #include "core/benchmodel.h"
 #include "core/chartaxis.h"
 #include "core/coveragepicture.h"
+#include "core/dialogtexts.h"
 #include "core/journalfile.h"
 #include "core/jsonline.h"
 #include "core/messages.h"
@@ -879,6 +880,20 @@ TEST(WebBenchLayout, NamesEveryControlTheBenchSpeaksOfWithItsKind) {
         EXPECT_NE(std::find(menuItems.begin(), menuItems.end(), task), menuItems.end()) << task;
     }
     EXPECT_EQ(layout["menus"][0]["title"].text, "Задания");
+}
+
+// The page's progress dialog speaks the desktop's words: the line it puts
+// together after the study button's caption is the desktop's line.
+TEST(WebBenchLayout, GivesTheDialogsTheDesktopsTexts) {
+    const Json dialogs = parseJson(WebBench::layout())["dialogs"];
+    EXPECT_EQ(dialogs["title"].text, "Лабораторная работа");
+    EXPECT_EQ(dialogs["stop"].text, "Остановить");
+    const Json& parts = dialogs["passLine"];
+    ASSERT_EQ(parts.size(), 3u);
+    const std::string what = "Вычисление с.к.о.";
+    EXPECT_EQ(what + parts[0].text + "3" + parts[1].text + "64" + parts[2].text, "Вычисление с.к.о.: проход 3 из 64");
+    EXPECT_EQ(what + parts[0].text + "3" + parts[1].text + "64" + parts[2].text, PassLine(what, 3, 64));
+    EXPECT_EQ(what + dialogs["stopping"].text, "Вычисление с.к.о.: остановка…");
 }
 
 // The page names its lists and read-outs and orders its elements from the

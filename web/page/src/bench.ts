@@ -109,6 +109,18 @@ export interface Layout {
   // Each container's controls, and their indices in reading order.
   containers: { name: string | null; controls: LayoutControl[]; readingOrder?: number[] }[];
   menus: { name: string; title: string; items: (LayoutMenuItem | null)[] }[];
+  dialogs: DialogTexts;
+}
+
+// The texts of the page's own dialogs, as the desktop's: their title, the
+// study's stop button, its progress line after the caption of what runs
+// (the texts before the pass, before the count of passes and after it) and
+// the line once a stop is asked for.
+export interface DialogTexts {
+  title: string;
+  stop: string;
+  passLine: [string, string, string];
+  stopping: string;
 }
 
 export interface ChartData {
