@@ -146,10 +146,12 @@ export class ChartPanel {
     const data: (number | null)[][] = [xs];
     const series: uPlot.Series[] = [{ label: chart.xTitle }];
     chart.sets.forEach((set, k) => {
-      const ys: (number | null)[] = [];
+      // uPlot leaves a null as a gap (an empty point comes as NaN).
+      const ys: (number | null)[] = new Array<number | null>(n);
       for (let i = 0; i < n; ++i) {
         const at = k * n + i;
-        ys.push(at < chart.values.length ? chart.values[at] : null);
+        const v = at < chart.values.length ? chart.values[at] : NaN;
+        ys[i] = Number.isNaN(v) ? null : v;
       }
       data.push(ys);
       const theory = set.style === "theory";
@@ -243,7 +245,7 @@ function valuesTable(chart: ChartData, data: (number | null)[][], names: string[
   const thead = document.createElement("thead");
   thead.append(head);
   const body = document.createElement("tbody");
-  const number = (v: number | null) => (v === null ? "—" : String(v).replace(".", ","));
+  const number = (v: number | null) => (v === null ? "—" : floatText(v).replace(".", ","));
   const rows = (from: number, to: number) => {
     for (let i = from; i < to; ++i) {
       const tr = document.createElement("tr");
@@ -274,6 +276,18 @@ function valuesTable(chart: ChartData, data: (number | null)[][], names: string[
   const box = document.createElement("div");
   box.append(table, all);
   return box;
+}
+
+// A float's value as the fewest digits that read back to that float, as
+// the bench writes a float (the bench hands the chart's values over as
+// floats, whose exact values as numbers here have many more digits).
+export function floatText(v: number): string {
+  if (!Number.isFinite(v) || v === 0) return String(v);
+  for (let digits = 1; digits < 9; ++digits) {
+    const shorter = Number(v.toPrecision(digits));
+    if (Math.fround(shorter) === v) return String(shorter);
+  }
+  return String(Number(v.toPrecision(9)));
 }
 
 // Hands a file to the browser's downloads.
