@@ -9,6 +9,7 @@
 // bench turns on or off and draws (WebBench's "theory").
 import uPlot from "uplot";
 import type { ChartData } from "./bench";
+import { floatText } from "./floattext";
 import { FloatingPanel } from "./panel";
 
 // Measured sets in colours of their own, in this order; theory sets black
@@ -143,15 +144,18 @@ export class ChartPanel {
     const n = chart.pointsPerSet;
     // Point k lies at k + 1, its label (if any) under it, as on the desktop.
     const xs = Array.from({ length: n }, (_, i) => i + 1);
-    const data: (number | null)[][] = [xs];
+    const data: uPlot.AlignedData[number][] = [xs];
     const series: uPlot.Series[] = [{ label: chart.xTitle }];
     chart.sets.forEach((set, k) => {
+      // A set without empty points is charted from the floats as they came;
       // uPlot leaves a null as a gap (an empty point comes as NaN).
-      const ys: (number | null)[] = new Array<number | null>(n);
-      for (let i = 0; i < n; ++i) {
-        const at = k * n + i;
-        const v = at < chart.values.length ? chart.values[at] : NaN;
-        ys[i] = Number.isNaN(v) ? null : v;
+      const from = Math.min(k * n, chart.values.length);
+      const floats = chart.values.subarray(from, Math.min(from + n, chart.values.length));
+      let ys: uPlot.AlignedData[number] = floats;
+      if (floats.length < n || floats.some(Number.isNaN)) {
+        const gaps = new Array<number | null>(n).fill(null);
+        floats.forEach((v, i) => (gaps[i] = Number.isNaN(v) ? null : v));
+        ys = gaps;
       }
       data.push(ys);
       const theory = set.style === "theory";
@@ -230,7 +234,7 @@ const shownRows = 200;
 
 // The chart's values as a table a screen reader can read: the x axis's
 // title and each set's name as column headers, a row per point.
-function valuesTable(chart: ChartData, data: (number | null)[][], names: string[],
+function valuesTable(chart: ChartData, data: uPlot.AlignedData[number][], names: string[],
                      label: (x: number) => string): HTMLElement {
   const table = document.createElement("table");
   const caption = document.createElement("caption");
@@ -255,7 +259,7 @@ function valuesTable(chart: ChartData, data: (number | null)[][], names: string[
       tr.append(th);
       for (let k = 1; k < data.length; ++k) {
         const td = document.createElement("td");
-        td.textContent = number(data[k][i]);
+        td.textContent = number(data[k][i] ?? null);
         tr.append(td);
       }
       body.append(tr);
@@ -276,18 +280,6 @@ function valuesTable(chart: ChartData, data: (number | null)[][], names: string[
   const box = document.createElement("div");
   box.append(table, all);
   return box;
-}
-
-// A float's value as the fewest digits that read back to that float, as
-// the bench writes a float (the bench hands the chart's values over as
-// floats, whose exact values as numbers here have many more digits).
-export function floatText(v: number): string {
-  if (!Number.isFinite(v) || v === 0) return String(v);
-  for (let digits = 1; digits < 9; ++digits) {
-    const shorter = Number(v.toPrecision(digits));
-    if (Math.fround(shorter) === v) return String(shorter);
-  }
-  return String(Number(v.toPrecision(9)));
 }
 
 // Hands a file to the browser's downloads.
