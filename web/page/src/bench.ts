@@ -312,24 +312,33 @@ export class BenchClient {
   // study was stopped: the bench rebuilt, then the stopped study's).
   runStudy(): Promise<Answered<BenchAnswer>[]> {
     this.spare ??= this.spawn();
-    return this.call("saveJournal").then(
-      (saved) =>
-        new Promise<Answered<BenchAnswer>[]>((resolve, reject) => {
-          const study = { before: saved.ok ? saved : null, lastPass: 0, finish: resolve, fail: reject };
-          this.study = study;
-          this.call("act", { do: "study" }).then(
-            (answer) => {
-              if (this.study === study) {
-                this.study = null;
-                resolve([answer]);
-              }
-            },
-            (why: unknown) => {
+    return new Promise<Answered<BenchAnswer>[]>((resolve, reject) => {
+      const study: NonNullable<typeof this.study> = { before: null, lastPass: 0, finish: resolve, fail: reject };
+      this.study = study;
+      // The journal before the study (the bench a stop rebuilds) is asked
+      // with it, not waited for: the worker answers it before the study's
+      // first pass. Where it fails, its failure (which brings the rebuilt
+      // bench) is the study's.
+      const saved = this.call("saveJournal").then((answer) => {
+        if (answer.ok) study.before = answer;
+      });
+      saved.catch(() => undefined);
+      this.call("act", { do: "study" }).then(
+        (answer) => {
+          if (this.study === study) {
+            this.study = null;
+            resolve([answer]);
+          }
+        },
+        (why: unknown) =>
+          void saved.then(
+            () => {
               if (this.study === study || this.study === null) reject(why);
             },
-          );
-        }),
-    );
+            (first: unknown) => reject(first),
+          ),
+      );
+    });
   }
 
   // Whether a running study can be stopped (its journal could be kept).
