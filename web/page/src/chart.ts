@@ -222,9 +222,10 @@ export class ChartPanel {
     const canvas = this.body.querySelector("canvas");
     canvas?.setAttribute("role", "img");
     canvas?.setAttribute("aria-label", chart.title);
-    this.values.append(valuesTable(chart, data, series.slice(1).map((s) => String(s.label ?? "")), label));
-    // Laid out again with the chart's size, so that it is kept in view.
+    // Laid out again with the chart's size, so that it is kept in view; the
+    // table after it, so that no layout the placing forces lays out its rows.
     this.panel.placeOver(this.screen);
+    this.values.append(valuesTable(chart, data, series.slice(1).map((s) => String(s.label ?? "")), label));
   }
 }
 
