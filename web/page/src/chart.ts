@@ -222,10 +222,16 @@ export class ChartPanel {
     const canvas = this.body.querySelector("canvas");
     canvas?.setAttribute("role", "img");
     canvas?.setAttribute("aria-label", chart.title);
-    // Laid out again with the chart's size, so that it is kept in view; the
-    // table after it, so that no layout the placing forces lays out its rows.
+    // Laid out again with the chart's size, so that it is kept in view.
     this.panel.placeOver(this.screen);
-    this.values.append(valuesTable(chart, data, series.slice(1).map((s) => String(s.label ?? "")), label));
+    // The table (visually hidden) once the chart is painted: its rows are
+    // the most of what a chart lays out, and no one sees them.
+    requestAnimationFrame(() =>
+      setTimeout(() => {
+        if (this.plot !== plot) return;
+        this.values.append(valuesTable(chart, data, series.slice(1).map((s) => String(s.label ?? "")), label));
+      }),
+    );
   }
 }
 
