@@ -224,14 +224,23 @@ export class ChartPanel {
     canvas?.setAttribute("aria-label", chart.title);
     // Laid out again with the chart's size, so that it is kept in view.
     this.panel.placeOver(this.screen);
-    // The table (visually hidden) once the chart is painted: its rows are
-    // the most of what a chart lays out, and no one sees them.
-    requestAnimationFrame(() =>
-      setTimeout(() => {
-        if (this.plot !== plot) return;
-        this.values.append(valuesTable(chart, data, series.slice(1).map((s) => String(s.label ?? "")), label));
-      }),
-    );
+    // The table (visually hidden) when the page is next idle, after the
+    // chart is painted: its rows are the most of what a chart lays out, and
+    // no one sees them.
+    whenIdle(() => {
+      if (this.plot !== plot) return;
+      this.values.append(valuesTable(chart, data, series.slice(1).map((s) => String(s.label ?? "")), label));
+    });
+  }
+}
+
+// Runs `f` when the browser is idle, within half a second (a browser
+// without idle callbacks: after 50 ms).
+function whenIdle(f: () => void): void {
+  if (typeof window.requestIdleCallback === "function") {
+    window.requestIdleCallback(f, { timeout: 500 });
+  } else {
+    setTimeout(f, 50);
   }
 }
 
