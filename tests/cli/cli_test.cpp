@@ -9,12 +9,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -22,6 +25,7 @@
 #include "core/generator.h"
 #include "tests/cli/json.h"
 #include "tests/reference/literal_spread.h"
+#include "tools/cli/helptext.h"
 #include "tools/cli/options.h"
 #include "tests/cli/process.h"
 #include "core/spectrum.h"
@@ -94,6 +98,35 @@ TEST(CliRepeatability, SameSeedSameBytesOtherSeedOtherBytes) {
         EXPECT_GT(a.out.size(), 30720u * 4);
         EXPECT_EQ(a.out, b.out);
         EXPECT_NE(a.out, c.out);
+    }
+}
+
+// ESTLAB_SIMD moves every inner loop to another instruction set; the bytes
+// stay those of the widest path. A path the processor lacks, or a name of
+// none, is said on the standard error and the widest path taken.
+TEST(CliRepeatability, EveryPathOfTheInnerLoopsPrintsTheSameBytes) {
+    const std::vector<std::vector<std::string>> runs = {
+        {"--seed", "5", "--n", "256", "--m", "120", "average", "study-n", "averaged-spectrum", "--dump", AllDumps},
+        {"--seed", "5", "--n", "256", "--m", "120", "--step", "12", "average", "--dump", AllDumps},
+        {"--seed", "5", "--n", "256", "--m", "100", "study-step", "--dump", AllDumps}};
+    for (const auto& args : runs) {
+        const Outcome widest = runCli(args);
+        ASSERT_EQ(widest.status, 0) << widest.err;
+        for (const char* path : {"baseline", "avx2", "avx512", "sse9"}) {
+            SCOPED_TRACE(std::string("run ") + std::to_string(&args - runs.data() + 1) + " on " + path);
+            clitest::Setting setting;
+            setting.set = {{"ESTLAB_SIMD", path}};
+            const Outcome o = clitest::runProgram(ESTLAB_CLI_PATH, args, 60, setting);
+            ASSERT_EQ(o.status, 0) << o.err;
+            EXPECT_TRUE(o.out == widest.out) << "the output differs from the widest path's";
+            const bool known = std::string(path) != "sse9";
+            if (!known || !o.err.empty()) {
+                EXPECT_NE(o.err.find(std::string("ESTLAB_SIMD=") + path), std::string::npos) << o.err;
+            }
+            if (!known) {
+                EXPECT_NE(o.err.find("names no path"), std::string::npos) << o.err;
+            }
+        }
     }
 }
 
@@ -924,6 +957,51 @@ TEST(CliHelp, ExplainsEveryOptionActionAndArrayWithAnExample) {
     const Outcome example = runCli(args);
     EXPECT_EQ(example.status, 0) << example.err;
     EXPECT_NO_THROW(parseJson(example.out));
+}
+
+// The manual page is written by hand after the help: every option the help
+// names (and every action) must be on it too. The page's roff escapes
+// ("\-", "\fB") are read as the text they stand for.
+TEST(CliHelp, TheManualPageNamesEveryOptionTheHelpNames) {
+    std::ifstream in(ESTLAB_CLI_MANUAL_PAGE, std::ios::binary);
+    ASSERT_TRUE(in) << ESTLAB_CLI_MANUAL_PAGE;
+    std::string page((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string text;
+    for (std::size_t i = 0; i < page.size(); ++i) {
+        if (page[i] == '\\' && i + 1 < page.size() && page[i + 1] == '-') {
+            text += '-';
+            ++i;
+        } else if (page[i] == '\\' && i + 2 < page.size() && page[i + 1] == 'f') {
+            i += 2;
+        } else {
+            text += page[i];
+        }
+    }
+    auto isNamePart = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '-'; };
+    // Each "-x" or "--name" of a text, as a whole word.
+    auto optionsIn = [&](const std::string& t) {
+        std::set<std::string> found;
+        for (std::size_t i = 0; i < t.size(); ++i) {
+            if (t[i] != '-' || (i > 0 && isNamePart(t[i - 1]))) continue;
+            std::size_t j = i + 1;
+            if (j < t.size() && t[j] == '-') ++j;
+            if (j >= t.size() || !std::islower(static_cast<unsigned char>(t[j]))) continue;
+            while (j < t.size() && isNamePart(t[j])) ++j;
+            found.insert(t.substr(i, j - i));
+            i = j;
+        }
+        return found;
+    };
+    const std::set<std::string> helpOptions = optionsIn(cli::HelpText());
+    const std::set<std::string> pageOptions = optionsIn(text);
+    // The help names its options; a few of them at least, or the reading is wrong.
+    for (const char* known : {"--seed", "--open", "--variants", "--unbounded", "-h"}) {
+        EXPECT_TRUE(helpOptions.count(known)) << known;
+    }
+    for (const std::string& option : helpOptions) EXPECT_TRUE(pageOptions.count(option)) << option << " is not on the manual page";
+    for (cli::Action a : cli::AllActions()) {
+        EXPECT_NE(text.find(std::string(cli::ActionName(a))), std::string::npos) << cli::ActionName(a);
+    }
 }
 
 // The defaults are the bench's start-up texts (core/benchlists.h), in the

@@ -9,8 +9,10 @@
 
 #include "core/benchlayout.h"
 #include "core/benchlists.h"
+#include "core/dialogtexts.h"
 #include "core/journalfile.h"
 #include "core/state.h"
+#include "web/api/chartaxesjson.h"
 
 namespace estlab {
 
@@ -87,6 +89,8 @@ void AppendChartJson(std::string& out, const ChartContent& c, ChartValuesForm fo
     JsonNumber(out, "step", c.step);
     JsonNumber(out, "halfStep", c.halfStep);
     JsonBoolean(out, "markers", c.look.markers);
+    JsonKey(out, "axes");
+    AppendChartAxesJson(out, c);
     out += '}';
 }
 
@@ -246,6 +250,24 @@ std::string LayoutJson() {
     for (PaletteColour c : kPalette) rgb(out, std::to_string(static_cast<int>(c)), PaletteRgb(c));
     out += '}';
     JsonText(out, "hiddenReadout", HiddenReadoutName);
+    // The page's own dialogs in the desktop's words (core/dialogtexts.h):
+    // the progress line after the caption of what runs, around its two
+    // numbers, and once a stop is asked for.
+    JsonKey(out, "dialogs");
+    out += '{';
+    JsonText(out, "title", DialogTitle);
+    JsonText(out, "stop", StopStudyText);
+    const PassLineParts pass = PassLineAround({});
+    JsonKey(out, "passLine");
+    out += '[';
+    AppendJsonString(out, pass.beforePass);
+    out += ',';
+    AppendJsonString(out, pass.beforePasses);
+    out += ',';
+    AppendJsonString(out, pass.after);
+    out += ']';
+    JsonText(out, "stopping", StoppingLine({}));
+    out += '}';
     JsonKey(out, "containers");
     out += '[';
     for (const LayoutContainer& container : BenchContainers) {
@@ -277,6 +299,12 @@ std::string LayoutJson() {
                 out += "null";
             }
             if (const char* caption = CaptionLabelOf(c.name)) JsonText(out, "caption", caption);
+            if (const char* panel = OptionPanelOf(c.name)) JsonText(out, "panel", panel);
+            for (const ControlColour& own : ControlColours) {
+                if (std::string_view(own.control) == c.name) {
+                    rgb(out, own.role == ColourRole::Text ? "textColour" : "fieldColour", own.colour);
+                }
+            }
             if (c.kind == ControlKind::Combo) {
                 JsonKey(out, "items");
                 out += '[';
