@@ -7,6 +7,7 @@
 #include <limits>
 #include <utility>
 
+#include "core/abouttext.h"
 #include "core/benchlayout.h"
 #include "core/benchlists.h"
 #include "core/dialogtexts.h"
@@ -219,6 +220,58 @@ void AppendRowsJson(std::string& out, std::string_view name, const std::vector<N
         out += '}';
     }
     out += ']';
+}
+
+std::string ReportJson(const ReportContent& content, const std::vector<ReportPictureText>& pictures) {
+    std::string out = "{";
+    JsonBoolean(out, "ok", true);
+    JsonText(out, "program", content.program);
+    JsonText(out, "variant", VariantText(content.variant));
+    AppendRowsJson(out, "parameters", content.parameters);
+    AppendRowsJson(out, "readouts", content.readouts);
+    JsonKey(out, "pictures");
+    out += '[';
+    for (const ReportPictureText& picture : pictures) {
+        if (out.back() != '[') out += ',';
+        out += '{';
+        JsonText(out, "window", picture.window);
+        JsonText(out, "display", picture.display);
+        JsonText(out, "title", picture.title);
+        out += '}';
+    }
+    out += ']';
+    // The report's fixed texts, as the desktop prints them.
+    JsonKey(out, "texts");
+    out += '{';
+    JsonText(out, "heading", ReportHeading);
+    JsonText(out, "lab", ReportLabTitle);
+    JsonText(out, "date", ReportDateCaption);
+    JsonText(out, "variant", ReportVariantCaption);
+    JsonText(out, "program", ReportProgramCaption);
+    JsonText(out, "parameters", ReportParametersTitle);
+    JsonText(out, "readouts", ReportReadoutsTitle);
+    JsonText(out, "window", ReportWindowCaption);
+    JsonText(out, "untitled", ReportUntitledWindow);
+    JsonText(out, "noWindows", ReportNoWindowsText);
+    JsonText(out, "student", ReportStudentCaption);
+    JsonText(out, "group", ReportGroupCaption);
+    JsonText(out, "conclusions", ReportConclusionsCaption);
+    JsonText(out, "continued", ReportContinuedCaption);
+    out += '}';
+    return out + "}";
+}
+
+std::string AboutJson(std::optional<int> variant) {
+    std::string out = "{";
+    JsonBoolean(out, "ok", true);
+    JsonText(out, "title", AboutTitle);
+    JsonText(out, "lab", AboutLabText);
+    JsonText(out, "version", AboutVersionText);
+    JsonText(out, "performers", AboutPerformersText);
+    JsonText(out, "licence", AboutLicenceText);
+    JsonText(out, "variant", AboutVariantText(variant));
+    JsonText(out, "button", AboutOkText);
+    return out + "}";
 }
 
 std::string LayoutJson() {

@@ -2,10 +2,12 @@
 #pragma once
 // The JSON texts WebBench answers with (web/api/webbench.h says what each
 // holds): the members of an object, the refusal, the messages, the chart,
-// the bench's view, the report's rows and the window's layout. Written with
-// core/jsonline.h's strings and numbers; each function appends to `out`,
-// an object's member after a comma unless it is the first.
+// the bench's view, the lab report, the about window's texts and the
+// window's layout. Written with core/jsonline.h's strings and numbers; each
+// function that takes `out` appends to it, an object's member after a comma
+// unless it is the first.
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,6 +50,22 @@ void AppendViewJson(std::string& out, const BenchView& view);
 
 // "name":[{"name":…,"value":…}…]: the report's rows.
 void AppendRowsJson(std::string& out, std::string_view name, const std::vector<NamedText>& rows);
+
+// A picture of the lab report as the page lays it out: the window it is
+// of ("chart" or "coverage"), the display it drew (an option's object
+// name) and its title as the report names it.
+struct ReportPictureText {
+    std::string window;
+    std::string display;
+    std::string title;
+};
+// {"ok":true,"program","variant","parameters","readouts","pictures","texts"}:
+// the lab report's rows, its pictures and its fixed texts.
+std::string ReportJson(const ReportContent& content, const std::vector<ReportPictureText>& pictures);
+
+// {"ok":true,"title","lab","version","performers","licence","variant",
+// "button"}: the about window's texts for the bench of `variant`.
+std::string AboutJson(std::optional<int> variant);
 
 // The main window's layout (core/benchlayout.h): containers, controls,
 // colours, palette, menus, scale.

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "web/api/webbench.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <exception>
@@ -12,10 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/abouttext.h"
 #include "core/benchlayout.h"
 #include "core/chartcontent.h"
-#include "core/dialogtexts.h"
 #include "core/journalfile.h"
 #include "core/jsonline.h"
 #include "core/messages.h"
@@ -453,45 +450,15 @@ std::string WebBench::report() const {
         windows.push_back("coverage");
     }
     const ReportContent content = ReportContentOf(model, model.journal().start.variant, displays);
-    std::string out = "{";
-    JsonBoolean(out, "ok", true);
-    JsonText(out, "program", content.program);
-    JsonText(out, "variant", VariantText(content.variant));
-    AppendRowsJson(out, "parameters", content.parameters);
-    AppendRowsJson(out, "readouts", content.readouts);
-    JsonKey(out, "pictures");
-    out += '[';
+    std::vector<ReportPictureText> pictures;
     for (std::size_t i = 0; i < content.pictures.size(); ++i) {
-        if (i) out += ',';
         const ReportContent::Picture& picture = content.pictures[i];
         const bool chart = std::string_view(windows[i]) == "chart";
-        out += '{';
-        JsonText(out, "window", windows[i]);
-        JsonText(out, "display", DisplayOptionNames[picture.display - 1]);
-        JsonText(out, "title", ReportPictureTitle(chart ? ChartTitle(picture.display) : model.view().coverageTitle,
-                                        picture.caption));
-        out += '}';
+        pictures.push_back({windows[i], DisplayOptionNames[picture.display - 1],
+                            ReportPictureTitle(chart ? ChartTitle(picture.display) : model.view().coverageTitle,
+                                               picture.caption)});
     }
-    out += ']';
-    // The report's fixed texts, as the desktop prints them.
-    JsonKey(out, "texts");
-    out += '{';
-    JsonText(out, "heading", ReportHeading);
-    JsonText(out, "lab", ReportLabTitle);
-    JsonText(out, "date", ReportDateCaption);
-    JsonText(out, "variant", ReportVariantCaption);
-    JsonText(out, "program", ReportProgramCaption);
-    JsonText(out, "parameters", ReportParametersTitle);
-    JsonText(out, "readouts", ReportReadoutsTitle);
-    JsonText(out, "window", ReportWindowCaption);
-    JsonText(out, "untitled", ReportUntitledWindow);
-    JsonText(out, "noWindows", ReportNoWindowsText);
-    JsonText(out, "student", ReportStudentCaption);
-    JsonText(out, "group", ReportGroupCaption);
-    JsonText(out, "conclusions", ReportConclusionsCaption);
-    JsonText(out, "continued", ReportContinuedCaption);
-    out += '}';
-    return out + "}";
+    return ReportJson(content, pictures);
 }
 
 std::string WebBench::chartCsv(std::string_view request) const {
@@ -514,16 +481,7 @@ std::string WebBench::chartCsv(std::string_view request) const {
 }
 
 std::string WebBench::about() const {
-    std::string out = "{";
-    JsonBoolean(out, "ok", true);
-    JsonText(out, "title", AboutTitle);
-    JsonText(out, "lab", AboutLabText);
-    JsonText(out, "version", AboutVersionText);
-    JsonText(out, "performers", AboutPerformersText);
-    JsonText(out, "licence", AboutLicenceText);
-    JsonText(out, "variant", AboutVariantText(session_ ? session_->model().journal().start.variant : std::nullopt));
-    JsonText(out, "button", AboutOkText);
-    return out + "}";
+    return AboutJson(session_ ? session_->model().journal().start.variant : std::nullopt);
 }
 
 std::string WebBench::restoreJournal(std::string_view request) {
