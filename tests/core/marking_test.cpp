@@ -268,9 +268,10 @@ TEST(MarkingProfile, AProfileIsReadAsWritten) {
         "study task=n tau=100 step=12 | от N\r\n"
         "study task=step M=64 | от шага\r\n"
         "curves task=step N=16 tau=10/30/100 | кривые τ\r\n"
-        "curves task=n step=1/4 | кривые шагов",
+        "curves task=n step=1/4 | кривые шагов\r\n"
+        "theory option=OptS_K_O task=step tau=30 M=128 | теория от шага",
         "p.profile");
-    ASSERT_EQ(p.steps.size(), 6u);
+    ASSERT_EQ(p.steps.size(), 7u);
     const ProfileStep& a = p.steps[0];
     EXPECT_EQ(a.kind, StepKind::Average);
     EXPECT_EQ(a.name, "усреднение τ 30");
@@ -295,6 +296,13 @@ TEST(MarkingProfile, AProfileIsReadAsWritten) {
     EXPECT_EQ(p.steps[5].vary, CurvesVary::Step);
     EXPECT_EQ(p.steps[5].values, (std::vector<std::int16_t>{1, 4}));
     EXPECT_EQ(p.steps[5].line, 8u);
+    const ProfileStep& theory = p.steps[6];
+    EXPECT_EQ(theory.kind, StepKind::Theory);
+    EXPECT_EQ(theory.display, ModeSko);
+    EXPECT_EQ(theory.task, TaskSkoVsStep);
+    EXPECT_EQ(theory.tau, std::optional<std::int16_t>(30));
+    EXPECT_EQ(theory.M, std::optional<std::int16_t>(128));
+    EXPECT_FALSE(theory.N);
 }
 
 TEST(MarkingProfile, ABrokenProfileIsRefusedWithItsLine) {
@@ -330,6 +338,11 @@ TEST(MarkingProfile, ABrokenProfileIsRefusedWithItsLine) {
         {"curves task=n M=64/128 | x", "p: line 1: M: curves vary the step or tau"},
         {"curves task=n step=1/4/4 | x", "p: line 1: step: 4 is given twice"},
         {"curves task=step tau=10/7 | x", "p: line 1: tau=7: no signal has that correlation time"},
+        {"theory option=OptSignal task=n | x",
+         "p: line 1: option=OptSignal: the theory curve is drawn on the chart of OptS_K_O only"},
+        {"theory option=OptS_K_O | x", "p: line 1: theory needs task="},
+        {"theory task=n | x", "p: line 1: theory needs option="},
+        {"theory option=OptS_K_O task=n step=1/4 | x", "p: line 1: step: several values are for curves"},
         {"display option=OptSignal | \xFF", "p: line 1: the line is not UTF-8"},
         {"\n# only a comment\n", "p: the profile has no step"},
     };
