@@ -1,0 +1,206 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "web/api/webteacher.h"
+
+#include <cmath>
+#include <cstdint>
+#include <exception>
+#include <optional>
+#include <stdexcept>
+#include <utility>
+
+#include "core/answerkey.h"
+#include "core/csv.h"
+#include "core/errors.h"
+#include "core/jsonline.h"
+#include "core/numtext.h"
+#include "core/runparameters.h"
+#include "core/session.h"
+#include "core/state.h"
+#include "core/variantlist.h"
+
+namespace estlab {
+
+namespace {
+
+// A request that is not one: why, for the page's developer.
+class Refused : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A text the program would refuse: which field, and the teacher's message.
+struct FieldRefused {
+    std::string field;
+    std::string message;
+};
+
+// The request's object: its members, each a string.
+class TextRequest {
+public:
+    TextRequest(std::string_view text, std::initializer_list<std::string_view> known) {
+        if (InvalidUtf8At(text) != std::string_view::npos) throw Refused("the request is not UTF-8 text");
+        try {
+            object_ = ParseJsonLine(text);
+        } catch (const JsonLineError& e) {
+            throw Refused("the request is no JSON object on one line: " + e.reason());
+        }
+        if (object_.kind != JsonValue::Kind::Object) throw Refused("the request is no JSON object");
+        for (const JsonMember& m : object_.members) {
+            bool ok = false;
+            for (std::string_view k : known) ok = ok || m.key == k;
+            if (!ok) throw Refused("unknown key " + QuotedForMessage(m.key));
+            if (m.value.kind != JsonValue::Kind::String) throw Refused(QuotedForMessage(m.key) + " must be a string");
+        }
+    }
+    // The member's text, or `otherwise` when it is left out.
+    std::string text(std::string_view key, const std::string& otherwise) const {
+        for (const JsonMember& m : object_.members) {
+            if (m.key == key) return m.value.string;
+        }
+        return otherwise;
+    }
+
+private:
+    JsonValue object_;
+};
+
+std::string refusal(const std::string& why) {
+    std::string out = "{\"ok\":false,\"error\":";
+    AppendJsonString(out, why);
+    return out + "}";
+}
+
+std::string fieldRefusal(const FieldRefused& f) {
+    std::string out = "{\"ok\":false,\"field\":";
+    AppendJsonString(out, f.field);
+    out += ",\"message\":";
+    AppendJsonString(out, f.message);
+    return out + "}";
+}
+
+// The key's parameters as the companion reads its options, the teacher's
+// fields named as the page names them.
+AnswerKeyParameters keyParameters(const TextRequest& r) {
+    const AnswerKeyTexts defaults;
+    const AnswerKeyTexts texts{r.text("N", defaults.NText), r.text("M", defaults.MText),
+                               r.text("step", defaults.StepText), r.text("beta", defaults.BetaText),
+                               r.text("tau", defaults.TauText)};
+    struct Named {
+        KeyParameter parameter;
+        const char* field;
+        const char* caption;
+        const std::string& text;
+    };
+    const Named names[] = {{KeyParameter::N, "N", "N", texts.NText},
+                           {KeyParameter::M, "M", "M", texts.MText},
+                           {KeyParameter::Step, "step", "Шаг", texts.StepText},
+                           {KeyParameter::Beta, "beta", "Доверительная вероятность", texts.BetaText},
+                           {KeyParameter::Tau, "tau", "Время корреляции", texts.TauText}};
+    AnswerKeyParameters p;
+    try {
+        p = ReadAnswerKeyParameters(texts);
+    } catch (const KeyParameterRefused& e) {
+        for (const Named& n : names) {
+            if (n.parameter == e.parameter()) {
+                throw FieldRefused{n.field, std::string(n.caption) + ": программа не примет " +
+                                                QuotedForMessage(n.text) + " (" + e.what() + ")"};
+            }
+        }
+        throw FieldRefused{"", e.what()};
+    }
+    // The averaging holds at most this many estimates, as the companion
+    // refuses a key beyond them.
+    if (p.M > static_cast<std::int32_t>(ShortBuffer)) {
+        throw FieldRefused{"M", "M: программа не примет " + QuotedForMessage(texts.MText) + " (M must be at most " +
+                                    std::to_string(ShortBuffer) + ", the estimates the averaging holds)"};
+    }
+    return p;
+}
+
+// A key that could not be worked out, as the companion says it: the
+// program's message and why.
+std::string keyFailure(int variant, const std::exception& e) {
+    std::string message = "Ключ варианта " + std::to_string(variant) + " не составлен: " + e.what();
+    if (const auto* failed = dynamic_cast<const CommandFailed*>(&e); failed && !failed->reason().empty()) {
+        message += " (" + failed->reason() + ")";
+    }
+    return fieldRefusal({"", message});
+}
+
+// ---- The companion's key writer (tools/cli/output.cpp's WriteKeyCsv), until
+// it is a core function both call.
+template <typename T>
+std::string keyCell(T v) {
+    return std::isfinite(v) ? formatGeneral(v) : std::string();
+}
+
+std::string keyCsv(const AnswerKeyParameters& p, const std::vector<AnswerKeyRow>& rows, const std::string& program) {
+    std::string out(CsvByteOrderMark);
+    out += CsvPreamble({
+        "Программа: " + program,
+        "Ключ ответов: вариантов " + formatInt(static_cast<std::int64_t>(rows.size())),
+        "Время корреляции: " + formatInt(p.tau),
+        "N (отсчетов в реализации): " + formatInt(p.N),
+        "M (число реализаций): " + formatInt(p.M),
+        "Шаг между отсчетами: " + formatInt(p.step),
+        "Доверительная вероятность: " + formatGeneral(p.beta),
+        std::string(ConfidenceFactorCaption) + ": " + formatGeneral(p.confidenceFactor),
+    });
+    out += CsvLine({"Вариант", "Истинное среднее", "Дисперсия сигнала", "С.К.О. оценки среднего",
+                    "Полуширина интервала", "Ожидаемое покрытие", "С.К.О. общего среднего", "Разброс с.к.о. (отн.)"});
+    for (const AnswerKeyRow& r : rows) {
+        out += CsvLine({formatInt(r.variant), keyCell(r.trueMean), keyCell(r.signalVariance), keyCell(r.sko),
+                        keyCell(r.halfWidth), keyCell(r.coverage), keyCell(r.grandMeanSko),
+                        keyCell(r.skoRelativeSpread)});
+    }
+    return out;
+}
+// ---- end of the companion's key writer
+
+}  // namespace
+
+std::string TeacherProgram() { return std::string("estlab-cli ") + ESTLAB_VERSION; }
+
+WebTeacher::WebTeacher(std::filesystem::path coefficientDir) : coefficientDir_(std::move(coefficientDir)) {}
+
+std::string WebTeacher::keys(std::string_view request) const {
+    try {
+        const TextRequest r(request, {"variants", "N", "M", "step", "beta", "tau"});
+        std::vector<int> variants;
+        const std::string list = r.text("variants", "");
+        try {
+            variants = ParseVariantList(list);
+        } catch (const VariantListRefused& e) {
+            throw FieldRefused{"variants",
+                               "Варианты: от " + std::to_string(MinVariant) + " до " + std::to_string(MaxVariant) +
+                                   ", диапазоны A-B и отдельные номера через запятую (1-30, 1-5,8,10-12)" +
+                                   (e.range().empty() ? "" : "; диапазон " + QuotedForMessage(e.range()) +
+                                                                 " кончается раньше, чем начинается")};
+        }
+        const AnswerKeyParameters p = keyParameters(r);
+        std::vector<AnswerKeyRow> rows;
+        rows.reserve(variants.size());
+        for (const int variant : variants) {
+            try {
+                rows.push_back(ComputeAnswerKeyRow(variant, p, coefficientDir_));
+            } catch (const std::exception& e) {
+                return keyFailure(variant, e);
+            }
+        }
+        std::string out = "{\"ok\":true,\"csv\":";
+        AppendJsonString(out, keyCsv(p, rows, TeacherProgram()));
+        return out + "}";
+    } catch (const FieldRefused& f) {
+        return fieldRefusal(f);
+    } catch (const Refused& e) {
+        return refusal(e.what());
+    }
+}
+
+void WebTeacher::addJournal(std::string name, std::string bytes) {
+    journals_.push_back({std::move(name), std::move(bytes)});
+}
+
+void WebTeacher::clearJournals() { journals_.clear(); }
+
+}  // namespace estlab

@@ -1,0 +1,64 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// The teacher's side of the browser edition behind strings, as WebBench is
+// the student's: answer keys of a list of variants and the marking of the
+// students' journals, made by the same core functions as `estlab-cli key`
+// and `estlab-cli mark`, so that the page hands over the same bytes.
+//
+// The files the page writes name the program as the companion's do
+// (TeacherProgram): a key or a marking made in the page and one made by
+// estlab-cli are the same file, byte for byte.
+//
+// Requests are one JSON object on one line (core/jsonline.h) of texts, as
+// the teacher typed them: {"variants":"1-30","N":"16","M":"256","step":"1",
+// "beta":"0,8","tau":"10"} (a list left out keeps the bench's start-up
+// text, core/benchlists.h). A text the program would refuse is answered
+// {"ok":false,"field":…,"message":…}: the field (variants, N, M, step,
+// beta, tau) and a message for the teacher; a request that is not such an
+// object {"ok":false,"error":…}, for the page's developer.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace estlab {
+
+// How the key's and the marking's files name the program.
+std::string TeacherProgram();
+
+class WebTeacher {
+public:
+    explicit WebTeacher(std::filesystem::path coefficientDir);
+
+    // The key of the variants: {"ok":true,"csv":…}, the file of
+    // `estlab-cli key --format csv` for the same texts (the byte-order mark
+    // first), which the page shows as a table and saves.
+    std::string keys(std::string_view request) const;
+
+    // The journals to mark, one call each, with their names and bytes as
+    // read (a submission's name as the zip holds it); clearJournals() forgets them.
+    void addJournal(std::string name, std::string bytes);
+    void clearJournals();
+    std::size_t journalCount() const { return journals_.size(); }
+
+    // Marks the journals added, in their order, against the key of the
+    // request's texts (as keys(), without "variants"): {"ok":true,
+    // "files":F,"refused":R} (the files marked, and those refused), the
+    // CSV table then in markCsv(), the file of `estlab-cli mark --format
+    // csv` for the same files. A key that cannot be worked out answers
+    // {"ok":false,"message":…} as estlab-cli fails.
+    std::string mark(std::string_view request);
+    const std::string& markCsv() const { return markCsv_; }
+
+private:
+    struct Journal {
+        std::string name;
+        std::string bytes;
+    };
+    std::filesystem::path coefficientDir_;
+    std::vector<Journal> journals_;
+    std::string markCsv_;
+};
+
+}  // namespace estlab
