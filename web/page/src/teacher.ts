@@ -1,0 +1,632 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The teacher's tools of the page, from the menu «Преподавателю»: the answer
+// key of a list of variants (a table to print, the CSV file to save) and the
+// marking of the students' journals, dropped on the page or chosen (journal
+// files, or the zip of a Moodle assignment's submissions), with or without
+// Moodle's grading worksheet. Every number, verdict and byte of the files
+// comes from the module's WebTeacher (web/api/webteacher.h), which makes
+// the files `estlab-cli key` and `estlab-cli mark` make; the page reads the
+// files, unpacks a zip (fflate) and shows the CSV it was handed as a table.
+// WebTeacher runs in a worker of its own, so that marking a class leaves the
+// bench free.
+import { unzipSync } from "fflate";
+import type { Layout } from "./bench";
+import { download } from "./chart";
+import type { TeacherMethod } from "./teachercalls";
+
+// The menu the page adds to the layout's menu bar.
+export const teacherMenu = {
+  name: "menyTeacher",
+  title: "Преподавателю",
+  items: [
+    { name: "menyTeacherKeys", text: "Ключ ответов…", key: "", checkable: false },
+    { name: "menyTeacherMark", text: "Проверка журналов…", key: "", checkable: false },
+  ],
+};
+
+// A submissions zip is refused beyond these: more entries than a class
+// hands in, an entry larger than a journal may be (core/journalfile.h's
+// bound), or more than the page would hold in memory.
+const zipMaxEntries = 5000;
+const zipMaxEntryBytes = 64 << 20;
+const zipMaxTotalBytes = 512 << 20;
+
+// ------------------------------------------------------------ the worker
+
+// The module's WebTeacher in a worker of its own, made from the bench's
+// worker source (worker.ts answers {teacher, args} messages).
+class TeacherClient {
+  private worker: Worker | null = null;
+  private nextId = 1;
+  private readonly pending = new Map<number, { resolve: (a: unknown) => void; reject: (why: Error) => void }>();
+
+  constructor(private readonly source: string) {}
+
+  call(method: TeacherMethod, ...args: (string | Uint8Array)[]): Promise<unknown> {
+    const worker = this.worker ?? this.spawn();
+    const id = this.nextId++;
+    return new Promise((resolve, reject) => {
+      this.pending.set(id, { resolve, reject });
+      worker.postMessage({ id, teacher: method, args });
+    });
+  }
+
+  async json<A>(method: TeacherMethod, request: object): Promise<A> {
+    return JSON.parse((await this.call(method, JSON.stringify(request))) as string) as A;
+  }
+
+  private spawn(): Worker {
+    const url = URL.createObjectURL(new Blob([this.source], { type: "text/javascript" }));
+    const worker = new Worker(url);
+    worker.onmessage = (event: MessageEvent) => {
+      const data = event.data as { id?: number; answer?: unknown; error?: string };
+      if (data.id === undefined) return;
+      const call = this.pending.get(data.id);
+      this.pending.delete(data.id);
+      if (data.error !== undefined) call?.reject(new Error(data.error));
+      else call?.resolve(data.answer);
+    };
+    // A worker that failed is let go: the next call starts another.
+    worker.onerror = (event) => {
+      event.preventDefault();
+      this.lost(event.message || "ошибка в потоке проверки");
+    };
+    this.worker = worker;
+    return worker;
+  }
+
+  private lost(why: string): void {
+    this.worker?.terminate();
+    this.worker = null;
+    for (const call of this.pending.values()) call.reject(new Error(why));
+    this.pending.clear();
+  }
+}
+
+// ------------------------------------------------------------ CSV tables
+
+// A CSV file of the program (core/csv.h) as a table: the '#' notes, the
+// header and the rows.
+export interface CsvTable {
+  notes: string[];
+  header: string[];
+  rows: string[][];
+}
+
+const utf8 = new TextDecoder("utf-8");
+
+export function readCsv(bytes: Uint8Array): CsvTable {
+  const text = utf8.decode(bytes).replace(/^\uFEFF/, "");
+  const records: string[][] = [];
+  const notes: string[] = [];
+  let i = 0;
+  while (i < text.length) {
+    if (text[i] === "#") {
+      const end = text.indexOf("\r\n", i);
+      notes.push(text.slice(i, end < 0 ? text.length : end).replace(/^# ?/, ""));
+      i = end < 0 ? text.length : end + 2;
+      continue;
+    }
+    const fields: string[] = [];
+    let field = "";
+    for (;;) {
+      if (text[i] === '"') {
+        // A quoted field: a quote inside is doubled.
+        ++i;
+        for (;;) {
+          const q = text.indexOf('"', i);
+          if (q < 0) {
+            field += text.slice(i);
+            i = text.length;
+            break;
+          }
+          field += text.slice(i, q);
+          i = q + 1;
+          if (text[i] !== '"') break;
+          field += '"';
+          ++i;
+        }
+      }
+      const stop = text.slice(i).search(/;|\r\n/);
+      if (stop < 0) {
+        field += text.slice(i);
+        i = text.length;
+        fields.push(field);
+        break;
+      }
+      field += text.slice(i, i + stop);
+      i += stop;
+      fields.push(field);
+      field = "";
+      if (text[i] === ";") {
+        ++i;
+        continue;
+      }
+      i += 2;
+      break;
+    }
+    records.push(fields);
+  }
+  return { notes, header: records[0] ?? [], rows: records.slice(1) };
+}
+
+function element<K extends keyof HTMLElementTagNameMap>(tag: K, className = "", text?: string): HTMLElementTagNameMap[K] {
+  const e = document.createElement(tag);
+  if (className) e.className = className;
+  if (text !== undefined) e.textContent = text;
+  return e;
+}
+
+// The table of a CSV file; the last note, which names the file's format,
+// is no part of what the table says.
+function tableOf(id: string, title: string, csv: CsvTable): HTMLElement {
+  const box = element("div", "teacher-result");
+  const notes = element("ul", "teacher-notes");
+  for (const note of csv.notes.slice(0, -1)) notes.append(element("li", "", note));
+  const t = element("table", "teacher-table");
+  t.id = id;
+  t.createCaption().textContent = title;
+  const head = t.createTHead().insertRow();
+  for (const h of csv.header) {
+    const th = element("th", "", h);
+    th.scope = "col";
+    head.append(th);
+  }
+  const body = t.createTBody();
+  for (const row of csv.rows) {
+    const tr = body.insertRow();
+    row.forEach((cell, k) => {
+      const td = tr.insertCell();
+      td.textContent = cell;
+      if (/^-?[0-9]+(,[0-9]+)?(E[-+][0-9]+)?$/.test(cell)) td.className = "teacher-number";
+      else if (k === 0) td.className = "teacher-first";
+    });
+  }
+  box.append(notes, t);
+  return box;
+}
+
+// ------------------------------------------------------------ forms
+
+interface Field {
+  key: string;
+  caption: string;
+  input: HTMLInputElement;
+}
+
+// The key's texts, each beside its caption, filled with the list's text at
+// the bench's start-up (the layout's), as estlab-cli takes them by default.
+function parameterFields(prefix: string, layout: Layout, withVariants: boolean): { box: HTMLElement; fields: Field[] } {
+  const startText = (name: string) => {
+    for (const c of layout.containers) {
+      // The bench's texts stand as the desktop's lists show them (" 16").
+      for (const control of c.controls) if (control.name === name) return control.text.trim();
+    }
+    return "";
+  };
+  const specs: [string, string, string, string][] = [
+    ["N", "N (отсчетов в реализации)", startText("ComN"), "N"],
+    ["M", "M (число реализаций)", startText("ComM"), "M"],
+    ["step", "Шаг между отсчетами", startText("ComTysred"), "Step"],
+    ["beta", "Доверительная вероятность", startText("ComBeta"), "Beta"],
+    ["tau", "Время корреляции", startText("ComTkorr"), "Tau"],
+  ];
+  if (withVariants) specs.unshift(["variants", "Варианты", "1-30", "Variants"]);
+  const box = element("div", "teacher-fields");
+  const fields: Field[] = [];
+  for (const [key, caption, value, id] of specs) {
+    const label = element("label", "teacher-field");
+    const input = element("input");
+    input.id = `${prefix}${id}`;
+    input.type = "text";
+    input.value = value;
+    input.autocomplete = "off";
+    input.spellcheck = false;
+    label.append(element("span", "", caption), input);
+    box.append(label);
+    fields.push({ key, caption, input });
+  }
+  return { box, fields };
+}
+
+function requestOf(fields: Field[]): Record<string, string> {
+  const r: Record<string, string> = {};
+  for (const f of fields) r[f.key] = f.input.value;
+  return r;
+}
+
+// The field a refusal names is marked and takes the focus.
+function showRefusal(fields: Field[], message: HTMLElement, answer: { field?: string; message?: string; error?: string }) {
+  message.textContent = answer.message ?? `Запрос не принят: ${answer.error ?? ""}`;
+  for (const f of fields) {
+    const wrong = f.key === answer.field;
+    f.input.setAttribute("aria-invalid", String(wrong));
+    if (wrong) f.input.focus();
+  }
+}
+
+function clearRefusal(fields: Field[], message: HTMLElement) {
+  message.textContent = "";
+  for (const f of fields) f.input.removeAttribute("aria-invalid");
+}
+
+function button(id: string, text: string, onClick: () => void): HTMLButtonElement {
+  const b = element("button", "", text);
+  b.type = "button";
+  b.id = id;
+  b.addEventListener("click", onClick);
+  return b;
+}
+
+// ------------------------------------------------------------ files
+
+interface Picked {
+  name: string;
+  bytes: Uint8Array;
+}
+
+// The journals of a submissions zip, each under its name in the zip (a
+// submission's name, or its folder's and its own), in the zip's order;
+// a zip that is not one or passes the bounds is refused with why.
+export function journalsOfZip(zip: Uint8Array): Picked[] {
+  let entries = 0;
+  let total = 0;
+  let refused = "";
+  const files = unzipSync(zip, {
+    filter: (file) => {
+      ++entries;
+      total += file.originalSize;
+      const parts = file.name.split("/");
+      if (entries > zipMaxEntries) refused ||= `в архиве больше ${zipMaxEntries} файлов`;
+      else if (file.originalSize > zipMaxEntryBytes) refused ||= `файл «${file.name}» больше, чем может быть журнал`;
+      else if (total > zipMaxTotalBytes) refused ||= "архив больше, чем страница может распаковать";
+      else if (file.name.startsWith("/") || parts.includes("..")) refused ||= `имя «${file.name}» ведет за пределы архива`;
+      return !refused && !file.name.endsWith("/") && /\.estlab$/i.test(file.name);
+    },
+  });
+  if (refused) throw new Error(refused);
+  return Object.entries(files).map(([name, bytes]) => ({ name, bytes }));
+}
+
+// A file's bytes as the browser saves them (its own copy: memory the
+// module's worker made is not a Blob's).
+function csvBlob(bytes: Uint8Array): Blob {
+  return new Blob([new Uint8Array(bytes) as Uint8Array<ArrayBuffer>], { type: "text/csv" });
+}
+
+async function bytesOf(file: File): Promise<Uint8Array> {
+  return new Uint8Array(await file.arrayBuffer());
+}
+
+// The page's own order of files: by name, as a folder lists them.
+const byName = (a: Picked, b: Picked) => (a.name < b.name ? -1 : a.name > b.name ? 1 : 0);
+
+// ------------------------------------------------------------ the views
+
+abstract class TeacherView {
+  protected readonly view: HTMLElement;
+  protected readonly page: HTMLElement;
+  protected readonly message: HTMLElement;
+
+  constructor(id: string, title: string, protected readonly client: TeacherClient, private readonly closed: () => void) {
+    this.view = element("section", "teacher");
+    this.view.id = id;
+    this.view.setAttribute("aria-label", title);
+    this.view.tabIndex = -1;
+    this.view.hidden = true;
+    this.page = element("div", "teacher-page");
+    this.page.append(element("h1", "", title));
+    this.message = element("p", "teacher-message");
+    this.message.setAttribute("role", "alert");
+    this.view.addEventListener("keydown", (e) => {
+      if (e.key === "Escape") {
+        e.stopPropagation();
+        this.close();
+      }
+    });
+    document.body.append(this.view);
+  }
+
+  open(): void {
+    this.view.hidden = false;
+    document.body.classList.add("teacher-open");
+    this.view.focus();
+  }
+
+  close(): void {
+    this.view.hidden = true;
+    document.body.classList.remove("teacher-open", "printing-teacher");
+    this.closed();
+  }
+
+  get isOpen(): boolean {
+    return !this.view.hidden;
+  }
+
+  protected print(): void {
+    document.body.classList.add("printing-teacher");
+    window.print();
+    document.body.classList.remove("printing-teacher");
+  }
+
+  // Marks how many answers the view has shown, for whoever drives the page.
+  protected answered(): void {
+    this.view.dataset.answers = String(Number(this.view.dataset.answers ?? 0) + 1);
+  }
+}
+
+class KeysView extends TeacherView {
+  private readonly fields: Field[];
+  private readonly result = element("div", "teacher-results");
+  private csv: Uint8Array | null = null;
+  private readonly printButton: HTMLButtonElement;
+  private readonly saveButton: HTMLButtonElement;
+
+  constructor(layout: Layout, client: TeacherClient, closed: () => void) {
+    super("TeacherKeys", "Ключ ответов", client, closed);
+    const form = element("form", "teacher-form");
+    const { box, fields } = parameterFields("Keys", layout, true);
+    this.fields = fields;
+    const make = element("button", "", "Составить ключ");
+    make.type = "submit";
+    make.id = "KeysMake";
+    form.append(box, make);
+    form.addEventListener("submit", (e) => {
+      e.preventDefault();
+      void this.make();
+    });
+    this.printButton = button("KeysPrint", "Печать", () => this.print());
+    this.saveButton = button("KeysSave", "Сохранить CSV…", () => {
+      if (this.csv) download(csvBlob(this.csv), "ключ.csv");
+    });
+    const tools = element("div", "teacher-tools");
+    tools.append(this.printButton, this.saveButton, button("KeysClose", "Закрыть", () => this.close()));
+    this.enable(false);
+    this.page.append(form, this.message, this.result);
+    this.view.append(tools, this.page);
+  }
+
+  private enable(ready: boolean): void {
+    this.printButton.disabled = !ready;
+    this.saveButton.disabled = !ready;
+  }
+
+  private async make(): Promise<void> {
+    clearRefusal(this.fields, this.message);
+    this.message.textContent = "Ключ составляется…";
+    try {
+      const answer = await this.client.json<{ ok: boolean; csv?: string; field?: string; message?: string; error?: string }>(
+        "keys", requestOf(this.fields));
+      if (!answer.ok || answer.csv === undefined) {
+        this.csv = null;
+        this.result.replaceChildren();
+        this.enable(false);
+        showRefusal(this.fields, this.message, answer);
+        return;
+      }
+      this.csv = new TextEncoder().encode(answer.csv);
+      const table = readCsv(this.csv);
+      this.result.replaceChildren(tableOf("KeysTable", "Ключ ответов", table));
+      this.message.textContent = "";
+      this.enable(true);
+    } catch (e) {
+      this.message.textContent = `Ключ не составлен: ${String(e)}`;
+    } finally {
+      this.answered();
+    }
+  }
+}
+
+class MarkView extends TeacherView {
+  private readonly fields: Field[];
+  private readonly result = element("div", "teacher-results");
+  private readonly chosen = element("p", "teacher-chosen");
+  private journals: Picked[] = [];
+  private worksheet: Picked | null = null;
+  private csv: Uint8Array | null = null;
+  private filled: Uint8Array | null = null;
+  private readonly buttons: Record<"print" | "save" | "saveWorksheet" | "dropWorksheet", HTMLButtonElement>;
+  private readonly worksheetName = element("span", "teacher-worksheet-name");
+
+  constructor(layout: Layout, client: TeacherClient, closed: () => void) {
+    super("TeacherMark", "Проверка журналов", client, closed);
+    const form = element("form", "teacher-form");
+    const { box, fields } = parameterFields("Mark", layout, false);
+    this.fields = fields;
+
+    const journalsInput = this.fileInput("MarkFiles", ".estlab,.zip,.csv", true);
+    const worksheetInput = this.fileInput("MarkWorksheetFile", ".csv", false);
+    const drop = element("div", "teacher-drop");
+    drop.id = "MarkDrop";
+    drop.append(
+      element("p", "", "Перетащите сюда журналы (.estlab), архив ответов из Moodle (.zip) и ведомость оценок (.csv)"),
+      button("MarkChoose", "Выбрать файлы…", () => journalsInput.click()),
+      journalsInput,
+    );
+    drop.addEventListener("dragover", (e) => {
+      e.preventDefault();
+      drop.classList.add("teacher-drop-over");
+    });
+    drop.addEventListener("dragleave", () => drop.classList.remove("teacher-drop-over"));
+    drop.addEventListener("drop", (e) => {
+      e.preventDefault();
+      drop.classList.remove("teacher-drop-over");
+      void this.take(Array.from(e.dataTransfer?.files ?? []));
+    });
+    journalsInput.addEventListener("change", () => {
+      void this.take(Array.from(journalsInput.files ?? []));
+      journalsInput.value = "";
+    });
+    worksheetInput.addEventListener("change", () => {
+      const file = worksheetInput.files?.[0];
+      worksheetInput.value = "";
+      if (file) void bytesOf(file).then((bytes) => this.setWorksheet({ name: file.name, bytes }));
+    });
+
+    const sheet = element("div", "teacher-worksheet");
+    this.buttons = {
+      print: button("MarkPrint", "Печать", () => this.print()),
+      save: button("MarkSave", "Сохранить CSV…", () => {
+        if (this.csv) download(csvBlob(this.csv), "проверка.csv");
+      }),
+      saveWorksheet: button("MarkSaveWorksheet", "Сохранить ведомость…", () => {
+        if (this.filled && this.worksheet) download(csvBlob(this.filled), this.worksheet.name);
+      }),
+      dropWorksheet: button("MarkDropWorksheet", "Убрать ведомость", () => this.setWorksheet(null)),
+    };
+    sheet.append(
+      button("MarkChooseWorksheet", "Ведомость оценок Moodle…", () => worksheetInput.click()),
+      worksheetInput,
+      this.worksheetName,
+      this.buttons.dropWorksheet,
+    );
+    const run = element("button", "", "Проверить");
+    run.type = "submit";
+    run.id = "MarkRun";
+    const clear = button("MarkClear", "Убрать журналы", () => {
+      this.journals = [];
+      this.showChosen();
+    });
+    const actions = element("div", "teacher-actions");
+    actions.append(run, clear);
+    form.append(box, drop, this.chosen, sheet, actions);
+    form.addEventListener("submit", (e) => {
+      e.preventDefault();
+      void this.mark();
+    });
+    const tools = element("div", "teacher-tools");
+    tools.append(this.buttons.print, this.buttons.save, this.buttons.saveWorksheet,
+      button("MarkClose", "Закрыть", () => this.close()));
+    this.page.append(form, this.message, this.result);
+    this.view.append(tools, this.page);
+    this.setWorksheet(null);
+    this.showChosen();
+    this.showResult(null);
+  }
+
+  private fileInput(id: string, accept: string, multiple: boolean): HTMLInputElement {
+    const input = element("input", "teacher-file");
+    input.type = "file";
+    input.id = id;
+    input.accept = accept;
+    input.multiple = multiple;
+    input.tabIndex = -1;
+    input.setAttribute("aria-hidden", "true");
+    return input;
+  }
+
+  // Files dropped or chosen: a zip's journals, a CSV file as the worksheet,
+  // any other file as a journal (one that is none gets its row, refused).
+  private async take(files: File[]): Promise<void> {
+    const added: Picked[] = [];
+    const refused: string[] = [];
+    for (const file of files) {
+      const bytes = await bytesOf(file);
+      if (/\.zip$/i.test(file.name)) {
+        try {
+          added.push(...journalsOfZip(bytes));
+        } catch (e) {
+          refused.push(`Архив «${file.name}» не прочитан: ${e instanceof Error ? e.message : String(e)}`);
+        }
+      } else if (/\.csv$/i.test(file.name)) {
+        this.setWorksheet({ name: file.name, bytes });
+      } else {
+        added.push({ name: file.name, bytes });
+      }
+    }
+    const names = new Set(added.map((f) => f.name));
+    this.journals = [...this.journals.filter((f) => !names.has(f.name)), ...added].sort(byName);
+    this.showChosen();
+    this.message.textContent = refused.join(" ");
+    this.answered();
+  }
+
+  private setWorksheet(sheet: Picked | null): void {
+    this.worksheet = sheet;
+    this.worksheetName.textContent = sheet ? `Ведомость: ${sheet.name}` : "Без ведомости";
+    this.buttons.dropWorksheet.hidden = !sheet;
+  }
+
+  private showChosen(): void {
+    const n = this.journals.length;
+    this.chosen.textContent = n === 0 ? "Журналы не выбраны" : `Журналов: ${n} (${this.journals.map((f) => f.name).join(", ")})`;
+  }
+
+  private showResult(csv: CsvTable | null): void {
+    this.result.replaceChildren(...(csv ? [tableOf("MarkTable", "Проверка журналов", csv)] : []));
+    this.buttons.print.disabled = !csv;
+    this.buttons.save.disabled = !csv;
+    this.buttons.saveWorksheet.hidden = !this.filled;
+  }
+
+  private async mark(): Promise<void> {
+    clearRefusal(this.fields, this.message);
+    this.csv = null;
+    this.filled = null;
+    this.showResult(null);
+    if (this.journals.length === 0) {
+      this.message.textContent = "Выберите журналы или архив ответов.";
+      this.answered();
+      return;
+    }
+    this.message.textContent = `Проверяется журналов: ${this.journals.length}…`;
+    try {
+      await this.client.call("clearJournals");
+      for (const f of this.journals) await this.client.call("addJournal", f.name, f.bytes);
+      if (this.worksheet) await this.client.call("setWorksheet", this.worksheet.name, this.worksheet.bytes);
+      else await this.client.call("setWorksheet", "", new Uint8Array());
+      const answer = await this.client.json<{
+        ok: boolean; files?: number; refused?: number; field?: string; message?: string; error?: string;
+        worksheet?: { filled: number; withoutJournal: string[]; withoutRow: string[] };
+      }>("mark", requestOf(this.fields));
+      if (!answer.ok) {
+        showRefusal(this.fields, this.message, answer);
+        return;
+      }
+      this.csv = (await this.client.call("markCsv")) as Uint8Array;
+      if (answer.worksheet) this.filled = (await this.client.call("markWorksheet")) as Uint8Array;
+      const lines = [`Проверено журналов: ${answer.files ?? 0}, не принято: ${answer.refused ?? 0}.`];
+      if (answer.worksheet) {
+        lines.push(`В ведомости заполнено строк: ${answer.worksheet.filled}.`);
+        if (answer.worksheet.withoutJournal.length) lines.push(`Строки без журнала: ${answer.worksheet.withoutJournal.join(", ")}.`);
+        if (answer.worksheet.withoutRow.length) lines.push(`Журналы без строки в ведомости: ${answer.worksheet.withoutRow.join(", ")}.`);
+      }
+      this.message.textContent = lines.join(" ");
+      this.showResult(readCsv(this.csv));
+    } catch (e) {
+      this.message.textContent = `Журналы не проверены: ${e instanceof Error ? e.message : String(e)}`;
+    } finally {
+      this.answered();
+    }
+  }
+}
+
+// The two views, opened from the menu's items.
+export class TeacherTools {
+  private readonly keys: KeysView;
+  private readonly marking: MarkView;
+
+  // `bench`: the bench's window, which takes no input while a view is open.
+  constructor(layout: Layout, workerSource: string, private readonly bench: HTMLElement) {
+    const client = new TeacherClient(workerSource);
+    const closed = () => {
+      if (!this.isOpen) this.bench.inert = false;
+    };
+    this.keys = new KeysView(layout, client, closed);
+    this.marking = new MarkView(layout, client, closed);
+  }
+
+  // Whether `name` is an item of the teacher's menu; opens its view.
+  open(name: string): boolean {
+    const view = name === "menyTeacherKeys" ? this.keys : name === "menyTeacherMark" ? this.marking : null;
+    if (!view) return false;
+    (view === this.keys ? this.marking : this.keys).close();
+    this.bench.inert = true;
+    view.open();
+    return true;
+  }
+
+  get isOpen(): boolean {
+    return this.keys.isOpen || this.marking.isOpen;
+  }
+}

@@ -1,0 +1,20 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What the page calls of the module's WebTeacher (web/api/webteacher.h), by
+// name: the worker dispatches from this list and teacher.ts calls it. Kept
+// apart from teacher.ts, which builds the teacher's views, so that the
+// worker's code holds nothing of the page's.
+export const teacherMethods = [
+  "keys", "addJournal", "clearJournals", "setWorksheet", "mark", "markCsv", "markWorksheet",
+] as const;
+export type TeacherMethod = (typeof teacherMethods)[number];
+
+export interface TeacherHandle {
+  keys(request: string): string;
+  addJournal(name: string, bytes: Uint8Array): void;
+  clearJournals(): void;
+  setWorksheet(name: string, bytes: Uint8Array): void;
+  mark(request: string): string;
+  markCsv(): Uint8Array;
+  markWorksheet(): Uint8Array;
+  delete(): void;
+}
