@@ -54,14 +54,6 @@ std::string bytesOf(const emscripten::val& array) {
     return bytes;
 }
 
-// Bytes for JavaScript: a Uint8Array of their own (a view into the module's
-// memory would change under it).
-emscripten::val arrayOf(const std::string& bytes) {
-    emscripten::val view(
-        emscripten::typed_memory_view(bytes.size(), reinterpret_cast<const unsigned char*>(bytes.data())));
-    return view.call<emscripten::val>("slice");
-}
-
 class PageTeacher {
 public:
     PageTeacher() : teacher_(kCoefficientDir) {}
