@@ -16,6 +16,7 @@
 
 #include "core/benchlists.h"
 #include "core/coveragepicture.h"
+#include "core/readouts.h"
 
 namespace estlab {
 
@@ -216,23 +217,24 @@ inline constexpr LayoutControl ValuesPanelControls[] = {
     {"FRM1Label4", ControlKind::ReadOut, 2310, 480, 645, 255, ReadoutStartText, true, NoTab},
 };
 
-// Which label captions each list and read-out: what a screen reader says
-// with it (both front ends name a list or a read-out from this table).
+// Which label captions each list: what a screen reader says with it (both
+// front ends name a list from this table, a read-out from its row of
+// core/readouts.h).
 struct LayoutCaption {
-    const char* control;  // a list or read-out
+    const char* control;  // a list
     const char* label;    // the label that captions it
 };
 inline constexpr LayoutCaption ControlCaptions[] = {
-    {"ComSignal", "Label8"},     {"ComTkorr", "Label7"},     {"ComN", "Label1"},
-    {"ComM", "Label2"},          {"ComTysred", "Label6"},    {"ComBeta", "Label5"},
-    {"FRM1Label4", "FRM1Label8"}, {"Label12", "Label13"},    {"Label16", "Label17"},
-    {"FRM1Label7", "Label9"},    {"FRM1Label6", "Label4"},   {"Label14", "Label15"},
-    {"Label10", "Label11"},      {"Label3", "Label19"},      {"Label18", "Label20"},
+    {"ComSignal", "Label8"}, {"ComTkorr", "Label7"},  {"ComN", "Label1"},
+    {"ComM", "Label2"},      {"ComTysred", "Label6"}, {"ComBeta", "Label5"},
 };
 // The caption label of a list or read-out, nullptr if it has none.
 constexpr const char* CaptionLabelOf(std::string_view control) {
     for (const LayoutCaption& c : ControlCaptions) {
         if (control == c.control) return c.label;
+    }
+    for (const ReadoutRow& r : Readouts) {
+        if (control == r.name) return r.caption;
     }
     return nullptr;
 }
@@ -274,13 +276,11 @@ inline constexpr int BenchTopTwips = 1125;
 
 // The controls the bench model speaks of, by their object names: the lists
 // by BenchListId, the display options by DisplayCode - 1, the read-outs by
-// ReadoutId (core/benchmodel.h), the task items by TaskCode - 1.
+// ReadoutId (ReadoutControlNames, core/readouts.h), the task items by TaskCode - 1.
 inline constexpr const char* ListControlNames[] = {"ComN", "ComM", "ComTysred", "ComBeta", "ComTkorr", "ComSignal"};
 inline constexpr const char* DisplayOptionNames[] = {"OptSignal", "OptSpectr", "OptProbab", "OptDisper", "OptTrust",
                                                     "OptGistoGR", "OptS_K_O",  "OptYsred",  "OptGisExp", "OptSpecSR",
                                                     "OptSigYsr", "Option1",   "Option2"};
-inline constexpr const char* ReadoutControlNames[] = {"FRM1Label4", "Label12", "Label16", "FRM1Label7", "FRM1Label6",
-                                                     "Label21",    "Label14", "Label10", "Label3",     "Label18"};
 inline constexpr const char* TaskItemNames[] = {"menyYsred", "menyC_K_O_n", "menyC_K_O_time"};
 
 // ---------------------------------------------------------------- menus

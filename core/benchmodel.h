@@ -7,13 +7,12 @@
 // several curves and «Сброс», the task check marks); a front end forwards its
 // controls' signals to the methods and applies `view()` and each `Answer`.
 // Each action is also written to the journal (core/journal.h), which replays
-// to the same state.
+// to the same state (core/replay.h).
 
 #include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <limits>
 #include <optional>
 #include <string>
 #include <utility>
@@ -22,30 +21,13 @@
 #include "core/chartcontent.h"
 #include "core/journal.h"
 #include "core/messages.h"
+#include "core/readouts.h"
 #include "core/session.h"
 #include "core/spectrum.h"
 #include "core/state.h"
 
 namespace estlab {
 
-// The read-outs of the panel «Оценки» and the true mean under the screen.
-enum class ReadoutId {
-    Mean,                // FRM1Label4
-    Variance,            // Label12
-    HalfWidth,           // Label16
-    Sko,                 // FRM1Label7
-    VarianceOfVariance,  // FRM1Label6
-    TrueMean,            // Label21
-    // Written by the result windows (WindowReadout, in its order).
-    Points,        // Label14
-    CoveredShare,  // Label10
-    CursorValue,   // Label3
-    BinCount,      // Label18
-};
-inline constexpr int ReadoutCount = 10;
-constexpr ReadoutId ReadoutOf(WindowReadout r) {
-    return static_cast<ReadoutId>(static_cast<int>(ReadoutId::Points) + static_cast<int>(r));
-}
 inline constexpr int DisplayCount = 13;
 
 // What the controls of the bench show.
@@ -194,44 +176,5 @@ private:
     // The studies running, innermost last: the pass each is about to run.
     std::vector<std::int32_t> studyPasses_;
 };
-
-// Where a replay parted from what the journal recorded, or would pass its
-// bounds.
-struct ReplayMismatch {
-    ReplayMismatch(std::optional<std::size_t> at, std::string whatDiffers, std::string why = {})
-        : entry(at), what(std::move(whatDiffers)), reason(std::move(why)) {}
-
-    std::optional<std::size_t> entry;  // the entry's index; empty for the start
-    std::string what;
-    // Why the command failed where the journal recorded it done, as its
-    // answer says it (BenchAnswer::reason: a coefficient file that could not
-    // be read); the start-up's, when the bench generated no signal since it.
-    // Empty otherwise.
-    std::string reason;
-};
-
-// What a replay may compute, so that a crafted journal cannot keep a reader
-// of many journals busy for long (the file's own bounds, core/journalfile.h,
-// leave the costly actions to the replay). Unbounded by default.
-struct ReplayBounds {
-    // Generations, averagings and studies, counted before anything is run.
-    std::size_t commands = std::numeric_limits<std::size_t>::max();
-    // The samples the studies' passes read in all, counted before each pass
-    // as it is about to run: M·N a pass of the study against the step, M·n
-    // pass n of the study against N (a pass that fails at once reads none).
-    std::int64_t studySamples = std::numeric_limits<std::int64_t>::max();
-};
-
-// Called after each entry has been replayed, with its index. An entry taken
-// during a study is reported before the study's own, which ends after it.
-using ReplayStep = std::function<void(std::size_t entry)>;
-
-// Starts the model up from the journal's start and replays its entries; the
-// first place where the replay does not give what the journal recorded (an
-// edited number, a journal of another program's data), or where it would
-// pass `bounds`, if any. The model then holds the replayed bench up to that
-// place (a study stopped by the bounds is discarded).
-std::optional<ReplayMismatch> Replay(BenchModel& model, const Journal& journal, const ReplayBounds& bounds = {},
-                                     const ReplayStep& after = {});
 
 }  // namespace estlab

@@ -12,6 +12,7 @@
 #include "core/messages.h"
 #include "core/csv.h"
 #include "core/numtext.h"
+#include "core/replay.h"
 #include "core/reportcontent.h"
 #include "core/session.h"
 #include "core/studies.h"

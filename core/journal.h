@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/readouts.h"
 #include "core/state.h"
 
 namespace estlab {
@@ -41,13 +42,6 @@ enum class JournalAction {
 // How the coverage cursor moved: half a bin left or right (an arrow key), or
 // back onto the true mean (the picture drawn anew).
 enum class CursorMove { Left, Right, Home };
-
-// The read-outs a result window writes on the bench when it draws: the
-// chart's points per set (Label14), the coverage picture's share of covering
-// intervals (Label10), its cursor's place (Label3) and the count of the bin
-// under it (Label18).
-enum class WindowReadout { Points, CoveredShare, CursorValue, BinCount };
-inline constexpr int WindowReadoutCount = 4;
 
 // How a study ended.
 enum class JournalStudyEnd {

@@ -54,7 +54,8 @@ constexpr std::array<std::string_view, 13> kActionNames = {"text",    "type",  "
 constexpr std::array<std::string_view, 3> kStepNames = {"left", "right", "home"};
 // By WindowReadout: the read-outs' object names.
 constexpr std::array<std::string_view, WindowReadoutCount> kShownNames = {
-    ReadoutControlNames[6], ReadoutControlNames[7], ReadoutControlNames[8], ReadoutControlNames[9]};
+    ReadoutName(ReadoutOf(WindowReadout::Points)), ReadoutName(ReadoutOf(WindowReadout::CoveredShare)),
+    ReadoutName(ReadoutOf(WindowReadout::CursorValue)), ReadoutName(ReadoutOf(WindowReadout::BinCount))};
 constexpr std::array<std::string_view, 3> kEndNames = {"done", "stopped", "closed"};
 
 template <std::size_t N>
@@ -678,7 +679,7 @@ std::string JournalFileName(const std::filesystem::path& path) {
     return std::string(name.begin(), name.end());
 }
 
-Journal ReadJournalFile(const std::filesystem::path& path) {
+std::string ReadJournalFileBytes(const std::filesystem::path& path) {
     const std::string name = JournalFileName(path);
     std::string bytes;
     try {
@@ -700,7 +701,11 @@ Journal ReadJournalFile(const std::filesystem::path& path) {
     } catch (const ProcError& e) {
         throw JournalError(name, 0, e.what());
     }
-    return ReadJournal(bytes, name);
+    return bytes;
+}
+
+Journal ReadJournalFile(const std::filesystem::path& path) {
+    return ReadJournal(ReadJournalFileBytes(path), JournalFileName(path));
 }
 
 }  // namespace estlab

@@ -115,9 +115,13 @@ Journal ReadJournal(std::string_view bytes, const std::string& fileName);
 // path as given where that names no file ("/", "notes/", "..").
 std::string JournalFileName(const std::filesystem::path& path);
 
-// ReadJournal of the file at `path`, named by JournalFileName; a file that is
-// no regular file or larger than MaxJournalFileBytes is refused before a
-// byte of it is read.
+// The bytes of the journal file at `path`, or JournalError (line 0) naming
+// it by JournalFileName: a file that is no regular file or larger than
+// MaxJournalFileBytes is refused before a byte of it is read, and one that
+// grows past the bound while it is read is not read whole.
+std::string ReadJournalFileBytes(const std::filesystem::path& path);
+
+// ReadJournal of ReadJournalFileBytes(path), named by JournalFileName.
 Journal ReadJournalFile(const std::filesystem::path& path);
 
 }  // namespace estlab

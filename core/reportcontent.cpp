@@ -10,10 +10,6 @@
 #include "core/numtext.h"
 #include "core/studies.h"
 
-#ifndef ESTLAB_VERSION
-#define ESTLAB_VERSION "unknown"
-#endif
-
 namespace estlab {
 
 namespace {
@@ -47,18 +43,6 @@ std::string_view layoutText(std::string_view name) {
     }
     return {};
 }
-
-// The read-outs the report prints: the caption's control and the value's.
-struct ReportReadout {
-    const char* caption;
-    ReadoutId value;
-};
-constexpr ReportReadout kReportReadouts[] = {
-    {"FRM1Label8", ReadoutId::Mean},  {"Label13", ReadoutId::Variance},
-    {"Label17", ReadoutId::HalfWidth}, {"Label9", ReadoutId::Sko},
-    {"Label4", ReadoutId::VarianceOfVariance}, {"Label11", ReadoutId::CoveredShare},
-    {"Label15", ReadoutId::Points},
-};
 
 }  // namespace
 
@@ -142,10 +126,10 @@ std::vector<NamedText> StudyCurveRows(const std::vector<RunParameters>& curves) 
 
 std::vector<NamedText> ReportReadoutRows(const BenchView& view) {
     std::vector<NamedText> rows;
-    for (const ReportReadout& r : kReportReadouts) {
-        std::string_view name = trimmed(layoutText(r.caption));
+    for (const ReadoutId id : ReportReadoutIds) {
+        std::string_view name = trimmed(layoutText(ReadoutRowOf(id).caption));
         if (!name.empty() && name.back() == ':') name = trimmed(name.substr(0, name.size() - 1));
-        const std::string& value = view.readouts[static_cast<std::size_t>(r.value)];
+        const std::string& value = view.readouts[static_cast<std::size_t>(id)];
         rows.push_back({std::string(name), value == ReadoutStartText ? kNone : std::string(trimmed(value))});
     }
     return rows;

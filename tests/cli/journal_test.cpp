@@ -22,6 +22,7 @@
 
 #include "core/benchmodel.h"
 #include "core/journalfile.h"
+#include "core/replay.h"
 #include "tests/cli/json.h"
 #include "tests/cli/process.h"
 

@@ -19,6 +19,7 @@
 #include "core/journalfile.h"
 #include "core/numtext.h"
 #include "core/reportcontent.h"
+#include "core/replay.h"
 #include "core/spectrum.h"
 
 namespace estlab {
@@ -204,6 +205,52 @@ TEST_F(BenchModelTest, AStudentsLabPressByPress) {
             EXPECT_EQ(offers(model), p.offers);
         }
         if (p.check) p.check(model);
+    }
+}
+
+// An averaging redraws the histogram and the averaged signal with the points
+// it sets, whatever the count was since the display was chosen: a study in
+// between leaves its own, and the averaged signal's window is 512 samples
+// after a run even where the choice took ten correlation times.
+TEST_F(BenchModelTest, AnAveragingRedrawsItsChartWithThePointsItSets) {
+    struct Case {
+        const char* what;
+        DisplayCode display;
+        std::function<void(BenchModel&)> between;
+        std::int16_t chosen;  // the count the display's choice stored
+        std::int16_t redrawn;
+    };
+    const Case cases[] = {
+        {"the process histogram after a study against N", ModeDistribution,
+         [](BenchModel& m) {
+             m.openTaskMenu();
+             m.chooseTask(TaskSkoVsN);
+             ASSERT_TRUE(m.study().messages.empty());
+             EXPECT_EQ(m.state().PointCount, 16);
+             m.openTaskMenu();
+             m.chooseTask(TaskAveraging);
+         },
+         100, 100},
+        {"the averaged signal at τ 100", ModeAveragedSignal, [](BenchModel&) {}, 1000, 512},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto s = std::make_unique<ExperimentState>();
+        BenchModel m{*s, ESTLAB_DATA_DIR};
+        ASSERT_TRUE(m.startUp(7).messages.empty());
+        m.choose(L::CorrelationTime, "100");
+        ASSERT_TRUE(m.generate().messages.empty());
+        ASSERT_TRUE(m.average().messages.empty());
+        ASSERT_TRUE(m.chooseDisplay(c.display).drawChart);
+        EXPECT_EQ(s->PointCount, c.chosen);
+        c.between(m);
+        const BenchAnswer again = m.average();
+        ASSERT_TRUE(again.messages.empty());
+        EXPECT_TRUE(again.drawChart);
+        EXPECT_EQ(s->PointCount, c.redrawn);
+        const ChartContent chart = m.drawChart();
+        EXPECT_EQ(chart.pointsPerSet, c.redrawn);
+        EXPECT_EQ(chart.values.size(), static_cast<std::size_t>(c.redrawn));
     }
 }
 

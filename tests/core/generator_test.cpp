@@ -256,6 +256,9 @@ TEST_F(CoefficientDir, LinesOf4096CharactersAndTheLargestFileAreRead) {
 // the end of memory. Each case runs in a child process that a 10 s alarm
 // ends, so a blocked read fails the test instead of hanging it.
 TEST_F(CoefficientDir, NoRegularFileFailsAtOnce) {
+#ifdef __EMSCRIPTEN__
+    GTEST_SKIP() << "WebAssembly under Node has no FIFOs and no child processes";
+#endif
     struct Case {
         const char* name;
         std::function<void(const fs::path&)> make;
@@ -333,6 +336,9 @@ TEST_F(CoefficientDir, FaultsNameTheFileAndTheLine) {
 // "no such file" only for a file that is not there; what else keeps the
 // file from being reached says so.
 TEST_F(CoefficientDir, OnlyAMissingFileIsNoSuchFile) {
+#ifdef __EMSCRIPTEN__
+    GTEST_SKIP() << "WebAssembly's C library words system errors its own way";
+#endif
     const fs::path loop = dir_ / "10";
     fs::create_symlink(loop, loop);
     const std::string longName(300, 'x');

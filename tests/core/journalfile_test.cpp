@@ -315,6 +315,9 @@ TEST(JournalFile, NumbersReadBackBitForBit) { expectNumbersRoundTrip(); }
 // The window sets the locale; in a Russian one the decimal separator is a
 // comma, which the file must neither write nor need.
 TEST(JournalFile, NumbersReadBackBitForBitInARussianLocale) {
+#ifdef __EMSCRIPTEN__
+    GTEST_SKIP() << "WebAssembly's C library has only the locale \"C\"";
+#endif
     const std::string before = std::setlocale(LC_ALL, nullptr);
     if (!std::setlocale(LC_ALL, "ru_RU.UTF-8")) GTEST_SKIP() << "the locale ru_RU.UTF-8 is not installed";
     const ScopeExit restore([&] { std::setlocale(LC_ALL, before.c_str()); });
@@ -693,6 +696,9 @@ TEST(JournalFile, TheWriterRefusesWhatTheReaderWould) {
 }
 
 TEST(JournalFile, FilesAreReadByName) {
+#ifdef __EMSCRIPTEN__
+    GTEST_SKIP() << "WebAssembly under Node has no FIFOs";
+#endif
     namespace fs = std::filesystem;
     const fs::path dir = fs::path(::testing::TempDir()) / ("journalfile_test_" + std::to_string(::getpid()));
     fs::create_directories(dir);

@@ -42,7 +42,7 @@ public:
     }
     QRect screenArea() const override { return area; }
     QMargins frameMargins() const override { return margins; }
-    void showReadout(Readout readout, const QString& text) override { readouts[readout] = text; }
+    void showReadout(WindowReadout readout, const QString& text) override { readouts[readout] = text; }
     void closeCoverageWindow() override { ++coverageClosed; }
     ChartContent chartToDraw() override { return ChartOf(*experiment); }
     RunParameters signalRun() const override {
@@ -62,7 +62,7 @@ public:
     // FRM1Pic's 6030 × 4200 twips, somewhere on the screen.
     QRect area{130, 95, 402, 280};
     QMargins margins{5, 24, 5, 5};
-    std::map<Readout, QString> readouts;
+    std::map<WindowReadout, QString> readouts;
     int coverageClosed = 0;
     std::string signalKind = "Равномерный";
     std::optional<RunParameters> averaging;
@@ -116,7 +116,7 @@ TEST_F(ResultHostTest, TheChartWindowWritesItsPointsPerSetAndClosesTheCoverageWi
     form.setAttribute(Qt::WA_DeleteOnClose, false);
     form.DrawGraph();
     EXPECT_TRUE(shown.isEmpty());
-    EXPECT_EQ(host.readouts, (std::map<Readout, QString>{{Readout::PointsPerSet, "300"}}));
+    EXPECT_EQ(host.readouts, (std::map<WindowReadout, QString>{{WindowReadout::Points, "300"}}));
     EXPECT_EQ(host.coverageClosed, 1);
     EXPECT_EQ(form.Graph1()->model().values.size(), 300u);
     EXPECT_EQ(form.Graph1()->model().values[299], s.SignalBuffer[299]);
@@ -144,11 +144,11 @@ TEST_F(ResultHostTest, TheCoverageWindowWritesItsThreeReadouts) {
     w.setAttribute(Qt::WA_DeleteOnClose, false);
     w.DrawCoverage();
     EXPECT_TRUE(shown.isEmpty());
-    EXPECT_EQ(host.readouts, (std::map<Readout, QString>{{Readout::CoveredShare, "33,3333333333333"},
-                                                         {Readout::CursorValue, "4"},
-                                                         {Readout::BinCount, "32"}}));
+    EXPECT_EQ(host.readouts, (std::map<WindowReadout, QString>{{WindowReadout::CoveredShare, "33,3333333333333"},
+                                                         {WindowReadout::CursorValue, "4"},
+                                                         {WindowReadout::BinCount, "32"}}));
     w.StepCursor(CursorStep::Right);
-    EXPECT_EQ(host.readouts[Readout::CursorValue], "4,5");
+    EXPECT_EQ(host.readouts[WindowReadout::CursorValue], "4,5");
     EXPECT_EQ(host.coverageClosed, 0);
 }
 

@@ -47,6 +47,7 @@
 #include "core/jsonline.h"
 #include "core/messages.h"
 #include "core/numtext.h"
+#include "core/replay.h"
 #include "core/reportcontent.h"
 #include "core/session.h"
 #include "core/state.h"

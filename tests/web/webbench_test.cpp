@@ -24,6 +24,7 @@
 #include "core/jsonline.h"
 #include "core/messages.h"
 #include "core/numtext.h"
+#include "core/replay.h"
 #include "core/abouttext.h"
 #include "core/reportcontent.h"
 #include "tests/cli/json.h"

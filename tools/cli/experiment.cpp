@@ -146,12 +146,6 @@ constexpr std::size_t offerIndex(DisplayCode d) { return static_cast<std::size_t
 
 }  // namespace
 
-std::string ReplayMismatchText(const std::string& name, const ReplayMismatch& mismatch) {
-    const std::size_t line = mismatch.entry ? JournalLine(*mismatch.entry) : 1;
-    return name + ": line " + std::to_string(line) + ": " + mismatch.what +
-           (mismatch.reason.empty() ? "" : " (" + mismatch.reason + ")");
-}
-
 std::int64_t StudySamples(const Options& o) {
     std::int64_t samples = 0;
     for (const Action a : o.actions) {
@@ -197,12 +191,7 @@ std::string StudyBoundRefusal(const Options& o) {
            " where the sums run on AVX-512): give --unbounded to run it";
 }
 
-ReplayBounds CliReplayBounds() {
-    ReplayBounds bounds;
-    bounds.commands = ReplayCommandBound;
-    bounds.studySamples = ReplayStudySampleBound;
-    return bounds;
-}
+ReplayBounds CliReplayBounds() { return MarkingReplayBounds(); }
 
 // The model on its own state, and what the report needs that the state
 // does not keep: the spectra drawn, where the results of the last study

@@ -15,6 +15,8 @@
 
 #include "core/benchmodel.h"
 #include "core/journal.h"
+#include "core/marking.h"
+#include "core/replay.h"
 #include "core/state.h"
 #include "tools/cli/options.h"
 
@@ -69,16 +71,8 @@ private:
 
 Parameters ConvertParameters(const Options& o);
 
-// What estlab-cli lets a journal's replay compute (--open, mark), so that a
-// crafted journal cannot keep the marking of a class busy. 2000 generations,
-// averagings and studies are one every 7 s through four hours of class;
-// 2^32 samples are a thousand studies against the step of the lists' largest
-// N and M (256 and 512: 32 · 512 · 256 samples each), or two against the
-// step of the largest N and M any study takes (32767 and 2049). The worst
-// journal within both (1998 generations of τ 100 and two such studies)
-// replays in about 5 s on a 2-core development machine (README.md).
-inline constexpr std::size_t ReplayCommandBound = 2000;
-inline constexpr std::int64_t ReplayStudySampleBound = std::int64_t{1} << 32;
+// What estlab-cli lets a journal's replay compute (--open, mark):
+// MarkingReplayBounds of core/marking.h.
 ReplayBounds CliReplayBounds();
 
 // The samples a second the studies read, for the time a run beyond the bound
@@ -95,16 +89,6 @@ std::int64_t StudySamples(const Options& o);
 // more than ReplayStudySampleBound without --unbounded (the studies, their
 // samples, the time and the option); empty otherwise.
 std::string StudyBoundRefusal(const Options& o);
-
-// Why a journal of its start alone is refused (by --open and mark).
-inline constexpr const char* NothingAfterTheStart = "nothing was done after the start";
-
-// A journal's line of an entry (the start is line 1).
-inline std::size_t JournalLine(std::size_t entry) { return entry + 2; }
-
-// "NAME: line L: what differs (why it failed)", the why only where the
-// replay knows one.
-std::string ReplayMismatchText(const std::string& name, const ReplayMismatch& mismatch);
 
 // The bench of one run: the model on its own state, and what the report
 // needs beyond the state (the spectra drawn, the study whose points the

@@ -17,6 +17,7 @@
 #include "core/session.h"
 #include "tools/cli/experiment.h"
 #include "tools/cli/options.h"
+#include "core/teacherreport.h"
 #include "tools/cli/output.h"
 #include "core/errors.h"
 #include "core/dsp/random.h"
@@ -117,7 +118,7 @@ int keyFailed(int variant, const std::exception& e, const std::vector<fs::path>&
 
 // "key": the answer key of the variants of --variants.
 int runKey(const Options& o, const fs::path& coefficientDir, const std::vector<fs::path>& searched) {
-    KeyReport key;
+    estlab::KeyReport key;
     int status = 0;
     const auto parameters = keyParameters(o, status);
     if (!parameters) return status;
@@ -137,13 +138,10 @@ int runKey(const Options& o, const fs::path& coefficientDir, const std::vector<f
     return written() ? 0 : ExitOutput;
 }
 
-// The row of a journal that could not be marked, with why.
-MarkedFile UnmarkedFile(const fs::path& path, const std::string& why) {
-    MarkedFile row;
+// A file's name as the marking lists it: the path as given, in UTF-8.
+std::string givenName(const fs::path& path) {
     const std::u8string given = path.u8string();
-    row.name.assign(given.begin(), given.end());
-    row.refused = estlab::JournalFileName(path) + ": " + why;
-    return row;
+    return std::string(given.begin(), given.end());
 }
 
 // A key of a variant that could not be worked out, carried out of marking.
@@ -155,13 +153,13 @@ struct KeyOfVariantFailed {
 // "mark": each journal replayed and its averagings judged against the key of
 // its variant for the parameters given.
 int runMark(const Options& o, const fs::path& coefficientDir, const std::vector<fs::path>& searched) {
-    MarkReport report;
+    estlab::MarkReport report;
     int status = 0;
     const auto parameters = keyParameters(o, status);
     if (!parameters) return status;
     report.parameters = *parameters;
     std::map<int, estlab::AnswerKeyRow> keys;
-    const KeyOfVariant keyOf = [&](int variant) -> const estlab::AnswerKeyRow& {
+    const estlab::KeyOfVariant keyOf = [&](int variant) -> const estlab::AnswerKeyRow& {
         auto it = keys.find(variant);
         if (it == keys.end()) {
             try {
@@ -175,7 +173,7 @@ int runMark(const Options& o, const fs::path& coefficientDir, const std::vector<
     bool refused = false;
     for (const fs::path& file : o.markFiles) {
         try {
-            report.files.push_back(MarkJournal(file, report.parameters, keyOf, coefficientDir));
+            report.files.push_back(MarkJournalFile(file, report.parameters, keyOf, coefficientDir));
         } catch (const KeyOfVariantFailed& f) {
             try {
                 std::rethrow_exception(f.error);
@@ -191,9 +189,9 @@ int runMark(const Options& o, const fs::path& coefficientDir, const std::vector<
         } catch (const std::exception& e) {
             // Whatever else stops one journal is that journal's: it gets its
             // row, and the others are marked.
-            report.files.push_back(UnmarkedFile(file, std::string("it could not be marked: ") + e.what()));
+            report.files.push_back(estlab::UnmarkedFile(givenName(file), std::string("it could not be marked: ") + e.what()));
         } catch (...) {
-            report.files.push_back(UnmarkedFile(file, "it could not be marked"));
+            report.files.push_back(estlab::UnmarkedFile(givenName(file), "it could not be marked"));
         }
         refused = refused || !report.files.back().refused.empty();
     }
@@ -296,7 +294,7 @@ int main(int argc, char* argv[]) {
         // A journal of no action holds no experiment to go on with or to
         // mark: say so, rather than run on as from a bench just started.
         if (opened.entries.empty()) {
-            return usageError("--open: " + journalName(*o.openFile) + ": line 1: " + NothingAfterTheStart);
+            return usageError("--open: " + journalName(*o.openFile) + ": line 1: " + estlab::NothingAfterTheStart);
         }
     }
     const std::uint64_t seed = o.openFile  ? opened.start.seed
@@ -317,7 +315,7 @@ int main(int argc, char* argv[]) {
                     throw ActionFailed("start-up", std::string(estlab::MessageText(estlab::Message::Generation)),
                                        mismatch->reason);
                 }
-                return usageError("--open: " + ReplayMismatchText(journalName(*o.openFile), *mismatch));
+                return usageError("--open: " + estlab::ReplayMismatchText(journalName(*o.openFile), *mismatch));
             }
         } else {
             bench.startUp(seed, o.signalFile ? &signal : nullptr);

@@ -23,13 +23,7 @@ QRect BenchHost::screenArea() const {
 QMargins BenchHost::frameMargins() const { return FrameMarginsOf(main_); }
 
 // The bench's own read-outs are the model's: what a window writes goes there.
-static_assert(static_cast<int>(Readout::PointsPerSet) == static_cast<int>(WindowReadout::Points) &&
-              static_cast<int>(Readout::CoveredShare) == static_cast<int>(WindowReadout::CoveredShare) &&
-              static_cast<int>(Readout::CursorValue) == static_cast<int>(WindowReadout::CursorValue) &&
-              static_cast<int>(Readout::BinCount) == static_cast<int>(WindowReadout::BinCount));
-void BenchHost::showReadout(Readout readout, const QString& text) {
-    main_.showWindowReadout(static_cast<WindowReadout>(readout), text);
-}
+void BenchHost::showReadout(WindowReadout readout, const QString& text) { main_.showWindowReadout(readout, text); }
 
 void BenchHost::coverageCursorMoved(CursorMove) { main_.coverageCursorJournaled(); }
 

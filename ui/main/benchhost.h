@@ -19,7 +19,7 @@ public:
     BenchSession& session() override;
     QRect screenArea() const override;
     QMargins frameMargins() const override;
-    void showReadout(Readout readout, const QString& text) override;
+    void showReadout(WindowReadout readout, const QString& text) override;
     void coverageCursorMoved(CursorMove move) override;
     ChartContent chartToDraw() override;
     void closeCoverageWindow() override;

@@ -365,13 +365,17 @@ QString spokenCaption(QString caption) {
 // the analyzer's screen its panel. An option also says in which panel it
 // lies: two of them are «Исходного» and two «Усреднен.».
 void nameControls(QWidget* root, const MainControls& c) {
-    // The lists and read-outs by the captions of core/benchlayout.h; a
-    // read-out's number is its value (ReadOutAccessible).
+    // The lists by the captions of core/benchlayout.h, the read-outs by
+    // those of core/readouts.h; a read-out's number is its value
+    // (ReadOutAccessible).
     for (const LayoutCaption& pair : ControlCaptions) {
-        auto* captioned = find<QWidget>(root, pair.control);
+        auto* list = find<QComboBox>(root, pair.control);
         auto* label = find<QLabel>(root, pair.label);
-        captioned->setAccessibleName(spokenCaption(label->text()));
-        if (qobject_cast<QComboBox*>(captioned)) label->setBuddy(captioned);
+        list->setAccessibleName(spokenCaption(label->text()));
+        label->setBuddy(list);
+    }
+    for (const ReadoutRow& r : Readouts) {
+        if (r.caption) find<QLabel>(root, r.name)->setAccessibleName(spokenCaption(find<QLabel>(root, r.caption)->text()));
     }
     // The toolkit finds a list's label among the list's siblings only; β's
     // lies in the frame beside its list, and moves beside it in the same
@@ -521,16 +525,7 @@ MainControls BuildMainLayout(QMainWindow& window) {
     c.coverage3Option = find<QRadioButton>(root, "Option2");
     c.severalCurvesCheck = find<QCheckBox>(root, "Check1");
     c.resetButton = find<QPushButton>(root, "SbrCommand");
-    c.trueMeanReadout = find<QLabel>(root, "Label21");
-    c.meanReadout = find<QLabel>(root, "FRM1Label4");
-    c.varianceReadout = find<QLabel>(root, "Label12");
-    c.halfWidthReadout = find<QLabel>(root, "Label16");
-    c.skoReadout = find<QLabel>(root, "FRM1Label7");
-    c.varianceOfVarianceReadout = find<QLabel>(root, "FRM1Label6");
-    c.coveredShareReadout = find<QLabel>(root, "Label10");
-    c.pointsReadout = find<QLabel>(root, "Label14");
-    c.cursorReadout = find<QLabel>(root, "Label3");
-    c.binCountReadout = find<QLabel>(root, "Label18");
+    for (const ReadoutRow& r : Readouts) c.*ReadOutLabels[static_cast<std::size_t>(r.id)] = find<QLabel>(root, r.name);
     c.studyButton = find<QPushButton>(root, "C_K_O_Command");
     c.averageButton = find<QPushButton>(root, "StartCommand");
     c.exitButton = find<QPushButton>(root, "ExitCommand");

@@ -3,8 +3,10 @@
 // The controls of the main window and the code that lays them out.
 
 #include <array>
+#include <cstddef>
 
 #include "core/benchlists.h"
+#include "core/readouts.h"
 
 class QAction;
 class QButtonGroup;
@@ -63,7 +65,7 @@ struct MainControls {
 
     // Read-outs of the panel "Оценки"
     QLabel* meanReadout = nullptr;  // mean estimate
-    QLabel* varianceReadout = nullptr;     // variance estimate (never written)
+    QLabel* varianceReadout = nullptr;     // variance estimate
     QLabel* halfWidthReadout = nullptr;     // confidence half-width
     QLabel* skoReadout = nullptr;  // SKO of the estimate
     QLabel* varianceOfVarianceReadout = nullptr;  // variance of the variance
@@ -104,11 +106,25 @@ struct MainControls {
     std::array<QComboBox*, 6> lists() const {
         return {nList, mList, stepList, betaList, correlationTimeList, kindList};
     }
-    std::array<QLabel*, 10> readOuts() const {
-        return {meanReadout,         varianceReadout, halfWidthReadout, skoReadout,      varianceOfVarianceReadout,
-                coveredShareReadout, pointsReadout,   cursorReadout,    binCountReadout, trueMeanReadout};
-    }
+    // By ReadoutId (core/readouts.h).
+    std::array<QLabel*, ReadoutCount> readOuts() const;
+    QLabel* readOut(ReadoutId id) const { return readOuts()[static_cast<std::size_t>(id)]; }
 };
+
+// The read-outs' labels, by ReadoutId: MakeMainLayout finds each by its
+// row's object name.
+inline constexpr QLabel* MainControls::*ReadOutLabels[ReadoutCount] = {
+    &MainControls::meanReadout,      &MainControls::varianceReadout,     &MainControls::halfWidthReadout,
+    &MainControls::skoReadout,       &MainControls::varianceOfVarianceReadout, &MainControls::trueMeanReadout,
+    &MainControls::pointsReadout,    &MainControls::coveredShareReadout, &MainControls::cursorReadout,
+    &MainControls::binCountReadout,
+};
+
+inline std::array<QLabel*, ReadoutCount> MainControls::readOuts() const {
+    std::array<QLabel*, ReadoutCount> labels{};
+    for (std::size_t i = 0; i < labels.size(); ++i) labels[i] = this->*ReadOutLabels[i];
+    return labels;
+}
 
 // Creates the client area, every control with its place, text, colours,
 // stacking, enabled state and keyboard order, and the menu bar. The lists

@@ -42,6 +42,7 @@
 #include "ui/common/messages.h"
 #include "core/numeric.h"
 #include "core/numtext.h"
+#include "core/replay.h"
 #include "core/reportcontent.h"
 #include "core/scopeexit.h"
 #include "ui/main/variantdialog.h"
@@ -74,15 +75,6 @@ void addListItems(QComboBox* box, const BenchList& list) {
     }
     addItems(box, items);
 }
-
-// The read-outs of the bench, by ReadoutId.
-constexpr QLabel* MainControls::*kModelReadouts[ReadoutCount] = {
-    &MainControls::meanReadout,     &MainControls::varianceReadout,
-    &MainControls::halfWidthReadout, &MainControls::skoReadout,
-    &MainControls::varianceOfVarianceReadout, &MainControls::trueMeanReadout,
-    &MainControls::pointsReadout,   &MainControls::coveredShareReadout,
-    &MainControls::cursorReadout,   &MainControls::binCountReadout,
-};
 
 }  // namespace
 
@@ -247,9 +239,8 @@ void MainWindow::applyView() {
     ui_.stepTaskItem->setChecked(view.task == TaskSkoVsStep);
     ui_.nTaskItem->setChecked(view.task == TaskSkoVsN);
     ui_.severalCurvesCheck->setChecked(view.severalCurves);
-    for (std::size_t i = 0; i < std::size(kModelReadouts); ++i) {
-        (ui_.*kModelReadouts[i])->setText(text(view.readouts[i]));
-    }
+    const auto readOuts = ui_.readOuts();
+    for (std::size_t i = 0; i < readOuts.size(); ++i) readOuts[i]->setText(text(view.readouts[i]));
 }
 
 template <typename Command>
@@ -462,7 +453,7 @@ LabReport MainWindow::labReport() {
 
 void MainWindow::showWindowReadout(WindowReadout readout, const QString& shown) {
     model_.showWindowReadout(readout, shown.toStdString());
-    (ui_.*kModelReadouts[static_cast<std::size_t>(ReadoutOf(readout))])->setText(shown);
+    ui_.readOut(ReadoutOf(readout))->setText(shown);
     keepJournalSoon();
 }
 

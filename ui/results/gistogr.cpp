@@ -177,13 +177,13 @@ public:
     }
 
     void showCoveredShare(double percent) override {
-        host_.showReadout(Readout::CoveredShare, QString::fromStdString(formatGeneral(percent)));
+        host_.showReadout(WindowReadout::CoveredShare, QString::fromStdString(formatGeneral(percent)));
     }
     void showCursorValue(float value) override {
-        host_.showReadout(Readout::CursorValue, QString::fromStdString(formatGeneral(value)));
+        host_.showReadout(WindowReadout::CursorValue, QString::fromStdString(formatGeneral(value)));
     }
     void showBinCount(std::int16_t count) override {
-        host_.showReadout(Readout::BinCount, QString::fromStdString(formatInt(count)));
+        host_.showReadout(WindowReadout::BinCount, QString::fromStdString(formatInt(count)));
     }
 
 private:

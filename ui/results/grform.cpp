@@ -186,7 +186,7 @@ bool GrForm::renderChart() {
         host_.session().forgetChart();
         return false;
     }
-    if (host_.session().chartKept()) host_.showReadout(Readout::PointsPerSet, QString::fromStdString(formatInt(pointsPerSet)));
+    if (host_.session().chartKept()) host_.showReadout(WindowReadout::Points, QString::fromStdString(formatInt(pointsPerSet)));
     return true;
 }
 

@@ -22,14 +22,6 @@
 
 namespace estlab {
 
-// The read-outs of the bench a result window writes.
-enum class Readout {
-    PointsPerSet,  // Label14: points per set of the chart drawn (0 when none)
-    CoveredShare,  // Label10: share of the intervals covering the cursor, in percent
-    CursorValue,   // Label3: where the coverage cursor stands on the value axis
-    BinCount,      // Label18: histogram count of the bin under the cursor
-};
-
 class ResultHost {
 public:
     virtual ~ResultHost() = default;
@@ -50,7 +42,11 @@ public:
     // off, the coverage view), and the coverage cursor's moves it journals.
     virtual BenchSession& session() = 0;
 
-    virtual void showReadout(Readout readout, const QString& text) = 0;
+    // A read-out of the bench the window writes (core/readouts.h): the
+    // chart's points per set (0 when none), the coverage picture's share of
+    // the intervals covering its cursor in percent, the cursor's place on
+    // the value axis and the count of the bin under it.
+    virtual void showReadout(WindowReadout readout, const QString& text) = 0;
     // The coverage picture's cursor moved (before the picture writes its
     // read-outs): an arrow key, or the picture drawn anew. The session has
     // journaled it; the bench keeps its journal.

@@ -1,0 +1,107 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// Marking the students' journals: each journal replayed on the bench, and
+// each averaging in it judged against the answer key of its variant by the
+// rules of README.md ("Answer keys"). A journal comes as its name and its
+// bytes, so that every edition marks it alike: the companion reads the file,
+// the page a file dropped on it.
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/answerkey.h"
+#include "core/benchmodel.h"
+#include "core/journal.h"
+#include "core/replay.h"
+#include "core/runparameters.h"
+
+namespace estlab {
+
+// What a journal's replay may compute when it is opened by the companion or
+// marked, so that a crafted journal cannot keep the marking of a class busy.
+// 2000 generations, averagings and studies are one every 7 s through four
+// hours of class; 2^32 samples are a thousand studies against the step of
+// the lists' largest N and M (256 and 512: 32 · 512 · 256 samples each), or
+// two against the step of the largest N and M any study takes (32767 and
+// 2049). The worst journal within both (1998 generations of τ 100 and two
+// such studies) replays in about 5 s on a 2-core development machine
+// (README.md).
+inline constexpr std::size_t ReplayCommandBound = 2000;
+inline constexpr std::int64_t ReplayStudySampleBound = std::int64_t{1} << 32;
+ReplayBounds MarkingReplayBounds();
+
+// Why a journal of its start alone is refused (when it is opened or marked).
+inline constexpr const char* NothingAfterTheStart = "nothing was done after the start";
+
+// "NAME: line L: what differs (why it failed)", the why only where the
+// replay knows one.
+std::string ReplayMismatchText(const std::string& name, const ReplayMismatch& mismatch);
+
+enum class Verdict {
+    Within,           // every rule of the key holds
+    Outside,          // a rule of the key fails
+    OtherParameters,  // run with other parameters than the key's (or another kind of signal): not judged
+    OtherSignal,      // run on another signal than the key's (after a new «Запуск»): not judged
+    NoVariant,        // the bench started without a variant: no key
+};
+
+struct MarkedAveraging {
+    std::size_t line = 0;       // the journal's line of the averaging
+    RunParameters run;          // as it ran (its β and factor as it read them)
+    JournalReadouts readouts;   // the read-outs it wrote
+    // The variance of the signal it ran on (SignalVariance), which tells the
+    // key's signal from another: the key predicts the SKO of that signal.
+    double signalVariance = 0;
+    Verdict verdict = Verdict::OtherParameters;
+    // The key's rules, for an averaging judged (Within or Outside): the grand
+    // mean within 3 grand_mean_sko of the true mean, the SKO within
+    // sko (1 ± 3 sko_relative_spread), the half-width the same about
+    // half_width.
+    bool meanWithin = false;
+    bool skoWithin = false;
+    bool halfWidthWithin = false;
+};
+
+struct MarkedFile {
+    std::string name;            // the file as given
+    bool read = false;           // whether the journal could be read
+    std::optional<int> variant;  // the journal's, once it has been read
+    // Why the journal is not trusted (it cannot be read, or its replay
+    // parts from what it recorded or passes the bounds); empty when marked.
+    std::string refused;
+    std::vector<MarkedAveraging> averagings;  // every averaging that did not fail, in order
+};
+
+struct MarkReport {
+    AnswerKeyParameters parameters;
+    std::vector<MarkedFile> files;
+};
+
+// The key's line of a variant for the parameters marked (worked out once for
+// each variant by the caller); throws as ComputeAnswerKeyRow.
+using KeyOfVariant = std::function<const AnswerKeyRow&(int variant)>;
+
+// How messages name a journal given as `name` (a path, or a file's name):
+// JournalFileName of it.
+std::string MarkedFileName(std::string_view name);
+
+// The row of a journal that could not be read or marked: "NAME: why", NAME
+// as MarkedFileName says it.
+MarkedFile UnmarkedFile(std::string_view name, const std::string& why);
+
+// Reads the journal `bytes` of the file `name` (as the report lists it; its
+// messages name it by MarkedFileName), replays it within
+// MarkingReplayBounds and judges each of its averagings run with `p`
+// against `keyOf` its variant. Throws CommandFailed (Generation) when the
+// bench here cannot generate the start-up's signal, so that no journal can
+// replay.
+MarkedFile MarkJournal(std::string_view name, std::string_view bytes, const AnswerKeyParameters& p,
+                       const KeyOfVariant& keyOf, const std::filesystem::path& coefficientDir);
+
+}  // namespace estlab

@@ -1,0 +1,227 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/teacherreport.h"
+
+#include <algorithm>
+#include <clocale>
+#include <cmath>
+#include <cstdio>
+#include <exception>
+#include <optional>
+#include <string_view>
+
+#include "core/csv.h"
+#include "core/numtext.h"
+#include "core/runparameters.h"
+#include "core/session.h"
+#include "core/textfile.h"
+
+namespace estlab {
+
+namespace {
+
+// printf's %g with a decimal point: the companion never sets a locale, but
+// a program with windows takes the user's, whose point may be a comma.
+std::string general(double v, int digits) {
+    if (!std::isfinite(v)) return "null";
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.*g", digits, v);
+    std::string text = buf;
+    if (const char point = *std::localeconv()->decimal_point; point != '.') std::replace(text.begin(), text.end(), point, '.');
+    return text;
+}
+
+template <typename T>
+std::string optionalFloatText(const std::optional<T>& v) {
+    return v ? FloatText(*v) : "null";
+}
+
+std::string parametersJson(const AnswerKeyParameters& p) {
+    return "{\"N\": " + std::to_string(p.N) + ", \"M\": " + std::to_string(p.M) +
+           ", \"step\": " + std::to_string(p.step) + ", \"tau\": " + std::to_string(p.tau) +
+           ", \"beta\": " + FloatText(p.beta) + ", \"confidence_factor\": " + FloatText(p.confidenceFactor) + "}";
+}
+
+// A number of the key as the result windows' CSV export writes it; empty
+// when not finite.
+template <typename T>
+std::string keyCell(T v) {
+    return std::isfinite(v) ? formatGeneral(v) : std::string();
+}
+
+// A JSON string of `text`: quotes, backslashes and control characters
+// escaped, bytes that are no UTF-8 replaced by U+FFFD.
+std::string jsonString(std::string_view text) {
+    std::string out = "\"";
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const std::size_t n = Utf8SequenceAt(text.substr(i));
+        if (n == 0) {
+            out += "\\ufffd";
+            ++i;
+        } else if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+            ++i;
+        } else if (c < 0x20 || c == 0x7f) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+            out += escaped;
+            ++i;
+        } else {
+            out.append(text.substr(i, n));
+            i += n;
+        }
+    }
+    return out + "\"";
+}
+
+const char* boolText(bool b) { return b ? "true" : "false"; }
+
+bool judged(Verdict v) { return v == Verdict::Within || v == Verdict::Outside; }
+
+std::optional<float> betaOf(const std::string& text) {
+    try {
+        return textToFloat(text);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
+std::string FloatText(float v) { return general(static_cast<double>(v), 9); }
+std::string DoubleText(double v) { return general(v, 17); }
+
+void WriteKeyJson(std::ostream& out, const KeyReport& k) {
+    out << "{\n";
+    out << "  \"parameters\": " << parametersJson(k.parameters) << ",\n";
+    out << "  \"variants\": [";
+    for (std::size_t i = 0; i < k.rows.size(); ++i) {
+        const AnswerKeyRow& r = k.rows[i];
+        out << (i ? ",\n    " : "\n    ") << "{\"variant\": " << r.variant
+            << ", \"true_mean\": " << FloatText(r.trueMean)
+            << ", \"signal_variance\": " << DoubleText(r.signalVariance) << ", \"sko\": " << DoubleText(r.sko)
+            << ", \"half_width\": " << DoubleText(r.halfWidth) << ", \"coverage\": " << DoubleText(r.coverage)
+            << ", \"grand_mean_sko\": " << DoubleText(r.grandMeanSko)
+            << ", \"sko_relative_spread\": " << DoubleText(r.skoRelativeSpread) << "}";
+    }
+    out << (k.rows.empty() ? "]" : "\n  ]") << "\n}\n";
+}
+
+namespace {
+
+// The notes of a CSV table made with the key: the program, what the table
+// is, and the parameters the key was worked out for.
+std::vector<std::string> keyNotes(const std::string& program, const std::string& what, const AnswerKeyParameters& p) {
+    return {
+        "Программа: " + program,
+        what,
+        "Время корреляции: " + formatInt(p.tau),
+        "N (отсчетов в реализации): " + formatInt(p.N),
+        "M (число реализаций): " + formatInt(p.M),
+        "Шаг между отсчетами: " + formatInt(p.step),
+        "Доверительная вероятность: " + formatGeneral(p.beta),
+        std::string(ConfidenceFactorCaption) + ": " + formatGeneral(p.confidenceFactor),
+    };
+}
+
+}  // namespace
+
+void WriteKeyCsv(std::ostream& out, const KeyReport& k, const std::string& program) {
+    const AnswerKeyParameters& p = k.parameters;
+    out << CsvByteOrderMark;
+    out << CsvPreamble(keyNotes(program, "Ключ ответов: вариантов " + formatInt(static_cast<std::int64_t>(k.rows.size())),
+                                p));
+    out << CsvLine({"Вариант", "Истинное среднее", "Дисперсия сигнала", "С.К.О. оценки среднего",
+                    "Полуширина интервала", "Ожидаемое покрытие", "С.К.О. общего среднего",
+                    "Разброс с.к.о. (отн.)"});
+    for (const AnswerKeyRow& r : k.rows) {
+        out << CsvLine({formatInt(r.variant), keyCell(r.trueMean), keyCell(r.signalVariance), keyCell(r.sko),
+                        keyCell(r.halfWidth), keyCell(r.coverage), keyCell(r.grandMeanSko),
+                        keyCell(r.skoRelativeSpread)});
+    }
+}
+
+const char* VerdictName(Verdict v) {
+    switch (v) {
+        case Verdict::Within: return "within";
+        case Verdict::Outside: return "outside";
+        case Verdict::OtherParameters: return "other parameters";
+        case Verdict::OtherSignal: return "other signal";
+        case Verdict::NoVariant: return "no variant";
+    }
+    return "?";
+}
+
+const char* VerdictTitle(Verdict v) {
+    switch (v) {
+        case Verdict::Within: return "в пределах";
+        case Verdict::Outside: return "вне пределов";
+        case Verdict::OtherParameters: return "другие параметры";
+        case Verdict::OtherSignal: return "другой сигнал";
+        case Verdict::NoVariant: return "без варианта";
+    }
+    return "?";
+}
+
+void WriteMarkJson(std::ostream& out, const MarkReport& m) {
+    out << "{\n";
+    out << "  \"parameters\": " << parametersJson(m.parameters) << ",\n";
+    out << "  \"files\": [";
+    for (std::size_t f = 0; f < m.files.size(); ++f) {
+        const MarkedFile& file = m.files[f];
+        out << (f ? ",\n    " : "\n    ") << "{\"file\": " << jsonString(file.name)
+            << ", \"variant\": " << (file.variant ? std::to_string(*file.variant) : "null")
+            << ", \"refused\": " << (file.refused.empty() ? "null" : jsonString(file.refused)) << ", \"averagings\": [";
+        for (std::size_t i = 0; i < file.averagings.size(); ++i) {
+            const MarkedAveraging& a = file.averagings[i];
+            const bool rules = judged(a.verdict);
+            auto rule = [&](bool b) { return rules ? boolText(b) : "null"; };
+            out << (i ? ",\n      " : "\n      ") << "{\"line\": " << a.line << ", \"N\": " << a.run.sampleCount
+                << ", \"M\": " << a.run.realizationCount << ", \"step\": " << a.run.step
+                << ", \"tau\": " << a.run.correlationTime << ", \"signal\": " << jsonString(a.run.kindText)
+                << ", \"signal_tau\": " << a.run.signalCorrelationTime
+                << ", \"beta\": " << optionalFloatText(betaOf(a.run.betaText))
+                << ", \"confidence_factor\": " << FloatText(a.run.confidenceFactor)
+                << ", \"grand_mean\": " << FloatText(a.readouts.grandMean) << ", \"sko\": " << FloatText(a.readouts.sko)
+                << ", \"half_width\": " << FloatText(a.readouts.halfWidth)
+                << ", \"grand_mean_within\": " << rule(a.meanWithin) << ", \"sko_within\": " << rule(a.skoWithin)
+                << ", \"half_width_within\": " << rule(a.halfWidthWithin) << ", \"verdict\": \""
+                << VerdictName(a.verdict) << "\"}";
+        }
+        out << (file.averagings.empty() ? "]}" : "\n    ]}");
+    }
+    out << (m.files.empty() ? "]" : "\n  ]") << "\n}\n";
+}
+
+void WriteMarkCsv(std::ostream& out, const MarkReport& m, const std::string& program) {
+    const AnswerKeyParameters& p = m.parameters;
+    out << CsvByteOrderMark;
+    out << CsvPreamble(
+        keyNotes(program, "Проверка журналов: файлов " + formatInt(static_cast<std::int64_t>(m.files.size())), p));
+    out << CsvLine({"Файл", "Вариант", "Строка", "Сигнал", "Время корреляции", "N", "M", "Шаг",
+                    "Доверительная вероятность", "Оценка среднего", "С.К.О. оценки", "Доверит.интервал I",
+                    "Среднее в пределах", "С.К.О. в пределах", "Интервал в пределах", "Вывод", "Причина"});
+    for (const MarkedFile& file : m.files) {
+        const std::string variant = file.read ? VariantText(file.variant) : "";
+        if (!file.refused.empty() || file.averagings.empty()) {
+            out << CsvLine({file.name, variant, "", "", "", "", "", "", "", "", "", "", "", "", "",
+                            file.refused.empty() ? "нет усреднений" : "не принят", file.refused});
+            continue;
+        }
+        for (const MarkedAveraging& a : file.averagings) {
+            const bool rules = judged(a.verdict);
+            auto rule = [&](bool b) { return rules ? std::string(b ? "да" : "нет") : std::string(); };
+            const auto beta = betaOf(a.run.betaText);
+            out << CsvLine({file.name, variant, formatInt(static_cast<std::int64_t>(a.line)), a.run.kindText,
+                            formatInt(a.run.correlationTime), formatInt(a.run.sampleCount),
+                            formatInt(a.run.realizationCount), formatInt(a.run.step), beta ? keyCell(*beta) : "",
+                            keyCell(a.readouts.grandMean), keyCell(a.readouts.sko), keyCell(a.readouts.halfWidth),
+                            rule(a.meanWithin), rule(a.skoWithin), rule(a.halfWidthWithin), VerdictTitle(a.verdict),
+                            ""});
+        }
+    }
+}
+
+}  // namespace estlab
