@@ -1,21 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "web/api/webteacher.h"
 
-#include <cmath>
 #include <cstdint>
 #include <exception>
-#include <optional>
+#include <map>
+#include <sstream>
 #include <stdexcept>
 #include <utility>
 
 #include "core/answerkey.h"
-#include "core/csv.h"
 #include "core/errors.h"
 #include "core/jsonline.h"
-#include "core/numtext.h"
-#include "core/runparameters.h"
+#include "core/marking.h"
 #include "core/session.h"
 #include "core/state.h"
+#include "core/teacherreport.h"
 #include "core/variantlist.h"
 
 namespace estlab {
@@ -127,35 +126,13 @@ std::string keyFailure(int variant, const std::exception& e) {
     return fieldRefusal({"", message});
 }
 
-// ---- The companion's key writer (tools/cli/output.cpp's WriteKeyCsv), until
-// it is a core function both call.
-template <typename T>
-std::string keyCell(T v) {
-    return std::isfinite(v) ? formatGeneral(v) : std::string();
+// What a WriteKeyCsv or WriteMarkCsv writes, as bytes.
+template <typename Write>
+std::string written(Write write) {
+    std::ostringstream out;
+    write(out);
+    return out.str();
 }
-
-std::string keyCsv(const AnswerKeyParameters& p, const std::vector<AnswerKeyRow>& rows, const std::string& program) {
-    std::string out(CsvByteOrderMark);
-    out += CsvPreamble({
-        "Программа: " + program,
-        "Ключ ответов: вариантов " + formatInt(static_cast<std::int64_t>(rows.size())),
-        "Время корреляции: " + formatInt(p.tau),
-        "N (отсчетов в реализации): " + formatInt(p.N),
-        "M (число реализаций): " + formatInt(p.M),
-        "Шаг между отсчетами: " + formatInt(p.step),
-        "Доверительная вероятность: " + formatGeneral(p.beta),
-        std::string(ConfidenceFactorCaption) + ": " + formatGeneral(p.confidenceFactor),
-    });
-    out += CsvLine({"Вариант", "Истинное среднее", "Дисперсия сигнала", "С.К.О. оценки среднего",
-                    "Полуширина интервала", "Ожидаемое покрытие", "С.К.О. общего среднего", "Разброс с.к.о. (отн.)"});
-    for (const AnswerKeyRow& r : rows) {
-        out += CsvLine({formatInt(r.variant), keyCell(r.trueMean), keyCell(r.signalVariance), keyCell(r.sko),
-                        keyCell(r.halfWidth), keyCell(r.coverage), keyCell(r.grandMeanSko),
-                        keyCell(r.skoRelativeSpread)});
-    }
-    return out;
-}
-// ---- end of the companion's key writer
 
 }  // namespace
 
@@ -187,8 +164,9 @@ std::string WebTeacher::keys(std::string_view request) const {
                 return keyFailure(variant, e);
             }
         }
+        const KeyReport key{p, std::move(rows)};
         std::string out = "{\"ok\":true,\"csv\":";
-        AppendJsonString(out, keyCsv(p, rows, TeacherProgram()));
+        AppendJsonString(out, written([&](std::ostream& o) { WriteKeyCsv(o, key, TeacherProgram()); }));
         return out + "}";
     } catch (const FieldRefused& f) {
         return fieldRefusal(f);
@@ -202,5 +180,60 @@ void WebTeacher::addJournal(std::string name, std::string bytes) {
 }
 
 void WebTeacher::clearJournals() { journals_.clear(); }
+
+std::string WebTeacher::mark(std::string_view request) {
+    markCsv_.clear();
+    try {
+        const TextRequest r(request, {"N", "M", "step", "beta", "tau"});
+        MarkReport report;
+        report.parameters = keyParameters(r);
+        // As the companion marks: each variant's key worked out once, a key
+        // that cannot be and a bench that generates no signal fail the
+        // whole marking, anything else that stops a journal is its row.
+        struct KeyOfVariantFailed {
+            int variant;
+            std::exception_ptr error;
+        };
+        std::map<int, AnswerKeyRow> keys;
+        const KeyOfVariant keyOf = [&](int variant) -> const AnswerKeyRow& {
+            auto it = keys.find(variant);
+            if (it == keys.end()) {
+                try {
+                    it = keys.emplace(variant, ComputeAnswerKeyRow(variant, report.parameters, coefficientDir_)).first;
+                } catch (const std::exception&) {
+                    throw KeyOfVariantFailed{variant, std::current_exception()};
+                }
+            }
+            return it->second;
+        };
+        std::size_t refused = 0;
+        for (const Journal& j : journals_) {
+            try {
+                report.files.push_back(MarkJournal(j.name, j.bytes, report.parameters, keyOf, coefficientDir_));
+            } catch (const KeyOfVariantFailed& f) {
+                try {
+                    std::rethrow_exception(f.error);
+                } catch (const std::exception& e) {
+                    return keyFailure(f.variant, e);
+                }
+            } catch (const CommandFailed& e) {
+                return fieldRefusal({"", "Журнал " + QuotedForMessage(j.name) + " не проверен: " + e.what() +
+                                             (e.reason().empty() ? "" : " (" + e.reason() + ")")});
+            } catch (const std::exception& e) {
+                report.files.push_back(UnmarkedFile(j.name, std::string("it could not be marked: ") + e.what()));
+            } catch (...) {
+                report.files.push_back(UnmarkedFile(j.name, "it could not be marked"));
+            }
+            if (!report.files.back().refused.empty()) ++refused;
+        }
+        markCsv_ = written([&](std::ostream& o) { WriteMarkCsv(o, report, TeacherProgram()); });
+        return "{\"ok\":true,\"files\":" + std::to_string(report.files.size()) +
+               ",\"refused\":" + std::to_string(refused) + "}";
+    } catch (const FieldRefused& f) {
+        return fieldRefusal(f);
+    } catch (const Refused& e) {
+        return refusal(e.what());
+    }
+}
 
 }  // namespace estlab

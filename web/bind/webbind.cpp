@@ -54,12 +54,22 @@ std::string bytesOf(const emscripten::val& array) {
     return bytes;
 }
 
+// Bytes for JavaScript: a Uint8Array of their own (a view into the module's
+// memory would change under it).
+emscripten::val arrayOf(const std::string& bytes) {
+    emscripten::val view(
+        emscripten::typed_memory_view(bytes.size(), reinterpret_cast<const unsigned char*>(bytes.data())));
+    return view.call<emscripten::val>("slice");
+}
+
 class PageTeacher {
 public:
     PageTeacher() : teacher_(kCoefficientDir) {}
     std::string keys(const std::string& request) const { return teacher_.keys(request); }
     void addJournal(const std::string& name, const emscripten::val& bytes) { teacher_.addJournal(name, bytesOf(bytes)); }
     void clearJournals() { teacher_.clearJournals(); }
+    std::string mark(const std::string& request) { return teacher_.mark(request); }
+    emscripten::val markCsv() const { return arrayOf(teacher_.markCsv()); }
 
 private:
     estlab::WebTeacher teacher_;
@@ -87,5 +97,7 @@ EMSCRIPTEN_BINDINGS(estlab) {
         .constructor<>()
         .function("keys", &PageTeacher::keys)
         .function("addJournal", &PageTeacher::addJournal)
-        .function("clearJournals", &PageTeacher::clearJournals);
+        .function("clearJournals", &PageTeacher::clearJournals)
+        .function("mark", &PageTeacher::mark)
+        .function("markCsv", &PageTeacher::markCsv);
 }
