@@ -24,10 +24,11 @@ export const teacherMenu = {
   ],
 };
 
-// A submissions zip is refused beyond these: more entries than a class
-// hands in, an entry larger than a journal may be (core/journalfile.h's
-// bound), or more than the page would hold in memory.
-const zipMaxEntries = 5000;
+// A submissions zip is refused beyond these, as the companion refuses one:
+// more entries than a download holds, a journal larger than a journal may
+// be (core/journalfile.h's bound); and its journals together larger than a
+// page should hold in memory.
+const zipMaxEntries = 20000;
 const zipMaxEntryBytes = 64 << 20;
 const zipMaxTotalBytes = 512 << 20;
 
@@ -265,27 +266,34 @@ interface Picked {
   bytes: Uint8Array;
 }
 
-// The journals of a submissions zip, each under its name in the zip (a
-// submission's name, or its folder's and its own), in the zip's order;
-// a zip that is not one or passes the bounds is refused with why.
-export function journalsOfZip(zip: Uint8Array): Picked[] {
+// The page's own order of files: by name (in UTF-16 code units, which
+// order as the companion's bytes do outside the astral planes), as the
+// companion orders a download's.
+const byName = (a: Picked, b: Picked) => (a.name < b.name ? -1 : a.name > b.name ? 1 : 0);
+
+// The journals (`*.estlab`) of the submissions zip `zipName`, each named
+// "ZIP/ENTRY" as the companion names an archive's files, ordered by name;
+// its other files are not unpacked. A zip that is not one or passes the
+// bounds is refused with why.
+export function journalsOfZip(zipName: string, zip: Uint8Array): Picked[] {
   let entries = 0;
   let total = 0;
   let refused = "";
   const files = unzipSync(zip, {
     filter: (file) => {
       ++entries;
-      total += file.originalSize;
+      const journal = !file.name.endsWith("/") && /\.estlab$/i.test(file.name);
+      if (journal) total += file.originalSize;
       const parts = file.name.split("/");
       if (entries > zipMaxEntries) refused ||= `в архиве больше ${zipMaxEntries} файлов`;
-      else if (file.originalSize > zipMaxEntryBytes) refused ||= `файл «${file.name}» больше, чем может быть журнал`;
-      else if (total > zipMaxTotalBytes) refused ||= "архив больше, чем страница может распаковать";
       else if (file.name.startsWith("/") || parts.includes("..")) refused ||= `имя «${file.name}» ведет за пределы архива`;
-      return !refused && !file.name.endsWith("/") && /\.estlab$/i.test(file.name);
+      else if (journal && file.originalSize > zipMaxEntryBytes) refused ||= `файл «${file.name}» больше, чем может быть журнал`;
+      else if (total > zipMaxTotalBytes) refused ||= "журналы архива больше, чем страница может распаковать";
+      return !refused && journal;
     },
   });
   if (refused) throw new Error(refused);
-  return Object.entries(files).map(([name, bytes]) => ({ name, bytes }));
+  return Object.entries(files).map(([name, bytes]) => ({ name: `${zipName}/${name}`, bytes })).sort(byName);
 }
 
 // A file's bytes as the browser saves them (its own copy: memory the
@@ -298,8 +306,6 @@ async function bytesOf(file: File): Promise<Uint8Array> {
   return new Uint8Array(await file.arrayBuffer());
 }
 
-// The page's own order of files: by name, as a folder lists them.
-const byName = (a: Picked, b: Picked) => (a.name < b.name ? -1 : a.name > b.name ? 1 : 0);
 
 // ------------------------------------------------------------ the views
 
@@ -524,7 +530,7 @@ class MarkView extends TeacherView {
       const bytes = await bytesOf(file);
       if (/\.zip$/i.test(file.name)) {
         try {
-          added.push(...journalsOfZip(bytes));
+          added.push(...journalsOfZip(file.name, bytes));
         } catch (e) {
           refused.push(`Архив «${file.name}» не прочитан: ${e instanceof Error ? e.message : String(e)}`);
         }
@@ -574,7 +580,6 @@ class MarkView extends TeacherView {
       await this.client.call("clearJournals");
       for (const f of this.journals) await this.client.call("addJournal", f.name, f.bytes);
       if (this.worksheet) await this.client.call("setWorksheet", this.worksheet.name, this.worksheet.bytes);
-      else await this.client.call("setWorksheet", "", new Uint8Array());
       const answer = await this.client.json<{
         ok: boolean; files?: number; refused?: number; field?: string; message?: string; error?: string;
         worksheet?: { filled: number; withoutJournal: string[]; withoutRow: string[] };
