@@ -161,7 +161,11 @@ function element<K extends keyof HTMLElementTagNameMap>(tag: K, className = "", 
 // The table of a CSV file; the last note, which names the file's format,
 // is no part of what the table says.
 function tableOf(id: string, title: string, csv: CsvTable): HTMLElement {
+  // A region of its own, which the keyboard scrolls when the table is wider.
   const box = element("div", "teacher-result");
+  box.tabIndex = 0;
+  box.setAttribute("role", "region");
+  box.setAttribute("aria-label", title);
   const notes = element("ul", "teacher-notes");
   for (const note of csv.notes.slice(0, -1)) notes.append(element("li", "", note));
   const t = element("table", "teacher-table");
@@ -315,8 +319,12 @@ abstract class TeacherView {
   protected readonly message: HTMLElement;
 
   constructor(id: string, title: string, protected readonly client: TeacherClient, private readonly closed: () => void) {
+    // A modal view over the bench (which is inert meanwhile): Tab and
+    // Shift+Tab go round its own controls.
     this.view = element("section", "teacher");
     this.view.id = id;
+    this.view.setAttribute("role", "dialog");
+    this.view.setAttribute("aria-modal", "true");
     this.view.setAttribute("aria-label", title);
     this.view.tabIndex = -1;
     this.view.hidden = true;
@@ -328,6 +336,15 @@ abstract class TeacherView {
       if (e.key === "Escape") {
         e.stopPropagation();
         this.close();
+      } else if (e.key === "Tab" && !e.ctrlKey && !e.altKey && !e.metaKey) {
+        const stops = [...this.view.querySelectorAll<HTMLElement>("button, input, [tabindex='0']")].filter(
+          (c) => c.tabIndex >= 0 && !(c as HTMLButtonElement).disabled && c.offsetParent !== null);
+        const at = stops.indexOf(document.activeElement as HTMLElement);
+        const next = e.shiftKey ? (at <= 0 ? stops.length - 1 : -1) : at === stops.length - 1 || at < 0 ? 0 : -1;
+        if (next >= 0 && stops[next]) {
+          e.preventDefault();
+          stops[next].focus();
+        }
       }
     });
     document.body.append(this.view);
