@@ -275,6 +275,19 @@ interface Picked {
 // companion orders a download's.
 const byName = (a: Picked, b: Picked) => (a.name < b.name ? -1 : a.name > b.name ? 1 : 0);
 
+// A name the zip does not flag as UTF-8: UTF-8 still when it is (as many
+// writers leave it), else the DOS Cyrillic code page that Windows writes
+// zips in for a Russian user.
+const strictUtf8 = new TextDecoder("utf-8", { fatal: true });
+const dosCyrillic = new TextDecoder("ibm866");
+function zipName8(bytes: Uint8Array): string {
+  try {
+    return strictUtf8.decode(bytes);
+  } catch {
+    return dosCyrillic.decode(bytes);
+  }
+}
+
 // The journals (`*.estlab`) of the submissions zip `zipName`, each named
 // "ZIP/ENTRY" as the companion names an archive's files, ordered by name;
 // its other files are not unpacked. A zip that is not one or passes the
@@ -284,6 +297,7 @@ export function journalsOfZip(zipName: string, zip: Uint8Array): Picked[] {
   let total = 0;
   let refused = "";
   const files = unzipSync(zip, {
+    filenameDecoder: zipName8,
     filter: (file) => {
       ++entries;
       const journal = !file.name.endsWith("/") && /\.estlab$/i.test(file.name);
