@@ -64,8 +64,14 @@ class TeacherClient {
       if (data.id === undefined) return;
       const call = this.pending.get(data.id);
       this.pending.delete(data.id);
-      if (data.error !== undefined) call?.reject(new Error(data.error));
-      else call?.resolve(data.answer);
+      if (data.error === undefined) {
+        call?.resolve(data.answer);
+        return;
+      }
+      call?.reject(new Error(data.error));
+      // The module may not be sound after an exception: the next call
+      // starts another (each marking hands its journals over anew).
+      this.lost(data.error);
     };
     // A worker that failed is let go: the next call starts another.
     worker.onerror = (event) => {
