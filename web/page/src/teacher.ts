@@ -191,6 +191,7 @@ function tableOf(id: string, title: string, csv: CsvTable): HTMLElement {
       td.textContent = cell;
       if (/^-?[0-9]+(,[0-9]+)?(E[-+][0-9]+)?$/.test(cell)) td.className = "teacher-number";
       else if (k === 0) td.className = "teacher-first";
+      else if (cell.length > 40) td.className = "teacher-long";
     });
   }
   box.append(notes, t);
