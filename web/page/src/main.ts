@@ -28,7 +28,7 @@ import { MessageBox, ProgressBox } from "./messages";
 import { showAbout } from "./about";
 import { openManual } from "./manual";
 import { ReportView } from "./report";
-import { TeacherTools, teacherMenu } from "./teacher";
+import { TeacherTools, teacherMenuItems, teacherMenuName } from "./teacher";
 
 // The worker's source: the WebAssembly module and worker.ts (build.mjs).
 declare const ESTLAB_WORKER_SOURCE: string;
@@ -76,8 +76,10 @@ class Page {
     title.textContent = layout.title;
     host.append(window);
     window.append(title);
-    // The teacher's menu is the page's own: the desktop has no such tools.
-    this.menus = buildMenus({ ...layout, menus: [...layout.menus, teacherMenu] }, window, (name) => this.menu(name));
+    // The teacher's items are the page's own: the desktop has no such tools.
+    const menus = layout.menus.map((m) =>
+      m.name === teacherMenuName ? { ...m, items: [...m.items, ...teacherMenuItems] } : m);
+    this.menus = buildMenus({ ...layout, menus }, window, (name) => this.menu(name));
     this.teacher = new TeacherTools(layout, ESTLAB_WORKER_SOURCE, window);
     this.built = buildBench(layout, window);
     this.chart = new ChartPanel(

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The teacher's tools of the page, from the menu «Преподавателю»: the answer
+// The teacher's tools of the page, from the menu «Задания»: the answer
 // key of a list of variants (a table to print, the CSV file to save) and the
 // marking of the students' journals, dropped on the page or chosen (journal
 // files, or the zip of a Moodle assignment's submissions), with or without
@@ -14,15 +14,14 @@ import type { Layout } from "./bench";
 import { download } from "./chart";
 import type { TeacherMethod } from "./teachercalls";
 
-// The menu the page adds to the layout's menu bar.
-export const teacherMenu = {
-  name: "menyTeacher",
-  title: "Преподавателю",
-  items: [
-    { name: "menyTeacherKeys", text: "Ключ ответов…", key: "", checkable: false },
-    { name: "menyTeacherMark", text: "Проверка журналов…", key: "", checkable: false },
-  ],
-};
+// The items the page adds to the menu «Задания», below its journals (the
+// desktop program has no such tools), and the menu they go into.
+export const teacherMenuName = "menyZad";
+export const teacherMenuItems = [
+  null,
+  { name: "menyTeacherKeys", text: "Ключ ответов…", key: "", checkable: false },
+  { name: "menyTeacherMark", text: "Проверка журналов…", key: "", checkable: false },
+];
 
 // A submissions zip is refused beyond these, as the companion refuses one:
 // more entries than a download holds, a journal larger than a journal may
