@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The chart window with its largest chart, the mean estimates of 120
 // realizations of 256 samples (30720 values fed, 16 curves shown), from
-// ShowGraph to a painted window, on the offscreen platform. Budget: 100 ms.
+// showGraph to a painted window, on the offscreen platform. Budget: 100 ms.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -32,8 +32,8 @@ public:
     int paints = 0;
 
     void attach(GrForm* form) {
-        if (chart_ == form->Graph1()) return;
-        chart_ = form->Graph1();
+        if (chart_ == form->chartAdapter()) return;
+        chart_ = form->chartAdapter();
         chart_->findChild<QChartView*>()->viewport()->installEventFilter(this);
         paints = 0;
     }
@@ -67,7 +67,7 @@ struct Bench {
         SetMessageHandler(nullptr);
     }
 
-    // What a display choice stores before it calls ShowGraph.
+    // What a display choice stores before it calls showGraph.
     void choose() {
         state->PointCount = state->DisplayMode == ModeMean ? static_cast<std::int16_t>(state->SampleCount) : 512;
     }
@@ -81,7 +81,7 @@ struct Bench {
         while (QApplication::activeWindow() != main.get() && t.elapsed() < kGiveUpMs) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         }
-        if (GrForm* form = main->graphWindow()) form->Graph1()->begin();
+        if (GrForm* form = main->graphWindow()) form->chartAdapter()->begin();
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         watch.paints = 0;
@@ -115,7 +115,7 @@ bool timeShowGraph(benchmark::State& bs, Bench& b) {
     }
     b.choose();
     const auto start = Clock::now();
-    b.main->ShowGraph();
+    b.main->showGraph();
     const bool painted = b.waitPainted();
     bs.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
     if (!painted) bs.SkipWithError("no painted drawing");
@@ -126,13 +126,13 @@ bool timeShowGraph(benchmark::State& bs, Bench& b) {
 void runOpen(benchmark::State& bs, DisplayCode mode) {
     Bench b(mode);
     b.choose();
-    b.main->ShowGraph();
+    b.main->showGraph();
     if (!b.waitPainted()) bs.SkipWithError("the first drawing was not painted");
     for (auto _ : bs) {
         if (!timeShowGraph(bs, b)) break;
     }
     if (b.messages) bs.SkipWithError("the drawing failed");
-    bs.counters["values"] = static_cast<double>(b.main->graphWindow()->Graph1()->model().values.size());
+    bs.counters["values"] = static_cast<double>(b.main->graphWindow()->chartAdapter()->model().values.size());
 }
 
 // The chart window loaded anew, as after a coverage display or "Сброс".
@@ -146,16 +146,16 @@ void runLoaded(benchmark::State& bs, DisplayCode mode) {
     if (b.messages) bs.SkipWithError("the drawing failed");
 }
 
-// DrawGraph alone on the open window, without the paint that follows.
+// drawGraph alone on the open window, without the paint that follows.
 void BM_DrawGraphMean30720(benchmark::State& bs) {
     Bench b(ModeMean);
     b.choose();
-    b.main->ShowGraph();
+    b.main->showGraph();
     if (!b.waitPainted()) bs.SkipWithError("the first drawing was not painted");
     GrForm* form = b.main->graphWindow();
     for (auto _ : bs) {
         b.choose();
-        form->DrawGraph();
+        form->drawGraph();
         bs.PauseTiming();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         bs.ResumeTiming();

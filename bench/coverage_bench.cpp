@@ -49,7 +49,7 @@ struct Bench {
 void BM_DrawCoverageM2049(benchmark::State& bs) {
     Bench b;
     for (auto _ : bs) {
-        b.window->DrawCoverage();
+        b.window->drawCoverage();
         benchmark::DoNotOptimize(b.window->picture().constBits());
     }
     if (b.messages) bs.SkipWithError("the drawing failed");
@@ -63,7 +63,7 @@ void BM_StepCursorM2049(benchmark::State& bs) {
     for (auto _ : bs) {
         // Back and forth around the middle, so the bin stays in range.
         if (++steps % 8 == 0) step = step == CursorStep::Right ? CursorStep::Left : CursorStep::Right;
-        b.window->StepCursor(step);
+        b.window->stepCursor(step);
         benchmark::DoNotOptimize(b.window->picture().constBits());
     }
     if (b.messages) bs.SkipWithError("the drawing failed");

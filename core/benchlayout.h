@@ -88,6 +88,19 @@ inline constexpr Rgb FocusColour{0, 0, 0};          // the keyboard focus frame
 // The four instruments' captions take the toolkit's button-text colour;
 // the analyzer's small panels have TextColour.
 
+// A colour a control takes beyond those of its kind: a label's text, or a
+// list's field.
+enum class ColourRole { Text, Field };
+struct ControlColour {
+    const char* control;  // the object name
+    ColourRole role;
+    Rgb colour;
+};
+inline constexpr ControlColour ControlColours[] = {
+    {"Label19", ColourRole::Text, DarkBlueTextColour},
+    {"ComN", ColourRole::Field, NListBaseColour},
+};
+
 // The 16-colour palette's colours the coverage picture uses.
 constexpr Rgb PaletteRgb(PaletteColour c) {
     switch (c) {
@@ -239,10 +252,30 @@ constexpr const char* CaptionLabelOf(std::string_view control) {
     return nullptr;
 }
 
+// The small panel of the analyzer whose caption describes a display option
+// in it («Исходного» of «Спектры сигналов»); the options under the screen
+// and in the frame without a caption have none.
+struct OptionPanel {
+    const char* option;
+    const char* panel;
+};
+inline constexpr OptionPanel OptionPanels[] = {
+    {"OptSignal", "SSPanel4"},     {"OptSigYsr", "SSPanel4"},  {"OptSpectr", "SSPanel3"},
+    {"OptSpecSR", "SSPanel3"},     {"OptGistoGR", "SSPanGistogr"}, {"OptGisExp", "SSPanGistogr"},
+    {"Option1", "SSPanGistogr"},   {"Option2", "SSPanGistogr"},
+};
+// The panel of a display option, nullptr if it has none.
+constexpr const char* OptionPanelOf(std::string_view option) {
+    for (const OptionPanel& p : OptionPanels) {
+        if (option == p.option) return p.panel;
+    }
+    return nullptr;
+}
+
 // The read-out of the true mean, which lies hidden under the analyzer's
 // screen for the teacher: no screen reader, search or selection may reach
 // its number.
-inline constexpr const char* HiddenReadoutName = "Label21";
+inline constexpr const char* HiddenReadoutName = ReadoutName(ReadoutId::TrueMean);
 
 // A container's controls in reading order, as indices into `controls`: by
 // rows from the top (controls whose tops lie within a few pixels share a

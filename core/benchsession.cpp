@@ -244,6 +244,12 @@ TheoryCurve BenchSession::theoryCurve(int points) const {
 }
 
 std::optional<std::string> BenchSession::chartCsv(std::string_view date) const {
+    std::optional<std::string> text = chartCsvText(date);
+    if (text) text->insert(0, CsvByteOrderMark);
+    return text;
+}
+
+std::optional<std::string> BenchSession::chartCsvText(std::string_view date) const {
     const std::optional<ChartContent> shown = chartShown();
     if (!shown) return std::nullopt;
     std::vector<std::string> notes{"Программа: " + ProgramAndVersion(), "Дата: " + std::string(date),
@@ -259,7 +265,7 @@ std::optional<std::string> BenchSession::chartCsv(std::string_view date) const {
                         " (по сигналу), ρ(k) по файлу коэффициентов «" +
                         std::to_string(model_->experiment().signalRun().signalCorrelationTime) + "»");
     }
-    return std::string(CsvByteOrderMark) + ChartCsvOf(*shown, notes);
+    return ChartCsvOf(*shown, notes);
 }
 
 std::string BenchSession::switchTheory() {

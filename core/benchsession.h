@@ -159,6 +159,9 @@ public:
     // parameters of the run the display shows, the theory curve's inputs
     // when it is drawn. None before a drawing.
     std::optional<std::string> chartCsv(std::string_view date) const;
+    // The same without the byte-order mark, which the desktop's SaveCsv
+    // writes before it.
+    std::optional<std::string> chartCsvText(std::string_view date) const;
 
     // ------------------------------------------------------ the coverage picture
     // The full drawing on a picture W x H twips: the cursor goes home (the

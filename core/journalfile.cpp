@@ -28,12 +28,6 @@ namespace {
 using Json = JsonValue;
 std::string inQuotes(std::string_view text) { return QuotedForMessage(text); }
 std::size_t invalidUtf8At(std::string_view s) { return InvalidUtf8At(s); }
-const char* kindName(Json::Kind kind) { return JsonKindName(kind); }
-void writeString(std::string& out, std::string_view text) { AppendJsonString(out, text); }
-template <typename T>
-void writeNumber(std::string& out, T value) {
-    AppendJsonNumber(out, value);
-}
 
 // ---------------------------------------------------------------- names
 
@@ -207,225 +201,139 @@ std::string entryProblem(const JournalEntry& e) {
 
 // ---------------------------------------------------------------- writing
 
-void writeKey(std::string& out, std::string_view key) {
-    out += ",\"";
-    out += key;
-    out += "\":";
-}
-
 void writeStart(std::string& out, const JournalStart& start) {
-    out += "{\"estlab\":\"journal\",\"format\":";
-    writeNumber(out, JournalFormat);
-    writeKey(out, "program");
-    writeString(out, start.program);
-    writeKey(out, "seed");
-    writeNumber(out, start.seed);
+    JsonWriter w(out);
+    w.beginObject();
+    w.key("estlab");
+    w.string("journal");
+    w.key("format");
+    w.number(JournalFormat);
+    w.key("program");
+    w.string(start.program);
+    w.key("seed");
+    w.number(start.seed);
     if (start.variant) {
-        writeKey(out, "variant");
-        writeNumber(out, *start.variant);
+        w.key("variant");
+        w.number(*start.variant);
     }
-    writeKey(out, "trueMean");
-    writeNumber(out, start.trueMean);
-    out += "}\n";
+    w.key("trueMean");
+    w.number(start.trueMean);
+    w.endObject();
+    out += '\n';
 }
 
 void writeEntry(std::string& out, const JournalEntry& e) {
     const auto action = static_cast<std::size_t>(e.action);
     const ActionFields& f = kActionFields[action];
-    out += "{\"do\":";
-    writeString(out, kActionNames[action]);
+    JsonWriter w(out);
+    w.beginObject();
+    w.key("do");
+    w.string(kActionNames[action]);
     for (const FieldName& field : kFieldNames) {
         if (!(f.required & field.field) && !(f.optional & field.field)) continue;
         switch (field.field) {
             case FList:
-                writeKey(out, field.name);
-                writeString(out, kListNames[static_cast<std::size_t>(e.list)]);
+                w.key(field.name);
+                w.string(kListNames[static_cast<std::size_t>(e.list)]);
                 break;
             case FText:
-                writeKey(out, field.name);
-                writeString(out, e.text);
+                w.key(field.name);
+                w.string(e.text);
                 break;
             case FDisplay:
-                writeKey(out, field.name);
-                writeString(out, kDisplayNames[static_cast<std::size_t>(e.display - 1)]);
+                w.key(field.name);
+                w.string(kDisplayNames[static_cast<std::size_t>(e.display - 1)]);
                 break;
             case FTask:
-                writeKey(out, field.name);
-                writeString(out, kTaskNames[static_cast<std::size_t>(e.task - 1)]);
+                w.key(field.name);
+                w.string(kTaskNames[static_cast<std::size_t>(e.task - 1)]);
                 break;
             case FEnd:
-                writeKey(out, field.name);
-                writeString(out, kEndNames[static_cast<std::size_t>(e.end)]);
+                w.key(field.name);
+                w.string(kEndNames[static_cast<std::size_t>(e.end)]);
                 break;
             case FPasses:
-                writeKey(out, field.name);
-                writeNumber(out, e.passes);
+                w.key(field.name);
+                w.number(e.passes);
                 break;
             case FFailed:
                 if (e.failed) {
-                    writeKey(out, field.name);
-                    out += "true";
+                    w.key(field.name);
+                    w.boolean(true);
                 }
                 break;
-            case FDraws: {
-                writeKey(out, field.name);
-                out += '[';
-                bool first = true;
-                for (float d : e.draws) {
-                    if (!first) out += ',';
-                    first = false;
-                    writeNumber(out, d);
-                }
-                out += ']';
+            case FDraws:
+                w.key(field.name);
+                w.beginArray();
+                for (float d : e.draws) w.number(d);
+                w.endArray();
                 break;
-            }
             case FReadouts:
                 if (e.readouts) {
                     const JournalReadouts& r = *e.readouts;
-                    writeKey(out, field.name);
-                    out += "{\"mean\":";
-                    writeNumber(out, r.grandMean);
-                    writeKey(out, "sko");
-                    writeNumber(out, r.sko);
-                    writeKey(out, "halfWidth");
-                    writeNumber(out, r.halfWidth);
-                    writeKey(out, "variance");
-                    writeNumber(out, r.varianceEstimate);
-                    writeKey(out, "varianceOfVariance");
-                    writeNumber(out, r.varianceOfVariance);
-                    out += '}';
+                    w.key(field.name);
+                    w.beginObject();
+                    w.key("mean");
+                    w.number(r.grandMean);
+                    w.key("sko");
+                    w.number(r.sko);
+                    w.key("halfWidth");
+                    w.number(r.halfWidth);
+                    w.key("variance");
+                    w.number(r.varianceEstimate);
+                    w.key("varianceOfVariance");
+                    w.number(r.varianceOfVariance);
+                    w.endObject();
                 }
                 break;
             case FStep:
-                writeKey(out, field.name);
-                writeString(out, kStepNames[static_cast<std::size_t>(e.cursor)]);
+                w.key(field.name);
+                w.string(kStepNames[static_cast<std::size_t>(e.cursor)]);
                 break;
             case FShown: {
                 bool first = true;
                 for (std::size_t r = 0; r < e.shown.size(); ++r) {
                     if (!e.shown[r]) continue;
-                    if (first) writeKey(out, field.name);
-                    out += first ? "{" : ",";
-                    first = false;
-                    writeString(out, kShownNames[r]);
-                    out += ':';
-                    writeString(out, *e.shown[r]);
+                    if (first) {
+                        w.key(field.name);
+                        w.beginObject();
+                        first = false;
+                    }
+                    w.key(kShownNames[r]);
+                    w.string(*e.shown[r]);
                 }
-                if (!first) out += '}';
+                if (!first) w.endObject();
                 break;
             }
             case FDuring:
                 if (e.nesting != 0) {
-                    writeKey(out, "nesting");
-                    writeNumber(out, e.nesting);
-                    writeKey(out, "beforePass");
-                    writeNumber(out, e.beforePass);
+                    w.key("nesting");
+                    w.number(e.nesting);
+                    w.key("beforePass");
+                    w.number(e.beforePass);
                 }
                 break;
         }
     }
-    out += "}\n";
+    w.endObject();
+    out += '\n';
 }
 
 // ---------------------------------------------------------------- reading
 
-// One line's object read field by field; every complaint names the line.
-class LineReader {
+// One line's object read field by field (core/jsonline.h); every complaint
+// names the file and the line.
+class LineReader : public JsonFields {
 public:
     LineReader(const Json& object, const std::string& fileName, std::size_t line)
-        : object_(object), fileName_(fileName), line_(line) {}
+        : JsonFields(object), fileName_(fileName), line_(line) {}
 
-    [[noreturn]] void fail(const std::string& reason) const { throw JournalError(fileName_, line_, reason); }
-
-    const Json* find(std::string_view key) const {
-        for (const JsonMember& m : object_.members) {
-            if (m.key == key) return &m.value;
-        }
-        return nullptr;
-    }
-    const Json& get(std::string_view key) const {
-        const Json* v = find(key);
-        if (!v) fail("missing " + inQuotes(key));
-        return *v;
-    }
-    // Refuses a key not among `known`, naming where it was found.
-    void onlyKeys(const std::vector<std::string_view>& known, const std::string& where) const {
-        for (const JsonMember& m : object_.members) {
-            bool ok = false;
-            for (std::string_view k : known) ok = ok || m.key == k;
-            if (!ok) fail("unknown key " + inQuotes(m.key) + " in " + where);
-        }
-    }
-
-    void requireKind(std::string_view key, const Json& v, Json::Kind kind, const char* what) const {
-        if (v.kind != kind) fail(inQuotes(key) + " must be " + what + ", not " + kindName(v.kind));
-    }
-    const std::string& string(std::string_view key) const {
-        const Json& v = get(key);
-        requireKind(key, v, Json::Kind::String, "a string");
-        return v.string;
-    }
-    bool boolean(std::string_view key) const {
-        const Json& v = get(key);
-        if (v.kind != Json::Kind::True && v.kind != Json::Kind::False) {
-            fail(inQuotes(key) + " must be true or false, not " + kindName(v.kind));
-        }
-        return v.kind == Json::Kind::True;
-    }
-    template <typename Int>
-    Int integer(std::string_view key, Int min, Int max) const {
-        const Json& v = get(key);
-        requireKind(key, v, Json::Kind::Number, "a number");
-        const std::string range = " from " + std::to_string(min) + " to " + std::to_string(max);
-        if (v.number.find_first_of(".eE") != std::string_view::npos) fail(inQuotes(key) + " must be a whole number" + range);
-        // Read as the widest integer of its sign, so that "-0" is 0 and a
-        // number beyond the type's range is said to be.
-        if constexpr (std::is_signed_v<Int>) {
-            long long value = 0;
-            const auto r = std::from_chars(v.number.data(), v.number.data() + v.number.size(), value);
-            if (r.ec != std::errc() || r.ptr != v.number.data() + v.number.size() || value < min || value > max) {
-                fail(inQuotes(key) + " must be" + range);
-            }
-            return static_cast<Int>(value);
-        } else {
-            unsigned long long value = 0;
-            const auto r = std::from_chars(v.number.data(), v.number.data() + v.number.size(), value);
-            if (r.ec != std::errc() || r.ptr != v.number.data() + v.number.size() || value < min || value > max) {
-                fail(inQuotes(key) + " must be" + range);
-            }
-            return static_cast<Int>(value);
-        }
-    }
-    template <typename Real>
-    Real real(std::string_view key, std::string_view text) const {
-        Real value = 0;
-        // DecimalFromChars reads the point whatever the locale; the text has
-        // JSON's form already, which it reads whole.
-        const auto r = DecimalFromChars(text.data(), text.data() + text.size(), value);
-        if (r.ec != std::errc() || r.ptr != text.data() + text.size() || !std::isfinite(value)) {
-            fail(inQuotes(key) + " holds " + std::string(text.substr(0, 40)) + (text.size() > 40 ? "…" : "") +
-                 ", beyond the range of a " + (sizeof(Real) == 4 ? "32" : "64") + "-bit floating-point number");
-        }
-        return value;
-    }
-    template <typename Real>
-    Real real(std::string_view key) const {
-        const Json& v = get(key);
-        requireKind(key, v, Json::Kind::Number, "a number");
-        return real<Real>(key, v.number);
-    }
-    template <std::size_t N>
-    std::size_t named(std::string_view key, const std::array<std::string_view, N>& names, const char* what) const {
-        const std::string& name = string(key);
-        const auto i = indexOfName(names, name);
-        if (!i) fail(std::string("unknown ") + what + " " + inQuotes(name));
-        return *i;
-    }
     const std::string& fileName() const { return fileName_; }
     std::size_t line() const { return line_; }
 
 private:
-    const Json& object_;
+    void refuse(const std::string& reason) const override { throw JournalError(fileName_, line_, reason); }
+
     const std::string& fileName_;
     std::size_t line_;
 };

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/jsonline.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <stdexcept>
 #include <utility>
 
 #include "core/textfile.h"
@@ -315,6 +318,15 @@ void AppendJsonString(std::string& out, std::string_view text) {
     out += '"';
     std::size_t i = 0;
     while (i < text.size()) {
+        // A run of printable ASCII (keys, names, numbers' texts) at once.
+        const std::size_t start = i;
+        while (i < text.size()) {
+            const auto b = static_cast<unsigned char>(text[i]);
+            if (b < 0x20 || b >= 0x7F || b == '"' || b == '\\') break;
+            ++i;
+        }
+        out.append(text.substr(start, i - start));
+        if (i == text.size()) break;
         const auto c = static_cast<unsigned char>(text[i]);
         const std::size_t n = Utf8SequenceAt(text.substr(i));
         if (n == 0) {
@@ -324,7 +336,8 @@ void AppendJsonString(std::string& out, std::string_view text) {
             out += '\\';
             out += static_cast<char>(c);
             ++i;
-        } else if (c < 0x20) {
+        } else if (c < 0x20 || c == 0x7F) {
+            // DEL too: an editor shows it as nothing.
             out += "\\u00";
             out += kHex[c >> 4];
             out += kHex[c & 15];
@@ -338,5 +351,145 @@ void AppendJsonString(std::string& out, std::string_view text) {
 }
 
 JsonValue ParseJsonLine(std::string_view line) { return LineParser(line).parseLine(); }
+
+void AppendJsonDigits(std::string& out, double value, int significant) {
+    if (!std::isfinite(value)) {
+        out += "null";
+        return;
+    }
+    char buffer[48];
+    const int n = std::snprintf(buffer, sizeof buffer, "%.*g", std::clamp(significant, 1, 17), value);
+    // The locale's decimal separator (a comma in a Russian one, perhaps of
+    // several bytes) becomes the point: %g writes nothing else but digits,
+    // the sign and the exponent's e.
+    bool point = false;
+    for (int i = 0; i < n; ++i) {
+        const char c = buffer[i];
+        if ((c >= '0' && c <= '9') || c == '-' || c == '+' || c == 'e') {
+            out += c;
+            point = false;
+        } else if (!point) {
+            out += '.';
+            point = true;
+        }
+    }
+}
+
+// ---------------------------------------------------------------- writer
+
+void JsonWriter::beginValue() {
+    if (afterKey_) {
+        afterKey_ = false;
+        return;
+    }
+    if (depth_ == 0) return;
+    Level& level = levels_[depth_ - 1];
+    if (level.any) {
+        out_ += ',';
+        if (spaced_ && !level.lines) out_ += ' ';
+    }
+    if (level.lines) {
+        out_ += '\n';
+        out_.append(2 * level.indent, ' ');
+    }
+    level.any = true;
+}
+
+void JsonWriter::key(std::string_view name) {
+    beginValue();
+    AppendJsonString(out_, name);
+    out_ += spaced_ ? ": " : ":";
+    afterKey_ = true;
+}
+
+void JsonWriter::open(char bracket, Layout layout) {
+    if (depth_ == kMaxDepth) throw std::length_error("JSON nested deeper than the writer's levels");
+    beginValue();
+    out_ += bracket;
+    const bool lines = layout == Layout::Lines;
+    const std::size_t outer = depth_ == 0 ? 0 : levels_[depth_ - 1].indent;
+    levels_[depth_++] = Level{lines, false, outer + (lines ? 1 : 0)};
+}
+
+void JsonWriter::close(char bracket) {
+    if (depth_ == 0) throw std::logic_error("a JSON container closed that was not opened");
+    const Level level = levels_[--depth_];
+    if (level.lines && level.any) {
+        out_ += '\n';
+        out_.append(2 * (level.indent - 1), ' ');
+    }
+    out_ += bracket;
+}
+
+void JsonWriter::value(const JsonValue& v) {
+    switch (v.kind) {
+        case JsonValue::Kind::Object:
+            beginObject();
+            for (const JsonMember& m : v.members) {
+                key(m.key);
+                value(m.value);
+            }
+            endObject();
+            break;
+        case JsonValue::Kind::Array:
+            beginArray();
+            for (std::string_view n : v.numbers) {
+                beginValue();
+                out_ += n;
+            }
+            endArray();
+            break;
+        case JsonValue::Kind::String: string(v.string); break;
+        case JsonValue::Kind::Number:
+            beginValue();
+            out_ += v.number;
+            break;
+        case JsonValue::Kind::True: boolean(true); break;
+        case JsonValue::Kind::False: boolean(false); break;
+    }
+}
+
+// ---------------------------------------------------------------- fields
+
+std::string JsonFields::quoted(std::string_view text) { return QuotedForMessage(text); }
+
+const JsonValue* JsonFields::find(std::string_view key) const {
+    for (const JsonMember& m : object_->members) {
+        if (m.key == key) return &m.value;
+    }
+    return nullptr;
+}
+
+const JsonValue& JsonFields::get(std::string_view key) const {
+    const JsonValue* v = find(key);
+    if (!v) fail("missing " + quoted(key));
+    return *v;
+}
+
+void JsonFields::onlyKeys(const std::vector<std::string_view>& known, std::string_view where) const {
+    for (const JsonMember& m : object_->members) {
+        bool ok = false;
+        for (std::string_view k : known) ok = ok || m.key == k;
+        if (!ok) fail("unknown key " + quoted(m.key) + (where.empty() ? "" : " in " + std::string(where)));
+    }
+}
+
+void JsonFields::requireKind(std::string_view key, const JsonValue& v, JsonValue::Kind kind, const char* what) const {
+    if (v.kind != kind) fail(quoted(key) + " must be " + what + ", not " + JsonKindName(v.kind));
+}
+
+const std::string& JsonFields::string(std::string_view key) const {
+    const JsonValue& v = get(key);
+    requireKind(key, v, JsonValue::Kind::String, "a string");
+    return v.string;
+}
+
+bool JsonFields::boolean(std::string_view key) const {
+    const JsonValue& v = get(key);
+    if (v.kind != JsonValue::Kind::True && v.kind != JsonValue::Kind::False) {
+        fail(quoted(key) + " must be true or false, not " + JsonKindName(v.kind));
+    }
+    return v.kind == JsonValue::Kind::True;
+}
 
 }  // namespace estlab

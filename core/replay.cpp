@@ -4,8 +4,8 @@
 #include <string>
 #include <utility>
 
-#include "core/benchlayout.h"
 #include "core/benchmodel.h"
+#include "core/readouts.h"
 #include "core/session.h"
 #include "core/shownreadouts.h"
 
@@ -101,8 +101,7 @@ private:
         // What the windows wrote is what they can have drawn.
         shown_.follow(m_, answer);
         if (const auto readout = shown_.disagreeing(m_, e.shown)) {
-            mismatch_ = ReplayMismatch{i, describe(e) + ": the read-out " +
-                                              ReadoutControlNames[static_cast<std::size_t>(ReadoutOf(*readout))] +
+            mismatch_ = ReplayMismatch{i, describe(e) + ": the read-out " + ReadoutName(ReadoutOf(*readout)) +
                                               " differs from what the window shows"};
             return;
         }

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "core/csv.h"
+#include "core/jsonline.h"
 #include "core/numtext.h"
 #include "core/runparameters.h"
 #include "core/session.h"
@@ -19,14 +20,11 @@ namespace estlab {
 
 namespace {
 
-// printf's %g with a decimal point: the companion never sets a locale, but
-// a program with windows takes the user's, whose point may be a comma.
+// printf's %g with a decimal point whatever the locale (a program with
+// windows takes the user's, whose point may be a comma): core/jsonline.h.
 std::string general(double v, int digits) {
-    if (!std::isfinite(v)) return "null";
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%.*g", digits, v);
-    std::string text = buf;
-    if (const char point = *std::localeconv()->decimal_point; point != '.') std::replace(text.begin(), text.end(), point, '.');
+    std::string text;
+    AppendJsonDigits(text, v, digits);
     return text;
 }
 
@@ -48,32 +46,12 @@ std::string keyCell(T v) {
     return std::isfinite(v) ? formatGeneral(v) : std::string();
 }
 
-// A JSON string of `text`: quotes, backslashes and control characters
-// escaped, bytes that are no UTF-8 replaced by U+FFFD.
+// A JSON string of `text`: quotes, backslashes, control characters and DEL
+// escaped, bytes that are no UTF-8 replaced by U+FFFD (core/jsonline.h).
 std::string jsonString(std::string_view text) {
-    std::string out = "\"";
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        const std::size_t n = Utf8SequenceAt(text.substr(i));
-        if (n == 0) {
-            out += "\\ufffd";
-            ++i;
-        } else if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-            ++i;
-        } else if (c < 0x20 || c == 0x7f) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-            out += escaped;
-            ++i;
-        } else {
-            out.append(text.substr(i, n));
-            i += n;
-        }
-    }
-    return out + "\"";
+    std::string out;
+    AppendJsonString(out, text);
+    return out;
 }
 
 const char* boolText(bool b) { return b ? "true" : "false"; }

@@ -203,7 +203,7 @@ Steps manualSteps(estlab::MainWindow& window) {
          [&window, &ui, click] {
              click(ui.coverage1Option);
              if (auto* c = window.coverageWindow()) {
-                 for (int i = 0; i < 4; ++i) c->StepCursor(estlab::CursorStep::Right);
+                 for (int i = 0; i < 4; ++i) c->stepCursor(estlab::CursorStep::Right);
              }
          },
          one(analyzer)},
@@ -308,7 +308,7 @@ int main(int argc, char* argv[]) {
          [&] {
              click(ui.coverage3Option);
              if (auto* c = window.coverageWindow()) {
-                 for (int i = 0; i < 6; ++i) c->StepCursor(estlab::CursorStep::Right);
+                 for (int i = 0; i < 6; ++i) c->stepCursor(estlab::CursorStep::Right);
              }
          }},
         {"coverage-menu",
@@ -346,16 +346,16 @@ int main(int argc, char* argv[]) {
              if (auto* form = chartWindow()) {
                  form->contextMenu()->hide();
                  if (QAction* a = menuItem(form, estlab::kGridText)) a->trigger();
-                 const QRect r = form->Graph1()->rect();
-                 form->Graph1()->zoomToArea(QRect(r.width() / 8, r.height() / 5, r.width() / 3, r.height() / 2));
+                 const QRect r = form->chartAdapter()->rect();
+                 form->chartAdapter()->zoomToArea(QRect(r.width() / 8, r.height() / 5, r.width() / 3, r.height() / 2));
              }
          }},
         {"task-n-readout",
          [&] {
              auto* form = chartWindow();
-             auto* view = form ? form->Graph1()->findChild<QAbstractScrollArea*>() : nullptr;
+             auto* view = form ? form->chartAdapter()->findChild<QAbstractScrollArea*>() : nullptr;
              if (!view) return;
-             const QPoint at = view->viewport()->mapFrom(form->Graph1(), form->Graph1()->positionOf(0, 20));
+             const QPoint at = view->viewport()->mapFrom(form->chartAdapter(), form->chartAdapter()->positionOf(0, 20));
              QMouseEvent move(QEvent::MouseMove, at, view->viewport()->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
                               Qt::NoModifier);
              QApplication::sendEvent(view->viewport(), &move);

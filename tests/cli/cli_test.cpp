@@ -9,12 +9,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -22,6 +25,7 @@
 #include "core/generator.h"
 #include "tests/cli/json.h"
 #include "tests/reference/literal_spread.h"
+#include "tools/cli/helptext.h"
 #include "tools/cli/options.h"
 #include "tests/cli/process.h"
 #include "core/spectrum.h"
@@ -924,6 +928,51 @@ TEST(CliHelp, ExplainsEveryOptionActionAndArrayWithAnExample) {
     const Outcome example = runCli(args);
     EXPECT_EQ(example.status, 0) << example.err;
     EXPECT_NO_THROW(parseJson(example.out));
+}
+
+// The manual page is written by hand after the help: every option the help
+// names (and every action) must be on it too. The page's roff escapes
+// ("\-", "\fB") are read as the text they stand for.
+TEST(CliHelp, TheManualPageNamesEveryOptionTheHelpNames) {
+    std::ifstream in(ESTLAB_CLI_MANUAL_PAGE, std::ios::binary);
+    ASSERT_TRUE(in) << ESTLAB_CLI_MANUAL_PAGE;
+    std::string page((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string text;
+    for (std::size_t i = 0; i < page.size(); ++i) {
+        if (page[i] == '\\' && i + 1 < page.size() && page[i + 1] == '-') {
+            text += '-';
+            ++i;
+        } else if (page[i] == '\\' && i + 2 < page.size() && page[i + 1] == 'f') {
+            i += 2;
+        } else {
+            text += page[i];
+        }
+    }
+    auto isNamePart = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '-'; };
+    // Each "-x" or "--name" of a text, as a whole word.
+    auto optionsIn = [&](const std::string& t) {
+        std::set<std::string> found;
+        for (std::size_t i = 0; i < t.size(); ++i) {
+            if (t[i] != '-' || (i > 0 && isNamePart(t[i - 1]))) continue;
+            std::size_t j = i + 1;
+            if (j < t.size() && t[j] == '-') ++j;
+            if (j >= t.size() || !std::islower(static_cast<unsigned char>(t[j]))) continue;
+            while (j < t.size() && isNamePart(t[j])) ++j;
+            found.insert(t.substr(i, j - i));
+            i = j;
+        }
+        return found;
+    };
+    const std::set<std::string> helpOptions = optionsIn(cli::HelpText());
+    const std::set<std::string> pageOptions = optionsIn(text);
+    // The help names its options; a few of them at least, or the reading is wrong.
+    for (const char* known : {"--seed", "--open", "--variants", "--unbounded", "-h"}) {
+        EXPECT_TRUE(helpOptions.count(known)) << known;
+    }
+    for (const std::string& option : helpOptions) EXPECT_TRUE(pageOptions.count(option)) << option << " is not on the manual page";
+    for (cli::Action a : cli::AllActions()) {
+        EXPECT_NE(text.find(std::string(cli::ActionName(a))), std::string::npos) << cli::ActionName(a);
+    }
 }
 
 // The defaults are the bench's start-up texts (core/benchlists.h), in the

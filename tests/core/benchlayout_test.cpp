@@ -85,5 +85,47 @@ TEST(ControlCaptions, EveryListAndShownReadOutHasALabelOfTheLayout) {
     }
 }
 
+// The option-to-panel table agrees with the layout's places: an option is
+// paired with the captioned panel of the analyzer its centre lies in, and
+// with nothing when it lies in none.
+TEST(OptionPanels, PairEachOptionWithTheCaptionedPanelItLiesIn) {
+    std::span<const LayoutControl> analyzer = AnalyzerPanelControls;
+    int options = 0;
+    for (const LayoutControl& option : analyzer) {
+        if (option.kind != ControlKind::Option) continue;
+        ++options;
+        const int x = option.left + option.width / 2, y = option.top + option.height / 2;
+        const char* inside = nullptr;
+        for (const LayoutControl& panel : analyzer) {
+            if (panel.kind == ControlKind::Panel && x >= panel.left && x < panel.left + panel.width && y >= panel.top &&
+                y < panel.top + panel.height) {
+                inside = panel.name;
+            }
+        }
+        const char* paired = OptionPanelOf(option.name);
+        EXPECT_EQ(paired == nullptr ? std::string() : std::string(paired), inside == nullptr ? std::string() : std::string(inside))
+            << option.name;
+    }
+    EXPECT_EQ(options, 13);
+    EXPECT_STREQ(OptionPanelOf("OptSpecSR"), "SSPanel3");
+    EXPECT_EQ(OptionPanelOf("OptYsred"), nullptr);  // the frame has no caption
+}
+
+// Each colour of its own belongs to a control of the table that can show
+// it: a label's text, a list's field.
+TEST(ControlColours, NameControlsOfTheKindTheirRoleFits) {
+    for (const ControlColour& own : ControlColours) {
+        int found = 0;
+        for (const LayoutContainer& container : BenchContainers) {
+            for (const LayoutControl& c : container.controls) {
+                if (std::string_view(own.control) != c.name) continue;
+                ++found;
+                EXPECT_EQ(c.kind, own.role == ColourRole::Text ? ControlKind::Label : ControlKind::Combo) << own.control;
+            }
+        }
+        EXPECT_EQ(found, 1) << own.control;
+    }
+}
+
 }  // namespace
 }  // namespace estlab

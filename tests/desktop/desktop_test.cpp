@@ -202,14 +202,14 @@ TEST_F(DesktopTest, ResultWindowsLieOverTheScreenAreaAndFillTheirClientArea) {
     settle(chart);
     checkPlace(chart);
     // The first drawing already fills the client area.
-    EXPECT_EQ(chart->Graph1()->geometry(), chart->rect());
+    EXPECT_EQ(chart->chartAdapter()->geometry(), chart->rect());
 
     average();
     QTest::mouseClick(ui().coverageConfidenceOption, Qt::LeftButton);
     GistoGR* coverage = window->coverageWindow();
     settle(coverage);
     checkPlace(coverage);
-    EXPECT_EQ(coverage->Picture1()->geometry(), coverage->rect());
+    EXPECT_EQ(coverage->pictureWidget()->geometry(), coverage->rect());
     EXPECT_EQ(coverage->picture().size(), coverage->size());
 }
 

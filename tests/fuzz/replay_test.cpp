@@ -32,6 +32,7 @@ std::size_t replay(const std::string& folder, Target target) {
 TEST(FuzzCorpus, NumberTexts) { EXPECT_GT(replay("numbers", estlab::fuzz::NumberText), 0u); }
 TEST(FuzzCorpus, CoefficientFiles) { EXPECT_GT(replay("coefficients", estlab::fuzz::CoefficientFile), 0u); }
 TEST(FuzzCorpus, SignalFiles) { EXPECT_GT(replay("signal", estlab::fuzz::SignalFile), 0u); }
+TEST(FuzzCorpus, JsonTexts) { EXPECT_GT(replay("json", estlab::fuzz::JsonText), 0u); }
 TEST(FuzzCorpus, JournalFiles) { EXPECT_GT(replay("journal", estlab::fuzz::JournalFile), 0u); }
 TEST(FuzzCorpus, JournalReplays) { EXPECT_GT(replay("replay", estlab::fuzz::JournalReplay), 0u); }
 

@@ -2,7 +2,9 @@
 #include "tests/fuzz/targets.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -13,6 +15,7 @@
 #include "core/errors.h"
 #include "core/generator.h"
 #include "core/journalfile.h"
+#include "core/jsonline.h"
 #include "core/numeric.h"
 #include "core/numtext.h"
 #include "tools/cli/experiment.h"
@@ -82,6 +85,140 @@ int SignalFile(const std::uint8_t* data, std::size_t size) {
         }
     } catch (const cli::SignalFileError& e) {
         require(e.line() >= 1, "a refused file names a line");
+    }
+    return 0;
+}
+
+namespace {
+
+void numberTexts(const JsonValue& v, std::vector<std::string_view>& out) {
+    if (v.kind == JsonValue::Kind::Number) out.push_back(v.number);
+    out.insert(out.end(), v.numbers.begin(), v.numbers.end());
+    for (const JsonMember& m : v.members) numberTexts(m.value, out);
+}
+
+// The value of the one member of the line `line` the writer wrote; aborts
+// when the reader refuses it.
+JsonValue onlyMember(const std::string& line, const char* rule) {
+    try {
+        const JsonValue v = ParseJsonLine(line);
+        require(v.members.size() == 1, rule);
+        return v.members[0].value;
+    } catch (const JsonLineError&) {
+        require(false, rule);
+    }
+    return {};
+}
+
+// `value` written in each of the writer's number forms reads back bit for
+// bit; one that is not finite is written as null.
+template <typename Real>
+void numberReadsBack(Real value, int digits) {
+    for (int form = 0; form < 2; ++form) {
+        std::string line;
+        JsonWriter w(line);
+        w.beginObject();
+        w.key("x");
+        if (form == 0) {
+            w.number(value);
+        } else {
+            w.digits(value, digits);
+        }
+        w.endObject();
+        if (!std::isfinite(value)) {
+            require(line == "{\"x\":null}", "a number that is not finite is written as null");
+            continue;
+        }
+        const JsonValue v = onlyMember(line, "a number written reads as JSON");
+        require(v.kind == JsonValue::Kind::Number, "a number is written as a number");
+        Real back = 0;
+        const auto r = DecimalFromChars(v.number.data(), v.number.data() + v.number.size(), back);
+        require(r.ec == std::errc() && r.ptr == v.number.data() + v.number.size(), "a number written reads whole");
+        require(std::memcmp(&back, &value, sizeof value) == 0, "a number written reads back bit for bit");
+    }
+}
+
+}  // namespace
+
+int JsonText(const std::uint8_t* data, std::size_t size) {
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+
+    // The bytes as a line.
+    if (InvalidUtf8At(bytes) == std::string_view::npos) {
+        JsonValue read;
+        bool taken = true;
+        try {
+            read = ParseJsonLine(bytes);
+        } catch (const JsonLineError& e) {
+            require(!e.reason().empty(), "a refused line says why");
+            taken = false;
+        }
+        if (taken) {
+            require(read.kind == JsonValue::Kind::Object, "a line is an object");
+            std::string compact;
+            JsonWriter(compact).value(read);
+            std::string spaced;
+            JsonWriter(spaced, JsonWriter::Spacing::Spaced).value(read);
+            for (const std::string* written : {&compact, &spaced}) {
+                JsonValue again;
+                try {
+                    again = ParseJsonLine(*written);
+                } catch (const JsonLineError&) {
+                    require(false, "what the writer writes of a value read reads back");
+                }
+                require(again == read, "what the writer writes of a value read reads back the same");
+            }
+            std::string twice;
+            JsonWriter(twice).value(ParseJsonLine(compact));
+            require(twice == compact, "written again, a value read is the same bytes");
+            // Each number read that a double holds is written back to it.
+            std::vector<std::string_view> numbers;
+            numberTexts(read, numbers);
+            for (std::string_view n : numbers) {
+                double d = 0;
+                const auto r = DecimalFromChars(n.data(), n.data() + n.size(), d);
+                require(r.ptr == n.data() + n.size(), "a number read is read whole");
+                if (r.ec == std::errc()) numberReadsBack(d, 17);
+            }
+        }
+    }
+
+    // The bytes as a key and a text: the text itself where it is UTF-8,
+    // UTF-8 all the same where it is not, on one line without control
+    // characters.
+    {
+        std::string line;
+        JsonWriter w(line);
+        w.beginObject();
+        w.key(bytes);
+        w.string(bytes);
+        w.endObject();
+        for (const char c : line) {
+            const auto b = static_cast<unsigned char>(c);
+            require(b >= 0x20 && b != 0x7F, "a text is written without control characters");
+        }
+        require(InvalidUtf8At(line) == std::string_view::npos, "a text is written as UTF-8");
+        const JsonValue v = ParseJsonLine(line);
+        require(v.members.size() == 1 && v.members[0].value.kind == JsonValue::Kind::String, "a text reads back");
+        const std::string& back = v.members[0].value.string;
+        require(v.members[0].key == back, "a key is written as a text is");
+        if (InvalidUtf8At(bytes) == std::string_view::npos) {
+            require(back == bytes, "a UTF-8 text reads back byte for byte");
+        } else {
+            require(InvalidUtf8At(back) == std::string_view::npos, "a text that is no UTF-8 reads back as UTF-8");
+        }
+    }
+
+    // The bytes as the bits of doubles and of floats.
+    for (std::size_t i = 0; i + 8 <= size; i += 8) {
+        std::uint64_t bits = 0;
+        std::memcpy(&bits, data + i, 8);
+        numberReadsBack(std::bit_cast<double>(bits), 17);
+    }
+    for (std::size_t i = 0; i + 4 <= size; i += 4) {
+        std::uint32_t bits = 0;
+        std::memcpy(&bits, data + i, 4);
+        numberReadsBack(std::bit_cast<float>(bits), 9);
     }
     return 0;
 }

@@ -19,6 +19,11 @@ int CoefficientFile(const std::uint8_t* data, std::size_t size);
 // picks how many numbers the file must hold (1..16).
 int SignalFile(const std::uint8_t* data, std::size_t size);
 
+// JSON through the program's reader and writer (core/jsonline.h): a line
+// the reader takes is written back to the same values, and bytes given as a
+// text or as the bits of numbers are written to what reads back the same.
+int JsonText(const std::uint8_t* data, std::size_t size);
+
 // A journal file through its reader; a journal it reads is written and read
 // again to the same journal.
 int JournalFile(const std::uint8_t* data, std::size_t size);

@@ -7,6 +7,8 @@
 #include <QChart>
 #include <QChartView>
 #include <QCoreApplication>
+#include <QGraphicsSimpleTextItem>
+#include <QGraphicsTextItem>
 #include <QGraphicsScene>
 #include <QImage>
 #include <QLineSeries>
@@ -16,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -25,6 +28,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "core/chartaxis.h"
 #include "ui/platform/chart.h"
 
 namespace estlab {
@@ -350,6 +354,70 @@ TEST_F(ChartTest, AxisTitlesKeepAngleBrackets) {
     QTextDocument doc;
     doc.setHtml(y->titleText());
     EXPECT_EQ(doc.toPlainText(), QStringLiteral("<x>"));
+}
+
+// The vertical axis's labels as the chart shows them, from the bottom: the
+// text items left of the plot beside its height (the rotated title aside).
+QStringList shownValueLabels(QChart* chart) {
+    const QRectF plot = chart->plotArea();
+    std::vector<std::pair<double, QString>> found;
+    for (QGraphicsItem* item : chart->scene()->items()) {
+        if (!item->isVisible() || item->rotation() != 0) continue;
+        QString text;
+        if (auto* rich = dynamic_cast<QGraphicsTextItem*>(item)) {
+            text = rich->toPlainText();
+        } else if (auto* plain = dynamic_cast<QGraphicsSimpleTextItem*>(item)) {
+            text = plain->text();
+        } else {
+            continue;
+        }
+        const QRectF at = item->sceneBoundingRect();
+        if (text.isEmpty() || at.right() > plot.left() + 1 || at.center().y() < plot.top() - at.height() ||
+            at.center().y() > plot.bottom() + at.height()) {
+            continue;
+        }
+        found.emplace_back(at.center().y(), text);
+    }
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    QStringList out;
+    for (const auto& f : found) out << f.second;
+    return out;
+}
+
+// The desktop writes the ticks of core/chartaxis.h itself (through the
+// toolkit's own number formatting): both must read the same, or the page,
+// which takes core's texts, would label a chart otherwise.
+TEST_F(ChartTest, TheValueAxisShowsTheTicksAndTextsOfTheAxisRule) {
+    chart->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(chart.get()));
+    struct Case {
+        const char* what;
+        std::vector<float> values;
+        ChartKind kind;
+    };
+    const std::vector<Case> cases = {
+        {"0 to 1", {0, 0.4f, 1}, ChartKind::Curves},
+        {"across zero", {-3, 7, 2}, ChartKind::Curves},
+        {"far from zero", {8, 10, 9}, ChartKind::Curves},
+        {"a histogram", {8, 10, 9}, ChartKind::Histogram},
+        {"a flat set", {5, 5, 5}, ChartKind::Curves},
+        {"small spreads", {0.0012f, 0.0031f, 0.002f}, ChartKind::Curves},
+        {"ten millions", {0, 2e7f, 1e7f}, ChartKind::Curves},
+        {"tiny", {0, 2e-5f, 1e-5f}, ChartKind::Curves},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ChartContent content;
+        content.kind = c.kind;
+        content.pointsPerSet = static_cast<int>(c.values.size());
+        for (float v : c.values) content.values.push_back(v);
+        chart->draw(content);
+        QCoreApplication::processEvents();
+        const ValueAxis axis = ChartValueAxis(content);
+        QStringList expected;
+        for (double v : AxisTicks(axis)) expected << QString::fromStdString(AxisLabelText(v, axis.form));
+        EXPECT_EQ(shownValueLabels(qchart()), expected);
+    }
 }
 
 // Share of the image's pixels within a small distance of the colour.

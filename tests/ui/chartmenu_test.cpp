@@ -28,6 +28,7 @@
 
 #include "ui/platform/chart.h"
 #include "ui/results/chartmenu.h"
+#include "core/benchsession.h"
 #include "core/generator.h"
 #include "ui/results/gistogr.h"
 #include "ui/results/grform.h"
@@ -140,7 +141,7 @@ protected:
         return g;
     }
 
-    QWidget* viewportOf(GrForm* g) const { return g->Graph1()->findChild<QChartView*>()->viewport(); }
+    QWidget* viewportOf(GrForm* g) const { return g->chartAdapter()->findChild<QChartView*>()->viewport(); }
 
     // A right click as the window system delivers it; the menu opens.
     static QMenu* rightClick(QWidget* target, QPoint at, QMenu* menu) {
@@ -151,9 +152,9 @@ protected:
     }
     QMenu* menuOf(GrForm* g) {
         QWidget* vp = viewportOf(g);
-        return rightClick(vp, vp->mapFrom(g->Graph1(), g->Graph1()->plotArea().center()), g->contextMenu());
+        return rightClick(vp, vp->mapFrom(g->chartAdapter(), g->chartAdapter()->plotArea().center()), g->contextMenu());
     }
-    QMenu* menuOf(GistoGR* w) { return rightClick(w->Picture1(), QPoint(40, 40), w->contextMenu()); }
+    QMenu* menuOf(GistoGR* w) { return rightClick(w->pictureWidget(), QPoint(40, 40), w->contextMenu()); }
 
     // A right click through the window system's own path, as a mouse makes it.
     static bool opensOnRightClick(QWidget* target, QPoint at, QMenu* menu) {
@@ -194,7 +195,7 @@ protected:
     }
 
     void wheelIn(GrForm* g) {
-        ChartAdapter* c = g->Graph1();
+        ChartAdapter* c = g->chartAdapter();
         c->zoomAt(c->plotArea().center(), 3);
         ASSERT_TRUE(c->isZoomed());
     }
@@ -218,16 +219,18 @@ protected:
 // The CSV text of a chart made by hand: sets that run short or are empty,
 // texts that need quoting, points without a label.
 TEST(ChartCsvText, ShowsWhatTheChartDrawsAndQuotesWhatNeedsIt) {
-    ChartModel m;
-    m.setCount = 4;
+    const auto csvOf = [](const ChartContent& chart, const std::vector<std::string>& notes) {
+        return QString::fromStdString(ChartCsvOf(chart, notes));
+    };
+    ChartContent m;
+    m.sets = {{""}, {"Теория"}, {""}, {""}};
     m.pointsPerSet = 3;
     m.xTitle = "f; Гц";
     m.yTitle = "S \"(f)\"";
     m.labels = {"0,00", "0,01"};  // the third point has none
     // Set 1 full, set 2 full, set 3 one value short, set 4 nothing.
     m.values = {1.5f, -2.25f, 1e-8f, 4, 5, 6, 7.125f, 8};
-    m.setNames = {"", "Теория"};
-    const QString csv = ChartCsv(m, {"Окно: проба", "N: 3"});
+    const QString csv = csvOf(m, {"Окно: проба", "N: 3"});
     const QStringList expected = {
         "# Окно: проба",
         "# N: 3",
@@ -242,22 +245,22 @@ TEST(ChartCsvText, ShowsWhatTheChartDrawsAndQuotesWhatNeedsIt) {
     EXPECT_TRUE(CsvBytes(csv).startsWith("\xEF\xBB\xBF# Окно"));
 
     // A point the chart leaves empty has an empty cell.
-    ChartModel gaps;
-    gaps.setCount = 2;
+    ChartContent gaps;
+    gaps.sets = {{""}, {""}};
     gaps.pointsPerSet = 2;
     gaps.xTitle = "m";
     gaps.yTitle = "D";
-    gaps.values = {std::numeric_limits<float>::quiet_NaN(), 2, 3, std::numeric_limits<float>::quiet_NaN()};
-    EXPECT_EQ(ChartCsv(gaps, {}).split("\r\n").mid(1),
+    gaps.values = {std::nullopt, 2, 3, std::nullopt};
+    EXPECT_EQ(csvOf(gaps, {}).split("\r\n").mid(1),
               (QStringList{"m;D (кривая 1);D (кривая 2)", "1;;3", "2;2;", ""}));
 
     // One unnamed set: the vertical title alone; points numbered from 1.
-    ChartModel one;
+    ChartContent one;
     one.pointsPerSet = 2;
     one.xTitle = "t";
     one.yTitle = "x(t)";
     one.values = {0.5f, 123456789.0f};
-    EXPECT_EQ(ChartCsv(one, {}).split("\r\n").mid(1),
+    EXPECT_EQ(csvOf(one, {}).split("\r\n").mid(1),
               (QStringList{"t;x(t)", "1;0,5", "2;1,234568E+08", ""}));
 }
 
@@ -265,7 +268,7 @@ TEST_F(ChartMenuTest, ChartMenuHasItsItemsAndTheTheoryOnlyOnTheSpreadChart) {
     ui().averageButton->click();
     GrForm* g = show(ui().signalOption);
     EXPECT_TRUE(opensOnRightClick(viewportOf(g), viewportOf(g)->rect().center(), g->contextMenu()));
-    EXPECT_FALSE(g->Graph1()->isZoomed());
+    EXPECT_FALSE(g->chartAdapter()->isZoomed());
     QMenu* menu = menuOf(g);
     EXPECT_EQ(shownItems(menu), (QStringList{"Копировать изображение", "Сохранить изображение…",
                                              "Экспорт данных (CSV)…", "-", "Сбросить масштаб", "Сетка"}));
@@ -278,8 +281,8 @@ TEST_F(ChartMenuTest, ChartMenuHasItsItemsAndTheTheoryOnlyOnTheSpreadChart) {
     EXPECT_FALSE(checked(menu, "Теоретическая кривая"));
     menu->close();
     // Off at start: the spread chart is as it always was.
-    EXPECT_EQ(g->Graph1()->model().setCount, 1);
-    EXPECT_TRUE(g->Graph1()->model().setNames.isEmpty());
+    EXPECT_EQ(g->chartAdapter()->model().setCount, 1);
+    EXPECT_TRUE(g->chartAdapter()->model().setNames.isEmpty());
     EXPECT_TRUE(shown.empty());
 }
 
@@ -289,17 +292,17 @@ TEST_F(ChartMenuTest, CopyPutsTheChartAsShownOnTheClipboard) {
     wheelIn(g);
     chooseOn(g, kCopyPictureText);
     const QImage copied = QGuiApplication::clipboard()->image();
-    const QImage onScreen = g->Graph1()->toImage();
-    EXPECT_EQ(copied.size(), g->Graph1()->size() * g->Graph1()->devicePixelRatioF());
+    const QImage onScreen = g->chartAdapter()->toImage();
+    EXPECT_EQ(copied.size(), g->chartAdapter()->size() * g->chartAdapter()->devicePixelRatioF());
     EXPECT_EQ(copied.convertToFormat(QImage::Format_RGB32), onScreen.convertToFormat(QImage::Format_RGB32));
     // The zoom the picture shows stays.
-    EXPECT_TRUE(g->Graph1()->isZoomed());
+    EXPECT_TRUE(g->chartAdapter()->isZoomed());
 }
 
 TEST_F(ChartMenuTest, SavePictureWritesPngOrSvgByTheName) {
     ui().averageButton->click();
     GrForm* g = show(ui().signalOption);
-    const QSize size = g->Graph1()->size();
+    const QSize size = g->chartAdapter()->size();
     const QColor setColour(0, 90, 200);
     QFile plainFile(path("file"));
     ASSERT_TRUE(plainFile.open(QIODevice::WriteOnly));
@@ -352,9 +355,9 @@ TEST_F(ChartMenuTest, SavePictureWritesPngOrSvgByTheName) {
             EXPECT_GT(shareOf(image, setColour), 2e-3);
         } else {
             const QImage image(c.written);
-            EXPECT_EQ(image.size(), size * g->Graph1()->devicePixelRatioF());
+            EXPECT_EQ(image.size(), size * g->chartAdapter()->devicePixelRatioF());
             EXPECT_EQ(image.convertToFormat(QImage::Format_RGB32),
-                      g->Graph1()->toImage().convertToFormat(QImage::Format_RGB32));
+                      g->chartAdapter()->toImage().convertToFormat(QImage::Format_RGB32));
         }
     }
 }
@@ -395,7 +398,7 @@ TEST_F(ChartMenuTest, ExportedDataReadsBackAsTheChart) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         GrForm* g = c.show();
-        const ChartModel& m = g->Graph1()->model();
+        const ChartModel& m = g->chartAdapter()->model();
         answer = path(QStringLiteral("data%1").arg(++file));
         asked.clear();
         chooseOn(g, kExportDataText);
@@ -418,7 +421,7 @@ TEST_F(ChartMenuTest, ExportedDataReadsBackAsTheChart) {
         // The header, then one row per point with one value per drawn set.
         std::vector<int> sets;
         for (int set = 0; set < m.setCount; ++set) {
-            if (!g->Graph1()->setValues(set).empty()) sets.push_back(set);
+            if (!g->chartAdapter()->setValues(set).empty()) sets.push_back(set);
         }
         ASSERT_FALSE(csv.rows.empty());
         ASSERT_EQ(csv.rows[0].size(), static_cast<qsizetype>(sets.size() + 1));
@@ -431,7 +434,7 @@ TEST_F(ChartMenuTest, ExportedDataReadsBackAsTheChart) {
             const QString x = c.labelled ? (k < m.labels.size() ? m.labels[k] : QString()) : QString::number(k + 1);
             EXPECT_EQ(row[0], x) << k;
             for (std::size_t i = 0; i < sets.size(); ++i) {
-                const std::vector<float> v = g->Graph1()->setValues(sets[i]);
+                const std::vector<float> v = g->chartAdapter()->setValues(sets[i]);
                 const QString cell = row[static_cast<qsizetype>(i + 1)];
                 ASSERT_LT(k, static_cast<int>(v.size()));
                 EXPECT_EQ(cell, qtext(formatGeneral(v[k]))) << k;
@@ -495,7 +498,7 @@ TEST_F(ChartMenuTest, TheSessionsExportIsTheChartWindowsFile) {
 TEST_F(ChartMenuTest, ZoomGoesBackByTheMenuAndByEveryNewDrawing) {
     ui().averageButton->click();
     GrForm* g = show(ui().signalOption);
-    ChartAdapter* c = g->Graph1();
+    ChartAdapter* c = g->chartAdapter();
     const ChartAdapter::Range full = c->visibleRange();
 
     wheelIn(g);
@@ -531,7 +534,7 @@ TEST_F(ChartMenuTest, GridSwitchHoldsOverRedrawings) {
     ui().averageButton->click();
     GrForm* g = show(ui().signalOption);
     auto gridShown = [g] {
-        QChart* chart = g->Graph1()->findChild<QChartView*>()->chart();
+        QChart* chart = g->chartAdapter()->findChild<QChartView*>()->chart();
         bool any = false;
         for (QAbstractAxis* a : chart->axes()) any = any || a->isGridLineVisible();
         return any;
@@ -539,7 +542,7 @@ TEST_F(ChartMenuTest, GridSwitchHoldsOverRedrawings) {
     EXPECT_TRUE(gridShown());
     chooseOn(g, kGridText);
     EXPECT_FALSE(gridShown());
-    g->DrawGraph();
+    g->drawGraph();
     EXPECT_FALSE(gridShown());
     QMenu* menu = menuOf(g);
     EXPECT_FALSE(checked(menu, kGridText));
@@ -570,7 +573,7 @@ TEST_F(ChartMenuTest, TheoryCurveSitsBesideTheMeasuredOnes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         GrForm* g = c.run();
-        ChartAdapter* chart = g->Graph1();
+        ChartAdapter* chart = g->chartAdapter();
         const ChartModel before = chart->model();
         ASSERT_EQ(before.setCount, c.sets);
         const std::int16_t pointCount = state->PointCount;
@@ -601,7 +604,7 @@ TEST_F(ChartMenuTest, TheoryCurveSitsBesideTheMeasuredOnes) {
         EXPECT_EQ(ui().pointsReadout->text(), label14);
 
         // It stays through a new drawing, and goes with the check mark.
-        g->DrawGraph();
+        g->drawGraph();
         EXPECT_EQ(chart->model().setCount, c.sets + 1);
         chooseOn(g, kTheoryText);
         EXPECT_EQ(chart->model().values, before.values);
@@ -618,7 +621,7 @@ TEST_F(ChartMenuTest, TheoryFollowsTheSignalNotTheCorrelationTimeTypedSince) {
     GrForm* g = study(ui().nTaskItem, "32", "128", "1");
     ASSERT_EQ(state->CorrelationTime, 30);
     chooseOn(g, kTheoryText);
-    const std::vector<float> theory = g->Graph1()->setValues(1);
+    const std::vector<float> theory = g->chartAdapter()->setValues(1);
     ASSERT_EQ(theory.size(), 32u);
     const double sigma = signalSigma(*state);
     EXPECT_NEAR(theory[31], MeanSpread(sigma, rhoOf(10), 32, 1), 1e-5 * sigma);
@@ -644,7 +647,7 @@ TEST_F(ChartMenuTest, TheoryIsRefusedWithAReasonWhereItHasNone) {
     QMenu* menu = menuOf(g);
     EXPECT_FALSE(checked(menu, kTheoryText));
     menu->close();
-    EXPECT_EQ(g->Graph1()->model().setCount, 1);
+    EXPECT_EQ(g->chartAdapter()->model().setCount, 1);
 }
 
 class CoverageMenuTest : public ChartMenuTest {
@@ -676,11 +679,11 @@ protected:
 TEST_F(CoverageMenuTest, PictureIsCopiedAndSavedAsShownAndNothingElseMoves) {
     GistoGR* w = openCoverage();
     ASSERT_NE(w, nullptr);
-    for (int i = 0; i < 3; ++i) QTest::keyClick(w->Picture1(), Qt::Key_Right);
+    for (int i = 0; i < 3; ++i) QTest::keyClick(w->pictureWidget(), Qt::Key_Right);
     const Seen before = seen(w);
     const QImage picture = w->picture().convertToFormat(QImage::Format_RGB32);
 
-    EXPECT_TRUE(opensOnRightClick(w->Picture1(), QPoint(60, 50), w->contextMenu()));
+    EXPECT_TRUE(opensOnRightClick(w->pictureWidget(), QPoint(60, 50), w->contextMenu()));
     EXPECT_EQ(seen(w), before);
     EXPECT_EQ(shownItems(menuOf(w)), (QStringList{"Копировать изображение", "Сохранить изображение…",
                                                   "Экспорт данных (CSV)…"}));
@@ -698,7 +701,7 @@ TEST_F(CoverageMenuTest, PictureIsCopiedAndSavedAsShownAndNothingElseMoves) {
     chooseOn(w, kSavePictureText);
     QSize size;
     rendered(answer, size);
-    EXPECT_EQ(size, w->Picture1()->size());
+    EXPECT_EQ(size, w->pictureWidget()->size());
     // The cursor line, dark blue, runs down the whole picture where it is
     // on screen, over the intervals. Drawn four times larger, the middle of
     // a line one pixel wide is its own colour.
@@ -720,7 +723,7 @@ TEST_F(CoverageMenuTest, PictureIsCopiedAndSavedAsShownAndNothingElseMoves) {
 TEST_F(CoverageMenuTest, ExportedDataHoldsTheHistogramAndEveryInterval) {
     GistoGR* w = openCoverage();
     ASSERT_NE(w, nullptr);
-    for (int i = 0; i < 2; ++i) QTest::keyClick(w->Picture1(), Qt::Key_Left);
+    for (int i = 0; i < 2; ++i) QTest::keyClick(w->pictureWidget(), Qt::Key_Left);
     const Seen before = seen(w);
     answer = path("coverage.csv");
     chooseOn(w, kExportDataText);

@@ -260,7 +260,7 @@ TEST_F(CommandsTest, DisplaysKeepTheSizesOfTheRunTheyShow) {
         // The running means: 16 curves of 16 points out of 256 realizations.
         QTest::mouseClick(ui().meanOption, Qt::LeftButton);
         ASSERT_TRUE(shown.empty()) << texts().join(u'|').toStdString();
-        const ChartModel& m = window->graphWindow()->Graph1()->model();
+        const ChartModel& m = window->graphWindow()->chartAdapter()->model();
         EXPECT_EQ(m.pointsPerSet, 16);
         EXPECT_EQ(m.setCount, 16);
         ASSERT_EQ(m.values.size(), 4096u);
@@ -269,8 +269,8 @@ TEST_F(CommandsTest, DisplaysKeepTheSizesOfTheRunTheyShow) {
         // The block variances: 8 curves of 32 points.
         QTest::mouseClick(ui().varianceOption, Qt::LeftButton);
         EXPECT_TRUE(shown.empty());
-        EXPECT_EQ(window->graphWindow()->Graph1()->model().pointsPerSet, 32);
-        EXPECT_EQ(window->graphWindow()->Graph1()->model().values.size(), 256u);
+        EXPECT_EQ(window->graphWindow()->chartAdapter()->model().pointsPerSet, 32);
+        EXPECT_EQ(window->graphWindow()->chartAdapter()->model().values.size(), 256u);
 
         // The coverage picture: one interval of one SKO per realization of 256.
         QTest::mouseClick(ui().coverage1Option, Qt::LeftButton);
@@ -296,7 +296,7 @@ TEST_F(CommandsTest, SpreadChartKeepsThePointsOfItsStudy) {
     QTest::mouseClick(ui().spreadOption, Qt::LeftButton);
     EXPECT_TRUE(shown.empty());
     EXPECT_EQ(state->PointCount, 8);
-    const ChartModel& m = window->graphWindow()->Graph1()->model();
+    const ChartModel& m = window->graphWindow()->chartAdapter()->model();
     EXPECT_EQ(m.pointsPerSet, 8);
     ASSERT_EQ(m.values.size(), 8u);
     for (int n = 0; n < 8; ++n) EXPECT_EQ(m.values[n], static_cast<float>(state->StudyResults[n])) << n;
@@ -448,12 +448,12 @@ TEST_F(CommandsTest, ChoicesDrawBeforeTheyReturn) {
     average();
     ui().signalOption->click();
     ASSERT_NE(window->graphWindow(), nullptr);
-    EXPECT_TRUE(window->graphWindow()->Graph1()->model().drawn);
+    EXPECT_TRUE(window->graphWindow()->chartAdapter()->model().drawn);
     EXPECT_EQ(ui().pointsReadout->text(), QStringLiteral("512"));
-    EXPECT_EQ(window->graphWindow()->Graph1()->model().values.size(), 512u);
+    EXPECT_EQ(window->graphWindow()->chartAdapter()->model().values.size(), 512u);
 
     ui().spectrumOption->click();
-    EXPECT_EQ(window->graphWindow()->Graph1()->model().values.size(), 77u);
+    EXPECT_EQ(window->graphWindow()->chartAdapter()->model().values.size(), 77u);
     EXPECT_EQ(ui().pointsReadout->text(), QStringLiteral("77"));
     EXPECT_EQ(state->PointCount, 512);
 

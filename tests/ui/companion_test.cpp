@@ -156,7 +156,7 @@ TEST_F(CompanionTest, TheSamePressesGiveTheSameReadoutsAndArrays) {
                 // The bins the chart window drew.
                 if (name == "spectrum") {
                     ASSERT_NE(window->graphWindow(), nullptr);
-                    const std::vector<float> drawn = window->graphWindow()->Graph1()->setValues(0);
+                    const std::vector<float> drawn = window->graphWindow()->chartAdapter()->setValues(0);
                     ASSERT_EQ(j[a].size(), drawn.size());
                     for (std::size_t i = 0; i < drawn.size(); ++i) ASSERT_EQ(j[a][i].as<float>(), drawn[i]) << i;
                 }

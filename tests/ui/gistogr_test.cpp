@@ -43,7 +43,7 @@ QString text(const std::string& s) { return QString::fromStdString(s); }
 
 // The picture as Picture1 paints it.
 QImage shownPicture(const GistoGR& w) {
-    return w.Picture1()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    return w.pictureWidget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
 // Whether a pixel of the colour lies within one pixel of a point given in
@@ -137,8 +137,8 @@ protected:
     QString label18() const { return main->controls().binCountReadout->text(); }
 
     // Twips per pixel and the picture's size in twips.
-    static double W(const GistoGR* w) { return w->Picture1()->width() * 15.0; }
-    static double H(const GistoGR* w) { return w->Picture1()->height() * 15.0; }
+    static double W(const GistoGR* w) { return w->pictureWidget()->width() * 15.0; }
+    static double H(const GistoGR* w) { return w->pictureWidget()->height() * 15.0; }
 
     std::unique_ptr<ExperimentState> state;
     std::unique_ptr<MainWindow> main;
@@ -152,17 +152,17 @@ TEST_F(GistoGRTest, OpensWithTheCursorOnTheTrueMean) {
 
     EXPECT_EQ(w->objectName(), "GistoGR");
     EXPECT_TRUE(w->windowFlags() & Qt::WindowStaysOnTopHint);
-    EXPECT_EQ(QApplication::focusWidget(), w->Picture1());
-    EXPECT_EQ(w->Picture1()->objectName(), "Picture1");
-    EXPECT_EQ(w->Command1()->objectName(), "Command1");
-    EXPECT_EQ(w->Command1()->text(), ">");
-    EXPECT_EQ(w->Command1()->parentWidget(), w->Picture1());
+    EXPECT_EQ(QApplication::focusWidget(), w->pictureWidget());
+    EXPECT_EQ(w->pictureWidget()->objectName(), "Picture1");
+    EXPECT_EQ(w->placeButton()->objectName(), "Command1");
+    EXPECT_EQ(w->placeButton()->text(), ">");
+    EXPECT_EQ(w->placeButton()->parentWidget(), w->pictureWidget());
 
     // The picture fills the client area, and ">" sits 10 below its top and
     // 30 in from its right edge.
-    EXPECT_EQ(w->Picture1()->pos(), QPoint(0, 0));
-    EXPECT_EQ(w->Picture1()->size(), w->size());
-    EXPECT_EQ(w->Command1()->geometry(),
+    EXPECT_EQ(w->pictureWidget()->pos(), QPoint(0, 0));
+    EXPECT_EQ(w->pictureWidget()->size(), w->size());
+    EXPECT_EQ(w->placeButton()->geometry(),
               QRect(twips(static_cast<int>(W(w)) - 255 - 30), twips(10), twips(255), twips(255)));
 
     const CoverageView& v = w->view();
@@ -187,8 +187,8 @@ TEST_F(GistoGRTest, OpensWithTheCursorOnTheTrueMean) {
     EXPECT_TRUE(shown.isEmpty());
 
     // Tab goes from the picture to ">".
-    QTest::keyClick(w->Picture1(), Qt::Key_Tab);
-    EXPECT_EQ(QApplication::focusWidget(), w->Command1());
+    QTest::keyClick(w->pictureWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), w->placeButton());
 }
 
 // The cursor's steps from the middle, with three estimates: one on the true
@@ -225,13 +225,13 @@ TEST_F(GistoGRTest, ArrowKeysStepTheCursorHalfABin) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << (c.key == Qt::Key_Right ? "right " : "left ") << c.presses);
-        w->DrawCoverage();
+        w->drawCoverage();
         shown.clear();
-        press(w->Picture1(), c.key, c.presses - (c.fails ? 1 : 0));
+        press(w->pictureWidget(), c.key, c.presses - (c.fails ? 1 : 0));
         EXPECT_TRUE(shown.isEmpty());
         if (c.fails) {
             const QString before = label18();
-            press(w->Picture1(), c.key, 1);
+            press(w->pictureWidget(), c.key, 1);
             EXPECT_EQ(shown, QStringList{kDrawing});
             EXPECT_EQ(label18(), before);
         }
@@ -244,7 +244,7 @@ TEST_F(GistoGRTest, ArrowKeysStepTheCursorHalfABin) {
         if (c.fails) {
             // One press back brings the bin into range again.
             shown.clear();
-            press(w->Picture1(), c.key == Qt::Key_Right ? Qt::Key_Left : Qt::Key_Right, 1);
+            press(w->pictureWidget(), c.key == Qt::Key_Right ? Qt::Key_Left : Qt::Key_Right, 1);
             EXPECT_TRUE(shown.isEmpty());
             EXPECT_EQ(label18(), c.key == Qt::Key_Right ? "99" : "1");
         }
@@ -259,7 +259,7 @@ TEST_F(GistoGRTest, AClickOrDragTakesTheCursorToTheHalfBinUnderTheMouse) {
     GistoGR* w = open();
     const float start = w->view().CursorX;
     const double halfBinPixels = w->view().BinWidth / 2 / 15.0;
-    const int y = w->Picture1()->height() / 2;
+    const int y = w->pictureWidget()->height() / 2;
     const auto pixelOf = [&](int halfBins) {
         return static_cast<int>(std::lround(start / 15.0 + halfBins * halfBinPixels));
     };
@@ -278,34 +278,34 @@ TEST_F(GistoGRTest, AClickOrDragTakesTheCursorToTheHalfBinUnderTheMouse) {
         {"on the last pixel", 200, Qt::Key_Right, 64},
         {"beyond the left end", -200, Qt::Key_Left, 63},
     };
-    ASSERT_EQ(w->Picture1()->width(), 402);
+    ASSERT_EQ(w->pictureWidget()->width(), 402);
     ASSERT_EQ(start, 3000.0f);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        w->DrawCoverage();
-        press(w->Picture1(), c.key, c.presses);
+        w->drawCoverage();
+        press(w->pictureWidget(), c.key, c.presses);
         const QStringList byKeys = {label3(), label18(), label10()};
         const float keysX = w->view().CursorX;
-        w->DrawCoverage();
+        w->drawCoverage();
         shown.clear();
-        const int x = std::clamp(pixelOf(c.halfBins), 0, w->Picture1()->width() - 1);
-        QTest::mouseClick(w->Picture1(), Qt::LeftButton, {}, QPoint(x, y));
+        const int x = std::clamp(pixelOf(c.halfBins), 0, w->pictureWidget()->width() - 1);
+        QTest::mouseClick(w->pictureWidget(), Qt::LeftButton, {}, QPoint(x, y));
         EXPECT_TRUE(shown.isEmpty());
         EXPECT_EQ(w->view().CursorX, keysX);
         EXPECT_EQ((QStringList{label3(), label18(), label10()}), byKeys);
     }
     // A drag: the cursor follows the button held down, and stays where
     // the button is let go.
-    w->DrawCoverage();
-    QTest::mousePress(w->Picture1(), Qt::LeftButton, {}, QPoint(pixelOf(-10), y));
+    w->drawCoverage();
+    QTest::mousePress(w->pictureWidget(), Qt::LeftButton, {}, QPoint(pixelOf(-10), y));
     EXPECT_EQ(w->view().CursorX, start - 10 * (w->view().BinWidth / 2));
-    QTest::mouseMove(w->Picture1(), QPoint(pixelOf(5), y));
-    QTest::mouseRelease(w->Picture1(), Qt::LeftButton, {}, QPoint(pixelOf(5), y));
+    QTest::mouseMove(w->pictureWidget(), QPoint(pixelOf(5), y));
+    QTest::mouseRelease(w->pictureWidget(), Qt::LeftButton, {}, QPoint(pixelOf(5), y));
     EXPECT_NEAR(w->view().CursorX, start + 5 * (w->view().BinWidth / 2), 0.01);
     // The right button is the picture's menu, not the cursor's.
     const float before = w->view().CursorX;
-    QTest::mousePress(w->Picture1(), Qt::RightButton, {}, QPoint(pixelOf(-30), y));
-    QTest::mouseRelease(w->Picture1(), Qt::RightButton, {}, QPoint(pixelOf(-30), y));
+    QTest::mousePress(w->pictureWidget(), Qt::RightButton, {}, QPoint(pixelOf(-30), y));
+    QTest::mouseRelease(w->pictureWidget(), Qt::RightButton, {}, QPoint(pixelOf(-30), y));
     EXPECT_EQ(w->view().CursorX, before);
     if (QWidget* menu = QApplication::activePopupWidget()) menu->close();
 }
@@ -321,12 +321,12 @@ TEST_F(GistoGRTest, ArrowKeysReachTheCursorFromTheWindowAndFromTheButton) {
     EXPECT_EQ(w->view().CursorX, start + halfBin);
     EXPECT_EQ(label3(), "4,5");
 
-    QTest::keyClick(w->Picture1(), Qt::Key_Tab);
-    ASSERT_EQ(QApplication::focusWidget(), w->Command1());
-    press(w->Command1(), Qt::Key_Right, 2);
+    QTest::keyClick(w->pictureWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), w->placeButton());
+    press(w->placeButton(), Qt::Key_Right, 2);
     EXPECT_EQ(w->view().CursorX, start + 3 * halfBin);
-    EXPECT_EQ(QApplication::focusWidget(), w->Command1());
-    press(w->Command1(), Qt::Key_Left, 1);
+    EXPECT_EQ(QApplication::focusWidget(), w->placeButton());
+    press(w->placeButton(), Qt::Key_Left, 1);
     EXPECT_EQ(w->view().CursorX, start + 2 * halfBin);
     EXPECT_EQ(label3(), "5");
     EXPECT_TRUE(shown.isEmpty());
@@ -346,14 +346,14 @@ TEST_F(GistoGRTest, OtherKeysRedrawAndRecountWithoutMoving) {
                         Qt::Key_F5, Qt::Key_Delete}) {
         SCOPED_TRACE(key);
         state->AveragedRealizationCount = 3;
-        w->DrawCoverage();
+        w->drawCoverage();
         ASSERT_EQ(label10(), "33,3333333333333");
         ASSERT_TRUE(colourNear(shownPicture(*w), 34.5 * bw, secondRow, kLightCyan));
 
         // The view keeps three estimates; only one realization is counted now.
         state->AveragedRealizationCount = 1;
         state->CoveredCount = 1234;
-        press(w->Picture1(), key, 1);
+        press(w->pictureWidget(), key, 1);
         EXPECT_EQ(w->view().CursorX, middle);
         EXPECT_EQ(state->CoveredCount, 1);
         EXPECT_EQ(label10(), "100");
@@ -386,7 +386,7 @@ TEST_F(GistoGRTest, AnIntervalEndingOnTheCursorIsNotGreen) {
         if (!w) {
             w = open();
         } else {
-            w->DrawCoverage();
+            w->drawCoverage();
         }
         const CoverageView& v = w->view();
         ASSERT_EQ(v.HalfWidth, v.BinWidth);
@@ -405,7 +405,7 @@ TEST_F(GistoGRTest, AnIntervalEndingOnTheCursorIsNotGreen) {
         EXPECT_TRUE(colourNear(picture, 32.5 * bw, 3 * h / 8 + h / 2, kGreen));
 
         // Half a bin to the right the estimate 5 covers the cursor, 3 not.
-        press(w->Picture1(), Qt::Key_Right, 1);
+        press(w->pictureWidget(), Qt::Key_Right, 1);
         EXPECT_EQ(state->CoveredCount, 3);
         EXPECT_EQ(label10(), "75");
     }
@@ -434,7 +434,7 @@ TEST_F(GistoGRTest, OneRealizationGivesAllOrNothing) {
         if (!w) {
             w = open();
         } else {
-            w->DrawCoverage();
+            w->drawCoverage();
         }
         EXPECT_EQ(label10(), c.share);
         const float bw = w->view().BinWidth;
@@ -554,29 +554,29 @@ TEST_F(GistoGRTest, PictureShowsTheIntervalsTheCursorAndItsBounds) {
 TEST_F(GistoGRTest, NothingIsDrawnWhileMinimised) {
     handMade({4.0f, 4.5f}, 1, 0, ModeCoverage1);
     GistoGR* w = open();
-    press(w->Picture1(), Qt::Key_Right, 3);
+    press(w->pictureWidget(), Qt::Key_Right, 3);
     const QStringList readOuts = {label10(), label3(), label18()};
     const QImage before = w->picture();
     const float cursor = w->view().CursorX;
-    const QSize pictureSize = w->Picture1()->size();
+    const QSize pictureSize = w->pictureWidget()->size();
 
     w->showMinimized();
     EXPECT_TRUE(QTest::qWaitFor([&] { return w->isMinimized(); }));
     state->TrueMean = 5;
     state->AveragedRealizationCount = 1;
-    w->DrawCoverage();
+    w->drawCoverage();
     w->resize(w->width() + 40, w->height() + 30);
     QCoreApplication::processEvents();
     EXPECT_EQ((QStringList{label10(), label3(), label18()}), readOuts);
     EXPECT_EQ(w->picture(), before);
     EXPECT_EQ(w->view().CursorX, cursor);
-    EXPECT_EQ(w->Picture1()->size(), pictureSize);
+    EXPECT_EQ(w->pictureWidget()->size(), pictureSize);
 
     // Restoring draws in full: the cursor is back on the (new) true mean.
     w->showNormal();
     EXPECT_TRUE(QTest::qWaitFor([&] { return label3() == QStringLiteral("5"); })) << label3().toStdString();
     EXPECT_EQ(w->view().CursorX, static_cast<float>((W(w) - 30) / 2));
-    EXPECT_EQ(w->Picture1()->size(), w->size());
+    EXPECT_EQ(w->pictureWidget()->size(), w->size());
     EXPECT_TRUE(shown.isEmpty());
 }
 
@@ -587,8 +587,8 @@ TEST_F(GistoGRTest, PlacementButtonRefusesWhenMinimisedMaximisedOrFullScreen) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return w->isMaximized(); }));
     QCoreApplication::processEvents();
     const QRect maximised = w->geometry();
-    press(w->Picture1(), Qt::Key_Right, 1);
-    QTest::mouseClick(w->Command1(), Qt::LeftButton);
+    press(w->pictureWidget(), Qt::Key_Right, 1);
+    QTest::mouseClick(w->placeButton(), Qt::LeftButton);
     EXPECT_EQ(shown, QStringList{kCannotPlace});
     QCoreApplication::processEvents();
     EXPECT_EQ(w->geometry(), maximised);
@@ -600,7 +600,7 @@ TEST_F(GistoGRTest, PlacementButtonRefusesWhenMinimisedMaximisedOrFullScreen) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return w->isFullScreen(); }));
     QCoreApplication::processEvents();
     const QRect fullScreen = w->geometry();
-    QTest::mouseClick(w->Command1(), Qt::LeftButton);
+    QTest::mouseClick(w->placeButton(), Qt::LeftButton);
     EXPECT_EQ(shown, QStringList{kCannotPlace});
     QCoreApplication::processEvents();
     EXPECT_EQ(w->geometry(), fullScreen);
@@ -609,7 +609,7 @@ TEST_F(GistoGRTest, PlacementButtonRefusesWhenMinimisedMaximisedOrFullScreen) {
     shown.clear();
     w->showMinimized();
     EXPECT_TRUE(QTest::qWaitFor([&] { return w->isMinimized(); }));
-    w->RestorePlacement();
+    w->restorePlacement();
     EXPECT_EQ(shown, QStringList{kCannotPlace});
     EXPECT_TRUE(w->isMinimized());
     EXPECT_NE(w->geometry().size(), ResultWindowPlace(main->resultHost()).size());
@@ -626,10 +626,10 @@ TEST_F(GistoGRTest, PlacementButtonLaysTheWindowOverTheScreen) {
     w->resize(place.size() - QSize(80, 50));
     ASSERT_TRUE(QTest::qWaitFor([&] { return w->frameGeometry().size() != place.size(); }));
     ASSERT_TRUE(QTest::qWaitFor([&] { return label3() == QStringLiteral("4"); }));  // the resize redrew it
-    const QSize pictureBefore = w->Picture1()->size();
-    press(w->Picture1(), Qt::Key_Left, 3);
+    const QSize pictureBefore = w->pictureWidget()->size();
+    press(w->pictureWidget(), Qt::Key_Left, 3);
     ASSERT_EQ(label3(), "2,5");
-    QTest::mouseClick(w->Command1(), Qt::LeftButton);
+    QTest::mouseClick(w->placeButton(), Qt::LeftButton);
     EXPECT_TRUE(shown.isEmpty());
     // The rule gives the outer size, frame included.
     EXPECT_TRUE(QTest::qWaitFor([&] { return w->frameGeometry().size() == place.size(); }));
@@ -637,9 +637,9 @@ TEST_F(GistoGRTest, PlacementButtonLaysTheWindowOverTheScreen) {
 
     // The resize drew it in full: a new layout and the cursor in the middle.
     EXPECT_TRUE(QTest::qWaitFor([&] { return label3() == QStringLiteral("4"); })) << label3().toStdString();
-    EXPECT_NE(w->Picture1()->size(), pictureBefore);
-    EXPECT_EQ(w->Picture1()->size(), w->size());
-    EXPECT_EQ(w->picture().size(), w->Picture1()->size());
+    EXPECT_NE(w->pictureWidget()->size(), pictureBefore);
+    EXPECT_EQ(w->pictureWidget()->size(), w->size());
+    EXPECT_EQ(w->picture().size(), w->pictureWidget()->size());
 }
 
 // Sko 1 and factor 2 make one standard deviation exactly one bin.
@@ -658,7 +658,7 @@ TEST_F(GistoGRTest, HalfWidthFollowsTheCoverageDisplayAndStaysForOthers) {
         if (!w) {
             w = open();
         } else {
-            w->DrawCoverage();
+            w->drawCoverage();
         }
         const float expected = c.bins * w->view().BinWidth;
         EXPECT_EQ(w->view().HalfWidth, expected) << c.mode;
@@ -667,7 +667,7 @@ TEST_F(GistoGRTest, HalfWidthFollowsTheCoverageDisplayAndStaysForOthers) {
             state->DisplayMode = other;
             state->EstimateSko = 0.25f;
             state->MeanEstimates[1] = 6.0f;
-            w->DrawCoverage();
+            w->drawCoverage();
             EXPECT_EQ(w->view().HalfWidth, expected);
             EXPECT_EQ(w->view().EstimatePositions[1], 34 * w->view().BinWidth);
             EXPECT_EQ(state->CoveredCount, c.bins > 2 ? 2 : 1);
@@ -704,7 +704,7 @@ TEST_F(GistoGRTest, DrawingFailuresShowTheMessageAndKeepWhatWasDone) {
         state->EstimateSko = c.sko;
         state->PointCount = 5;
         shown.clear();
-        w->DrawCoverage();
+        w->drawCoverage();
         EXPECT_EQ(shown, QStringList{kDrawing});
         EXPECT_EQ(state->PointCount, 5) << "the picture leaves the bench's count alone";
         EXPECT_EQ(countColour(w->picture(), kBlack) > 0, c.stepsDrawn);
@@ -714,14 +714,14 @@ TEST_F(GistoGRTest, DrawingFailuresShowTheMessageAndKeepWhatWasDone) {
         }
         // A key press on top of the failed drawing fails or draws, but holds.
         shown.clear();
-        press(w->Picture1(), Qt::Key_Right, 1);
+        press(w->pictureWidget(), Qt::Key_Right, 1);
         EXPECT_LE(shown.size(), 1);
     }
     // The 2049 estimates the buffers hold still draw.
     state->AveragedRealizationCount = 2049;
     state->EstimateSko = 1;
     shown.clear();
-    w->DrawCoverage();
+    w->drawCoverage();
     EXPECT_TRUE(shown.isEmpty());
     // Only estimate 0 lies on the true mean; the other 2048 are 0, four
     // units below it.
@@ -734,9 +734,9 @@ TEST_F(GistoGRTest, ALowWindowStillDrawsThePictureOverItsWholeClientArea) {
     GistoGR* w = open();
     shown.clear();
     w->resize(w->width(), 20);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return w->Picture1()->height() == 20; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w->pictureWidget()->height() == 20; }));
     EXPECT_TRUE(shown.isEmpty());
-    EXPECT_EQ(w->Picture1()->size(), w->size());
+    EXPECT_EQ(w->pictureWidget()->size(), w->size());
     EXPECT_EQ(label3(), "4");
 
     press(w, Qt::Key_Right, 1);
@@ -746,7 +746,7 @@ TEST_F(GistoGRTest, ALowWindowStillDrawsThePictureOverItsWholeClientArea) {
     w->resize(w->width(), 300);
     EXPECT_TRUE(QTest::qWaitFor([&] { return label3() == QStringLiteral("4"); })) << label3().toStdString();
     EXPECT_TRUE(shown.isEmpty());
-    EXPECT_EQ(w->Picture1()->height(), 300);
+    EXPECT_EQ(w->pictureWidget()->height(), 300);
 }
 
 // A failure shown in a real message box: closing the box gives the window

@@ -20,6 +20,7 @@
 #include <memory>
 
 #include "core/averaging.h"
+#include "core/benchsession.h"
 #include "ui/platform/chart.h"
 #include "ui/results/chartmenu.h"
 #include "tests/ui/fixed_messages.h"
@@ -74,9 +75,15 @@ protected:
         shown.clear();
     }
 
-    const ChartModel& chart() const { return form->Graph1()->model(); }
+    const ChartModel& chart() const { return form->chartAdapter()->model(); }
+    // The data the chart window exports (the bench session's file), without
+    // its notes.
+    QString exportedCsv() const {
+        const std::optional<ChartContent> shown = window->session().chartShown();
+        return shown ? QString::fromStdString(ChartCsvOf(*shown, {})) : QString();
+    }
     QString label14() const { return ui().pointsReadout->text(); }
-    QChart* qchart() const { return form->Graph1()->findChild<QChartView*>()->chart(); }
+    QChart* qchart() const { return form->chartAdapter()->findChild<QChartView*>()->chart(); }
 
     // Sets the fields a display reads.
     void prepare(DisplayCode mode, std::int16_t pointCount, std::int32_t n = 256, std::int32_t m = 120) {
@@ -194,7 +201,7 @@ TEST_F(GrFormTest, EveryDisplayHandsItsBlockToTheChart) {
         window->loadCoverageWindow();
         shown.clear();
 
-        form->DrawGraph();
+        form->drawGraph();
 
         EXPECT_TRUE(shown.empty());
         EXPECT_EQ(form->windowTitle(), c.title);
@@ -238,7 +245,7 @@ TEST_F(GrFormTest, SeveralCurvesKeepThePointsOfTheirOwnStudies) {
     QTest::mouseClick(ui().spreadOption, Qt::LeftButton);
     ASSERT_TRUE(shown.empty());
     ASSERT_NE(window->graphWindow(), nullptr);
-    const ChartModel& m = window->graphWindow()->Graph1()->model();
+    const ChartModel& m = window->graphWindow()->chartAdapter()->model();
     EXPECT_EQ(m.setCount, 2);
     EXPECT_EQ(m.pointsPerSet, 32);
     EXPECT_EQ(m.setNames, (QStringList{QStringLiteral("1: M 64, шаг 1, τ 10"), QStringLiteral("2: M 64, шаг 1, τ 10")}));
@@ -252,7 +259,7 @@ TEST_F(GrFormTest, SeveralCurvesKeepThePointsOfTheirOwnStudies) {
     }
     EXPECT_EQ(state->PointCount, 48);
     // The export has a column per curve; the shorter one's cells end empty.
-    const QStringList rows = ChartCsv(m, {}).split(QStringLiteral("\r\n"));
+    const QStringList rows = exportedCsv().split(QStringLiteral("\r\n"));
     EXPECT_EQ(rows.at(1), QStringLiteral("n;C.K.O. оценки (1: M 64, шаг 1, τ 10);C.K.O. оценки (2: M 64, шаг 1, τ 10)"));
     EXPECT_EQ(rows.at(2), QStringLiteral("1;%1;%2").arg(QString::fromStdString(formatGeneral(expected[0])), QString::fromStdString(formatGeneral(expected[32]))));
     EXPECT_EQ(rows.at(33), QStringLiteral("32;%1;").arg(QString::fromStdString(formatGeneral(expected[31]))));
@@ -329,7 +336,7 @@ TEST_F(GrFormTest, BlockVariancesShowOnlyWhatTheirRunWrote) {
     }
     // The exported data: after a comment line and the header, one row per
     // point; entry 37 is set 0's last point, entry 36 the one before.
-    const QStringList rows = ChartCsv(m, {}).split(QStringLiteral("\r\n"));
+    const QStringList rows = exportedCsv().split(QStringLiteral("\r\n"));
     EXPECT_EQ(rows.at(2 + 37).split(QLatin1Char(';')).at(1), QString());
     EXPECT_EQ(rows.at(2 + 36).split(QLatin1Char(';')).at(1).toStdString(), formatGeneral(m.values[36]));
 }
@@ -353,7 +360,7 @@ TEST_F(GrFormTest, TheStepAxisIsLabelledWithTheStepsThemselves) {
             state->DisplayMode = ModeSko;
         }
         shown.clear();
-        form->DrawGraph();
+        form->drawGraph();
         ASSERT_TRUE(shown.empty());
         EXPECT_EQ(chart().labels, steps);
         QCategoryAxis* axis = nullptr;
@@ -366,14 +373,14 @@ TEST_F(GrFormTest, TheStepAxisIsLabelledWithTheStepsThemselves) {
             EXPECT_EQ(at, shownLabels.back().toDouble() + 1) << "step " << shownLabels.back().toStdString();
         }
         EXPECT_EQ(shownLabels, (QStringList{"0", "4", "8", "12", "16", "20", "24", "28"}));
-        const QStringList rows = ChartCsv(chart(), {}).split(QStringLiteral("\r\n"));
+        const QStringList rows = exportedCsv().split(QStringLiteral("\r\n"));
         EXPECT_TRUE(rows.at(2).startsWith(QStringLiteral("0;")));
         EXPECT_TRUE(rows.at(33).startsWith(QStringLiteral("31;")));
     }
     state->MultiCurve = 0;
     prepare(ModeSko, 32, 32);
     state->TaskMode = TaskSkoVsN;
-    form->DrawGraph();
+    form->drawGraph();
     EXPECT_TRUE(chart().labels.isEmpty());
 }
 
@@ -382,7 +389,7 @@ TEST_F(GrFormTest, ADisplayWithoutAChartOfItsOwnDrawsAnEmptyChart) {
     for (DisplayCode mode : {ModeNone, ModeCoverage1}) {
         SCOPED_TRACE(mode);
         prepare(mode, 5);
-        form->DrawGraph();
+        form->drawGraph();
         EXPECT_TRUE(shown.empty());
         EXPECT_EQ(form->windowTitle(), QStringLiteral("   ГРАФИКИ"));
         EXPECT_TRUE(chart().values.empty());
@@ -392,9 +399,9 @@ TEST_F(GrFormTest, ADisplayWithoutAChartOfItsOwnDrawsAnEmptyChart) {
     }
     // The caption of the last chart stays until another chart replaces it.
     prepare(ModeSignal, 8);
-    form->DrawGraph();
+    form->drawGraph();
     prepare(ModeNone, 8);
-    form->DrawGraph();
+    form->drawGraph();
     EXPECT_EQ(form->windowTitle(), QStringLiteral("РЕАЛИЗАЦИЯ СИГНАЛА"));
 }
 
@@ -412,7 +419,7 @@ TEST_F(GrFormTest, AxisStepFollowsThePointsPerSet) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.points);
         prepare(ModeSignal, c.points);
-        form->DrawGraph();
+        form->drawGraph();
         EXPECT_EQ(chart().pointsPerSet, c.points);
         EXPECT_EQ(chart().step, c.step);
         EXPECT_EQ(chart().halfStep, c.halfStep);
@@ -431,7 +438,7 @@ TEST_F(GrFormTest, DistributionIsShiftedByTheRoundedTrueMean) {
         fillBuffers(*state);
         prepare(ModeDistribution, 100);
         state->TrueMean = c.trueMean;
-        form->DrawGraph();
+        form->drawGraph();
 
         // The points before the first bin are empty; the last bins fall
         // off the end.
@@ -456,7 +463,7 @@ TEST_F(GrFormTest, MeanDisplayChartsAtMostSixteenRealizations) {
         SCOPED_TRACE(c.m);
         fillBuffers(*state);
         prepare(ModeMean, static_cast<std::int16_t>(n), n, c.m);
-        form->DrawGraph();
+        form->drawGraph();
 
         EXPECT_EQ(chart().setCount, c.sets);
         EXPECT_EQ(chart().pointsPerSet, n);
@@ -484,7 +491,7 @@ TEST_F(GrFormTest, VarianceDisplayHasEightSetsOfAnEighthOfM) {
         SCOPED_TRACE(c.m);
         fillBuffers(*state);
         prepare(ModeEstimateVariance, 7, 256, c.m);
-        form->DrawGraph();
+        form->drawGraph();
         EXPECT_EQ(chart().setCount, 8);
         EXPECT_EQ(chart().pointsPerSet, c.pointsPerSet);
         ASSERT_EQ(chart().values.size(), static_cast<std::size_t>(c.m));
@@ -509,7 +516,7 @@ TEST_F(GrFormTest, SpectrumShowsSeventySevenLabelledBinsOfTheGeneratedSignal) {
     for (std::int16_t entry : {512, 32, 77, 512}) {
         SCOPED_TRACE(entry);
         prepare(ModeSpectrum, entry);
-        form->DrawGraph();
+        form->drawGraph();
         EXPECT_EQ(chart().values, expected);
         EXPECT_EQ(chart().pointsPerSet, 77);
         EXPECT_EQ(chart().step, 10);
@@ -526,7 +533,7 @@ TEST_F(GrFormTest, SpectrumShowsSeventySevenLabelledBinsOfTheGeneratedSignal) {
     // The averaged signal is another source.
     AverageFromTexts(*state, {"256", "120", "1", "0,9"});
     prepare(ModeAveragedSpectrum, 512);
-    form->DrawGraph();
+    form->drawGraph();
     EXPECT_EQ(chart().values, spectrumOf(*state, true));
     EXPECT_NE(chart().values, expected);
 }
@@ -534,7 +541,7 @@ TEST_F(GrFormTest, SpectrumShowsSeventySevenLabelledBinsOfTheGeneratedSignal) {
 TEST_F(GrFormTest, MinimisedWindowDrawsNothing) {
     fillBuffers(*state);
     prepare(ModeSignal, 300);
-    form->DrawGraph();
+    form->drawGraph();
     const ChartModel before = chart();
     const QString title = form->windowTitle();
     form->showMinimized();
@@ -553,7 +560,7 @@ TEST_F(GrFormTest, MinimisedWindowDrawsNothing) {
         SCOPED_TRACE(c.mode);
         prepare(c.mode, c.entry);
         ui().pointsReadout->setText(QStringLiteral("?"));
-        form->DrawGraph();
+        form->drawGraph();
         EXPECT_EQ(label14(), QStringLiteral("0"));
         EXPECT_EQ(state->PointCount, c.after);
         EXPECT_EQ(chart().values, before.values);
@@ -583,7 +590,7 @@ TEST_F(GrFormTest, ChartAndButtonFollowTheWindowSize) {
     };
     fillBuffers(*state);
     prepare(ModeSignal, 64);
-    form->DrawGraph();
+    form->drawGraph();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.client.width());
         ui().pointsReadout->setText(QStringLiteral("?"));
@@ -592,9 +599,9 @@ TEST_F(GrFormTest, ChartAndButtonFollowTheWindowSize) {
         // Each resize draws the chart again.
         EXPECT_EQ(label14(), QStringLiteral("64"));
         EXPECT_EQ(chart().values.size(), 64u);
-        EXPECT_EQ(form->Graph1()->geometry(), QRect(QPoint(0, 0), c.client));
-        EXPECT_EQ(form->Command1()->pos(), c.button);
-        EXPECT_EQ(form->Command1()->size(), QSize(17, 19));
+        EXPECT_EQ(form->chartAdapter()->geometry(), QRect(QPoint(0, 0), c.client));
+        EXPECT_EQ(form->placeButton()->pos(), c.button);
+        EXPECT_EQ(form->placeButton()->size(), QSize(17, 19));
     }
 }
 
@@ -610,7 +617,7 @@ TEST_F(GrFormTest, ButtonPutsANormalWindowBackOverTheScreenArea) {
 
     form->move(corner + QPoint(300, 350));
     form->resize(250, 180);
-    QTest::mouseClick(form->Command1(), Qt::LeftButton);
+    QTest::mouseClick(form->placeButton(), Qt::LeftButton);
     EXPECT_TRUE(shown.empty());
     EXPECT_EQ(form->pos(), home);
     EXPECT_EQ(form->frameGeometry().size(), homeSize);
@@ -623,7 +630,7 @@ TEST_F(GrFormTest, ButtonPutsANormalWindowBackOverTheScreenArea) {
         (form->*show)();
         const QRect before = form->geometry();
         const Qt::WindowStates state = form->windowState();
-        form->Command1()->click();
+        form->placeButton()->click();
         EXPECT_EQ(texts(), QStringList{kCannotPlace});
         EXPECT_EQ(form->geometry(), before);
         EXPECT_EQ(form->windowState(), state);
@@ -680,7 +687,7 @@ TEST_F(GrFormTest, FailureStopsTheDrawingWhereItIs) {
         ui().pointsReadout->setText(QStringLiteral("?"));
         shown.clear();
 
-        form->DrawGraph();
+        form->drawGraph();
 
         EXPECT_EQ(texts(), QStringList{kDrawing});
         EXPECT_EQ(label14(), QStringLiteral("?"));
@@ -731,7 +738,7 @@ TEST_F(GrFormTest, ComingBackFromAMessageBoxOrAModalDialogDoesNotDrawAgain) {
     for (const bool messageBox : {true, false}) {
         SCOPED_TRACE(messageBox ? "message box" : "modal dialog");
         prepare(ModeSignal, 300);
-        form->DrawGraph();
+        form->drawGraph();
         {
             std::unique_ptr<QDialog> dialog;
             if (messageBox) {
@@ -765,11 +772,11 @@ TEST_F(GrFormTest, ShowGraphEndsInADrawingOfTheCurrentDisplay) {
     QPointer<GistoGR> coverage = window->loadCoverageWindow();
 
     prepare(ModeAveragedSignal, 512);
-    window->ShowGraph();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->graphWindow() && window->graphWindow()->Graph1()->model().drawn; }));
+    window->showGraph();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->graphWindow() && window->graphWindow()->chartAdapter()->model().drawn; }));
     GrForm* shownForm = window->graphWindow();
     EXPECT_EQ(shownForm->windowTitle(), QStringLiteral("РЕАЛИЗАЦИЯ УСРЕДНЕНОГО СИГНАЛА"));
-    EXPECT_EQ(shownForm->Graph1()->model().values, first(state->AveragedSignal, 512));
+    EXPECT_EQ(shownForm->chartAdapter()->model().values, first(state->AveragedSignal, 512));
     EXPECT_EQ(label14(), QStringLiteral("512"));
     EXPECT_EQ(window->coverageWindow(), nullptr);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -76,8 +76,8 @@ protected:
         c.mList->setEditText(QStringLiteral("1000"));
         press(c.averageButton);  // refused: M·N too large
         press(c.coverage1Option);
-        for (int i = 0; i < 3; ++i) QTest::keyClick(w.coverageWindow()->Picture1(), Qt::Key_Right);
-        QTest::keyClick(w.coverageWindow()->Picture1(), Qt::Key_Left);
+        for (int i = 0; i < 3; ++i) QTest::keyClick(w.coverageWindow()->pictureWidget(), Qt::Key_Right);
+        QTest::keyClick(w.coverageWindow()->pictureWidget(), Qt::Key_Left);
         emit c.tasksMenu->aboutToShow();
         c.nTaskItem->trigger();
         press(c.severalCurvesCheck);
@@ -152,8 +152,8 @@ TEST_F(JournalTest, TheCoverageCursorComesBackWhereItWas) {
     press(c.coverage2Option);
     GistoGR* coverage = worked.window().coverageWindow();
     ASSERT_TRUE(coverage);
-    for (int i = 0; i < 5; ++i) QTest::keyClick(coverage->Picture1(), Qt::Key_Left);
-    QTest::keyClick(coverage->Picture1(), Qt::Key_Right);
+    for (int i = 0; i < 5; ++i) QTest::keyClick(coverage->pictureWidget(), Qt::Key_Left);
+    QTest::keyClick(coverage->pictureWidget(), Qt::Key_Right);
     file = folder.filePath(QStringLiteral("cursor.estlab"));
     c.saveJournalItem->trigger();
 
@@ -165,7 +165,7 @@ TEST_F(JournalTest, TheCoverageCursorComesBackWhereItWas) {
     EXPECT_EQ(worked.window().model().view().cursorSteps, -4);
     EXPECT_EQ(other.window().model().view().cursorSteps, 0);
     // The worked bench's cursor back on the true mean: the two look alike.
-    for (int i = 0; i < 4; ++i) QTest::keyClick(coverage->Picture1(), Qt::Key_Right);
+    for (int i = 0; i < 4; ++i) QTest::keyClick(coverage->pictureWidget(), Qt::Key_Right);
     EXPECT_EQ(BenchLook(other.window()), BenchLook(worked.window()));
     EXPECT_TRUE(shown.isEmpty()) << shown.join(QLatin1Char('\n')).toStdString();
 }

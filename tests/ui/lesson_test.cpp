@@ -19,7 +19,7 @@ namespace {
 TEST_F(MainWindowTest, AWholeLesson) {
     open();
     auto click = [](QAbstractButton* b) { QTest::mouseClick(b, Qt::LeftButton); };
-    auto chart = [this]() -> const ChartModel& { return window->graphWindow()->Graph1()->model(); };
+    auto chart = [this]() -> const ChartModel& { return window->graphWindow()->chartAdapter()->model(); };
 
     click(ui().generateButton);
     click(ui().averageButton);
@@ -65,7 +65,7 @@ TEST_F(MainWindowTest, AWholeLesson) {
         EXPECT_GE(green, 0.0);
         EXPECT_LE(green, 100.0);
     }
-    QTest::keyClick(window->coverageWindow()->Picture1(), Qt::Key_Right);
+    QTest::keyClick(window->coverageWindow()->pictureWidget(), Qt::Key_Right);
     EXPECT_NE(ui().cursorReadout->text().toStdString(), formatGeneral(state->TrueMean));
     EXPECT_TRUE(shown.empty()) << texts().join(QLatin1Char('|')).toStdString();
 

@@ -85,7 +85,7 @@ protected:
         GrForm* form = window->graphWindow();
         ASSERT_NE(form, nullptr);
         settleChart();
-        const auto labels = form->Graph1()->shownTickLabels();
+        const auto labels = form->chartAdapter()->shownTickLabels();
         EXPECT_GE(labels.size(), fewest);
         for (std::size_t i = 0; i < labels.size(); ++i) {
             // The chart elides with three dots.
@@ -188,7 +188,7 @@ TEST_F(LookTest, ChartTitlesShowWhole) {
     GrForm* form = window->graphWindow();
     ASSERT_NE(form, nullptr);
     settleChart();
-    QChart* chart = form->Graph1()->findChild<QChartView*>()->chart();
+    QChart* chart = form->chartAdapter()->findChild<QChartView*>()->chart();
     EXPECT_EQ(chart->title(), QStringLiteral("ПЛОТНОСТЬ СПЕКТРА МОЩНОСТИ РЕАЛИЗАЦИИ СИГНАЛА"));
     EXPECT_LE(QFontMetricsF(chart->titleFont()).horizontalAdvance(chart->title()), chart->size().width() - 8);
 }
@@ -204,8 +204,8 @@ TEST_F(LookTest, TheCoverageWindowShowsItsTitleWhole) {
     const QRect area = coverage->titleArea();
     ASSERT_FALSE(area.isEmpty());
     // Left of ">", and dark text all along it.
-    EXPECT_LT(area.right(), coverage->Command1()->x());
-    const QImage shot = coverage->Picture1()->grab().toImage();
+    EXPECT_LT(area.right(), coverage->placeButton()->x());
+    const QImage shot = coverage->pictureWidget()->grab().toImage();
     int firstText = -1, lastText = -1;
     for (int x = area.left(); x <= area.right(); ++x) {
         for (int y = area.top(); y <= area.bottom(); ++y) {

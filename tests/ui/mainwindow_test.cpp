@@ -630,7 +630,7 @@ TEST_F(MainWindowTest, StartUpGoesOnWhenTheFirstSignalFails) {
 
 TEST_F(MainWindowTest, ChartWindowLoadsOverTheScreenAreaAndUnloadsWhenClosed) {
     open();
-    window->ShowGraph();
+    window->showGraph();
     expectNormalPointer();
     QPointer<GrForm> chart = window->graphWindow();
     ASSERT_NE(chart, nullptr);
@@ -646,7 +646,7 @@ TEST_F(MainWindowTest, ChartWindowLoadsOverTheScreenAreaAndUnloadsWhenClosed) {
     EXPECT_EQ(chart->pos(), QPoint(corner.x() + 136, ui().analyzerScreen->mapToGlobal(QPoint(0, 0)).y()));
     EXPECT_EQ(chart->frameGeometry().size(), QSize(406, 283));  // outer size
 
-    window->ShowGraph();
+    window->showGraph();
     EXPECT_EQ(window->graphWindow(), chart.data());
 
     chart->close();
@@ -654,7 +654,7 @@ TEST_F(MainWindowTest, ChartWindowLoadsOverTheScreenAreaAndUnloadsWhenClosed) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(chart.isNull());
 
-    window->ShowGraph();
+    window->showGraph();
     ASSERT_NE(window->graphWindow(), nullptr);
     EXPECT_NE(window->graphWindow(), chart.data());
 }
@@ -692,7 +692,7 @@ TEST_F(MainWindowTest, ClosingTheMainWindowClosesBothResultWindows) {
         SCOPED_TRACE(c.how);
         state = std::make_unique<ExperimentState>();
         open();
-        window->ShowGraph();
+        window->showGraph();
         window->loadCoverageWindow()->show();
         QPointer<GrForm> chart = window->graphWindow();
         QPointer<GistoGR> coverage = window->coverageWindow();

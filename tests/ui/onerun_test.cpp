@@ -56,7 +56,7 @@ TEST_F(OneRunTest, TheReportAndExportsNameTheRunWhoseResultsTheyShow) {
     setTexts(QStringLiteral("1"), QStringLiteral("3000"), QStringLiteral("1"), QStringLiteral("0,5"));
     press(ui().averageButton);
     EXPECT_EQ(texts(), QStringList{kAveraging});
-    coverage->DrawCoverage();
+    coverage->drawCoverage();
     EXPECT_EQ(ui().coveredShareReadout->text(), covered);
     EXPECT_EQ(ui().halfWidthReadout->text(), halfWidth);
     EXPECT_EQ(state->ConfidenceFactor, 1.282f);
@@ -118,7 +118,7 @@ TEST_F(OneRunTest, StartKeepsOrRenewsTheDisplaysOfTheSignal) {
     ui().correlationTimeList->setCurrentIndex(0);  // 10
     press(ui().generateButton);
     EXPECT_EQ(ui().pointsReadout->text(), QStringLiteral("512"));
-    EXPECT_EQ(window->graphWindow()->Graph1()->model().values.size(), 512u);
+    EXPECT_EQ(window->graphWindow()->chartAdapter()->model().values.size(), 512u);
     ui().correlationTimeList->setCurrentIndex(2);
     press(ui().generateButton);
     EXPECT_EQ(ui().pointsReadout->text(), QStringLiteral("1000"));
@@ -205,7 +205,7 @@ TEST_F(OneRunTest, TheReportNamesItsPicturesAndCurvesAndHidesTheCursor) {
     press(ui().spreadOption);
     GrForm* chart = window->graphWindow();
     ASSERT_TRUE(chart);
-    const ChartModel& drawn = chart->Graph1()->model();
+    const ChartModel& drawn = chart->chartAdapter()->model();
     EXPECT_EQ(drawn.setNames, (QStringList{QStringLiteral("1: M 64, шаг 1, τ 10"), QStringLiteral("2: M 128, шаг 1, τ 10")}));
     report = window->labReport();
     QStringList curves;

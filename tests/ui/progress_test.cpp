@@ -72,7 +72,7 @@ TEST_F(ProgressTest, ALongStudyShowsItsPassesAndCanBeStopped) {
     EXPECT_EQ(state->StudyReady, 1);
     QTest::mouseClick(ui().spreadOption, Qt::LeftButton);
     ASSERT_NE(window->graphWindow(), nullptr);
-    ASSERT_EQ(window->graphWindow()->Graph1()->model().pointsPerSet, 64);
+    ASSERT_EQ(window->graphWindow()->chartAdapter()->model().pointsPerSet, 64);
 
     // A longer study stopped at its third pass.
     const auto before = std::make_unique<ExperimentState>(*state);
@@ -87,7 +87,7 @@ TEST_F(ProgressTest, ALongStudyShowsItsPassesAndCanBeStopped) {
     EXPECT_EQ(state->GrandMean, before->GrandMean);
     EXPECT_EQ(state->PointCount, before->PointCount);
     EXPECT_EQ(state->StudyReady, 1);
-    EXPECT_EQ(window->graphWindow()->Graph1()->model().pointsPerSet, 64);
+    EXPECT_EQ(window->graphWindow()->chartAdapter()->model().pointsPerSet, 64);
     EXPECT_EQ(ui().pointsReadout->text(), pointsShown);
 }
 

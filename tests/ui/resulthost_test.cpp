@@ -114,17 +114,17 @@ TEST_F(ResultHostTest, TheChartWindowWritesItsPointsPerSetAndClosesTheCoverageWi
     s.PointCount = 300;
     GrForm form(host);
     form.setAttribute(Qt::WA_DeleteOnClose, false);
-    form.DrawGraph();
+    form.drawGraph();
     EXPECT_TRUE(shown.isEmpty());
     EXPECT_EQ(host.readouts, (std::map<WindowReadout, QString>{{WindowReadout::Points, "300"}}));
     EXPECT_EQ(host.coverageClosed, 1);
-    EXPECT_EQ(form.Graph1()->model().values.size(), 300u);
-    EXPECT_EQ(form.Graph1()->model().values[299], s.SignalBuffer[299]);
+    EXPECT_EQ(form.chartAdapter()->model().values.size(), 300u);
+    EXPECT_EQ(form.chartAdapter()->model().values[299], s.SignalBuffer[299]);
 
     // A drawing that fails writes nothing to the bench.
     host.readouts.clear();
     s.PointCount = 31000;
-    form.DrawGraph();
+    form.drawGraph();
     EXPECT_EQ(shown, QStringList{kDrawing});
     EXPECT_TRUE(host.readouts.empty());
 }
@@ -142,12 +142,12 @@ TEST_F(ResultHostTest, TheCoverageWindowWritesItsThreeReadouts) {
     s.DisplayMode = ModeCoverage1;
     GistoGR w(host);
     w.setAttribute(Qt::WA_DeleteOnClose, false);
-    w.DrawCoverage();
+    w.drawCoverage();
     EXPECT_TRUE(shown.isEmpty());
     EXPECT_EQ(host.readouts, (std::map<WindowReadout, QString>{{WindowReadout::CoveredShare, "33,3333333333333"},
                                                          {WindowReadout::CursorValue, "4"},
                                                          {WindowReadout::BinCount, "32"}}));
-    w.StepCursor(CursorStep::Right);
+    w.stepCursor(CursorStep::Right);
     EXPECT_EQ(host.readouts[WindowReadout::CursorValue], "4,5");
     EXPECT_EQ(host.coverageClosed, 0);
 }

@@ -253,7 +253,7 @@ protected:
             const Qt::Key key = chance(0.7) ? (chance(0.5) ? Qt::Key_Left : Qt::Key_Right)
                                             : kCoverageKeys[pick(static_cast<int>(std::size(kCoverageKeys)))];
             const int times = 1 + pick(12);
-            for (int i = 0; i < times; ++i) QTest::keyClick(coverage->Picture1(), key);
+            for (int i = 0; i < times; ++i) QTest::keyClick(coverage->pictureWidget(), key);
             presses = times;
             return "key " + std::to_string(key) + " x" + std::to_string(times) + " in the coverage window";
         }
@@ -279,8 +279,8 @@ protected:
                     w->showMaximized();
                     return "maximise " + name;
                 case 4: {
-                    QPushButton* placement = window->graphWindow() ? window->graphWindow()->Command1()
-                                                                   : window->coverageWindow()->Command1();
+                    QPushButton* placement = window->graphWindow() ? window->graphWindow()->placeButton()
+                                                                   : window->coverageWindow()->placeButton();
                     click(placement);
                     return "> in " + name;
                 }

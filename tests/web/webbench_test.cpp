@@ -19,7 +19,9 @@
 
 #include "core/benchlayout.h"
 #include "core/benchmodel.h"
+#include "core/chartaxis.h"
 #include "core/coveragepicture.h"
+#include "core/dialogtexts.h"
 #include "core/journalfile.h"
 #include "core/jsonline.h"
 #include "core/messages.h"
@@ -141,6 +143,26 @@ void expectChart(const Json& c, const ChartContent& ref) {
     EXPECT_EQ(c["step"].as<int>(), ref.step);
     EXPECT_EQ(c["halfStep"].as<float>(), ref.halfStep);
     EXPECT_EQ(c["markers"].flag, ref.look.markers);
+    // The axes as the desktop draws them (core/chartaxis.h): the page takes
+    // its ticks and their texts from here.
+    const ValueAxis y = ChartValueAxis(ref);
+    const std::vector<double> ticks = AxisTicks(y);
+    EXPECT_EQ(c["axes"]["y"]["lo"].as<double>(), y.lo);
+    EXPECT_EQ(c["axes"]["y"]["hi"].as<double>(), y.hi);
+    ASSERT_EQ(c["axes"]["y"]["ticks"].size(), ticks.size());
+    ASSERT_EQ(c["axes"]["y"]["labels"].size(), ticks.size());
+    for (std::size_t i = 0; i < ticks.size(); ++i) {
+        EXPECT_EQ(c["axes"]["y"]["ticks"][i].as<double>(), ticks[i]);
+        EXPECT_EQ(c["axes"]["y"]["labels"][i].text, AxisLabelText(ticks[i], y.form));
+    }
+    const HorizontalAxis x = ChartHorizontalAxis(ref);
+    EXPECT_EQ(c["axes"]["x"]["lo"].as<double>(), x.lo);
+    EXPECT_EQ(c["axes"]["x"]["hi"].as<double>(), x.hi);
+    EXPECT_EQ(c["axes"]["x"]["step"].as<int>(), x.step);
+    EXPECT_EQ(c["axes"]["x"]["minor"].flag, x.minorTicks);
+    std::vector<int> spacings;
+    for (const Json& e : c["axes"]["x"]["spacings"].items) spacings.push_back(e.as<int>());
+    EXPECT_EQ(spacings, LabelSpacings(x.hi - x.lo, x.step));
 }
 
 std::vector<std::string> texts(const Json& messages) {
@@ -197,7 +219,7 @@ protected:
         expectAnswer(a, action(ref.model), ref);
     }
 
-    // The coverage window drawn on W x H twips both ways (GistoGR::DrawCoverage).
+    // The coverage window drawn on W x H twips both ways (GistoGR::drawCoverage).
     void drawBoth(double W, double H) {
         SCOPED_TRACE("coverage " + std::to_string(W) + " x " + std::to_string(H));
         std::string request = "{\"width\":";
@@ -219,7 +241,7 @@ protected:
         EXPECT_EQ(commandsOf(a["drawing"]), rec.commands);
     }
 
-    // A key in the coverage window both ways (GistoGR::StepCursor).
+    // A key in the coverage window both ways (GistoGR::stepCursor).
     void keyBoth(const char* key, CursorStep step) {
         SCOPED_TRACE(key);
         const Json a = call(web.coverageKey(std::string("{\"key\":\"") + key + "\"}"));
@@ -860,6 +882,20 @@ TEST(WebBenchLayout, NamesEveryControlTheBenchSpeaksOfWithItsKind) {
     EXPECT_EQ(layout["menus"][0]["title"].text, "Задания");
 }
 
+// The page's progress dialog speaks the desktop's words: the line it puts
+// together after the study button's caption is the desktop's line.
+TEST(WebBenchLayout, GivesTheDialogsTheDesktopsTexts) {
+    const Json dialogs = parseJson(WebBench::layout())["dialogs"];
+    EXPECT_EQ(dialogs["title"].text, "Лабораторная работа");
+    EXPECT_EQ(dialogs["stop"].text, "Остановить");
+    const Json& parts = dialogs["passLine"];
+    ASSERT_EQ(parts.size(), 3u);
+    const std::string what = "Вычисление с.к.о.";
+    EXPECT_EQ(what + parts[0].text + "3" + parts[1].text + "64" + parts[2].text, "Вычисление с.к.о.: проход 3 из 64");
+    EXPECT_EQ(what + parts[0].text + "3" + parts[1].text + "64" + parts[2].text, PassLine(what, 3, 64));
+    EXPECT_EQ(what + dialogs["stopping"].text, "Вычисление с.к.о.: остановка…");
+}
+
 // The page names its lists and read-outs and orders its elements from the
 // layout: each caption a label of the layout, none for the true mean, and
 // each container's reading order every one of its controls once.
@@ -888,6 +924,22 @@ TEST(WebBenchLayout, CarriesTheCaptionsTheHiddenReadOutAndTheReadingOrder) {
     }
     EXPECT_EQ(captions["ComBeta"], "Label5");
     EXPECT_EQ(captions["FRM1Label4"], "FRM1Label8");
+    // The colours of the controls that have their own.
+    std::map<std::string, std::vector<int>> textColours, fieldColours;
+    for (const Json& container : layout["containers"].items) {
+        for (const Json& c : container["controls"].items) {
+            if (c.has("textColour")) textColours[c["name"].text] = c["textColour"].numbers<int>();
+            if (c.has("fieldColour")) fieldColours[c["name"].text] = c["fieldColour"].numbers<int>();
+            // A display option's small panel, as the table pairs them.
+            const char* panel = OptionPanelOf(c["name"].text);
+            EXPECT_EQ(c.has("panel"), panel != nullptr) << c["name"].text;
+            if (panel) {
+                EXPECT_EQ(c["panel"].text, panel);
+            }
+        }
+    }
+    EXPECT_EQ(textColours, (std::map<std::string, std::vector<int>>{{"Label19", {0, 0, 64}}}));
+    EXPECT_EQ(fieldColours, (std::map<std::string, std::vector<int>>{{"ComN", {255, 255, 255}}}));
 }
 
 // The page fills each list's drop-down from the layout: every item chosen

@@ -16,6 +16,7 @@
 #include "core/messages.h"
 #include "core/session.h"
 #include "tools/cli/experiment.h"
+#include "tools/cli/helptext.h"
 #include "tools/cli/options.h"
 #include "core/teacherreport.h"
 #include "tools/cli/output.h"

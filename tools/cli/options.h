@@ -98,6 +98,5 @@ const std::vector<Action>& AllActions();
 const std::vector<Dump>& AllDumps();
 
 std::string UsageLine();
-std::string HelpText();
 
 }  // namespace estlab::cli

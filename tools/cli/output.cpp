@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "core/jsonline.h"
+
 namespace estlab::cli {
 
 namespace {
@@ -13,18 +15,8 @@ std::string text(float v) { return FloatText(v); }
 std::string text(double v) { return DoubleText(v); }
 std::string text(std::int16_t v) { return std::to_string(v); }
 
-template <typename T>
-std::string optionalText(const std::optional<T>& v) {
-    return v ? text(*v) : "null";
-}
-
 std::size_t lengthOf(const ColumnValues& values) {
     return std::visit([](const auto& v) { return v.size(); }, values);
-}
-
-// Entry i as JSON writes it ("null" when not finite).
-std::string jsonCell(const ColumnValues& values, std::size_t i) {
-    return std::visit([i](const auto& v) { return text(v[i]); }, values);
 }
 
 // Entry i as CSV writes it: empty past the column's end or when not finite.
@@ -38,43 +30,92 @@ std::string csvCell(const ColumnValues& values, std::size_t i) {
         values);
 }
 
+// A float or a double at the digits FloatText and DoubleText write; a whole
+// number as it is.
+void writeNumber(JsonWriter& w, float v) { w.digits(v, 9); }
+void writeNumber(JsonWriter& w, double v) { w.digits(v, 17); }
+void writeNumber(JsonWriter& w, std::int16_t v) { w.number(v); }
+
+template <typename T>
+void writeOptional(JsonWriter& w, const std::optional<T>& v) {
+    if (v) {
+        writeNumber(w, *v);
+    } else {
+        w.null();
+    }
+}
+
 }  // namespace
 
 void WriteJson(std::ostream& out, const Report& r) {
+    using Layout = JsonWriter::Layout;
+    std::string json;
+    JsonWriter w(json, JsonWriter::Spacing::Spaced);
+    w.beginObject(Layout::Lines);
+    w.key("seed");
+    w.number(r.seed);
+    w.key("true_mean");
+    writeNumber(w, r.trueMean);
     const Parameters& p = r.parameters;
-    out << "{\n";
-    out << "  \"seed\": " << r.seed << ",\n";
-    out << "  \"true_mean\": " << FloatText(r.trueMean) << ",\n";
-    out << "  \"parameters\": {\"N\": " << optionalText(p.N) << ", \"M\": " << optionalText(p.M)
-        << ", \"step\": " << optionalText(p.step) << ", \"tau\": " << optionalText(p.tau)
-        << ", \"beta\": " << optionalText(p.beta) << ", \"confidence_factor\": " << optionalText(p.confidenceFactor)
-        << "},\n";
-    out << "  \"readouts\": ";
+    w.key("parameters");
+    w.beginObject();
+    w.key("N");
+    writeOptional(w, p.N);
+    w.key("M");
+    writeOptional(w, p.M);
+    w.key("step");
+    writeOptional(w, p.step);
+    w.key("tau");
+    writeOptional(w, p.tau);
+    w.key("beta");
+    writeOptional(w, p.beta);
+    w.key("confidence_factor");
+    writeOptional(w, p.confidenceFactor);
+    w.endObject();
+    w.key("readouts");
     if (r.readouts) {
         const Readouts& o = *r.readouts;
-        out << "{\"grand_mean\": " << FloatText(o.grandMean) << ", \"sko\": " << FloatText(o.sko)
-            << ", \"half_width\": " << FloatText(o.halfWidth)
-            << ", \"variance_estimate\": " << DoubleText(o.varianceEstimate)
-            << ", \"variance_of_variance\": " << DoubleText(o.varianceOfVariance) << "}";
+        w.beginObject();
+        w.key("grand_mean");
+        writeNumber(w, o.grandMean);
+        w.key("sko");
+        writeNumber(w, o.sko);
+        w.key("half_width");
+        writeNumber(w, o.halfWidth);
+        w.key("variance_estimate");
+        writeNumber(w, o.varianceEstimate);
+        w.key("variance_of_variance");
+        writeNumber(w, o.varianceOfVariance);
+        w.endObject();
     } else {
-        out << "null";
+        w.null();
     }
-    out << ",\n";
-    out << "  \"random\": [";
-    for (std::size_t i = 0; i < r.random.size(); ++i) {
-        const Draws& d = r.random[i];
-        out << (i ? ",\n    " : "\n    ") << "{\"action\": \"" << ActionName(d.action) << "\", \"draws\": [";
-        for (std::size_t k = 0; k < d.values.size(); ++k) out << (k ? ", " : "") << FloatText(d.values[k]);
-        out << "]}";
+    w.key("random");
+    w.beginArray(Layout::Lines);
+    for (const Draws& d : r.random) {
+        w.beginObject();
+        w.key("action");
+        w.string(ActionName(d.action));
+        w.key("draws");
+        w.beginArray();
+        for (float v : d.values) writeNumber(w, v);
+        w.endArray();
+        w.endObject();
     }
-    out << (r.random.empty() ? "]" : "\n  ]");
+    w.endArray();
     for (const Column& c : r.columns) {
-        out << ",\n  \"" << DumpName(c.name) << "\": [";
-        const std::size_t n = lengthOf(c.values);
-        for (std::size_t i = 0; i < n; ++i) out << (i ? ",\n    " : "\n    ") << jsonCell(c.values, i);
-        out << (n ? "\n  ]" : "]");
+        w.key(DumpName(c.name));
+        w.beginArray(Layout::Lines);
+        std::visit(
+            [&w](const auto& values) {
+                for (const auto v : values) writeNumber(w, v);
+            },
+            c.values);
+        w.endArray();
     }
-    out << "\n}\n";
+    w.endObject();
+    json += '\n';
+    out << json;
 }
 
 void WriteCsv(std::ostream& out, const Report& r) {

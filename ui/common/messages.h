@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "core/dialogtexts.h"
 #include "core/messages.h"
 
 class QWidget;
@@ -14,7 +15,7 @@ class QWidget;
 namespace estlab {
 
 // The title of the program's message boxes and of its progress dialog.
-inline const QString kDialogTitle = QStringLiteral("Лабораторная работа");
+inline const QString kDialogTitle = QString::fromUtf8(DialogTitle);
 
 // Shows a modal message box with the text and an OK button and waits for it.
 void ShowMessage(QWidget* parent, const QString& text);

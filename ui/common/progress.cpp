@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "core/dialogtexts.h"
 #include "ui/common/messages.h"
 
 namespace estlab {
@@ -31,7 +32,7 @@ bool CommandProgress::next(int pass, int passes) {
         auto* dialog = new QProgressDialog(parent_);
         dialog->setObjectName(QStringLiteral("CommandProgress"));
         dialog->setWindowTitle(kDialogTitle);
-        dialog->setCancelButtonText(QStringLiteral("Остановить"));
+        dialog->setCancelButtonText(QString::fromUtf8(StopStudyText));
         dialog->setWindowModality(exclusive_ ? Qt::ApplicationModal : Qt::NonModal);
         dialog->setAutoClose(false);
         dialog->setAutoReset(false);
@@ -39,7 +40,8 @@ bool CommandProgress::next(int pass, int passes) {
         // Room for the longest label and for the title beside the window
         // manager's buttons.
         const QFontMetrics metrics = dialog->fontMetrics();
-        dialog->setMinimumWidth(std::max(metrics.horizontalAdvance(what_ + QStringLiteral(": проход 00000 из 00000")),
+        const QString widest = QString::fromStdString(PassLine(what_.toStdString(), "00000", "00000"));
+        dialog->setMinimumWidth(std::max(metrics.horizontalAdvance(widest),
                                          metrics.horizontalAdvance(dialog->windowTitle()) * 3 / 2 + 100) +
                                 40);
         // The result windows stay on top; the dialog must not hide under them.
@@ -58,7 +60,7 @@ bool CommandProgress::next(int pass, int passes) {
     if (dialog_ && !stopped_) {
         dialog_->setMaximum(passes);
         dialog_->setValue(pass - 1);
-        dialog_->setLabelText(QStringLiteral("%1: проход %2 из %3").arg(what_).arg(pass).arg(passes));
+        dialog_->setLabelText(QString::fromStdString(PassLine(what_.toStdString(), pass, passes)));
     }
     // An exclusive command lets no input through until its dialog, which
     // takes all input while it is up, is there to receive it.

@@ -50,7 +50,6 @@ const QColor kBackground = layoutColour(WindowColour);
 const QColor kText = layoutColour(TextColour);
 const QColor kPanel = layoutColour(PanelColour);
 const QColor kScreen = layoutColour(ScreenColour);
-const QColor kDarkBlueText = layoutColour(DarkBlueTextColour);
 const QColor kLine = layoutColour(LineColour);
 const QColor kReadOut = layoutColour(ReadOutColour);
 
@@ -394,12 +393,10 @@ void nameControls(QWidget* root, const MainControls& c) {
     // A panel by its caption (the toolkit would name a panel inside another
     // by the outer one's caption).
     for (QGroupBox* panel : root->findChildren<QGroupBox*>()) panel->setAccessibleName(spokenCaption(panel->title()));
-    const QWidget* analyzer = find<QWidget>(root, "SSPanAnalis");
+    // A display option is described by its small panel (core/benchlayout.h).
     for (QRadioButton* option : c.options()) {
-        for (const QGroupBox* panel : analyzer->findChildren<QGroupBox*>(Qt::FindDirectChildrenOnly)) {
-            if (panel->geometry().contains(option->geometry().center())) {
-                option->setAccessibleDescription(spokenCaption(panel->title()));
-            }
+        if (const char* panel = OptionPanelOf(option->objectName().toStdString())) {
+            option->setAccessibleDescription(spokenCaption(find<QGroupBox>(root, panel)->title()));
         }
     }
     c.analyzerScreen->setAccessibleName(QStringLiteral("Экран анализатора"));
@@ -530,10 +527,16 @@ MainControls BuildMainLayout(QMainWindow& window) {
     c.averageButton = find<QPushButton>(root, "StartCommand");
     c.exitButton = find<QPushButton>(root, "ExitCommand");
 
-    setColours(find<QLabel>(root, "Label19"), kPanel, kDarkBlueText);
-    QPalette white;
-    white.setColor(QPalette::Base, layoutColour(NListBaseColour));
-    c.nList->setPalette(white);
+    // The controls whose colours differ from their kind's (core/benchlayout.h).
+    for (const ControlColour& own : ControlColours) {
+        if (own.role == ColourRole::Text) {
+            setColours(find<QLabel>(root, own.control), kPanel, layoutColour(own.colour));
+        } else {
+            QPalette field;
+            field.setColor(QPalette::Base, layoutColour(own.colour));
+            find<QWidget>(root, own.control)->setPalette(field);
+        }
+    }
 
     c.displayGroup = new QButtonGroup(&window);
     c.displayGroup->setObjectName(QStringLiteral("displayGroup"));

@@ -142,11 +142,11 @@ void MainWindow::connectHandlers() {
     }
     ui_.correlationTimeList->installEventFilter(this);
 
-    connect(ui_.generateButton, &QPushButton::clicked, this, &MainWindow::onBtnSignalClick);
-    connect(ui_.exitButton, &QPushButton::clicked, this, &MainWindow::onExitClick);
+    connect(ui_.generateButton, &QPushButton::clicked, this, &MainWindow::onGenerate);
+    connect(ui_.exitButton, &QPushButton::clicked, this, &MainWindow::onExit);
 
-    connect(ui_.averageButton, &QPushButton::clicked, this, &MainWindow::onStartCommandClick);
-    connect(ui_.studyButton, &QPushButton::clicked, this, &MainWindow::onCkoCommandClick);
+    connect(ui_.averageButton, &QPushButton::clicked, this, &MainWindow::onAverage);
+    connect(ui_.studyButton, &QPushButton::clicked, this, &MainWindow::onStudy);
     const auto options = ui_.options();
     for (std::size_t i = 0; i < options.size(); ++i) {
         const auto display = static_cast<DisplayCode>(i + 1);
@@ -168,8 +168,8 @@ void MainWindow::connectHandlers() {
     connect(ui_.saveJournalItem, &QAction::triggered, this, &MainWindow::onSaveJournal);
     connect(ui_.openJournalItem, &QAction::triggered, this, &MainWindow::onOpenJournal);
     connect(ui_.restoreJournalItem, &QAction::triggered, this, &MainWindow::onRestoreJournal);
-    connect(ui_.resetButton, &QPushButton::clicked, this, &MainWindow::onSbrCommandClick);
-    connect(ui_.severalCurvesCheck, &QCheckBox::clicked, this, &MainWindow::onCheck1Click);
+    connect(ui_.resetButton, &QPushButton::clicked, this, &MainWindow::onReset);
+    connect(ui_.severalCurvesCheck, &QCheckBox::clicked, this, &MainWindow::onSeveralCurves);
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -194,7 +194,7 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
     QMainWindow::keyPressEvent(event);
 }
 
-void MainWindow::onBtnSignalClick() { runCommand([this] { return model_.generate(); }); }
+void MainWindow::onGenerate() { runCommand([this] { return model_.generate(); }); }
 
 // Applies what the model shows: first the messages (over the bench as the
 // action found it; a command's failure under the busy pointer it ran with),
@@ -220,7 +220,7 @@ void MainWindow::apply(const BenchAnswer& answer, BusyPointer* busy) {
         if (answer.coverageTitle) coverage->setWindowTitle(QString::fromStdString(*answer.coverageTitle));
         coverage->showAndDraw();
     }
-    if (answer.drawChart) ShowGraph();
+    if (answer.drawChart) showGraph();
 }
 
 void MainWindow::applyView() {
@@ -251,7 +251,7 @@ void MainWindow::runCommand(Command command) {
 
 // Showing the chart window draws the chart for the current display before
 // this returns.
-void MainWindow::ShowGraph() {
+void MainWindow::showGraph() {
     BusyPointer busy;
     loadGraphWindow()->showAndDraw();
 }
@@ -317,7 +317,7 @@ QWidget* MainWindow::dialogParent() {
     return this;
 }
 
-void MainWindow::onExitClick() {
+void MainWindow::onExit() {
     close();
     unloadGraphWindow();
     unloadCoverageWindow();
@@ -332,7 +332,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 }
 
 // "Усреднение": a refused or failed run leaves every earlier result as it was.
-void MainWindow::onStartCommandClick() { runCommand([this] { return model_.average(); }); }
+void MainWindow::onAverage() { runCommand([this] { return model_.average(); }); }
 
 // A display choice stores its code and point count first, so a refused
 // choice still changes both.
@@ -379,15 +379,15 @@ void MainWindow::onManual() {
     manual->activateWindow();
 }
 
-void MainWindow::onSbrCommandClick() { apply(model_.reset()); }
+void MainWindow::onReset() { apply(model_.reset()); }
 
-void MainWindow::onCheck1Click() {
+void MainWindow::onSeveralCurves() {
     model_.switchCurves();
     apply({});
 }
 
 // "Вычисление с.к.о.": the study of the current task.
-void MainWindow::onCkoCommandClick() {
+void MainWindow::onStudy() {
     const bool againstStep = state_.TaskMode == TaskSkoVsStep;
     BusyPointer busy;
     BenchAnswer answer;
@@ -479,7 +479,7 @@ void MainWindow::showResultWindows() {
         coverage->setWindowTitle(text(shown.coverageTitle.value_or(std::string())));
         coverage->showAndDraw();
     }
-    if (shown.drawChart) ShowGraph();
+    if (shown.drawChart) showGraph();
 }
 
 void MainWindow::keepJournal() {

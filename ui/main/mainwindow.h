@@ -60,7 +60,7 @@ public:
     BenchSession& session() { return session_; }
 
     // Opens the chart window (loading it first if needed), not modal.
-    void ShowGraph();
+    void showGraph();
 
     // The result windows are loaded on demand; nullptr while not loaded.
     GrForm* graphWindow() const;
@@ -131,17 +131,17 @@ private:
     template <typename Command>
     void runCommand(Command command);
 
-    void onBtnSignalClick();
-    void onExitClick();
+    void onGenerate();
+    void onExit();
 
-    void onStartCommandClick();
+    void onAverage();
     void onDisplayChosen(DisplayCode display);
     void onTaskChosen(TaskCode task);
     void onHelp();
     void onAbout();
-    void onSbrCommandClick();
-    void onCheck1Click();
-    void onCkoCommandClick();
+    void onReset();
+    void onSeveralCurves();
+    void onStudy();
     void onVariant();
     void onManual();
     void onPrintReport();

@@ -25,6 +25,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "core/chartaxis.h"
 #include "ui/platform/textfit.h"
 
 namespace estlab {
@@ -43,61 +44,19 @@ QColor colourOf(int set) { return kSetColours[set % std::size(kSetColours)]; }
 
 const QColor kDashedColour(0, 0, 0);
 
-// A value axis over [lo, hi] widened to whole multiples of a 1-2-2.5-5 step,
-// with about five intervals, and the decimals its labels need.
-struct NiceAxis {
-    double lo = 0, hi = 1;
-    int ticks = 2;
-    QString format;
-};
-
-// A 1-2-2.5-5 interval of about `raw`, and its leading digits.
-struct NiceInterval {
-    double interval = 1;
-    double nice = 1;
-};
-
-NiceInterval niceInterval(double raw) {
-    const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
-    const double f = raw / magnitude;
-    const double nice = f <= 1 ? 1 : f <= 2 ? 2 : f <= 2.5 ? 2.5 : f <= 5 ? 5 : 10;
-    return {nice * magnitude, nice};
-}
-
-// Labels with just the decimals the interval needs.
-QString labelFormat(const NiceInterval& step, double largest) {
-    if (step.interval < 1e-4 || largest >= 1e7) return QStringLiteral("%.3g");
-    int decimals = std::max(0, static_cast<int>(-std::floor(std::log10(step.interval) + 1e-9)));
-    if (step.nice == 2.5 && step.interval < 10) ++decimals;
-    return QStringLiteral("%.%1f").arg(decimals);
-}
-
-NiceAxis niceAxis(double lo, double hi) {
-    NiceAxis axis;
-    const NiceInterval step = niceInterval((hi - lo) / 5);
-    const double interval = step.interval;
-    axis.lo = std::floor(lo / interval + 1e-9) * interval;
-    axis.hi = std::ceil(hi / interval - 1e-9) * interval;
-    axis.ticks = static_cast<int>(std::lround((axis.hi - axis.lo) / interval)) + 1;
-    axis.format = labelFormat(step, std::max(std::fabs(axis.lo), std::fabs(axis.hi)));
-    return axis;
-}
+QString qformat(const AxisLabelForm& form) { return QString::fromStdString(AxisLabelPrintf(form)); }
 
 // A zoomed value axis shows exactly [lo, hi], with ticks at round values.
-// Points lie at whole x, so the horizontal axis never ticks finer than 1.
 void showZoomed(QValueAxis* axis, double lo, double hi, bool wholeNumbers) {
-    NiceInterval step = niceInterval((hi - lo) / 5);
-    if (wholeNumbers && step.interval < 1) step = {1, 1};
+    const ValueAxis zoomed = ZoomedValueAxis(lo, hi, wholeNumbers);
     axis->setTickType(QValueAxis::TicksDynamic);
     axis->setTickAnchor(0);
-    axis->setTickInterval(step.interval);
+    axis->setTickInterval(zoomed.interval);
     axis->setMinorTickCount(0);
-    axis->setLabelFormat(labelFormat(step, std::max(std::fabs(lo), std::fabs(hi))));
+    axis->setLabelFormat(qformat(zoomed.form));
     axis->setRange(lo, hi);
 }
 
-// The narrowest part of an axis a zoom may show, against its full span.
-constexpr double kSmallestZoom = 1e-6;
 // How near (pixels) the pointer must be to a point for its read-out.
 constexpr double kReadoutReach = 12;
 
@@ -107,21 +66,9 @@ namespace {
 
 QString qtext(const std::string& s) { return QString::fromStdString(s); }
 
-// The smallest and largest value drawn.
-struct ValueSpan {
-    double lo = 0, hi = 0;
-    bool any = false;
-
-    void take(double v) {
-        lo = any ? std::min(lo, v) : v;
-        hi = any ? std::max(hi, v) : v;
-        any = true;
-    }
-};
-
 // A curve is drawn as one line per run of points with values; a histogram
 // leaves out the bars of points without one, and is one outline.
-std::vector<QList<QPointF>> piecesOf(const std::vector<float>& v, bool histogram, ValueSpan& span) {
+std::vector<QList<QPointF>> piecesOf(const std::vector<float>& v, bool histogram) {
     std::vector<QList<QPointF>> pieces(1);
     for (std::size_t k = 0; k < v.size(); ++k) {
         if (ChartAdapter::isMissing(v[k])) {
@@ -135,32 +82,9 @@ std::vector<QList<QPointF>> piecesOf(const std::vector<float>& v, bool histogram
         } else {
             pieces.back() << QPointF(x, v[k]);
         }
-        span.take(v[k]);
     }
     if (pieces.back().isEmpty()) pieces.pop_back();
     return pieces;
-}
-
-// Values that are all positive are read from zero up, unless they lie far
-// from it; a flat set gets some room around it.
-NiceAxis valueAxisFor(ValueSpan span, bool histogram) {
-    double lo = span.lo, hi = span.hi;
-    if (!span.any) {
-        lo = 0;
-        hi = 1;
-    } else if (hi - lo <= 1e-12 * std::max(1.0, std::fabs(hi))) {
-        lo -= std::max(1.0, std::fabs(lo) * 0.1);
-        hi += std::max(1.0, std::fabs(hi) * 0.1);
-    } else {
-        const double room = (hi - lo) * 0.03;
-        if (lo >= 0 && (histogram || lo <= 0.5 * hi)) {
-            lo = 0;
-        } else {
-            lo -= room;
-        }
-        hi += room;
-    }
-    return niceAxis(lo, hi);
 }
 
 QLineSeries* lineOf(const QList<QPointF>& points, const QPen& pen, const QString& name, bool marked) {
@@ -186,11 +110,11 @@ QAreaSeries* barsOf(const QList<QPointF>& outline, const QPen& pen, QColor fill,
     return area;
 }
 
-QValueAxis* valueAxisOf(const NiceAxis& range) {
+QValueAxis* valueAxisOf(const ValueAxis& range) {
     auto* axis = new QValueAxis;
     axis->setRange(range.lo, range.hi);
     axis->setTickCount(range.ticks);
-    axis->setLabelFormat(range.format);
+    axis->setLabelFormat(qformat(range.form));
     return axis;
 }
 
@@ -322,21 +246,11 @@ public:
     QString title;
     QFont font;
 
-    // The smallest of 1, 2, 4, 5, 10, 20, 40, 50, ... steps at which labels
-    // `labelWidth` wide and a gap apart fit a plot `plotWidth` pixels wide.
+    // Every how many steps labels `labelWidth` wide and a gap apart are
+    // shown on a plot `plotWidth` pixels wide.
     int spacingFor(double plotWidth, int step) const {
-        const double span = full.xMax - full.xMin;
-        if (!(plotWidth > 0) || !(span > 0) || step < 1) return 1;
-        const double perStep = plotWidth * step / span;
-        const double needed = labelWidth + QFontMetricsF(font).horizontalAdvance(QStringLiteral("00"));
-        for (long long scale = 1;; scale *= 10) {
-            for (long long k : {1, 2, 4, 5}) {
-                const long long every = k * scale;
-                if (perStep * static_cast<double>(every) >= needed || every * step >= span) {
-                    return static_cast<int>(every);
-                }
-            }
-        }
+        const double gap = QFontMetricsF(font).horizontalAdvance(QStringLiteral("00"));
+        return LabelEvery(plotWidth, full.xMax - full.xMin, step, labelWidth + gap);
     }
 
     // The full view's tick labels every `labelEvery` steps; the grid keeps
@@ -383,8 +297,7 @@ public:
     // its point; an axis shows [lo, hi].
     void placeLabels(QCategoryAxis* axis, double lo, double hi, int step) const {
         for (const QString& old : axis->categoriesLabels()) axis->remove(old);
-        for (int k = 0; k < labels.size(); k += step) {
-            if (k + 1 < lo || k + 1 > hi) continue;
+        for (int k : LabelledPoints(static_cast<int>(labels.size()), step, lo, hi)) {
             // Category labels must be unique; a zero-width space keeps equal
             // texts apart without changing what is read.
             QString label = labels[k];
@@ -412,17 +325,7 @@ public:
     void showRange(const ChartAdapter::Range& r) {
         if (!xAxis || !yAxis) return;
         if (labelled) {
-            // Closer in, labels come closer together: every 1, 2 or 5 times
-            // a power of ten points, up to the drawing's own step.
-            int step = labelStep;
-            for (int candidate : {1, 2, 5, 10, 20, 50, 100, 200, 500, 1000}) {
-                if (candidate >= labelStep) break;
-                if ((r.xMax - r.xMin) / candidate <= 8 && labelStep % candidate == 0) {
-                    step = candidate;
-                    break;
-                }
-            }
-            placeLabels(static_cast<QCategoryAxis*>(xAxis), r.xMin, r.xMax, step);
+            placeLabels(static_cast<QCategoryAxis*>(xAxis), r.xMin, r.xMax, ZoomedLabelStep(r.xMax - r.xMin, labelStep));
         } else {
             showZoomed(xAxis, r.xMin, r.xMax, true);
         }
@@ -431,8 +334,7 @@ public:
 
     // Adds the series of one set, with the values it spans; none for a set
     // without values.
-    void addSet(const ChartModel& m, int set, const std::vector<float>& values, QList<QAbstractSeries*>& series,
-                ValueSpan& span);
+    void addSet(const ChartModel& m, int set, const std::vector<float>& values, QList<QAbstractSeries*>& series);
     QAbstractAxis* makeXAxis(const ChartModel& m, int points, double xmin, double xmax, int step);
     void showLegend(const ChartModel& m);
     void spaceLabels(double chartWidth);
@@ -502,7 +404,7 @@ void ChartAdapter::begin() {
 void ChartAdapter::draw(const ChartContent& content) {
     begin();
     takeContent(content);
-    render();
+    render(content);
 }
 
 void ChartAdapter::takeContent(const ChartContent& content) {
@@ -538,9 +440,9 @@ std::vector<float> ChartAdapter::setValues(int set) const {
 }
 
 void ChartAdapter::Impl::addSet(const ChartModel& m, int set, const std::vector<float>& values,
-                                QList<QAbstractSeries*>& series, ValueSpan& span) {
+                                QList<QAbstractSeries*>& series) {
     const bool histogram = m.kind == ChartKind::Histogram;
-    const std::vector<QList<QPointF>> pieces = piecesOf(values, histogram, span);
+    const std::vector<QList<QPointF>> pieces = piecesOf(values, histogram);
     if (pieces.empty()) return;
     // A dashed last set stands for something other than the measured ones:
     // black, without markers, whatever the number of sets.
@@ -614,20 +516,18 @@ void ChartAdapter::Impl::spaceLabels(double chartWidth) {
     applyLabelSpacing();
 }
 
-void ChartAdapter::render() {
+void ChartAdapter::render(const ChartContent& content) {
     Impl& d = *impl_;
-    const bool histogram = model_.kind == ChartKind::Histogram;
-    ValueSpan span;
     QList<QAbstractSeries*> series;
     d.setSeries.assign(static_cast<std::size_t>(std::max(model_.setCount, 0)), nullptr);
-    for (int set = 0; set < model_.setCount; ++set) d.addSet(model_, set, setValues(set), series, span);
-    const NiceAxis yRange = valueAxisFor(span, histogram);
+    for (int set = 0; set < model_.setCount; ++set) d.addSet(model_, set, setValues(set), series);
+    const ValueAxis yRange = ChartValueAxis(content);
+    const HorizontalAxis x = ChartHorizontalAxis(content);
 
     d.font = font();
     const int P = std::max(model_.pointsPerSet, 1);
-    const double xmin = histogram ? 0.5 : 1.0;
-    const double xmax = histogram ? P + 0.5 : std::max(P, 2);
-    const int step = model_.step > 0 ? model_.step : 1;
+    const double xmin = x.lo, xmax = x.hi;
+    const int step = x.step;
     QAbstractAxis* xAxis = d.makeXAxis(model_, P, xmin, xmax, step);
     setTitles(xAxis, model_.xTitle, font());
     QValueAxis* yAxis = valueAxisOf(yRange);
@@ -653,9 +553,9 @@ void ChartAdapter::render() {
     d.anySeries = series.isEmpty() ? nullptr : series.front();
     d.full = {xmin, xmax, yRange.lo, yRange.hi};
     d.xStep = step;
-    d.xMinorTicks = model_.halfStep > 0 && step > 1 ? 1 : 0;
+    d.xMinorTicks = x.minorTicks ? 1 : 0;
     d.yTicks = yRange.ticks;
-    d.yFormat = yRange.format;
+    d.yFormat = qformat(yRange.form);
     d.yAnchor = yAxis->tickAnchor();
     d.yInterval = yAxis->tickInterval();
     d.spaceLabels(width());
@@ -705,28 +605,11 @@ bool ChartAdapter::isZoomed() const {
 
 namespace {
 
-// [lo, hi] kept inside [fullLo, fullHi] and no narrower than the smallest
-// zoom; a range as wide as the full one or wider becomes the full one.
-void keepInside(double& lo, double& hi, double fullLo, double fullHi) {
-    const double span = fullHi - fullLo;
-    if (!(hi - lo < span)) {
-        lo = fullLo;
-        hi = fullHi;
-        return;
-    }
-    if (hi - lo < span * kSmallestZoom) {
-        const double middle = (lo + hi) / 2;
-        lo = middle - span * kSmallestZoom / 2;
-        hi = middle + span * kSmallestZoom / 2;
-    }
-    if (lo < fullLo) {
-        hi += fullLo - lo;
-        lo = fullLo;
-    }
-    if (hi > fullHi) {
-        lo -= hi - fullHi;
-        hi = fullHi;
-    }
+// [lo, hi] of both axes kept inside the full view (core/chartaxis.h).
+ChartAdapter::Range keptInside(const ChartAdapter::Range& r, const ChartAdapter::Range& f) {
+    const AxisRange x = KeepInside({r.xMin, r.xMax}, {f.xMin, f.xMax});
+    const AxisRange y = KeepInside({r.yMin, r.yMax}, {f.yMin, f.yMax});
+    return {x.lo, x.hi, y.lo, y.hi};
 }
 
 }  // namespace
@@ -740,11 +623,7 @@ void ChartAdapter::zoomToArea(const QRect& area) {
     if (cut.isEmpty()) return;
     const QPointF low = impl_->chart->mapToValue(cut.bottomLeft(), impl_->anySeries);
     const QPointF high = impl_->chart->mapToValue(cut.topRight(), impl_->anySeries);
-    Range r{low.x(), high.x(), low.y(), high.y()};
-    const Range& f = impl_->full;
-    keepInside(r.xMin, r.xMax, f.xMin, f.xMax);
-    keepInside(r.yMin, r.yMax, f.yMin, f.yMax);
-    impl_->showRange(r);
+    impl_->showRange(keptInside({low.x(), high.x(), low.y(), high.y()}, impl_->full));
 }
 
 void ChartAdapter::zoomAt(const QPoint& pos, double factor) {
@@ -758,8 +637,7 @@ void ChartAdapter::zoomAt(const QPoint& pos, double factor) {
     r.yMin = v.y() - (v.y() - r.yMin) / factor;
     r.yMax = v.y() + (r.yMax - v.y()) / factor;
     const Range& f = impl_->full;
-    keepInside(r.xMin, r.xMax, f.xMin, f.xMax);
-    keepInside(r.yMin, r.yMax, f.yMin, f.yMax);
+    r = keptInside(r, f);
     if (r.xMin == f.xMin && r.xMax == f.xMax && r.yMin == f.yMin && r.yMax == f.yMax) {
         impl_->showFull();
     } else {

@@ -118,8 +118,9 @@ public:
 private:
     // The model of `content`, its values checked one by one as they are taken.
     void takeContent(const ChartContent& content);
-    // Builds the series and axes from the model and shows them.
-    void render();
+    // Builds the series from the model and the axes of `content`
+    // (core/chartaxis.h) and shows them.
+    void render(const ChartContent& content);
 
     class Impl;
     Impl* impl_;

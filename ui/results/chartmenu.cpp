@@ -12,9 +12,7 @@
 #include <QStandardPaths>
 #include <QSvgGenerator>
 
-#include <algorithm>
 
-#include "ui/platform/chart.h"
 #include "ui/common/messages.h"
 #include "core/csv.h"
 #include "core/numtext.h"
@@ -84,60 +82,10 @@ QStringList ExperimentNotes(ResultHost& host, const QString& title, DisplayCode 
     return notes;
 }
 
-QString CsvField(const QString& text) { return QString::fromStdString(CsvField(text.toStdString())); }
-
 QString CsvPreamble(const QStringList& notes) {
     std::vector<std::string> lines;
     for (const QString& note : notes) lines.push_back(note.toStdString());
     return QString::fromStdString(CsvPreamble(lines));
-}
-
-QString ChartCsv(const ChartModel& model, const QStringList& notes) {
-    const QString end = QString::fromUtf8(CsvLineEnd);
-    QString out = CsvPreamble(notes);
-
-    // The sets as the chart draws them: P values each, one after another;
-    // a set without values is not drawn.
-    const long long P = std::max(model.pointsPerSet, 0);
-    const long long total = static_cast<long long>(model.values.size());
-    struct Column {
-        int set;
-        long long first, count;
-    };
-    std::vector<Column> columns;
-    for (int set = 0; set < model.setCount; ++set) {
-        const long long first = set * P;
-        if (first >= total || P == 0) continue;
-        columns.push_back({set, first, std::min(P, total - first)});
-    }
-
-    QStringList header{CsvField(model.xTitle)};
-    const bool named = columns.size() > 1 || !model.setNames.isEmpty();
-    for (const Column& c : columns) {
-        QString title = model.yTitle;
-        if (named) {
-            const QString name = c.set < model.setNames.size() ? model.setNames[c.set] : QString();
-            title += QStringLiteral(" (%1)").arg(name.isEmpty() ? QStringLiteral("кривая %1").arg(c.set + 1) : name);
-        }
-        header << CsvField(title);
-    }
-    out += header.join(QLatin1Char(';')) + end;
-
-    for (long long k = 0; k < P && !columns.empty(); ++k) {
-        QStringList row;
-        if (model.labels.isEmpty()) {
-            row << qtext(formatInt(k + 1));
-        } else {
-            row << CsvField(k < model.labels.size() ? model.labels[static_cast<int>(k)] : QString());
-        }
-        for (const Column& c : columns) {
-            // A point without a value (a gap in the chart) is an empty cell.
-            const float v = k < c.count ? model.values[static_cast<std::size_t>(c.first + k)] : 0.0f;
-            row << (k < c.count && !ChartAdapter::isMissing(v) ? qtext(formatGeneral(v)) : QString());
-        }
-        out += row.join(QLatin1Char(';')) + end;
-    }
-    return out;
 }
 
 QByteArray CsvBytes(const QString& text) {

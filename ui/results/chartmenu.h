@@ -24,7 +24,6 @@ class QWidget;
 namespace estlab {
 
 class ResultHost;
-struct ChartModel;
 
 // The texts of the menu items.
 inline const QString kCopyPictureText = QStringLiteral("Копировать изображение");
@@ -65,16 +64,9 @@ QList<NamedValue> NamedValues(const std::vector<NamedText>& rows);
 // factor among them, as "name: value".
 QStringList ExperimentNotes(ResultHost& host, const QString& title, DisplayCode shown);
 
-// CsvField and CsvPreamble of core/csv.h for texts of the windows.
-QString CsvField(const QString& text);
+// CsvPreamble of core/csv.h for texts of the windows. (The chart's file is
+// the bench session's, ChartCsvOf of core/benchsession.h.)
 QString CsvPreamble(const QStringList& notes);
-
-// The whole CSV text of a chart as drawn: the preamble of the notes, a header line (the horizontal axis title, then one
-// column per drawn set titled with the vertical axis title and the set) and
-// one row per point: its label (or its number when the points carry no
-// labels) and the value of each set there. Cells a set does not reach stay
-// empty.
-QString ChartCsv(const ChartModel& model, const QStringList& notes);
 
 // The CSV text begun with the byte-order mark, as bytes.
 QByteArray CsvBytes(const QString& text);

@@ -48,7 +48,7 @@ CursorStep cursorStepOf(const QKeyEvent& e) {
 
 }  // namespace
 
-// Picture1: shows the stored picture and hands every key to StepCursor.
+// Picture1: shows the stored picture and hands every key to stepCursor.
 class CoveragePicture : public QWidget {
 public:
     explicit CoveragePicture(GistoGR& window) : QWidget(&window), window_(window) {
@@ -118,7 +118,7 @@ protected:
 
     void keyPressEvent(QKeyEvent* event) override {
         event->accept();
-        window_.StepCursor(cursorStepOf(*event));
+        window_.stepCursor(cursorStepOf(*event));
     }
 
     // A click or a drag with the left button takes the cursor to the
@@ -126,13 +126,13 @@ protected:
     void mousePressEvent(QMouseEvent* event) override {
         if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
         event->accept();
-        window_.CursorTo(event->position().x() * TwipsPerPixel());
+        window_.cursorTo(event->position().x() * TwipsPerPixel());
     }
 
     void mouseMoveEvent(QMouseEvent* event) override {
         if (!(event->buttons() & Qt::LeftButton)) return QWidget::mouseMoveEvent(event);
         event->accept();
-        window_.CursorTo(event->position().x() * TwipsPerPixel());
+        window_.cursorTo(event->position().x() * TwipsPerPixel());
     }
 
 private:
@@ -298,7 +298,7 @@ const CoverageView& GistoGR::view() const { return host_.session().coverageView(
 
 const QImage& GistoGR::picture() const { return picture_->image(); }
 
-QWidget* GistoGR::Picture1() const { return picture_; }
+QWidget* GistoGR::pictureWidget() const { return picture_; }
 
 QRect GistoGR::titleArea() const { return picture_->titleArea(); }
 
@@ -381,11 +381,11 @@ void GistoGR::layoutPicture() {
     }
 
     const double W = toTwips(picture_->width());
-    const double buttonWidth = toTwips(Command1()->width());
-    Command1()->move(toPixels(W - buttonWidth - 30), twips(10));
+    const double buttonWidth = toTwips(placeButton()->width());
+    placeButton()->move(toPixels(W - buttonWidth - 30), twips(10));
 }
 
-void GistoGR::DrawCoverage() {
+void GistoGR::drawCoverage() {
     if (isMinimized() || drawing_) return;
     drawing_ = true;
     const ScopeExit drawn([this] { drawing_ = false; });
@@ -407,7 +407,7 @@ void GistoGR::DrawCoverage() {
     picture_->update();
 }
 
-void GistoGR::StepCursor(CursorStep step) {
+void GistoGR::stepCursor(CursorStep step) {
     if (drawing_) return;
     drawing_ = true;
     const ScopeExit drawn([this] { drawing_ = false; });
@@ -425,9 +425,9 @@ void GistoGR::StepCursor(CursorStep step) {
     picture_->update();
 }
 
-void GistoGR::CursorTo(double x) {
+void GistoGR::cursorTo(double x) {
     const int moves = CoverageCursorMovesTo(view(), x);
-    for (int i = 0; i < std::abs(moves); ++i) StepCursor(moves < 0 ? CursorStep::Left : CursorStep::Right);
+    for (int i = 0; i < std::abs(moves); ++i) stepCursor(moves < 0 ? CursorStep::Left : CursorStep::Right);
 }
 
 void GistoGR::showDrawingError() {
@@ -450,7 +450,7 @@ void GistoGR::changeEvent(QEvent* event) {
     // when its size is what it was before.
     if (event->type() == QEvent::WindowStateChange) {
         const auto* change = static_cast<QWindowStateChangeEvent*>(event);
-        if ((change->oldState() & Qt::WindowMinimized) && !isMinimized()) DrawCoverage();
+        if ((change->oldState() & Qt::WindowMinimized) && !isMinimized()) drawCoverage();
     }
 }
 
@@ -458,18 +458,18 @@ void GistoGR::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     // The size a window gets as it is first shown is drawn by the showing.
     if (!isVisible()) return;
-    DrawCoverage();
+    drawCoverage();
 }
 
 void GistoGR::keyPressEvent(QKeyEvent* event) {
     event->accept();
-    StepCursor(cursorStepOf(*event));
+    stepCursor(cursorStepOf(*event));
 }
 
 bool GistoGR::eventFilter(QObject* watched, QEvent* event) {
     // ">" has no keys of its own beyond Tab and Space: the arrows and every
     // other key pressed while it holds the focus go to the window.
-    if (watched == Command1() && event->type() == QEvent::KeyPress) {
+    if (watched == placeButton() && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab && key->key() != Qt::Key_Space) {
             keyPressEvent(key);

@@ -37,17 +37,17 @@ public:
     // nothing while the window is minimised. A failure (a window too small
     // for the picture, an estimate beyond the buffers) ends it with the
     // drawing message and keeps what was drawn and set up to there.
-    void DrawCoverage();
+    void drawCoverage();
 
     // A key press: CursorStep::Left moves the cursor half a bin left,
     // CursorStep::Right half a bin right, CursorStep::None redraws and
     // recounts in place. A failure shows the drawing message; the cursor
     // keeps its new place.
-    void StepCursor(CursorStep step);
+    void stepCursor(CursorStep step);
 
-    // A click or drag at x twips of the picture: as many StepCursor moves as
+    // A click or drag at x twips of the picture: as many stepCursor moves as
     // take the cursor to the half-bin under it (CoverageCursorMovesTo).
-    void CursorTo(double x);
+    void cursorTo(double x);
 
     // The drawing state kept between full drawings (the bench session's).
     const CoverageView& view() const;
@@ -55,7 +55,7 @@ public:
     // The picture as it is kept between repaints, one pixel per 15 twips.
     const QImage& picture() const;
 
-    QWidget* Picture1() const;
+    QWidget* pictureWidget() const;
     // Where the picture shows the window's title whole (pixels of Picture1):
     // the title bar may cut a long one. Empty while there is no title.
     QRect titleArea() const;
@@ -76,7 +76,7 @@ public:
     QString pictureCsv() const;
 
 protected:
-    void draw() override { DrawCoverage(); }
+    void draw() override { drawCoverage(); }
     bool event(QEvent* event) override;
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

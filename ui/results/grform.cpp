@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/results/grform.h"
 
+#include <QDateTime>
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
@@ -56,7 +57,7 @@ Picture GrForm::exportPicture() const {
 
 void GrForm::buildMenu() {
     pictureActions_ = makeMenu(QStringLiteral("GrFormMenu"), QStringLiteral("график.png"), QStringLiteral("график.csv"),
-                               [this] { return ChartCsv(graph_->model(), exportNotes()); });
+                               [this] { return exportCsv(); });
     QMenu* menu = contextMenu();
     menu->addSeparator();
     menu->addAction(kResetZoomText, graph_, &ChartAdapter::resetZoom);
@@ -114,21 +115,14 @@ void GrForm::addTheory(ChartContent& content) const {
     }
 }
 
-QStringList GrForm::exportNotes() const {
-    QStringList notes = ExperimentNotes(host_, windowTitle(), host_.session().chartDrawn());
-    const ChartModel& m = graph_->model();
-    if (host_.session().theoryShown() && m.dashedLast && !m.setNames.isEmpty() &&
-        m.setNames.back().startsWith(QString::fromUtf8(TheorySetName))) {
-        const ExperimentState& s = host_.state();
-        notes << QStringLiteral("%1: σx = %2 (по сигналу), ρ(k) по файлу коэффициентов «%3»")
-                     .arg(m.setNames.back())
-                     .arg(QString::fromStdString(formatGeneral(static_cast<float>(std::sqrt(SignalVariance(s))))))
-                     .arg(host_.signalRun().signalCorrelationTime);
-    }
-    return notes;
+QString GrForm::exportCsv() const {
+    // The session's file of the chart it keeps, the page's too; the date
+    // by this machine's clock.
+    const QString date = QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy HH:mm"));
+    return QString::fromStdString(host_.session().chartCsvText(date.toStdString()).value_or(std::string()));
 }
 
-void GrForm::DrawGraph() {
+void GrForm::drawGraph() {
     // A failure message spins events; a drawing asked for meanwhile would
     // only fail again behind it.
     if (drawing_) return;
@@ -158,8 +152,8 @@ void GrForm::layoutChart() {
 
     // ">" in the chart's top-right corner.
     const double buttonTop = toTwips(graph_->y()) + 10.0;
-    const double buttonLeft = toTwips(graph_->x()) + toTwips(graph_->width()) - toTwips(Command1()->width()) - 30.0;
-    Command1()->move(toPixels(buttonLeft), toPixels(buttonTop));
+    const double buttonLeft = toTwips(graph_->x()) + toTwips(graph_->width()) - toTwips(placeButton()->width()) - 30.0;
+    placeButton()->move(toPixels(buttonLeft), toPixels(buttonTop));
 }
 
 bool GrForm::renderChart() {

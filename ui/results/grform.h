@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The chart window GrForm: one chart of the display chosen on the main
-// window, floating over the main window's screen area. Every activation and
-// every resize that leaves it not minimised draws the chart again from the
-// experiment state. The chart handed over, the display it is of and whether
-// the theory curve is on are the bench session's (core/benchsession.h): the
-// window paints them.
+// window, floating over the main window's screen area. A drawing the bench
+// asks for (DrawGraph) takes the chart the bench works out now; every other
+// activation, and every resize that leaves the window not minimised, paints
+// the chart handed over again as it stands, never one of what the state
+// holds since. That chart, the display it is of and whether the theory
+// curve is on are the bench session's (core/benchsession.h), as is the
+// file its data is exported as: the window paints them.
 
 #include <cstdint>
 #include <optional>
@@ -33,9 +35,9 @@ public:
     // hands it to Graph1 and shows the points per set in the host's Label14
     // (0 when the window is minimised and nothing is drawn). A chart that
     // cannot be worked out leaves Graph1 empty and shows its message.
-    void DrawGraph();
+    void drawGraph();
 
-    ChartAdapter* Graph1() const { return graph_; }
+    ChartAdapter* chartAdapter() const { return graph_; }
 
     // The right-click menu (contextMenu()) of the chart: copy, save and
     // export the chart, reset the zoom, grid on or off and, on the spread
@@ -51,7 +53,7 @@ public:
     std::optional<std::vector<float>> theoryCurve(int points, QString& why) const;
 
 protected:
-    void draw() override { DrawGraph(); }
+    void draw() override { drawGraph(); }
     void redraw() override { renderChart(); }
     void resizeEvent(QResizeEvent* event) override;
 
@@ -64,7 +66,8 @@ private:
     void addTheory(ChartContent& content) const;
     void buildMenu();
     void onTheoryToggled(bool on);
-    QStringList exportNotes() const;
+    // «Экспорт данных (CSV)…»: the bench session's file of the chart shown.
+    QString exportCsv() const;
 
     ChartAdapter* graph_ = nullptr;
     bool drawing_ = false;            // a drawing is running (its message may spin events)

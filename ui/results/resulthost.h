@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What a result window needs from the bench it belongs to: the experiment
-// state, where the bench's screen area lies, the read-outs it writes, the
-// texts of the lists its exported data names, and the other result window
-// it closes. The main window is one such bench; a test may be another.
+// state, the bench session (what the windows keep between drawings), where
+// the bench's screen area lies, the read-outs it writes, the runs whose
+// results it shows (which its exports name, never the lists' texts), and
+// the other result window it closes. The main window is one such bench; a
+// test may be another.
 
 #include <QMargins>
 #include <QRect>

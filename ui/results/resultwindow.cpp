@@ -37,7 +37,7 @@ void ResultWindow::settle() {
 QPushButton* ResultWindow::makePlaceButton(QWidget* parent) {
     command_ = new QPushButton(QStringLiteral(">"), parent);
     command_->setObjectName(QStringLiteral("Command1"));
-    connect(command_, &QPushButton::clicked, this, &ResultWindow::RestorePlacement);
+    connect(command_, &QPushButton::clicked, this, &ResultWindow::restorePlacement);
     return command_;
 }
 
@@ -63,7 +63,7 @@ void ResultWindow::withDialog(const std::function<void()>& ask) {
     ask();
 }
 
-void ResultWindow::RestorePlacement() {
+void ResultWindow::restorePlacement() {
     if (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)) {
         ShowMessage(this, Message::CannotPlace);
         return;

@@ -31,7 +31,7 @@ class ResultWindow : public QWidget {
     Q_OBJECT
 
 public:
-    QPushButton* Command1() const { return command_; }
+    QPushButton* placeButton() const { return command_; }
 
     // The right-click menu of the picture.
     QMenu* contextMenu() const { return menu_; }
@@ -40,7 +40,7 @@ public:
 
     // The ">" button: lays the window over FRM1Pic again, or refuses with a
     // message while it is minimised, maximised or full screen.
-    void RestorePlacement();
+    void restorePlacement();
 
     // Shows the window, brings it to the front, asks for activation and
     // draws at once, so the picture is there before this returns. The

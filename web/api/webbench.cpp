@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <exception>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <utility>
@@ -14,12 +15,14 @@
 #include "core/abouttext.h"
 #include "core/benchlayout.h"
 #include "core/chartcontent.h"
+#include "core/dialogtexts.h"
 #include "core/journalfile.h"
 #include "core/jsonline.h"
 #include "core/messages.h"
 #include "core/numtext.h"
 #include "core/reportcontent.h"
 #include "core/session.h"
+#include "web/api/chartaxesjson.h"
 
 namespace estlab {
 
@@ -33,94 +36,39 @@ public:
 
 // ---------------------------------------------------------------- requests
 
-// One request's object read member by member.
-class Request {
+// One request's object read member by member (core/jsonline.h), each
+// complaint a refusal.
+class Request : public JsonFields {
 public:
-    explicit Request(std::string_view text) {
+    explicit Request(std::string_view text) : Request(parsed(text)) {}
+
+    // A whole number may come as its decimal text: JavaScript's numbers
+    // hold whole numbers up to 2^53 only.
+    template <typename Int>
+    Int integer(std::string_view key, Int min, Int max) const {
+        return integerOrText(key, min, max);
+    }
+    double real(std::string_view key) const { return JsonFields::real<double>(key); }
+
+private:
+    void refuse(const std::string& reason) const override { throw Refused(reason); }
+
+    // The object lives on the heap, so that the fields it is read by can
+    // be given it before the member that owns it is made.
+    explicit Request(std::unique_ptr<const JsonValue> object) : JsonFields(*object), object_(std::move(object)) {}
+
+    static std::unique_ptr<const JsonValue> parsed(std::string_view text) {
         if (const std::size_t bad = InvalidUtf8At(text); bad != std::string_view::npos) {
             throw Refused("the request is not UTF-8 text (at byte " + std::to_string(bad + 1) + ")");
         }
         try {
-            object_ = ParseJsonLine(text);
+            return std::make_unique<const JsonValue>(ParseJsonLine(text));
         } catch (const JsonLineError& e) {
             throw Refused("the request is no JSON object on one line: " + e.reason());
         }
-        if (object_.kind != JsonValue::Kind::Object) throw Refused("the request is no JSON object");
     }
 
-    // Refuses a member not among `known`.
-    void onlyKeys(std::initializer_list<std::string_view> known) const {
-        for (const JsonMember& m : object_.members) {
-            bool ok = false;
-            for (std::string_view k : known) ok = ok || m.key == k;
-            if (!ok) throw Refused("unknown key " + QuotedForMessage(m.key));
-        }
-    }
-    const JsonValue* find(std::string_view key) const {
-        for (const JsonMember& m : object_.members) {
-            if (m.key == key) return &m.value;
-        }
-        return nullptr;
-    }
-    const JsonValue& get(std::string_view key) const {
-        const JsonValue* v = find(key);
-        if (!v) throw Refused("missing " + QuotedForMessage(key));
-        return *v;
-    }
-    const std::string& string(std::string_view key) const {
-        const JsonValue& v = get(key);
-        if (v.kind != JsonValue::Kind::String) {
-            throw Refused(QuotedForMessage(key) + " must be a string, not " + JsonKindName(v.kind));
-        }
-        return v.string;
-    }
-    // A whole number from `min` to `max`, written as a number or as its
-    // decimal text (JavaScript's numbers hold whole numbers up to 2^53 only).
-    template <typename Int>
-    Int integer(std::string_view key, Int min, Int max) const {
-        const JsonValue& v = get(key);
-        std::string_view text;
-        if (v.kind == JsonValue::Kind::Number) {
-            text = v.number;
-        } else if (v.kind == JsonValue::Kind::String) {
-            text = v.string;
-        } else {
-            throw Refused(QuotedForMessage(key) + " must be a whole number, not " + JsonKindName(v.kind));
-        }
-        Int value{};
-        const auto r = std::from_chars(text.data(), text.data() + text.size(), value);
-        if (text.empty() || r.ec != std::errc() || r.ptr != text.data() + text.size() || value < min || value > max) {
-            throw Refused(QuotedForMessage(key) + " must be a whole number from " + std::to_string(min) + " to " +
-                          std::to_string(max));
-        }
-        return value;
-    }
-    double real(std::string_view key) const {
-        const JsonValue& v = get(key);
-        if (v.kind != JsonValue::Kind::Number) {
-            throw Refused(QuotedForMessage(key) + " must be a number, not " + JsonKindName(v.kind));
-        }
-        double value = 0;
-        // DecimalFromChars: std::from_chars for a double is missing from
-        // the WebAssembly build's C++ library.
-        const auto r = DecimalFromChars(v.number.data(), v.number.data() + v.number.size(), value);
-        if (r.ec != std::errc() || r.ptr != v.number.data() + v.number.size() || !std::isfinite(value)) {
-            throw Refused(QuotedForMessage(key) + " is beyond the range of a number");
-        }
-        return value;
-    }
-    // The index of the name `key` holds among `names`.
-    template <std::size_t N>
-    std::size_t named(std::string_view key, const char* const (&names)[N], const char* what) const {
-        const std::string& name = string(key);
-        for (std::size_t i = 0; i < N; ++i) {
-            if (name == names[i]) return i;
-        }
-        throw Refused(std::string("unknown ") + what + " " + QuotedForMessage(name));
-    }
-
-private:
-    JsonValue object_;
+    std::unique_ptr<const JsonValue> object_;
 };
 
 // ---------------------------------------------------------------- answers
@@ -151,7 +99,7 @@ std::string refusal(const std::string& why) {
     return out + "}";
 }
 
-// The answer's message texts, the drawing's failure added last.
+// The answer's message texts, in the order to show them.
 std::vector<std::string> messageTexts(const BenchAnswer& answer) {
     std::vector<std::string> texts;
     for (Message m : answer.messages) texts.emplace_back(MessageText(m));
@@ -206,6 +154,8 @@ void appendChart(std::string& out, const ChartContent& c) {
     number(out, "step", c.step);
     number(out, "halfStep", c.halfStep);
     boolean(out, "markers", c.look.markers);
+    key(out, "axes");
+    AppendChartAxesJson(out, c);
     out += '}';
 }
 
@@ -375,7 +325,7 @@ void WebBench::appendView(std::string& out) const {
 std::string WebBench::answerJson(const BenchAnswer& answer, std::string_view message, bool keptChart) {
     std::vector<std::string> messages = messageTexts(answer);
     if (!message.empty()) messages.emplace_back(message);
-    // The chart window draws as the desktop's does (GrForm::DrawGraph): the
+    // The chart window draws as the desktop's does (GrForm::drawGraph): the
     // chart as the bench hands it, its points per set then written on the
     // bench; a chart that cannot be worked out shows the drawing message.
     std::optional<ChartContent> chart;
@@ -836,6 +786,24 @@ std::string WebBench::layout() {
     for (PaletteColour c : kPalette) rgb(out, std::to_string(static_cast<int>(c)), PaletteRgb(c));
     out += '}';
     text(out, "hiddenReadout", HiddenReadoutName);
+    // The page's own dialogs in the desktop's words (core/dialogtexts.h):
+    // the progress line after the caption of what runs, around its two
+    // numbers, and once a stop is asked for.
+    key(out, "dialogs");
+    out += '{';
+    text(out, "title", DialogTitle);
+    text(out, "stop", StopStudyText);
+    const PassLineParts pass = PassLineAround({});
+    key(out, "passLine");
+    out += '[';
+    AppendJsonString(out, pass.beforePass);
+    out += ',';
+    AppendJsonString(out, pass.beforePasses);
+    out += ',';
+    AppendJsonString(out, pass.after);
+    out += ']';
+    text(out, "stopping", StoppingLine({}));
+    out += '}';
     key(out, "containers");
     out += '[';
     for (const LayoutContainer& container : BenchContainers) {
@@ -867,6 +835,12 @@ std::string WebBench::layout() {
                 out += "null";
             }
             if (const char* caption = CaptionLabelOf(c.name)) text(out, "caption", caption);
+            if (const char* panel = OptionPanelOf(c.name)) text(out, "panel", panel);
+            for (const ControlColour& own : ControlColours) {
+                if (std::string_view(own.control) == c.name) {
+                    rgb(out, own.role == ColourRole::Text ? "textColour" : "fieldColour", own.colour);
+                }
+            }
             if (c.kind == ControlKind::Combo) {
                 key(out, "items");
                 out += '[';

@@ -87,6 +87,11 @@ export interface LayoutControl {
   items?: string[];
   // The label that captions a list or read-out (its object name).
   caption?: string;
+  // The small panel whose caption describes a display option.
+  panel?: string;
+  // A colour beyond the kind's: a label's text, a list's field.
+  textColour?: Rgb;
+  fieldColour?: Rgb;
 }
 
 export interface LayoutMenuItem {
@@ -106,6 +111,18 @@ export interface Layout {
   // Each container's controls, and their indices in reading order.
   containers: { name: string | null; controls: LayoutControl[]; readingOrder?: number[] }[];
   menus: { name: string; title: string; items: (LayoutMenuItem | null)[] }[];
+  dialogs: DialogTexts;
+}
+
+// The texts of the page's own dialogs, as the desktop's: their title, the
+// study's stop button, its progress line after the caption of what runs
+// (the texts before the pass, before the count of passes and after it) and
+// the line once a stop is asked for.
+export interface DialogTexts {
+  title: string;
+  stop: string;
+  passLine: [string, string, string];
+  stopping: string;
 }
 
 export interface ChartData {
@@ -120,6 +137,13 @@ export interface ChartData {
   step: number;
   halfStep: number;
   markers: boolean;
+  axes: ChartAxesData;
+}
+
+// The chart's axes as the desktop draws them (web/api/chartaxesjson.h).
+export interface ChartAxesData {
+  x: { lo: number; hi: number; step: number; minor: boolean; spacings: number[] };
+  y: { lo: number; hi: number; ticks: number[]; labels: string[] };
 }
 
 export interface BenchView {

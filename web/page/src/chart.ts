@@ -8,6 +8,7 @@
 // reset, the grid, and on the spread chart the theory curve, which the
 // bench turns on or off and draws (WebBench's "theory").
 import uPlot from "uplot";
+import { chartAxes } from "./axes";
 import type { ChartData } from "./bench";
 import { FloatingPanel } from "./panel";
 
@@ -170,10 +171,6 @@ export class ChartPanel {
     });
     const label = (x: number): string =>
       chart.labels.length > 0 ? (chart.labels[x - 1] ?? "") : String(x);
-    // Labels and grid lines every `step` points: from the first point when
-    // the points carry labels, at the multiples of the step when numbered.
-    const splitAt = (x: number): boolean =>
-      chart.labels.length > 0 ? (x - 1) % chart.step === 0 : x % chart.step === 0;
     let width = Math.min(720, window.innerWidth - 40);
     let height = Math.round(width * 0.6);
     if (this.screen) {
@@ -185,17 +182,8 @@ export class ChartPanel {
       {
         width,
         height,
-        scales: { x: { time: false } },
+        ...chartAxes(chart, this.grid, label),
         legend: { show: chart.sets.some((s) => s.name !== "") },
-        axes: [
-          {
-            label: chart.xTitle,
-            splits: chart.step > 0 ? () => xs.filter(splitAt) : undefined,
-            values: (_u, splits) => splits.map((i) => label(Math.round(i))),
-            grid: { show: this.grid },
-          },
-          { label: chart.yTitle, grid: { show: this.grid } },
-        ],
         series,
       },
       data as uPlot.AlignedData,

@@ -106,8 +106,8 @@ export function buildBench(layout: Layout, parent: HTMLElement): BuiltBench {
       placed.push({ box, c });
       // The first control listed lies above the others.
       box.style.zIndex = String(count - index);
-      if (c.name === "Label19") box.style.color = css(colours.darkBlueText);
-      if (c.name === "ComN") (built.controls.get(c.name) as HTMLElement).style.background = css(colours.nListBase);
+      if (c.textColour) box.style.color = css(c.textColour);
+      if (c.fieldColour) (built.controls.get(c.name) as HTMLElement).style.background = css(c.fieldColour);
       holder.append(box);
       if (c.kind === "panel" || c.kind === "frame") boxes.set(c.name, box);
     }
@@ -240,27 +240,14 @@ interface Captions {
 }
 
 function captionsOf(layout: Layout): Captions {
-  // Every control's place in the window, containers' places added.
-  const at = new Map<string, { left: number; top: number; c: LayoutControl; container: string | null }>();
-  for (const container of layout.containers) {
-    const base = container.name === null ? { left: 0, top: 0 } : at.get(container.name) ?? { left: 0, top: 0 };
-    for (const c of container.controls) {
-      at.set(c.name, { left: base.left + c.left, top: base.top + c.top, c, container: container.name });
-    }
-  }
+  const byName = new Map<string, LayoutControl>();
+  for (const container of layout.containers) for (const c of container.controls) byName.set(c.name, c);
   const label = new Map<string, string>();
   const panel = new Map<string, string>();
-  for (const p of at.values()) {
-    const caption = p.c.caption ? at.get(p.c.caption) : undefined;
-    if (caption) {
-      label.set(p.c.name, caption.c.text.replace(/\s*:\s*$/, ""));
-    } else if (p.c.kind === "option") {
-      const x = p.left + p.c.width / 2, y = p.top + p.c.height / 2;
-      for (const s of at.values()) {
-        if (s.c.kind !== "panel" || s.container !== p.container) continue;
-        if (x >= s.left && x < s.left + s.c.width && y >= s.top && y < s.top + s.c.height) panel.set(p.c.name, s.c.name);
-      }
-    }
+  for (const c of byName.values()) {
+    const caption = c.caption ? byName.get(c.caption) : undefined;
+    if (caption) label.set(c.name, caption.text.replace(/\s*:\s*$/, ""));
+    if (c.panel) panel.set(c.name, c.panel);
   }
   return { label, panel };
 }

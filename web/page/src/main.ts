@@ -97,7 +97,7 @@ class Page {
     });
     this.messages = new MessageBox(document.body);
     const studyButton = this.built.controls.get("C_K_O_Command");
-    this.progress = new ProgressBox(document.body, (studyButton?.textContent ?? "").trim(), () =>
+    this.progress = new ProgressBox(document.body, layout.dialogs, (studyButton?.textContent ?? "").trim(), () =>
       this.bench.stopStudy(),
     );
     this.bench.onProgress = (pass, passes) => this.progress.pass(pass, passes);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The program's messages as modal dialogs with «OK», one after another,
 // and the variant's question.
+import type { DialogTexts } from "./bench";
+
 export class MessageBox {
   private readonly dialog: HTMLDialogElement;
   private readonly text: HTMLElement;
@@ -97,9 +99,10 @@ export class MessageBox {
   }
 }
 
-// A study's progress, as the desktop shows it: only once the study has run
-// half a second, "<what>: проход P из N" with a bar and «Остановить»; Esc
-// stops it too, as it cancels the desktop's progress dialog.
+// A study's progress, as the desktop shows it and in its words (the
+// layout's dialog texts): only once the study has run half a second, the
+// pass line with a bar and the stop button; Esc stops it too, as it cancels
+// the desktop's progress dialog.
 export class ProgressBox {
   private readonly dialog: HTMLDialogElement;
   private readonly label: HTMLElement;
@@ -109,22 +112,27 @@ export class ProgressBox {
   private last: [number, number] | null = null;
   private bench: { stoppable: boolean } | null = null;
 
-  constructor(parent: HTMLElement, private readonly what: string, stop: () => void) {
+  constructor(
+    parent: HTMLElement,
+    private readonly texts: DialogTexts,
+    private readonly what: string,
+    stop: () => void,
+  ) {
     this.dialog = document.createElement("dialog");
     this.dialog.id = "CommandProgress";
     this.dialog.className = "message progress";
     const title = document.createElement("h2");
-    title.textContent = "Лабораторная работа";
+    title.textContent = texts.title;
     this.label = document.createElement("p");
     this.label.id = "CommandProgressText";
     this.bar = document.createElement("progress");
     this.stopButton = document.createElement("button");
     this.stopButton.id = "CommandProgressStop";
-    this.stopButton.textContent = "Остановить";
+    this.stopButton.textContent = texts.stop;
     const stopNow = () => {
       if (!this.bench?.stoppable) return;
       this.stopButton.disabled = true;
-      this.label.textContent = `${this.what}: остановка…`;
+      this.label.textContent = this.what + texts.stopping;
       stop();
     };
     this.stopButton.addEventListener("click", stopNow);
@@ -155,7 +163,8 @@ export class ProgressBox {
   pass(pass: number, passes: number): void {
     this.last = [pass, passes];
     if (!this.dialog.open || this.stopButton.disabled) return;
-    this.label.textContent = `${this.what}: проход ${pass} из ${passes}`;
+    const [beforePass, beforePasses, after] = this.texts.passLine;
+    this.label.textContent = `${this.what}${beforePass}${pass}${beforePasses}${passes}${after}`;
     this.bar.max = passes;
     this.bar.value = pass - 1;
   }

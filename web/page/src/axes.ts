@@ -1,0 +1,93 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The chart's axes for uPlot, as the bench works them out (the chart's
+// `axes`, core/chartaxis.h through WebBench), so that the page labels a
+// chart as the desktop does: the vertical axis's span, ticks and texts as
+// given; the horizontal axis's labels every `step` points (from the first
+// point when the points carry labels, at the multiples of the step when
+// numbered), thinned out by the first of the bench's spacings that leaves
+// room for them, and a grid line at every step (every half step when the
+// axis has minor ticks).
+import uPlot from "uplot";
+import type { ChartData } from "./bench";
+
+// The axes' values and the width they are measured in.
+const axisFont = '12px "DejaVu Sans", sans-serif';
+
+let measure: CanvasRenderingContext2D | null = null;
+function textWidth(text: string): number {
+  measure ??= document.createElement("canvas").getContext("2d");
+  if (!measure) return 7 * text.length;
+  measure.font = axisFont;
+  return measure.measureText(text).width;
+}
+
+// The scales and the two axes of a chart; `label` writes the label of x.
+export function chartAxes(
+  chart: ChartData,
+  grid: boolean,
+  label: (x: number) => string,
+): { scales: uPlot.Scales; axes: uPlot.Axis[] } {
+  const { x, y } = chart.axes;
+  const labelled = chart.labels.length > 0;
+  // As wide as the widest label, and the gap of two digits the desktop leaves.
+  const widest = labelled
+    ? Math.max(0, ...chart.labels.map(textWidth))
+    : Math.max(textWidth(String(Math.round(x.lo))), textWidth(String(Math.round(x.hi))));
+  const needed = widest + textWidth("00");
+  const span = x.hi - x.lo;
+  const labelEvery = (u: uPlot): number => {
+    const plotWidth = u.bbox.width / uPlot.pxRatio;
+    if (!(plotWidth > 0) || !(span > 0)) return 1;
+    const perStep = (plotWidth * x.step) / span;
+    return x.spacings.find((every) => perStep * every >= needed) ?? x.spacings[x.spacings.length - 1] ?? 1;
+  };
+  // Labelled points lie at k + 1, k = 0, step, 2 step, ...; numbered ones
+  // at the multiples of the step.
+  const isLabelled = (v: number, every: number): boolean => {
+    const stride = x.step * every;
+    return labelled ? Math.round(v - 1) % stride === 0 : Math.round(v) % stride === 0;
+  };
+  const splits = (u: uPlot, _i: number, min: number, max: number): number[] => {
+    const every = labelEvery(u);
+    const out: number[] = [];
+    if (labelled) {
+      for (let k = 0; k < chart.labels.length; k += x.step * every) {
+        if (k + 1 >= min && k + 1 <= max) out.push(k + 1);
+      }
+      return out;
+    }
+    const line = x.minor ? x.step / 2 : x.step;
+    for (let v = Math.ceil(min / line - 1e-9) * line; v <= max + 1e-9; v += line) out.push(v);
+    return out;
+  };
+  const ySplits = (): number[] => y.ticks;
+  const yWidest = Math.max(0, ...y.labels.map(textWidth));
+  return {
+    scales: {
+      // The full view (a zoom sets its own range, which uPlot never ranges again).
+      x: { time: false, range: () => [x.lo, x.hi] },
+      y: { range: () => [y.lo, y.hi] },
+    },
+    axes: [
+      {
+        label: chart.xTitle,
+        font: axisFont,
+        splits,
+        values: (u, vs) => {
+          const every = labelEvery(u);
+          return vs.map((v) => (isLabelled(v, every) ? label(Math.round(v)) : null));
+        },
+        grid: { show: grid },
+      },
+      {
+        label: chart.yTitle,
+        font: axisFont,
+        splits: ySplits,
+        values: (_u, vs) => vs.map((_v, i) => y.labels[i] ?? ""),
+        // The ticks, the gap and the widest label.
+        size: Math.ceil(yWidest) + 10 + 5 + 4,
+        grid: { show: grid },
+      },
+    ],
+  };
+}
