@@ -10,8 +10,11 @@
 
 #include "core/answerkey.h"
 #include "core/errors.h"
+#include "core/generator.h"
 #include "core/jsonline.h"
 #include "core/marking.h"
+#include "core/numtext.h"
+#include "core/refusal.h"
 #include "core/session.h"
 #include "core/state.h"
 #include "core/teacherreport.h"
@@ -77,8 +80,10 @@ std::string fieldRefusal(const FieldRefused& f) {
     return out + "}";
 }
 
-// The key's parameters as the companion reads its options, the teacher's
-// fields named as the page names them.
+// The key's parameters as the companion reads its options. A text it
+// refuses is refused in the bench's words (core/refusal.h: what «Запуск» and
+// «Усреднение» would say of the same texts), the field marked the one that
+// words name first.
 AnswerKeyParameters keyParameters(const TextRequest& r) {
     const AnswerKeyTexts defaults;
     const AnswerKeyTexts texts{r.text("N", defaults.NText), r.text("M", defaults.MText),
@@ -87,31 +92,49 @@ AnswerKeyParameters keyParameters(const TextRequest& r) {
     struct Named {
         KeyParameter parameter;
         const char* field;
-        const char* caption;
-        const std::string& text;
+        const char* list;  // as the bench's words name it
     };
-    const Named names[] = {{KeyParameter::N, "N", "N", texts.NText},
-                           {KeyParameter::M, "M", "M", texts.MText},
-                           {KeyParameter::Step, "step", "Шаг", texts.StepText},
-                           {KeyParameter::Beta, "beta", "Доверительная вероятность", texts.BetaText},
-                           {KeyParameter::Tau, "tau", "Время корреляции", texts.TauText}};
+    static constexpr Named names[] = {{KeyParameter::N, "N", "N"},
+                                      {KeyParameter::M, "M", "M"},
+                                      {KeyParameter::Step, "step", "шаг"},
+                                      {KeyParameter::Beta, "beta", "β"},
+                                      {KeyParameter::Tau, "tau", "τ"}};
+    const auto refused = [&](KeyParameter parameter, const std::string& fallback) {
+        std::string why = GenerationRefusal(texts.TauText);
+        if (why.empty()) why = AveragingRefusal({texts.NText, texts.MText, texts.StepText, texts.BetaText});
+        const char* field = "";
+        for (const Named& n : names) {
+            if (n.parameter == parameter) field = n.field;
+        }
+        for (const Named& n : names) {
+            const std::string_view list = n.list;
+            if (why.starts_with(std::string(list) + " = ") || why.starts_with(std::string(list) + " пусто")) {
+                field = n.field;
+                break;
+            }
+        }
+        return FieldRefused{field, why.empty() ? fallback : why};
+    };
     AnswerKeyParameters p;
     try {
         p = ReadAnswerKeyParameters(texts);
     } catch (const KeyParameterRefused& e) {
-        for (const Named& n : names) {
-            if (n.parameter == e.parameter()) {
-                throw FieldRefused{n.field, std::string(n.caption) + ": программа не примет " +
-                                                QuotedForMessage(n.text) + " (" + e.what() + ")"};
+        // The bench generates with any whole τ and says nothing of its file.
+        std::string fallback = e.what();
+        if (e.parameter() == KeyParameter::Tau) {
+            fallback = "τ = " + QuotedListText(texts.TauText) + ": файлы коэффициентов есть для τ";
+            for (std::size_t k = 0; k < CoefficientCorrelationTimes.size(); ++k) {
+                fallback += (k == 0 ? " " : k + 1 == CoefficientCorrelationTimes.size() ? " и " : ", ") +
+                            formatInt(CoefficientCorrelationTimes[k]);
             }
         }
-        throw FieldRefused{"", e.what()};
+        throw refused(e.parameter(), fallback);
     }
     // The averaging holds at most this many estimates, as the companion
     // refuses a key beyond them.
     if (p.M > static_cast<std::int32_t>(ShortBuffer)) {
-        throw FieldRefused{"M", "M: программа не примет " + QuotedForMessage(texts.MText) + " (M must be at most " +
-                                    std::to_string(ShortBuffer) + ", the estimates the averaging holds)"};
+        throw refused(KeyParameter::M, "M = " + QuotedListText(texts.MText) + ": не больше " +
+                                           formatInt(static_cast<std::int64_t>(ShortBuffer)));
     }
     return p;
 }
@@ -151,10 +174,16 @@ std::string WebTeacher::keys(std::string_view request) const {
             throw FieldRefused{"variants",
                                "Варианты: от " + std::to_string(MinVariant) + " до " + std::to_string(MaxVariant) +
                                    ", диапазоны A-B и отдельные номера через запятую (1-30, 1-5,8,10-12)" +
-                                   (e.range().empty() ? "" : "; диапазон " + QuotedForMessage(e.range()) +
-                                                                 " кончается раньше, чем начинается")};
+                                   (e.range().empty() ? "" : "; диапазон «" + QuotedListText(e.range()) +
+                                                                 "» кончается раньше, чем начинается")};
         }
-        const AnswerKeyParameters p = keyParameters(r);
+        AnswerKeyParameters p;
+        try {
+            p = keyParameters(r);
+        } catch (FieldRefused& f) {
+            f.message = "Ключ не составлен: " + f.message;
+            throw;
+        }
         std::vector<AnswerKeyRow> rows;
         rows.reserve(variants.size());
         for (const int variant : variants) {
@@ -186,7 +215,12 @@ std::string WebTeacher::mark(std::string_view request) {
     try {
         const TextRequest r(request, {"N", "M", "step", "beta", "tau"});
         MarkReport report;
-        report.parameters = keyParameters(r);
+        try {
+            report.parameters = keyParameters(r);
+        } catch (FieldRefused& f) {
+            f.message = "Журналы не проверены: " + f.message;
+            throw;
+        }
         // As the companion marks: each variant's key worked out once, a key
         // that cannot be and a bench that generates no signal fail the
         // whole marking, anything else that stops a journal is its row.

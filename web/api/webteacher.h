@@ -14,8 +14,9 @@
 // "beta":"0,8","tau":"10"} (a list left out keeps the bench's start-up
 // text, core/benchlists.h). A text the program would refuse is answered
 // {"ok":false,"field":…,"message":…}: the field (variants, N, M, step,
-// beta, tau) and a message for the teacher; a request that is not such an
-// object {"ok":false,"error":…}, for the page's developer.
+// beta, tau) and a message for the teacher, in the bench's words for the
+// same texts (core/refusal.h); a request that is not such an object
+// {"ok":false,"error":…}, for the page's developer.
 
 #include <filesystem>
 #include <string>
