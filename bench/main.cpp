@@ -6,8 +6,10 @@
 
 #include <QApplication>
 
+#include <string>
 #include <vector>
 
+#include "core/dsp/simdpath.h"
 #include "ui/common/style.h"
 
 namespace {
@@ -29,6 +31,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     estlab::ApplyProgramStyle(app);
     benchmark::Initialize(&argc, argv);
+    // The path the inner loops take (ESTLAB_SIMD or the widest), for the report.
+    benchmark::AddCustomContext("simd_path", std::string(estlab::SimdPathName(estlab::ActiveSimdPath())));
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     ErrorWatch reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

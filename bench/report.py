@@ -5,6 +5,10 @@ median wall time against the budget, ok or over, and where a peer exists our
 and the peer's median processor time and their ratio peer/ours. Processor
 time, not wall time, makes the ratio: the two sides run one after the other,
 and on a shared machine other programs slow each side by a different amount.
+Then, for each path of the inner loops the suite ran on (ESTLAB_SIMD), the
+computations' medians against their limit on that path: the additions the
+rule makes, at the machine's peak rate of additions measured by the suite
+(BM_PeakAdditions*), and the ratio of the two.
 Exits with 1 when a budget is missed, a benchmark reported an error or is
 missing, or the peer's results disagree with the program's.
 """
@@ -54,6 +58,84 @@ CASES = [
 
 UNIT = {"ns": 1e-9, "us": US, "ms": MS, "s": 1.0}
 
+SLIDING = 7168  # the averaged signal's sliding sums
+
+
+def averaging_additions(n, m):
+    """The averaging's 32-bit additions: N per sliding sum, N per realization
+    for its running totals, and its squared deviations in 64 bits, which
+    count twice (half as many per register)."""
+    return SLIDING * n + 3 * m * n
+
+
+# (benchmark, what it measures, additions, which peak: "scalar" or the path's,
+# the goal's ratio or None)
+PATH_CASES = [
+    ("BM_AveragingN256M120", "averaging, N 256, M 120, step 1", averaging_additions(256, 120), "path", 1.5),
+    ("BM_AveragingN256M120Step12", "averaging, N 256, M 120, step 12", averaging_additions(256, 120), "path", None),
+    ("BM_AveragingN15360M2", "averaging, N 15360, M 2, step 1", averaging_additions(15360, 2), "path", None),
+    # 32 passes of M realizations of N samples, read one by one (strided).
+    ("BM_StudySkoVsStepN256M512", "study against the step, N 256, M 512", 32 * 512 * 256, "scalar", 1.5),
+    # Passes n = 1 .. N of M realizations of n samples.
+    ("BM_StudySkoVsNN256M512", "study against N, N 256, M 512", 512 * 256 * 257 // 2, "path", None),
+]
+
+PEAKS = [("scalar", "BM_PeakAdditionsScalar"), ("baseline", "BM_PeakAdditionsBaseline"),
+         ("avx2", "BM_PeakAdditionsAvx2"), ("avx512", "BM_PeakAdditionsAvx512")]
+
+
+def rate(r):
+    return "%.3g G/s" % (r / 1e9)
+
+
+def paths_report(files):
+    """Prints the paths' table; returns nothing (the goals are reported, not
+    enforced: the budgets above are what the script holds)."""
+    runs = []
+    for path in files:
+        with open(path) as f:
+            data = json.load(f)
+        medians = {}
+        counters = {}
+        for b in data["benchmarks"]:
+            if b.get("aggregate_name") == "median" and not b.get("error_occurred"):
+                name = b.get("run_name", b["name"])
+                medians[name] = b["real_time"] * UNIT[b["time_unit"]]
+                if "additions_per_s" in b:
+                    counters[name] = b["additions_per_s"]
+        runs.append((data["context"].get("simd_path", "?"), medians, counters))
+    peaks = {}
+    for _, _, counters in runs:
+        for key, bench in PEAKS:
+            if bench in counters:
+                peaks[key] = counters[bench]
+            if bench + "Unaligned" in counters:
+                peaks[key + " unaligned"] = counters[bench + "Unaligned"]
+    print()
+    print("Paths of the inner loops (ESTLAB_SIMD), each against its limit: the rule's additions at the peak rate")
+    print("Peak 32-bit additions per second, operands read from the first-level cache into 8 register sums:")
+    print("  " + ", ".join("%s %s" % (k, rate(v)) for k, v in peaks.items()))
+    rows = [("case", "path", "median", "limit", "ratio", "goal")]
+    for key, what, additions, peak_of, goal in PATH_CASES:
+        for path, medians, _ in runs:
+            if key not in medians:
+                continue
+            peak = peaks.get("scalar" if peak_of == "scalar" else path)
+            if not peak:
+                continue
+            limit = additions / peak
+            ratio = medians[key] / limit
+            verdict = ""
+            if goal is not None:
+                verdict = "%s (< %.1fx)" % ("ok" if ratio < goal else "missed", goal)
+            rows.append(("  " + what, path + (" (scalar)" if peak_of == "scalar" else ""), duration(medians[key]),
+                         duration(limit), "%.2f" % ratio, verdict))
+    widths = [max(len(r[i]) for r in rows) for i in range(len(rows[0]))]
+    for i, r in enumerate(rows):
+        print("  ".join(c.ljust(w) if j in (0, 1, 5) else c.rjust(w) for j, (c, w) in enumerate(zip(r, widths))).rstrip())
+        if i == 0:
+            print("  ".join("-" * w for w in widths))
+
 
 def suite_medians(path):
     """Median real and processor times in seconds per benchmark, the
@@ -91,6 +173,7 @@ def main():
     ap.add_argument("--suite", required=True)
     ap.add_argument("--startup", required=True)
     ap.add_argument("--peer", required=True)
+    ap.add_argument("--paths", nargs="*", default=[], help="the suite's results on each path, the widest first")
     args = ap.parse_args()
 
     medians, cpu, failed, sums = suite_medians(args.suite)
@@ -165,6 +248,8 @@ def main():
         print("No result: " + m)
     if over:
         print("Over budget: " + "; ".join(over) + ".")
+    if args.paths:
+        paths_report(args.paths)
     return 1 if over or failed or missing or not peer["agree"] or not same_signal else 0
 
 

@@ -79,6 +79,9 @@ struct Run {
     CheckedBuffer<float, LongBuffer> Samples;
     CheckedBuffer<std::int32_t, LongBuffer> Bins;
     CheckedBuffer<float, ShortBuffer> Totals;
+    // Each realization's squared deviations from the true mean (the fast
+    // path only).
+    CheckedBuffer<double, ShortBuffer> Squares;
 };
 
 Run& freshRun() {
@@ -101,24 +104,14 @@ inline std::int64_t nextInRing(std::int64_t c, std::int64_t step, std::int64_t s
     return c;
 }
 
-// The sums of one tile stay in vector registers while j runs: 128 fill
-// eight of AVX-512's; WebAssembly's 128-bit vectors, which the browser maps
-// onto sixteen SSE registers, hold 32 without spilling (twice as fast in
-// chromium at N 15360, scripts/bench-web). The tile leaves every sum's
-// order as it is.
-#ifdef __wasm_simd128__
-constexpr std::int32_t SumTile = 32;
-#else
-constexpr std::int32_t SumTile = 128;
-#endif
-static_assert(AveragedLength % SumTile == 0);
-
-// Sliding sums of N samples s apart, for 0 <= s: sums[i] adds x[ring(i + j*s)]
-// for j = 0, 1, ... in that order, as 32-bit floats. A tile of sums is held
-// in registers while j runs; a tile whose samples wrap round the ring end is
-// first gathered into a small array. x must hold entries 0..28672.
-ESTLAB_VECTOR_CLONES
-void slidingSums(const float* x, std::int32_t N, std::int64_t step, float* sums) {
+// The sums of one tile stay in vector registers while j runs: eight
+// registers of each path, 128 sums with AVX-512, 64 with AVX2, 32 on the
+// baseline's sixteen SSE registers and in WebAssembly (whose 128-bit vectors
+// the browser maps onto them: twice as fast in chromium at N 15360 as 128,
+// scripts/bench-web). The tile leaves every sum's order as it is.
+template <std::int32_t SumTile>
+ESTLAB_VECTOR_BODY void slidingSumsOf(const float* x, std::int32_t N, std::int64_t step, float* sums) {
+    static_assert(AveragedLength % SumTile == 0);
     const std::int64_t stepInRing = step % RingLength;
     for (std::int32_t i0 = 0; i0 < AveragedLength; i0 += SumTile) {
         float acc[SumTile] = {};
@@ -136,6 +129,39 @@ void slidingSums(const float* x, std::int32_t N, std::int64_t step, float* sums)
         std::copy(acc, acc + SumTile, sums + i0);
     }
 }
+#if ESTLAB_SIMD_PATHS
+ESTLAB_VECTOR_BODY void slidingSumsAvx512Body(const float* x, std::int32_t N, std::int64_t step, float* sums) {
+    slidingSumsOf<128>(x, N, step, sums);
+}
+ESTLAB_VECTOR_BODY void slidingSumsAvx2Body(const float* x, std::int32_t N, std::int64_t step, float* sums) {
+    slidingSumsOf<64>(x, N, step, sums);
+}
+#endif
+ESTLAB_VECTOR_BODY void slidingSumsBody(const float* x, std::int32_t N, std::int64_t step, float* sums) {
+    slidingSumsOf<32>(x, N, step, sums);
+}
+ESTLAB_VECTOR_VERSIONS(slidingSums, (const float* x, std::int32_t N, std::int64_t step, float* sums), (x, N, step, sums))
+
+// Whether every value is finite, in the widest registers: the check of
+// every value a run stores (requireFinite says which failure it is).
+ESTLAB_VECTOR_BODY void countNonFiniteBody(const float* values, std::int64_t n, std::int32_t* count) {
+    std::int32_t bad = 0;
+    for (std::int64_t i = 0; i < n; ++i) bad += !(std::fabs(values[i]) <= std::numeric_limits<float>::max());
+    *count = bad;
+}
+ESTLAB_VECTOR_CLONES(countNonFinite, (const float* values, std::int64_t n, std::int32_t* count), (values, n, count))
+
+void requireFiniteFast(const float* values, std::int64_t n) {
+    std::int32_t bad = 0;
+    countNonFinite(values, n, &bad);
+    if (bad != 0) requireFinite(values, n);
+}
+
+// The sliding means of the sums, divided as 64-bit floats.
+ESTLAB_VECTOR_BODY void slidingMeansBody(const float* sums, std::int32_t N, float* means) {
+    for (std::int32_t i = 0; i < AveragedLength; ++i) means[i] = static_cast<float>(static_cast<double>(sums[i]) / N);
+}
+ESTLAB_VECTOR_CLONES(slidingMeans, (const float* sums, std::int32_t N, float* means), (sums, N, means))
 
 // Sliding mean of N samples taken s apart: value i sums X[ring(i + j*s)].
 // The 7168 sums are independent chains, so they are advanced side by side;
@@ -149,9 +175,7 @@ void averagedSignal(const ExperimentState& s, Run& run) {
         s.SignalBuffer.requireRange(0, RingLength + 1);
         slidingSums(x, N, step, sums);
         // N >= 1: no division by zero, and no quotient beyond its sum.
-        for (std::int32_t i = 0; i < AveragedLength; ++i) {
-            run.AveragedSignal.data()[i] = static_cast<float>(static_cast<double>(sums[i]) / N);
-        }
+        slidingMeans(sums, N, run.AveragedSignal.data());
         return;
     }
     // Negative steps and N < 1: the literal loop, which stops with the
@@ -192,22 +216,43 @@ bool realizationsInRange(std::int64_t p, std::int32_t M, std::int32_t N, std::in
 // and rounds to 32 bits; j + 1 <= 30721 is exact as a 32-bit float, and a
 // quotient of two 32-bit floats rounded through 64 bits is the one a 32-bit
 // division gives (as for the sums above), at twice the width per register.
-ESTLAB_VECTOR_CLONES
-void runningMeans(float* values, std::int32_t M, std::int32_t N) {
+ESTLAB_VECTOR_BODY void runningMeansBody(float* values, std::int32_t M, std::int32_t N) {
     for (std::int32_t r = 0; r < M; ++r) {
         float* v = values + static_cast<std::int64_t>(r) * N;
         for (std::int32_t j = 0; j < N; ++j) v[j] = v[j] / static_cast<float>(j + 1);
     }
 }
+ESTLAB_VECTOR_CLONES(runningMeans, (float* values, std::int32_t M, std::int32_t N), (values, M, N))
 
 // The bin of each sample in the distribution estimate, b <= x + 50 - T < b + 1
 // for b = 0..99, or 100 for a sample outside them.
-ESTLAB_VECTOR_CLONES
-void binsOf(const float* xs, std::int64_t count, double T, std::int32_t* bins) {
+ESTLAB_VECTOR_BODY void binsOfBody(const float* xs, std::int64_t count, double T, std::int32_t* bins) {
     for (std::int64_t m = 0; m < count; ++m) {
         const double b = std::floor(static_cast<double>(xs[m]) + 50.0 - T);
         bins[m] = static_cast<std::int32_t>(((b >= 0) & (b <= 99)) ? b : 100.0);
     }
+}
+ESTLAB_VECTOR_CLONES(binsOf, (const float* xs, std::int64_t count, double T, std::int32_t* bins), (xs, count, T, bins))
+
+// W realizations of N samples each, one after another in xs: each one's
+// running totals (32-bit, in order) into totals, its last total and the
+// sum of its squared deviations from T (64-bit, in order).
+constexpr int RunningWidth = 8;
+template <int W>
+void runningTotals(const float* xs, std::int32_t N, double T, float* totals, float* last, double* squares) {
+    float t[W] = {};
+    double q[W] = {};
+    for (std::int32_t j = 0; j < N; ++j) {
+        for (int l = 0; l < W; ++l) {
+            const std::int64_t m = static_cast<std::int64_t>(l) * N + j;
+            t[l] = t[l] + xs[m];
+            totals[m] = t[l];
+            const double dev = static_cast<double>(xs[m]) - T;
+            q[l] += dev * dev;
+        }
+    }
+    std::copy(t, t + W, last);
+    std::copy(q, q + W, squares);
 }
 
 // The realizations of a run whose indices are all in range
@@ -251,21 +296,21 @@ void sampleRealizations(const ExperimentState& s, std::int64_t p, std::int32_t M
     // samples in order. The rule adds in 64 bits and rounds back to 32; for
     // a sum of two 32-bit floats that is the very float a 32-bit addition
     // gives (53 >= 2 * 24 + 2 bits, so the double rounding is harmless), and
-    // the 32-bit addition is a third of the latency.
+    // the 32-bit addition is a third of the latency. Beside them the squared
+    // deviations from the true mean, in 64 bits and in order: eight chains
+    // side by side instead of one after another.
     float* totals = run.RunningMeans.data();
-    constexpr int Width = 8;
-    for (std::int32_t r = 0; r < M; r += Width) {
-        const int width = std::min<std::int32_t>(Width, M - r);
-        float t[Width] = {};
+    for (std::int32_t r = 0; r < M; r += RunningWidth) {
         const std::int64_t base = static_cast<std::int64_t>(r) * N;
-        for (std::int32_t j = 0; j < N; ++j) {
-            for (int l = 0; l < width; ++l) {
-                const std::int64_t m = base + static_cast<std::int64_t>(l) * N + j;
-                t[l] = t[l] + xs[m];
-                totals[m] = t[l];
+        if (M - r >= RunningWidth) {
+            runningTotals<RunningWidth>(xs + base, N, T, totals + base, run.Totals.data() + r,
+                                        run.Squares.data() + r);
+        } else {
+            for (std::int32_t l = r; l < M; ++l) {
+                const std::int64_t first = static_cast<std::int64_t>(l) * N;
+                runningTotals<1>(xs + first, N, T, totals + first, run.Totals.data() + l, run.Squares.data() + l);
             }
         }
-        for (int l = 0; l < width; ++l) run.Totals.data()[r + l] = t[l];
     }
     runningMeans(totals, M, N);
 
@@ -415,7 +460,7 @@ void RunAveragingFrom(ExperimentState& s, float u) {
     averagedSignal(s, run);
     // A 32-bit sum of large samples can overflow to infinity; every value
     // the run stores must be finite.
-    requireFinite(run.AveragedSignal.data(), AveragedLength);
+    requireFiniteFast(run.AveragedSignal.data(), AveragedLength);
 
     const float w = toFloat32(divide(1.0, checkedInt32(static_cast<std::int64_t>(M) * N)));
     float g = 0;
@@ -428,11 +473,7 @@ void RunAveragingFrom(ExperimentState& s, float u) {
         double squares = 0;
         if (inRange) {
             total = run.Totals[r];
-            const float* x = run.Samples.data() + static_cast<std::int64_t>(r) * N;
-            for (std::int32_t j = 0; j < N; ++j) {
-                const double dev = static_cast<double>(x[j]) - T;
-                squares += dev * dev;
-            }
+            squares = run.Squares[r];
         } else {
             p = checkedInt32(static_cast<std::int64_t>(p) + tau);
             for (std::int32_t j = 0; j < N; ++j) {
@@ -462,7 +503,7 @@ void RunAveragingFrom(ExperimentState& s, float u) {
             bin = checkedInt16(bin + 1);
         }
     }
-    requireFinite(run.RunningMeans.data(), static_cast<std::int64_t>(M) * N);
+    requireFiniteFast(run.RunningMeans.data(), static_cast<std::int64_t>(M) * N);
     run.GrandMean = toFloat32(divide(g, M));
     run.EstimateSko = toFloat32(checkedSqrt(divide(sumOfSquares, static_cast<double>(M) - 1)));
     requireHalfWidth(run.EstimateSko, s.ConfidenceFactor);

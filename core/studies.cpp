@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 
 #include "core/averaging.h"
@@ -10,13 +11,17 @@
 #include "core/numeric.h"
 #include "core/numtext.h"
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include "core/dsp/vectorclones.h"
+
+#if ESTLAB_SIMD_PATHS
 #include <immintrin.h>
+#define ESTLAB_TRANSPOSED_SUMS 1
+#elif defined(__x86_64__) || defined(_M_X64)
+#include <xmmintrin.h>
 #define ESTLAB_TRANSPOSED_SUMS 1
 #elif defined(__wasm_simd128__)
 #include <wasm_simd128.h>
 #define ESTLAB_TRANSPOSED_SUMS 1
-#define ESTLAB_WASM_TRANSPOSED_SUMS 1
 #endif
 
 namespace estlab {
@@ -25,12 +30,25 @@ namespace {
 
 using Means = CheckedBuffer<float, ShortBuffer>;
 
-#ifdef ESTLAB_WASM_TRANSPOSED_SUMS
-// WebAssembly's 128-bit vectors: the same sums as the AVX-512 route below,
-// sixteen realizations as four groups of four, each group's 4 x 4 blocks
-// transposed with shuffles; every total still adds its own samples one at a
-// time, in order, as 32-bit floats.
-inline void transpose4(v128_t& a, v128_t& b, v128_t& c, v128_t& d) {
+#ifdef ESTLAB_TRANSPOSED_SUMS
+// The study against N at step 1 sums sixteen realizations side by side:
+// blocks of W consecutive samples of the sixteen rows are loaded row by
+// row, transposed in registers, and their columns added in sample order, so
+// every total still adds its own samples one at a time, in order, as
+// 32-bit floats. W is 16 with AVX-512 (one 16 x 16 transpose), 8 with AVX2
+// (two 8 x 8), 4 on the baseline and in WebAssembly (four 4 x 4).
+// Adds `blocks` whole blocks: row l's block b is row[l][W*b .. W*b + W-1].
+using AddBlocks = void (*)(float* total, const float* const* row, std::int64_t blocks);
+// Adds the first `columns` samples of one block of W (all W are read).
+using AddColumns = void (*)(float* total, const float* const* row, int columns);
+
+// 4 x 4 blocks in 128-bit vectors, the baseline of x86-64 and WebAssembly.
+#if defined(__wasm_simd128__)
+using Vec4 = v128_t;
+inline Vec4 load4(const float* p) { return wasm_v128_load(p); }
+inline void store4(float* p, Vec4 v) { wasm_v128_store(p, v); }
+inline Vec4 add4(Vec4 a, Vec4 b) { return wasm_f32x4_add(a, b); }
+inline void transpose4(Vec4& a, Vec4& b, Vec4& c, Vec4& d) {
     const v128_t ab01 = wasm_i32x4_shuffle(a, b, 0, 4, 1, 5), ab23 = wasm_i32x4_shuffle(a, b, 2, 6, 3, 7);
     const v128_t cd01 = wasm_i32x4_shuffle(c, d, 0, 4, 1, 5), cd23 = wasm_i32x4_shuffle(c, d, 2, 6, 3, 7);
     a = wasm_i64x2_shuffle(ab01, cd01, 0, 2);
@@ -38,77 +56,100 @@ inline void transpose4(v128_t& a, v128_t& b, v128_t& c, v128_t& d) {
     c = wasm_i64x2_shuffle(ab23, cd23, 0, 2);
     d = wasm_i64x2_shuffle(ab23, cd23, 1, 3);
 }
+#else
+using Vec4 = __m128;
+inline Vec4 load4(const float* p) { return _mm_loadu_ps(p); }
+inline void store4(float* p, Vec4 v) { _mm_storeu_ps(p, v); }
+inline Vec4 add4(Vec4 a, Vec4 b) { return _mm_add_ps(a, b); }
+inline void transpose4(Vec4& a, Vec4& b, Vec4& c, Vec4& d) { _MM_TRANSPOSE4_PS(a, b, c, d); }
+#endif
 
-// Adds one block of four samples of each realization of a group, whose rows
-// start at row[0..3], in sample order.
-inline v128_t addBlock(v128_t sum, const float* const* row) {
-    v128_t r0 = wasm_v128_load(row[0]), r1 = wasm_v128_load(row[1]);
-    v128_t r2 = wasm_v128_load(row[2]), r3 = wasm_v128_load(row[3]);
-    transpose4(r0, r1, r2, r3);
-    sum = wasm_f32x4_add(sum, r0);
-    sum = wasm_f32x4_add(sum, r1);
-    sum = wasm_f32x4_add(sum, r2);
-    return wasm_f32x4_add(sum, r3);
+// One block of group g (rows 4g .. 4g+3), transposed: r[t] holds sample t.
+inline void block4(const float* const* row, int g, std::int64_t offset, Vec4* r) {
+    for (int k = 0; k < 4; ++k) r[k] = load4(row[4 * g + k] + offset);
+    transpose4(r[0], r[1], r[2], r[3]);
 }
 
-// Sixteen realizations of n consecutive ring samples summed side by side, as
-// transposedTotals below: next[l] is the ring index (1..28672) of
-// realization l's first sample; a row that runs past the ring end is
-// gathered first.
-void transposedTotals(const float* X, const std::int64_t* next, std::int32_t n, float* total) {
-    std::int64_t c[16];
-    std::copy(next, next + 16, c);
-    v128_t sum[4] = {wasm_f32x4_splat(0), wasm_f32x4_splat(0), wasm_f32x4_splat(0), wasm_f32x4_splat(0)};
-    alignas(16) float wrapped[16][4];
-    std::int32_t i = 0;
-    while (i + 4 <= n) {
-        // Whole blocks every row can take before one of them reaches the
-        // ring end: those are plain loads.
-        std::int64_t blocks = (n - i) / 4;
-        for (int l = 0; l < 16; ++l) {
-            blocks = std::min<std::int64_t>(blocks, c[l] + 3 <= RingLength ? (RingLength - 3 - c[l]) / 4 + 1 : 0);
+void addBlocks4(float* total, const float* const* row, std::int64_t blocks) {
+    Vec4 sum[4] = {load4(total), load4(total + 4), load4(total + 8), load4(total + 12)};
+    for (std::int64_t b = 0; b < blocks; ++b) {
+        for (int g = 0; g < 4; ++g) {
+            Vec4 r[4];
+            block4(row, g, 4 * b, r);
+            for (int t = 0; t < 4; ++t) sum[g] = add4(sum[g], r[t]);
         }
-        const float* row[16];
-        for (int l = 0; l < 16; ++l) row[l] = X + c[l];
-        for (std::int64_t b = 0; b < blocks; ++b) {
-            for (int g = 0; g < 4; ++g) sum[g] = addBlock(sum[g], row + 4 * g);
-            for (int l = 0; l < 16; ++l) row[l] += 4;
-        }
-        i += static_cast<std::int32_t>(4 * blocks);
-        for (int l = 0; l < 16; ++l) {
-            c[l] += 4 * blocks;
-            if (c[l] > RingLength) c[l] -= RingLength;
-        }
-        if (blocks > 0 || i + 4 > n) continue;
-        // A block in which some row wraps round the ring end.
-        for (int l = 0; l < 16; ++l) {
-            for (int t = 0; t < 4; ++t) wrapped[l][t] = X[c[l] + t <= RingLength ? c[l] + t : c[l] + t - RingLength];
-            row[l] = wrapped[l];
-            c[l] += 4;
-            if (c[l] > RingLength) c[l] -= RingLength;
-        }
-        for (int g = 0; g < 4; ++g) sum[g] = addBlock(sum[g], row + 4 * g);
-        i += 4;
     }
-    for (int g = 0; g < 4; ++g) wasm_v128_store(total + 4 * g, sum[g]);
-    for (int l = 0; l < 16; ++l) {
-        for (std::int32_t k = i; k < n; ++k) {
-            total[l] = total[l] + X[c[l]];
-            c[l] = c[l] + 1 > RingLength ? c[l] + 1 - RingLength : c[l] + 1;
-        }
+    for (int g = 0; g < 4; ++g) store4(total + 4 * g, sum[g]);
+}
+
+void addColumns4(float* total, const float* const* row, int columns) {
+    for (int g = 0; g < 4; ++g) {
+        Vec4 sum = load4(total + 4 * g), r[4];
+        block4(row, g, 0, r);
+        for (int t = 0; t < columns; ++t) sum = add4(sum, r[t]);
+        store4(total + 4 * g, sum);
     }
 }
 
-bool wideSumsAllowed = true;
 
-bool transposedTotalsAvailable() { return wideSumsAllowed; }
-
-#elif defined(ESTLAB_TRANSPOSED_SUMS)
+#if ESTLAB_SIMD_PATHS
 // GCC 12's own AVX-512 headers trip this warning (its bug 105593).
 #if !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
 #endif
+
+// Transposes 8 rows of 8 floats in registers: r[t] then holds sample t of
+// each row.
+__attribute__((target("avx2"), always_inline)) inline void transpose8(__m256* r) {
+    __m256 a[8], b[8];
+    for (int k = 0; k < 4; ++k) {
+        a[2 * k] = _mm256_unpacklo_ps(r[2 * k], r[2 * k + 1]);      // 0 0 1 1 | 4 4 5 5
+        a[2 * k + 1] = _mm256_unpackhi_ps(r[2 * k], r[2 * k + 1]);  // 2 2 3 3 | 6 6 7 7
+    }
+    for (int k = 0; k < 2; ++k) {
+        for (int h = 0; h < 2; ++h) {
+            b[4 * k + 2 * h] = _mm256_shuffle_ps(a[4 * k + h], a[4 * k + 2 + h], 0x44);
+            b[4 * k + 2 * h + 1] = _mm256_shuffle_ps(a[4 * k + h], a[4 * k + 2 + h], 0xee);
+        }
+    }
+    // b[0..3] and b[4..7]: samples 0..3 of rows 0-3 and 4-7 in the low
+    // halves, samples 4..7 in the high ones.
+    for (int t = 0; t < 4; ++t) {
+        r[t] = _mm256_permute2f128_ps(b[t], b[4 + t], 0x20);
+        r[4 + t] = _mm256_permute2f128_ps(b[t], b[4 + t], 0x31);
+    }
+}
+
+__attribute__((target("avx2"), always_inline)) inline void block8(const float* const* row, int g, std::int64_t offset,
+                                                                  __m256* r) {
+    for (int k = 0; k < 8; ++k) r[k] = _mm256_loadu_ps(row[8 * g + k] + offset);
+    transpose8(r);
+}
+
+__attribute__((target("avx2"))) void addBlocks8(float* total, const float* const* row, std::int64_t blocks) {
+    __m256 sum[2] = {_mm256_loadu_ps(total), _mm256_loadu_ps(total + 8)};
+    for (std::int64_t b = 0; b < blocks; ++b) {
+        for (int g = 0; g < 2; ++g) {
+            __m256 r[8];
+            block8(row, g, 8 * b, r);
+            for (int t = 0; t < 8; ++t) sum[g] = _mm256_add_ps(sum[g], r[t]);
+        }
+    }
+    _mm256_storeu_ps(total, sum[0]);
+    _mm256_storeu_ps(total + 8, sum[1]);
+}
+
+__attribute__((target("avx2"))) void addColumns8(float* total, const float* const* row, int columns) {
+    for (int g = 0; g < 2; ++g) {
+        __m256 sum = _mm256_loadu_ps(total + 8 * g), r[8];
+        block8(row, g, 0, r);
+        for (int t = 0; t < columns; ++t) sum = _mm256_add_ps(sum, r[t]);
+        _mm256_storeu_ps(total + 8 * g, sum);
+    }
+}
+
 
 // Transposes 16 rows of 16 floats in registers; the columns come out in the
 // registers kRowOfColumn names.
@@ -140,72 +181,153 @@ __attribute__((target("avx512f"), always_inline)) inline void transpose16(__m512
 // The register that holds column c (sample c of each row) after transpose16.
 constexpr int kRowOfColumn[16] = {0, 2, 1, 3, 4, 6, 5, 7, 8, 10, 9, 11, 12, 14, 13, 15};
 
-// Sixteen realizations of n consecutive ring samples, summed side by side:
-// each block of 16 samples of the 16 realizations is loaded row by row,
-// transposed, and its columns added in sample order, so every total still
-// adds its own samples one at a time, in order, as 32-bit floats. next[l] is
-// the ring index (1..28672) of realization l's first sample; a row that runs
-// past the ring end is gathered first.
-__attribute__((target("avx512f"))) void transposedTotals(const float* X, const std::int64_t* next, std::int32_t n,
-                                                         float* total) {
-    std::int64_t c[16];
-    std::copy(next, next + 16, c);
-    __m512 sum = _mm512_setzero_ps();
-    alignas(64) float wrapped[16][16];
-    std::int32_t i = 0;
-    while (i + 16 <= n) {
-        // Whole blocks every row can take before one of them reaches the
-        // ring end: those are plain loads.
-        std::int64_t blocks = (n - i) / 16;
-        for (int l = 0; l < 16; ++l) {
-            blocks = std::min<std::int64_t>(blocks, c[l] + 15 <= RingLength ? (RingLength - 15 - c[l]) / 16 + 1 : 0);
-        }
-        const float* row[16];
-        for (int l = 0; l < 16; ++l) row[l] = X + c[l];
-        for (std::int64_t b = 0; b < blocks; ++b) {
-            __m512 r[16];
-            for (int l = 0; l < 16; ++l) r[l] = _mm512_loadu_ps(row[l] + 16 * b);
-            transpose16(r);
-            for (int col = 0; col < 16; ++col) sum = _mm512_add_ps(sum, r[kRowOfColumn[col]]);
-        }
-        i += static_cast<std::int32_t>(16 * blocks);
-        for (int l = 0; l < 16; ++l) {
-            c[l] += 16 * blocks;
-            if (c[l] > RingLength) c[l] -= RingLength;
-        }
-        if (blocks > 0 || i + 16 > n) continue;
-        // A block in which some row wraps round the ring end.
+__attribute__((target("avx512f"))) void addBlocks16(float* total, const float* const* row, std::int64_t blocks) {
+    __m512 sum = _mm512_loadu_ps(total);
+    for (std::int64_t b = 0; b < blocks; ++b) {
         __m512 r[16];
-        for (int l = 0; l < 16; ++l) {
-            for (int t = 0; t < 16; ++t) wrapped[l][t] = X[c[l] + t <= RingLength ? c[l] + t : c[l] + t - RingLength];
-            r[l] = _mm512_load_ps(wrapped[l]);
-            c[l] += 16;
-            if (c[l] > RingLength) c[l] -= RingLength;
-        }
+        for (int l = 0; l < 16; ++l) r[l] = _mm512_loadu_ps(row[l] + 16 * b);
         transpose16(r);
         for (int col = 0; col < 16; ++col) sum = _mm512_add_ps(sum, r[kRowOfColumn[col]]);
-        i += 16;
     }
     _mm512_storeu_ps(total, sum);
-    for (int l = 0; l < 16; ++l) {
-        for (std::int32_t k = i; k < n; ++k) {
-            total[l] = total[l] + X[c[l]];
-            c[l] = c[l] + 1 > RingLength ? c[l] + 1 - RingLength : c[l] + 1;
-        }
-    }
 }
 
-bool wideSumsAllowed = true;
-
-bool transposedTotalsAvailable() {
-    static const bool available = __builtin_cpu_supports("avx512f");
-    return available && wideSumsAllowed;
+__attribute__((target("avx512f"))) void addColumns16(float* total, const float* const* row, int columns) {
+    __m512 sum = _mm512_loadu_ps(total), r[16];
+    for (int l = 0; l < 16; ++l) r[l] = _mm512_loadu_ps(row[l]);
+    transpose16(r);
+    for (int col = 0; col < columns; ++col) sum = _mm512_add_ps(sum, r[kRowOfColumn[col]]);
+    _mm512_storeu_ps(total, sum);
 }
+
 
 #if !defined(__clang__)
 #pragma GCC diagnostic pop
 #endif
 #endif
+
+// Sixteen realizations of n >= 1 consecutive ring samples: next[l] is the
+// ring index (1..28672) of realization l's first sample. Rows are read in
+// place; a row whose block runs past the ring end is gathered first, and
+// the samples after the last whole block are added as part of one.
+template <int W>
+void transposedTotalsOf(AddBlocks addBlocks, AddColumns addColumns, const float* X, const std::int64_t* next,
+                        std::int32_t n, float* total) {
+    std::int64_t c[16];
+    std::copy(next, next + 16, c);
+    std::fill(total, total + 16, 0.0f);
+    alignas(64) float wrapped[16][W];
+    const float* row[16];
+    std::int32_t i = 0;
+    while (i < n) {
+        // Whole blocks every row can take before one of them reaches the
+        // ring end.
+        std::int64_t blocks = (n - i) / W;
+        for (int l = 0; l < 16; ++l) {
+            blocks = std::min<std::int64_t>(blocks, c[l] + W - 1 <= RingLength ? (RingLength - (W - 1) - c[l]) / W + 1 : 0);
+        }
+        if (blocks > 0) {
+            for (int l = 0; l < 16; ++l) row[l] = X + c[l];
+            addBlocks(total, row, blocks);
+            i += static_cast<std::int32_t>(W * blocks);
+            for (int l = 0; l < 16; ++l) {
+                c[l] += W * blocks;
+                if (c[l] > RingLength) c[l] -= RingLength;
+            }
+            continue;
+        }
+        const int columns = std::min<std::int32_t>(W, n - i);
+        for (int l = 0; l < 16; ++l) {
+            if (c[l] + W - 1 <= RingLength) {
+                row[l] = X + c[l];
+            } else {
+                for (int t = 0; t < W; ++t) wrapped[l][t] = t < columns ? X[c[l] + t <= RingLength ? c[l] + t : c[l] + t - RingLength] : 0.0f;
+                row[l] = wrapped[l];
+            }
+            c[l] += columns;
+            if (c[l] > RingLength) c[l] -= RingLength;
+        }
+        if (columns == W) {
+            addBlocks(total, row, 1);
+        } else {
+            addColumns(total, row, columns);
+        }
+        i += columns;
+    }
+}
+
+void transposedTotals(const float* X, const std::int64_t* next, std::int32_t n, float* total) {
+#if ESTLAB_SIMD_PATHS
+    switch (ActiveSimdPath()) {
+    case SimdPath::Avx512:
+        return transposedTotalsOf<16>(addBlocks16, addColumns16, X, next, n, total);
+    case SimdPath::Avx2:
+        return transposedTotalsOf<8>(addBlocks8, addColumns8, X, next, n, total);
+    default:
+        break;
+    }
+#endif
+    transposedTotalsOf<4>(addBlocks4, addColumns4, X, next, n, total);
+}
+#endif
+
+// W realizations of n samples s apart, side by side in scalar registers:
+// first[l] is realization l's index before its first sample. Each sample is
+// index += s, less 28672 once when above it; between the wraps the indices
+// are plain strides, so the loop only reads and adds, and each total adds
+// its own samples in order. The compiler is kept from packing some of the W
+// sums into a vector: the samples would have to be inserted one by one,
+// which costs more than the scalar additions it would save.
+template <int W>
+#if defined(__GNUC__) && !defined(__clang__)
+__attribute__((optimize("no-tree-slp-vectorize")))
+#endif
+void stridedTotals(const float* x, const std::int64_t* first, std::int32_t n, std::int64_t s, float* total) {
+    // Samples a realization takes from index c before one wraps.
+    auto beforeWrap = [s](std::int64_t c) -> std::int64_t {
+        if (c + s > RingLength) return 0;
+        return s == 0 ? std::numeric_limits<std::int32_t>::max() : (RingLength - c) / s;
+    };
+    std::int64_t c[W], left[W];
+    float t[W];
+    for (int l = 0; l < W; ++l) {
+        c[l] = first[l];
+        left[l] = beforeWrap(c[l]);
+        t[l] = 0;
+    }
+    std::int32_t i = 0;
+    while (i < n) {
+        std::int64_t run = n - i;
+        for (int l = 0; l < W; ++l) run = std::min(run, left[l]);
+        if (run > 0) {
+            const float* base[W];
+            for (int l = 0; l < W; ++l) base[l] = x + c[l];
+            for (std::int64_t k = 1; k <= run; ++k) {
+                const std::int64_t o = k * s;
+                for (int l = 0; l < W; ++l) t[l] = t[l] + base[l][o];
+            }
+            for (int l = 0; l < W; ++l) {
+                c[l] += run * s;
+                left[l] -= run;
+            }
+            i += static_cast<std::int32_t>(run);
+            continue;
+        }
+        // One sample each: some realization wraps round the ring end.
+        for (int l = 0; l < W; ++l) {
+            c[l] += s;
+            if (c[l] > RingLength) {
+                c[l] -= RingLength;
+                left[l] = beforeWrap(c[l]);
+            } else {
+                --left[l];
+            }
+            t[l] = t[l] + x[c[l]];
+        }
+        ++i;
+    }
+    std::copy(t, t + W, total);
+}
 
 // Sums M realizations of n samples: realization r first advances p by tau,
 // then n times p += s, wrapped by one subtraction of 28672 when above it,
@@ -224,10 +346,10 @@ float realizationMeans(const ExperimentState& st, std::int32_t p, std::int32_t M
         constexpr int Width = 8;
         std::int64_t start = p;  // p before realization r advances by tau
         std::int32_t r = 0;
+        X.requireRange(0, RingLength + 1);
 #ifdef ESTLAB_TRANSPOSED_SUMS
         // Consecutive samples (s = 1) of sixteen realizations at a time.
-        if (s == 1 && n >= 16 && transposedTotalsAvailable()) {
-            X.requireRange(0, RingLength + 1);
+        if (s == 1 && n >= 1) {
             for (; M - r >= 16; r += 16) {
                 std::int64_t next[16];
                 float total[16];
@@ -244,31 +366,49 @@ float realizationMeans(const ExperimentState& st, std::int32_t p, std::int32_t M
             }
         }
 #endif
-        while (r < M) {
-            const int width = std::min<std::int32_t>(Width, M - r);
+        // The other realizations, eight at a time, taken in the order of
+        // where they start in the ring rather than one after another: eight
+        // that start close together stride through the same cache lines one
+        // after another, where eight consecutive ones would each bring in
+        // lines of their own (every sample a line of its own at the larger
+        // steps). Each total is the same whichever realizations it is summed
+        // beside; the means are added in the realizations' order.
+        struct Strided {
+            std::int64_t first[ShortBuffer];
+            std::int32_t order[ShortBuffer];
+            float total[ShortBuffer];
+        };
+        static thread_local Strided strided;
+        means.requireRange(0, M);
+        const std::int32_t rest = M - r;
+        for (std::int32_t k = 0; k < rest; ++k) {
+            const std::int64_t q = start + tau;
+            strided.first[k] = q;
+            start = ringIndex(q + static_cast<std::int64_t>(n) * s);
+            if (n == 0) start = q;
+        }
+        // A counting sort by 64-sample stretch of the starts (0 .. 2 x 28672).
+        constexpr int Stretches = 2 * RingLength / 64 + 1;
+        static thread_local std::int32_t bucket[Stretches + 1];
+        std::fill(bucket, bucket + Stretches + 1, 0);
+        for (std::int32_t k = 0; k < rest; ++k) ++bucket[strided.first[k] / 64 + 1];
+        for (int b = 0; b < Stretches; ++b) bucket[b + 1] += bucket[b];
+        for (std::int32_t k = 0; k < rest; ++k) strided.order[bucket[strided.first[k] / 64]++] = k;
+        std::int32_t k = 0;
+        for (; rest - k >= Width; k += Width) {
             std::int64_t q[Width];
             float total[Width];
-            for (int l = 0; l < width; ++l) {
-                q[l] = start + tau;
-                total[l] = 0;
-                start = ringIndex(q[l] + static_cast<std::int64_t>(n) * s);
-                if (n == 0) start = q[l];
-            }
-            X.requireRange(0, RingLength + 1);
-            const float* x = X.data();
-            for (std::int32_t i = 0; i < n; ++i) {
-                for (int l = 0; l < width; ++l) {
-                    std::int64_t k = q[l] + s;
-                    k = k > RingLength ? k - RingLength : k;
-                    q[l] = k;
-                    total[l] = total[l] + x[k];
-                }
-            }
-            for (int l = 0; l < width; ++l) {
-                means[r + l] = toFloat32(divide(total[l], n));
-                sum = sum + means[r + l];
-            }
-            r += width;
+            for (int l = 0; l < Width; ++l) q[l] = strided.first[strided.order[k + l]];
+            stridedTotals<Width>(X.data(), q, n, s, total);
+            for (int l = 0; l < Width; ++l) strided.total[strided.order[k + l]] = total[l];
+        }
+        for (; k < rest; ++k) {
+            const std::int32_t o = strided.order[k];
+            stridedTotals<1>(X.data(), &strided.first[o], n, s, &strided.total[o]);
+        }
+        for (std::int32_t l = 0; l < rest; ++l) {
+            means[r + l] = toFloat32(divide(strided.total[l], n));
+            sum = sum + means[r + l];
         }
         return sum;
     }
@@ -390,14 +530,6 @@ std::int64_t StudyResultIndex(const ExperimentState& s, bool againstStep, std::i
     if (s.MultiCurve != 1) return pass - 1;
     const std::int64_t perCurve = againstStep ? StudyStepPoints : s.SampleCount;
     return (static_cast<std::int64_t>(s.CurveCount) - 1) * perCurve + pass - 1;
-}
-
-void AllowWideRegisterSums(bool allowed) {
-#ifdef ESTLAB_TRANSPOSED_SUMS
-    wideSumsAllowed = allowed;
-#else
-    (void)allowed;
-#endif
 }
 
 }  // namespace estlab

@@ -62,9 +62,4 @@ std::vector<float> StudySkoVsN(ExperimentState& s, const StudyInputs& in, const 
 // current N against N.
 std::int64_t StudyResultIndex(const ExperimentState& s, bool againstStep, std::int32_t pass);
 
-// Whether the study against N may sum sixteen realizations at once in
-// AVX-512 registers where the processor has them (the default). Tests turn
-// it off to run the portable loops every other processor takes.
-void AllowWideRegisterSums(bool allowed);
-
 }  // namespace estlab

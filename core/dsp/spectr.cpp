@@ -53,13 +53,13 @@ private:
 // |X_k| as hypot computes it for floats: the squares and their sum in double
 // precision, one square root. Vectorized, in the widest registers the
 // processor offers.
-ESTLAB_VECTOR_CLONES
-void magnitudes(const fftwf_complex* X, std::size_t bins, float* r) {
+ESTLAB_VECTOR_BODY void magnitudesBody(const fftwf_complex* X, std::size_t bins, float* r) {
     for (std::size_t k = 0; k < bins; ++k) {
         const double re = X[k][0], im = X[k][1];
         r[k] = static_cast<float>(std::sqrt(re * re + im * im));
     }
 }
+ESTLAB_VECTOR_CLONES(magnitudes, (const fftwf_complex* X, std::size_t bins, float* r), (X, bins, r))
 
 }  // namespace
 

@@ -101,6 +101,35 @@ TEST(CliRepeatability, SameSeedSameBytesOtherSeedOtherBytes) {
     }
 }
 
+// ESTLAB_SIMD moves every inner loop to another instruction set; the bytes
+// stay those of the widest path. A path the processor lacks, or a name of
+// none, is said on the standard error and the widest path taken.
+TEST(CliRepeatability, EveryPathOfTheInnerLoopsPrintsTheSameBytes) {
+    const std::vector<std::vector<std::string>> runs = {
+        {"--seed", "5", "--n", "256", "--m", "120", "average", "study-n", "averaged-spectrum", "--dump", AllDumps},
+        {"--seed", "5", "--n", "256", "--m", "120", "--step", "12", "average", "--dump", AllDumps},
+        {"--seed", "5", "--n", "256", "--m", "100", "study-step", "--dump", AllDumps}};
+    for (const auto& args : runs) {
+        const Outcome widest = runCli(args);
+        ASSERT_EQ(widest.status, 0) << widest.err;
+        for (const char* path : {"baseline", "avx2", "avx512", "sse9"}) {
+            SCOPED_TRACE(std::string("run ") + std::to_string(&args - runs.data() + 1) + " on " + path);
+            clitest::Setting setting;
+            setting.set = {{"ESTLAB_SIMD", path}};
+            const Outcome o = clitest::runProgram(ESTLAB_CLI_PATH, args, 60, setting);
+            ASSERT_EQ(o.status, 0) << o.err;
+            EXPECT_TRUE(o.out == widest.out) << "the output differs from the widest path's";
+            const bool known = std::string(path) != "sse9";
+            if (!known || !o.err.empty()) {
+                EXPECT_NE(o.err.find(std::string("ESTLAB_SIMD=") + path), std::string::npos) << o.err;
+            }
+            if (!known) {
+                EXPECT_NE(o.err.find("names no path"), std::string::npos) << o.err;
+            }
+        }
+    }
+}
+
 TEST(CliRepeatability, PrintedSeedRepeatsARunWithoutOne) {
     const std::vector<std::string> args = {"average", "study-n", "--n", "6", "--dump", "estimates,study"};
     const Outcome first = runCli(args);

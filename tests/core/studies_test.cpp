@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "core/dsp/simdpath.h"
 #include "core/errors.h"
 #include "core/generator.h"
 #include "tests/reference/literal_spread.h"
@@ -34,7 +35,24 @@ double naiveSpread(const ExperimentState& s, float u, int M, int n, int tau, int
     return reference::LiteralSpread([&](std::int64_t p) { return s.SignalBuffer[p]; }, u, M, n, tau, step);
 }
 
-TEST(StudySkoVsStep, MatchesTheLiteralRuleAtEveryPoint) {
+// Run on every path of the inner loops this processor runs (the baseline,
+// AVX2, AVX-512), whatever ESTLAB_SIMD says; a path it lacks is skipped.
+class StudyPaths : public ::testing::TestWithParam<SimdPath> {
+protected:
+    void SetUp() override {
+        before_ = ActiveSimdPath();
+        if (!SetSimdPath(GetParam())) GTEST_SKIP() << "this processor or build does not run " << SimdPathName(GetParam());
+    }
+    void TearDown() override { SetSimdPath(before_); }
+
+private:
+    SimdPath before_ = SimdPath::Baseline;
+};
+
+INSTANTIATE_TEST_SUITE_P(Sums, StudyPaths, ::testing::ValuesIn(AllSimdPaths),
+                         [](const auto& info) { return std::string(SimdPathName(info.param)); });
+
+TEST_P(StudyPaths, StepStudyMatchesTheLiteralRuleAtEveryPoint) {
     struct Case {
         const char *tau, *n, *m;
     };
@@ -55,18 +73,7 @@ TEST(StudySkoVsStep, MatchesTheLiteralRuleAtEveryPoint) {
     }
 }
 
-// Run once with the AVX-512 sums where the processor has them, once with the
-// portable loops every other processor takes.
-class StudySkoVsNPaths : public ::testing::TestWithParam<bool> {
-protected:
-    void SetUp() override { AllowWideRegisterSums(GetParam()); }
-    void TearDown() override { AllowWideRegisterSums(true); }
-};
-
-INSTANTIATE_TEST_SUITE_P(Sums, StudySkoVsNPaths, ::testing::Values(true, false),
-                         [](const auto& info) { return info.param ? "Widest" : "Portable"; });
-
-TEST_P(StudySkoVsNPaths, MatchesTheLiteralRuleAtEveryPoint) {
+TEST_P(StudyPaths, NStudyMatchesTheLiteralRuleAtEveryPoint) {
     struct Case {
         const char *tau, *n, *m, *step;
     };
