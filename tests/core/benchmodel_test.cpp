@@ -254,6 +254,28 @@ TEST_F(BenchModelTest, AnAveragingRedrawsItsChartWithThePointsItSets) {
     }
 }
 
+// The read-out table says who writes each read-out: an averaging writes
+// every one of the bench's and none of the windows'; each window's lands
+// on its own row.
+TEST_F(BenchModelTest, EachReadOutIsWrittenByTheSideItsRowNames) {
+    ASSERT_TRUE(model.startUp(3).messages.empty());
+    ASSERT_TRUE(model.average().messages.empty());
+    for (const ReadoutRow& row : Readouts) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(readout(model, row.id) != ReadoutStartText, row.writer == ReadoutWriter::Bench);
+    }
+    const std::string texts[] = {"64", "81,25", "4,5", "12"};
+    for (int w = 0; w < WindowReadoutCount; ++w) {
+        model.showWindowReadout(static_cast<WindowReadout>(w), texts[w]);
+    }
+    for (int w = 0; w < WindowReadoutCount; ++w) {
+        const ReadoutId id = ReadoutOf(static_cast<WindowReadout>(w));
+        SCOPED_TRACE(ReadoutName(id));
+        EXPECT_NE(ReadoutRowOf(id).writer, ReadoutWriter::Bench);
+        EXPECT_EQ(readout(model, id), texts[w]);
+    }
+}
+
 TEST_F(BenchModelTest, AStudyStoppedKeepsTheEarlierCurveAndItsDisplay) {
     model.startUp(11);
     model.chooseTask(TaskSkoVsStep);

@@ -111,13 +111,13 @@ struct MainControls {
     QLabel* readOut(ReadoutId id) const { return readOuts()[static_cast<std::size_t>(id)]; }
 };
 
-// The read-outs' labels, by ReadoutId: MakeMainLayout finds each by its
-// row's object name.
+// The read-outs' labels, by ReadoutId: BuildMainLayout finds each by the
+// object name of its row of core/readouts.h.
 inline constexpr QLabel* MainControls::*ReadOutLabels[ReadoutCount] = {
-    &MainControls::meanReadout,      &MainControls::varianceReadout,     &MainControls::halfWidthReadout,
-    &MainControls::skoReadout,       &MainControls::varianceOfVarianceReadout, &MainControls::trueMeanReadout,
-    &MainControls::pointsReadout,    &MainControls::coveredShareReadout, &MainControls::cursorReadout,
-    &MainControls::binCountReadout,
+    &MainControls::meanReadout,   &MainControls::varianceReadout,     &MainControls::halfWidthReadout,
+    &MainControls::skoReadout,    &MainControls::varianceOfVarianceReadout,
+    &MainControls::trueMeanReadout, &MainControls::pointsReadout,     &MainControls::coveredShareReadout,
+    &MainControls::cursorReadout, &MainControls::binCountReadout,
 };
 
 inline std::array<QLabel*, ReadoutCount> MainControls::readOuts() const {
