@@ -3,6 +3,8 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
+#include <utility>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -50,11 +52,27 @@ AveragingSpreads unitSpreads(const std::vector<double>& rho, const AnswerKeyPara
         std::int32_t N, M, step, tau;
         AveragingSpreads spreads;
     };
-    static thread_local std::optional<Memo> memo;
-    if (!memo || memo->rho != rho || memo->N != p.N || memo->M != p.M || memo->step != p.step || memo->tau != tau) {
-        memo = Memo{rho, p.N, p.M, p.step, tau, SpreadsOfAveraging(1.0, rho, p.N, p.M, p.step, tau)};
+    // A lab's procedure asks for a few sizes, each many times over a class.
+    static thread_local std::vector<Memo> memo;
+    for (const Memo& m : memo) {
+        if (m.N == p.N && m.M == p.M && m.step == p.step && m.tau == tau && m.rho == rho) return m.spreads;
     }
-    return memo->spreads;
+    if (memo.size() == 16) memo.erase(memo.begin());
+    memo.push_back(Memo{rho, p.N, p.M, p.step, tau, SpreadsOfAveraging(1.0, rho, p.N, p.M, p.step, tau)});
+    return memo.back().spreads;
+}
+
+// The filter's autocorrelation for a correlation time, read once per thread
+// for each coefficient folder and time: a class's marking asks for the same
+// few again and again.
+const std::vector<double>& autocorrelationOf(const std::filesystem::path& coefficientDir, std::int16_t tau) {
+    static thread_local std::map<std::pair<std::filesystem::path, std::int16_t>, std::vector<double>> memo;
+    auto it = memo.find({coefficientDir, tau});
+    if (it == memo.end()) {
+        it = memo.emplace(std::pair{coefficientDir, tau}, FilterAutocorrelation(LoadCoefficients(coefficientDir, tau)))
+                 .first;
+    }
+    return it->second;
 }
 
 }  // namespace
@@ -111,15 +129,18 @@ AnswerKeyRow ComputeAnswerKeyRow(int variant, const AnswerKeyParameters& p,
     // another correlation time replaces the first signal.
     experiment.startUp(VariantSeed(variant), KindGaussianText, StartUpCorrelationTimeText);
     if (p.tau != textToInt16(StartUpCorrelationTimeText)) experiment.generate(KindGaussianText, formatInt(p.tau));
+    return AnswerKeyRowOfSignal(*state, experiment.signalCorrelationTime(), variant, p, coefficientDir);
+}
 
+AnswerKeyRow AnswerKeyRowOfSignal(const ExperimentState& s, std::int16_t signalTau, int variant,
+                                  const AnswerKeyParameters& p, const std::filesystem::path& coefficientDir) {
     AnswerKeyRow row;
     row.variant = variant;
-    row.trueMean = state->TrueMean;
-    row.signalVariance = SignalVariance(*state);
+    row.trueMean = s.TrueMean;
+    row.signalVariance = SignalVariance(s);
     // The chart window's theory curve: the signal's own correlation time and
     // its variance.
-    const std::vector<double> rho =
-        FilterAutocorrelation(LoadCoefficients(coefficientDir, experiment.signalCorrelationTime()));
+    const std::vector<double>& rho = autocorrelationOf(coefficientDir, signalTau);
     row.sko = MeanSpread(std::sqrt(row.signalVariance), rho, p.N, p.step);
     row.halfWidth = static_cast<double>(p.confidenceFactor) * row.sko;
     if (!(std::fabs(row.halfWidth) <= std::numeric_limits<float>::max())) {
@@ -129,8 +150,8 @@ AnswerKeyRow ComputeAnswerKeyRow(int variant, const AnswerKeyParameters& p,
     row.coverage = std::erf(static_cast<double>(p.confidenceFactor) / std::sqrt(2.0));
     // The realizations are read only tau apart from one signal, so their
     // means are correlated: both spreads come from every pair of samples
-    // the averaging reads (with the signal's correlation time as the gap).
-    const AveragingSpreads unit = unitSpreads(rho, p, state->CorrelationTime);
+    // the averaging reads (with the averaging's correlation time as the gap).
+    const AveragingSpreads unit = unitSpreads(rho, p, p.tau);
     const double sigma = std::sqrt(row.signalVariance);
     row.grandMeanSko = sigma * unit.grandMean;
     // The key's sko takes sigma from this very signal, which the student's

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "core/benchlists.h"
+#include "core/state.h"
 
 namespace estlab {
 
@@ -92,5 +93,14 @@ struct AnswerKeyRow {
 // theory.
 AnswerKeyRow ComputeAnswerKeyRow(int variant, const AnswerKeyParameters& p,
                                  const std::filesystem::path& coefficientDir);
+
+// The key of the signal `s` holds now, generated with correlation time
+// `signalTau` around s.TrueMean, for an averaging with `p` (its
+// realizations p.tau apart): the theory of ComputeAnswerKeyRow for that very
+// signal, so that an averaging on any signal the student generated is
+// judged against the spread of its own signal. `variant` is only written
+// into the row. Throws as ComputeAnswerKeyRow.
+AnswerKeyRow AnswerKeyRowOfSignal(const ExperimentState& s, std::int16_t signalTau, int variant,
+                                  const AnswerKeyParameters& p, const std::filesystem::path& coefficientDir);
 
 }  // namespace estlab

@@ -483,6 +483,7 @@ BenchAnswer BenchModel::study(const StudyProgress& progress, std::int32_t drawOn
 
 BenchAnswer BenchModel::chooseDisplay(DisplayCode display) {
     journal_.entries[record(entryOf(JournalAction::Display))].display = display;
+    lastDisplayDrawn_ = false;
     BenchAnswer answer;
     const DisplayChoice* choice = choiceOf(display);
     if (!choice) return answer;
@@ -511,6 +512,7 @@ BenchAnswer BenchModel::chooseDisplay(DisplayCode display) {
                 choice->shows == Shows::CoverageConfidence ? CoverageConfidenceTitle : CoverageSkoTitle;
             break;
     }
+    lastDisplayDrawn_ = true;
     return track(answer);
 }
 

@@ -103,6 +103,9 @@ public:
     const ExperimentState& state() const { return s_; }
     // Whether an averaging run has been accepted since the start-up.
     bool hasAveraged() const { return hasAveraged_; }
+    // Whether the last display chosen was drawn (not refused), for the
+    // marking of a journal.
+    bool lastDisplayDrawn() const { return lastDisplayDrawn_; }
 
     // A list's text, changed by the front end without a rule of its own
     // (a test or the program setting it). The front end reports every text
@@ -172,6 +175,7 @@ private:
     Experiment experiment_;
     BenchView view_;
     bool hasAveraged_ = false;
+    bool lastDisplayDrawn_ = false;
     Journal journal_;
     // The studies running, innermost last: the pass each is about to run.
     std::vector<std::int32_t> studyPasses_;

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/marking.h"
 
+#include <algorithm>
 #include <cmath>
+#include <stdexcept>
 #include <exception>
 #include <memory>
 
@@ -34,12 +36,65 @@ bool runWith(const RunParameters& run, const AnswerKeyParameters& p) {
 
 bool within(double value, double centre, double halfRange) { return std::fabs(value - centre) <= halfRange; }
 
-void judge(MarkedAveraging& a, const AnswerKeyRow& key) {
-    const JournalReadouts& r = a.readouts;
-    a.meanWithin = within(r.grandMean, key.trueMean, 3 * key.grandMeanSko);
-    a.skoWithin = within(r.sko, key.sko, 3 * key.skoRelativeSpread * key.sko);
-    a.halfWidthWithin = within(r.halfWidth, key.halfWidth, 3 * key.skoRelativeSpread * key.halfWidth);
-    a.verdict = a.meanWithin && a.skoWithin && a.halfWidthWithin ? Verdict::Within : Verdict::Outside;
+// The three rules of the key for the read-outs `r`.
+struct Judgement {
+    bool meanWithin = false, skoWithin = false, halfWidthWithin = false;
+    bool within() const { return meanWithin && skoWithin && halfWidthWithin; }
+};
+
+Judgement judgementOf(const JournalReadouts& r, const AnswerKeyRow& key) {
+    Judgement j;
+    j.meanWithin = within(r.grandMean, key.trueMean, 3 * key.grandMeanSko);
+    j.skoWithin = within(r.sko, key.sko, 3 * key.skoRelativeSpread * key.sko);
+    j.halfWidthWithin = within(r.halfWidth, key.halfWidth, 3 * key.skoRelativeSpread * key.halfWidth);
+    return j;
+}
+
+// Whether a study's curve was made as `s` asks, with `varied` (a curves
+// step's value) in place of the key it varies.
+bool curveWith(const RunParameters& c, const ProfileStep& s, std::optional<std::int16_t> varied = {}) {
+    std::optional<std::int16_t> tau = s.tau, step = s.step;
+    if (varied) (s.vary == CurvesVary::Tau ? tau : step) = varied;
+    return c.task == s.task && c.kindText == KindGaussianText &&
+           (!tau || (c.signalCorrelationTime == *tau && c.correlationTime == *tau)) &&
+           (!s.N || c.sampleCount == *s.N) && (!s.M || c.realizationCount == *s.M) &&
+           (!step || (c.task == TaskSkoVsN && c.step == *step));
+}
+
+// The lines of the studies whose own curves stand on the chart now and make
+// curves step `s` (one for each of its values, the latest of each), or none
+// when some value has no curve.
+std::vector<std::size_t> curvesLines(const ProfileStep& s, const std::vector<RunParameters>& shown,
+                                     const std::vector<std::pair<std::size_t, RunParameters>>& studies) {
+    std::vector<std::size_t> lines;
+    for (const std::int16_t v : s.values) {
+        const bool onChart = std::any_of(shown.begin(), shown.end(), [&](const RunParameters& c) {
+            return curveWith(c, s, v);
+        });
+        if (!onChart) return {};
+        for (auto it = studies.rbegin(); it != studies.rend(); ++it) {
+            if (curveWith(it->second, s, v)) {
+                lines.push_back(it->first);
+                break;
+            }
+        }
+    }
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+// The key of the signal in `model` for an averaging with `p`, or the
+// variant's own (the same numbers, worked out once) when it is that signal.
+AnswerKeyRow keyOfSignal(const BenchModel& model, const AnswerKeyParameters& p, std::optional<int> variant,
+                         const KeyOfVariant& keyOf, const std::filesystem::path& coefficientDir,
+                         bool variantsKey) {
+    const double variance = SignalVariance(model.state());
+    if (variant && variantsKey) {
+        const AnswerKeyRow& key = keyOf(*variant);
+        if (key.signalVariance == variance) return key;
+    }
+    return AnswerKeyRowOfSignal(model.state(), model.experiment().signalCorrelationTime(), variant.value_or(0), p,
+                                coefficientDir);
 }
 
 }  // namespace
@@ -69,6 +124,12 @@ MarkedFile UnmarkedFile(std::string_view name, const std::string& why) {
 
 MarkedFile MarkJournal(std::string_view name, std::string_view bytes, const AnswerKeyParameters& p,
                        const KeyOfVariant& keyOf, const std::filesystem::path& coefficientDir) {
+    return MarkJournal(name, bytes, p, keyOf, coefficientDir, DefaultMarkingProfile());
+}
+
+MarkedFile MarkJournal(std::string_view name, std::string_view bytes, const AnswerKeyParameters& p,
+                       const KeyOfVariant& keyOf, const std::filesystem::path& coefficientDir,
+                       const MarkingProfile& profile) {
     MarkedFile file;
     file.name = name;
     const std::string shownName = MarkedFileName(name);
@@ -86,19 +147,76 @@ MarkedFile MarkJournal(std::string_view name, std::string_view bytes, const Answ
         return file;
     }
 
+    const std::size_t stepCount = profile.steps.size();
+    // For each step: the lines that did it; an averaging step's lines are
+    // split by whether the averaging lies within the key.
+    std::vector<std::vector<std::size_t>> doneLines(stepCount), outsideLines(stepCount);
+    // Each study run to its end, with the curve it made.
+    std::vector<std::pair<std::size_t, RunParameters>> studies;
+
     auto state = std::make_unique<ExperimentState>();
     BenchModel model(*state, coefficientDir);
     std::vector<MarkedAveraging> averagings;
-    const auto mismatch = Replay(model, journal, MarkingReplayBounds(), [&](std::size_t i) {
+    const auto judgeNow = [&](std::size_t i) {
         const JournalEntry& e = model.journal().entries[i];
-        if (e.action != JournalAction::Average || e.failed || !e.readouts) return;
-        MarkedAveraging a;
-        a.line = JournalLineOf(i);
-        // Right after it ran: a β chosen later changes the run's factor.
-        a.run = *model.experiment().averagingRun();
-        a.readouts = *e.readouts;
-        a.signalVariance = SignalVariance(model.state());
-        averagings.push_back(std::move(a));
+        const std::size_t line = JournalLineOf(i);
+        if (e.failed) return;
+        if (e.action == JournalAction::Average && e.readouts) {
+            MarkedAveraging a;
+            a.line = line;
+            // Right after it ran: a β chosen later changes the run's factor.
+            a.run = *model.experiment().averagingRun();
+            a.readouts = *e.readouts;
+            a.signalVariance = SignalVariance(model.state());
+            // Judged now, while the state holds the signal it ran on.
+            if (!runWith(a.run, p)) {
+                a.verdict = Verdict::OtherParameters;
+            } else if (!file.variant) {
+                a.verdict = Verdict::NoVariant;
+            } else {
+                a.key = keyOfSignal(model, p, file.variant, keyOf, coefficientDir, true);
+                const Judgement j = judgementOf(a.readouts, *a.key);
+                a.meanWithin = j.meanWithin;
+                a.skoWithin = j.skoWithin;
+                a.halfWidthWithin = j.halfWidthWithin;
+                a.verdict = j.within() ? Verdict::Within : Verdict::Outside;
+            }
+            for (std::size_t k = 0; k < stepCount; ++k) {
+                const ProfileStep& s = profile.steps[k];
+                if (s.kind != StepKind::Average || !runWith(a.run, s.key)) continue;
+                const AnswerKeyRow key = keyOfSignal(model, s.key, file.variant, keyOf, coefficientDir, false);
+                (judgementOf(a.readouts, key).within() ? doneLines : outsideLines)[k].push_back(line);
+            }
+            averagings.push_back(std::move(a));
+        } else if (e.action == JournalAction::Display && model.lastDisplayDrawn()) {
+            for (std::size_t k = 0; k < stepCount; ++k) {
+                const ProfileStep& s = profile.steps[k];
+                if (s.kind == StepKind::Display && s.display == e.display) doneLines[k].push_back(line);
+            }
+        } else if (e.action == JournalAction::Study && e.end == JournalStudyEnd::Done) {
+            const std::vector<RunParameters> shown = model.experiment().studyCurves();
+            if (shown.empty()) return;
+            studies.emplace_back(line, shown.back());
+            for (std::size_t k = 0; k < stepCount; ++k) {
+                const ProfileStep& s = profile.steps[k];
+                if (s.kind == StepKind::Study && curveWith(shown.back(), s)) {
+                    doneLines[k].push_back(line);
+                } else if (s.kind == StepKind::Curves) {
+                    if (auto lines = curvesLines(s, shown, studies); !lines.empty()) doneLines[k] = std::move(lines);
+                }
+            }
+        }
+    };
+    const auto mismatch = Replay(model, journal, MarkingReplayBounds(), [&](std::size_t i) {
+        try {
+            judgeNow(i);
+        } catch (const CommandFailed& e) {
+            // The key of a signal the bench generated: what fails here is
+            // this journal's, not the marking's.
+            throw std::runtime_error("line " + std::to_string(JournalLineOf(i)) +
+                                     ": its key could not be worked out (" + e.what() +
+                                     (e.reason().empty() ? "" : ": " + e.reason()) + ")");
+        }
     });
     if (mismatch) {
         // A bench that cannot generate its start-up's signal here replays
@@ -111,19 +229,89 @@ MarkedFile MarkJournal(std::string_view name, std::string_view bytes, const Answ
         file.refused = ReplayMismatchText(shownName, *mismatch);
         return file;
     }
-    for (MarkedAveraging& a : averagings) {
-        if (!runWith(a.run, p)) {
-            a.verdict = Verdict::OtherParameters;
-        } else if (!file.variant) {
-            a.verdict = Verdict::NoVariant;
-        } else if (const AnswerKeyRow& key = keyOf(*file.variant); a.signalVariance != key.signalVariance) {
-            a.verdict = Verdict::OtherSignal;
-        } else {
-            judge(a, key);
-        }
-    }
     file.averagings = std::move(averagings);
+
+    double weights = 0, earned = 0;
+    for (std::size_t k = 0; k < stepCount; ++k) {
+        const ProfileStep& s = profile.steps[k];
+        MarkedStep step;
+        step.name = s.name;
+        step.weight = s.weight;
+        if (!doneLines[k].empty()) {
+            step.status = StepStatus::Done;
+        } else if (!outsideLines[k].empty()) {
+            step.status = StepStatus::Outside;
+        }
+        step.lines = std::move(doneLines[k]);
+        step.lines.insert(step.lines.end(), outsideLines[k].begin(), outsideLines[k].end());
+        std::sort(step.lines.begin(), step.lines.end());
+        weights += s.weight;
+        earned += step.status == StepStatus::Done ? s.weight : step.status == StepStatus::Outside ? s.weight / 2 : 0;
+        file.steps.push_back(std::move(step));
+    }
+    file.score = weights > 0 ? earned / weights : 0;
     return file;
+}
+
+namespace {
+
+// "0,75": a share with two decimals and a decimal comma, as a mark is read.
+std::string shareText(double v) {
+    const long long hundredths = std::llround(std::clamp(v, 0.0, 1.0) * 100);
+    std::string text = std::to_string(hundredths / 100) + "," + (hundredths % 100 < 10 ? "0" : "") +
+                       std::to_string(hundredths % 100);
+    return text;
+}
+
+// "строка 4", "строки 4, 9".
+std::string linesText(const std::vector<std::size_t>& lines) {
+    std::string text = lines.size() == 1 ? "строка " : "строки ";
+    for (std::size_t i = 0; i < lines.size(); ++i) text += (i ? ", " : "") + std::to_string(lines[i]);
+    return text;
+}
+
+}  // namespace
+
+std::string MarkFeedback(const MarkedFile& file) {
+    if (!file.refused.empty()) return "Журнал не принят: " + file.refused + ".\nБалл: 0,00 из 1.";
+    std::string text;
+    if (!file.variant) text += "Опыт начат без варианта.\n";
+    std::size_t done = 0;
+    for (const MarkedStep& s : file.steps) done += s.status == StepStatus::Done;
+    text += "Балл: " + shareText(file.score) + " из 1 (выполнено шагов: " + std::to_string(done) + " из " +
+            std::to_string(file.steps.size()) + ").";
+    for (const StepStatus status : {StepStatus::Done, StepStatus::Outside, StepStatus::Missing}) {
+        std::string list;
+        for (const MarkedStep& s : file.steps) {
+            if (s.status != status) continue;
+            list += (list.empty() ? "" : "; ") + s.name;
+            if (status == StepStatus::Outside) list += " (" + linesText(s.lines) + ")";
+        }
+        if (list.empty()) continue;
+        text += status == StepStatus::Done      ? "\nВыполнено: "
+                : status == StepStatus::Outside ? "\nВне пределов ключа: "
+                                                : "\nНе выполнено: ";
+        text += list + ".";
+    }
+    return text;
+}
+
+const char* StepStatusName(StepStatus s) {
+    switch (s) {
+        case StepStatus::Done: return "done";
+        case StepStatus::Outside: return "outside";
+        case StepStatus::Missing: return "missing";
+    }
+    return "?";
+}
+
+const char* StepStatusTitle(StepStatus s) {
+    switch (s) {
+        case StepStatus::Done: return "выполнено";
+        case StepStatus::Outside: return "вне пределов ключа";
+        case StepStatus::Missing: return "не выполнено";
+    }
+    return "?";
 }
 
 }  // namespace estlab

@@ -18,6 +18,7 @@
 #include "core/answerkey.h"
 #include "core/benchmodel.h"
 #include "core/journal.h"
+#include "core/markingprofile.h"
 #include "core/replay.h"
 #include "core/runparameters.h"
 
@@ -47,7 +48,9 @@ enum class Verdict {
     Within,           // every rule of the key holds
     Outside,          // a rule of the key fails
     OtherParameters,  // run with other parameters than the key's (or another kind of signal): not judged
-    OtherSignal,      // run on another signal than the key's (after a new «Запуск»): not judged
+    // Not given since each averaging is judged against the key of the signal
+    // it ran on; kept for the readers of the reports' vocabulary.
+    OtherSignal,
     NoVariant,        // the bench started without a variant: no key
 };
 
@@ -66,6 +69,23 @@ struct MarkedAveraging {
     bool meanWithin = false;
     bool skoWithin = false;
     bool halfWidthWithin = false;
+    // The key it was judged against: that of the signal it ran on
+    // (AnswerKeyRowOfSignal), for an averaging judged.
+    std::optional<AnswerKeyRow> key;
+};
+
+// How far a step of the marking profile was done.
+enum class StepStatus {
+    Done,     // done (an averaging: within the key of its signal)
+    Outside,  // an averaging asked for was done, but none within the key
+    Missing,  // not done
+};
+
+struct MarkedStep {
+    std::string name;                // the profile's
+    StepStatus status = StepStatus::Missing;
+    std::vector<std::size_t> lines;  // the journal's lines that did it (an averaging step: every one asked for)
+    double weight = 1;               // the profile's
 };
 
 struct MarkedFile {
@@ -76,6 +96,13 @@ struct MarkedFile {
     // parts from what it recorded or passes the bounds); empty when marked.
     std::string refused;
     std::vector<MarkedAveraging> averagings;  // every averaging that did not fail, in order
+    // Each step of the marking profile, in its order; none for a journal
+    // refused.
+    std::vector<MarkedStep> steps;
+    // The steps' share done, 0 to 1: each step done counts its weight, one
+    // outside the key half its weight, over the profile's whole weight; 0
+    // for a journal refused.
+    double score = 0;
 };
 
 struct MarkReport {
@@ -103,5 +130,18 @@ MarkedFile UnmarkedFile(std::string_view name, const std::string& why);
 // replay.
 MarkedFile MarkJournal(std::string_view name, std::string_view bytes, const AnswerKeyParameters& p,
                        const KeyOfVariant& keyOf, const std::filesystem::path& coefficientDir);
+// The same with the steps of `profile` judged (the one above takes
+// DefaultMarkingProfile()).
+MarkedFile MarkJournal(std::string_view name, std::string_view bytes, const AnswerKeyParameters& p,
+                       const KeyOfVariant& keyOf, const std::filesystem::path& coefficientDir,
+                       const MarkingProfile& profile);
+
+// The feedback for a student, in Russian: the score, the steps done, those
+// done outside the key and those missing (or why the journal was refused).
+std::string MarkFeedback(const MarkedFile& file);
+
+// How a step's status is named in the JSON and in the CSV table.
+const char* StepStatusName(StepStatus s);
+const char* StepStatusTitle(StepStatus s);
 
 }  // namespace estlab

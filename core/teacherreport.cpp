@@ -54,6 +54,14 @@ std::string jsonString(std::string_view text) {
     return out;
 }
 
+// The key an averaging was judged against: that of its own signal.
+std::string signalKeyJson(const AnswerKeyRow& k) {
+    return "{\"true_mean\": " + FloatText(k.trueMean) + ", \"signal_variance\": " + DoubleText(k.signalVariance) +
+           ", \"sko\": " + DoubleText(k.sko) + ", \"half_width\": " + DoubleText(k.halfWidth) +
+           ", \"grand_mean_sko\": " + DoubleText(k.grandMeanSko) +
+           ", \"sko_relative_spread\": " + DoubleText(k.skoRelativeSpread) + "}";
+}
+
 const char* boolText(bool b) { return b ? "true" : "false"; }
 
 bool judged(Verdict v) { return v == Verdict::Within || v == Verdict::Outside; }
@@ -166,9 +174,17 @@ void WriteMarkJson(std::ostream& out, const MarkReport& m) {
                 << ", \"half_width\": " << FloatText(a.readouts.halfWidth)
                 << ", \"grand_mean_within\": " << rule(a.meanWithin) << ", \"sko_within\": " << rule(a.skoWithin)
                 << ", \"half_width_within\": " << rule(a.halfWidthWithin) << ", \"verdict\": \""
-                << VerdictName(a.verdict) << "\"}";
+                << VerdictName(a.verdict) << "\", \"key\": " << (a.key ? signalKeyJson(*a.key) : "null") << "}";
         }
-        out << (file.averagings.empty() ? "]}" : "\n    ]}");
+        out << (file.averagings.empty() ? "]" : "\n    ]") << ", \"steps\": [";
+        for (std::size_t i = 0; i < file.steps.size(); ++i) {
+            const MarkedStep& step = file.steps[i];
+            out << (i ? ",\n      " : "\n      ") << "{\"name\": " << jsonString(step.name) << ", \"status\": \""
+                << StepStatusName(step.status) << "\", \"lines\": [";
+            for (std::size_t k = 0; k < step.lines.size(); ++k) out << (k ? ", " : "") << step.lines[k];
+            out << "]}";
+        }
+        out << (file.steps.empty() ? "]" : "\n    ]") << ", \"score\": " << DoubleText(file.score) << "}";
     }
     out << (m.files.empty() ? "]" : "\n  ]") << "\n}\n";
 }
@@ -180,13 +196,15 @@ void WriteMarkCsv(std::ostream& out, const MarkReport& m, const std::string& pro
         keyNotes(program, "Проверка журналов: файлов " + formatInt(static_cast<std::int64_t>(m.files.size())), p));
     out << CsvLine({"Файл", "Вариант", "Строка", "Сигнал", "Время корреляции", "N", "M", "Шаг",
                     "Доверительная вероятность", "Оценка среднего", "С.К.О. оценки", "Доверит.интервал I",
-                    "Среднее в пределах", "С.К.О. в пределах", "Интервал в пределах", "Вывод", "Причина"});
+                    "Среднее в пределах", "С.К.О. в пределах", "Интервал в пределах", "Вывод", "Причина", "Шаг",
+                    "Балл"});
     for (const MarkedFile& file : m.files) {
         const std::string variant = file.read ? VariantText(file.variant) : "";
         if (!file.refused.empty() || file.averagings.empty()) {
             out << CsvLine({file.name, variant, "", "", "", "", "", "", "", "", "", "", "", "", "",
-                            file.refused.empty() ? "нет усреднений" : "не принят", file.refused});
-            continue;
+                            file.refused.empty() ? "нет усреднений" : "не принят", file.refused, "",
+                            file.refused.empty() ? "" : keyCell(file.score)});
+            if (!file.refused.empty()) continue;
         }
         for (const MarkedAveraging& a : file.averagings) {
             const bool rules = judged(a.verdict);
@@ -197,8 +215,16 @@ void WriteMarkCsv(std::ostream& out, const MarkReport& m, const std::string& pro
                             formatInt(a.run.realizationCount), formatInt(a.run.step), beta ? keyCell(*beta) : "",
                             keyCell(a.readouts.grandMean), keyCell(a.readouts.sko), keyCell(a.readouts.halfWidth),
                             rule(a.meanWithin), rule(a.skoWithin), rule(a.halfWidthWithin), VerdictTitle(a.verdict),
-                            ""});
+                            "", "", ""});
         }
+        for (const MarkedStep& step : file.steps) {
+            std::string lines;
+            for (const std::size_t line : step.lines) lines += (lines.empty() ? "" : ", ") + std::to_string(line);
+            out << CsvLine({file.name, variant, lines, "", "", "", "", "", "", "", "", "", "", "", "",
+                            StepStatusTitle(step.status), "", step.name, ""});
+        }
+        out << CsvLine({file.name, variant, "", "", "", "", "", "", "", "", "", "", "", "", "", "итог", "", "",
+                        keyCell(file.score)});
     }
 }
 

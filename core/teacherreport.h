@@ -39,14 +39,16 @@ void WriteKeyCsv(std::ostream& out, const KeyReport& k, const std::string& progr
 
 // The marking of journals: the parameters as the key writes them, then
 // "files": one object per file (its name, variant, why it was refused or
-// null, and its averagings with their parameters, read-outs, the three
-// rules and the verdict). Texts from outside (file names) are written as
-// valid JSON strings: bytes that are no UTF-8 become U+FFFD.
+// null, its averagings with their parameters, read-outs, the three rules,
+// the verdict and the key of its signal, the profile's steps with their
+// status and lines, and the score). Texts from outside (file names) are
+// written as valid JSON strings: bytes that are no UTF-8 become U+FFFD.
 void WriteMarkJson(std::ostream& out, const MarkReport& m);
 
 // The same as a table for a spreadsheet in a Russian locale, written as
-// WriteKeyCsv writes the key: one row per averaging, and one for a file
-// refused or without an averaging.
+// WriteKeyCsv writes the key: for each file one row per averaging (one for
+// a file refused, with its score 0, or without an averaging), then one per
+// step of the profile (its lines, status and name) and one of the score.
 void WriteMarkCsv(std::ostream& out, const MarkReport& m, const std::string& program);
 
 // How a verdict is named in the JSON and in the CSV table.

@@ -4,6 +4,8 @@
 
 #include <fftw3.h>
 
+#include <mutex>
+
 namespace estlab {
 
 // FFTW_ESTIMATE picks a plan by rule, never by timing, so the same size gets
@@ -13,5 +15,13 @@ namespace estlab {
 // With scalar kernels the desktop program, estlab-cli and the browser give
 // the same signal and spectra bit for bit.
 inline constexpr unsigned kPlanFlags = FFTW_ESTIMATE | FFTW_NO_SIMD;
+
+// FFTW's planner is not thread-safe (its execution is): every plan is made
+// and destroyed under this lock, and each thread keeps plans of its own, so
+// that journals can be marked on several threads at once.
+inline std::mutex& FftwPlannerLock() {
+    static std::mutex lock;
+    return lock;
+}
 
 }  // namespace estlab

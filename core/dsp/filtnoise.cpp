@@ -87,13 +87,17 @@ private:
         fa_ = fftwf_alloc_complex(bins);
         fb_ = fftwf_alloc_complex(bins);
         int n = static_cast<int>(size);
+        const std::lock_guard lock(FftwPlannerLock());
         forward_ = fftwf_plan_dft_r2c_1d(n, a_, fa_, kPlanFlags);
         inverse_ = fftwf_plan_dft_c2r_1d(n, fa_, a_, kPlanFlags);
     }
 
     void release() {
-        if (forward_) fftwf_destroy_plan(forward_);
-        if (inverse_) fftwf_destroy_plan(inverse_);
+        {
+            const std::lock_guard lock(FftwPlannerLock());
+            if (forward_) fftwf_destroy_plan(forward_);
+            if (inverse_) fftwf_destroy_plan(inverse_);
+        }
         fftwf_free(a_);
         fftwf_free(b_);
         fftwf_free(fa_);
@@ -137,7 +141,7 @@ void FiltNoise(std::int32_t length, std::int32_t K, std::span<const std::int32_t
     if (hmax == 0) return;
     for (float& v : h) v /= hmax;
 
-    static Convolver convolver;
+    static thread_local Convolver convolver;
     convolver.run(w, h, out.data(), static_cast<std::size_t>(length));
     for (std::int32_t i = 0; i < length; ++i) out[i] *= factor;
 }

@@ -32,10 +32,14 @@ private:
         n_ = n;
         in_ = fftwf_alloc_real(static_cast<std::size_t>(n));
         out_ = fftwf_alloc_complex(static_cast<std::size_t>(n) / 2 + 1);
+        const std::lock_guard lock(FftwPlannerLock());
         plan_ = fftwf_plan_dft_r2c_1d(n, in_, out_, kPlanFlags);
     }
     void release() {
-        if (plan_) fftwf_destroy_plan(plan_);
+        if (plan_) {
+            const std::lock_guard lock(FftwPlannerLock());
+            fftwf_destroy_plan(plan_);
+        }
         fftwf_free(in_);
         fftwf_free(out_);
         plan_ = nullptr;
@@ -67,7 +71,7 @@ void SPECTR(std::int32_t n, std::span<const float> x, std::span<float, SpectrOut
     if (n < 1 || static_cast<std::size_t>(n) > x.size()) throw std::out_of_range("SPECTR: segment outside its source");
     const std::size_t bins = static_cast<std::size_t>(n) / 2;
     if (bins > r.size()) throw std::out_of_range("SPECTR: more bins than outputs");
-    static SegmentTransform transform;
+    static thread_local SegmentTransform transform;
     const fftwf_complex* X = transform.run(n, x.data());
     magnitudes(X, bins, r.data());
 }

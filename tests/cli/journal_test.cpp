@@ -22,7 +22,9 @@
 
 #include "core/benchmodel.h"
 #include "core/journalfile.h"
+#include "core/markingprofile.h"
 #include "core/replay.h"
+#include "tests/core/labjournal.h"
 #include "tests/cli/json.h"
 #include "tests/cli/process.h"
 
@@ -314,6 +316,12 @@ TEST(CliJournal, RefusedCommandLines) {
         {{"mark", "--variants", "1", journal}, "--variants is not for mark"},
         {{"mark", "--n", "0", journal}, "--n: the program refuses '0'"},
         {{"average", "mark", journal}, "unknown action 'mark'"},
+        {{"--profile", journal, "average"}, "--profile is for mark"},
+        {{"mark", "--jobs", "0", journal}, "--jobs wants a whole number from 1 to 256, not '0'"},
+        {{"mark", "--jobs", "2x", journal}, "--jobs wants a whole number from 1 to 256, not '2x'"},
+        {{"mark", "--profile", journal, journal}, "--profile: " + fs::path(journal).filename().string() +
+                                                      ": line 1: a step needs its name after '|'"},
+        {{"mark", "--profile", "", journal}, "--profile wants a file name"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(joined(c.args));
@@ -609,8 +617,9 @@ Marked mark(const std::vector<std::string>& args) {
 }
 
 // One student each: within the key's limits and then with an N of his own
-// and on a new signal (the key predicts the SKO of its own), outside them (by the grand mean, by the SKO), another variant (its
-// start-up's Gaussian signal, then a flicker signal), no variant, one number
+// and on a new signal (judged against the key of that signal), outside them
+// (by the grand mean, by the SKO), another variant (its start-up's Gaussian
+// signal, then a flicker signal), no variant, one number
 // edited, a file that is not there. README.md's example
 // names variant 7's limits: a grand mean from 3,69 to 6,91 and an SKO from
 // 6,55 to 8,43; its first averaging (4,469728, 7,993186) passes. Variant
@@ -649,7 +658,7 @@ TEST(CliMark, EachStudentsAveragingsGetTheirVerdict) {
         std::string refused = {};
     };
     const std::vector<Expected> expected = {
-        {"7", {"within", "other parameters", "other signal"}},
+        {"7", {"within", "other parameters", "within"}},
         {"125", {"outside"}},
         {"357", {"outside"}},
         {"18", {"within", "other parameters"}},
@@ -769,23 +778,41 @@ TEST(CliMark, TheRulesAreTheKeysLimits) {
     }
 }
 
-// The key is of one signal: the start-up's for τ 10, that of a «Запуск»
-// right after the start-up for another τ. An averaging on another signal is
-// not judged, nor one on a signal of another correlation time.
-TEST(CliMark, OnlyAveragingsOfTheKeysSignalAreJudged) {
+// An averaging with the key's parameters is judged against the key of the
+// signal it ran on, whenever that was generated: the true mean of the
+// variant, the spread of that signal. One on a signal of another
+// correlation time is not judged.
+TEST(CliMark, AnAveragingOnALaterSignalIsJudgedAgainstItsOwnKey) {
     const fs::path right = saved("tau30", {"--variant", "40", "--tau", "30", "generate", "average"});
     const fs::path late = saved("tau30-late", {"--variant", "40", "--tau", "30", "average", "generate", "average"});
     const Marked m = mark({"--tau", "30", right.string(), late.string()});
     ASSERT_EQ(m.status, 0) << m.err;
-    const Json& judged = m.json["files"][0]["averagings"][0];
-    EXPECT_TRUE(judged["verdict"].text == "within" || judged["verdict"].text == "outside") << judged["verdict"].text;
-    EXPECT_FALSE(judged["grand_mean_within"].isNull());
-    const Json& notJudged = m.json["files"][1]["averagings"];
-    ASSERT_EQ(notJudged.size(), 2u);
-    EXPECT_EQ(notJudged[0]["verdict"].text, "other parameters");
-    EXPECT_EQ(notJudged[0]["signal_tau"].as<int>(), 10);
-    EXPECT_EQ(notJudged[1]["verdict"].text, "other signal");
-    EXPECT_TRUE(notJudged[1]["sko_within"].isNull());
+    const Outcome key = runCli({"key", "--variants", "40", "--tau", "30"});
+    ASSERT_EQ(key.status, 0) << key.err;
+    const Json keys = parseJson(key.out);
+    const Json& variantKey = keys["variants"][0];
+
+    const Json& onTheKeys = m.json["files"][0]["averagings"][0];
+    EXPECT_TRUE(onTheKeys["verdict"].text == "within" || onTheKeys["verdict"].text == "outside");
+    for (const char* field : {"true_mean", "signal_variance", "sko", "half_width", "grand_mean_sko",
+                              "sko_relative_spread"}) {
+        EXPECT_EQ(onTheKeys["key"][field].text, variantKey[field].text) << field;
+    }
+    const Json& averagings = m.json["files"][1]["averagings"];
+    ASSERT_EQ(averagings.size(), 2u);
+    EXPECT_EQ(averagings[0]["verdict"].text, "other parameters");
+    EXPECT_EQ(averagings[0]["signal_tau"].as<int>(), 10);
+    EXPECT_TRUE(averagings[0]["key"].isNull());
+    const Json& later = averagings[1];
+    EXPECT_TRUE(later["verdict"].text == "within" || later["verdict"].text == "outside") << later["verdict"].text;
+    EXPECT_FALSE(later["sko_within"].isNull());
+    EXPECT_EQ(later["key"]["true_mean"].text, variantKey["true_mean"].text);
+    EXPECT_NE(later["key"]["signal_variance"].text, variantKey["signal_variance"].text);
+    // The same theory, scaled by the spread of that signal.
+    const auto shape = [](const Json& k) {
+        return k["sko"].as<double>() / std::sqrt(k["signal_variance"].as<double>());
+    };
+    EXPECT_NEAR(shape(later["key"]), shape(variantKey), 1e-12);
 }
 
 // An averaging is judged with the β it ran with, not one chosen after it.
@@ -819,12 +846,15 @@ TEST(CliMark, ACostlyJournalIsRefusedAtTheBounds) {
         << m.json["files"][0]["refused"].text;
 }
 
-// The table for a spreadsheet: as the key's, one row per averaging, one for
-// a refused file.
+// The table for a spreadsheet: as the key's, one row per averaging, then one
+// per step of the profile and one of the score; one for a refused file.
 TEST(CliMark, CsvIsTheTableForARussianSpreadsheet) {
     const fs::path student = saved("ivanov", {"--variant", "7", "average"});
     const fs::path broken = writeFile("broken", "not a journal\n");
-    const Outcome o = runCli({"mark", "--format", "csv", student.string(), broken.string()});
+    const fs::path profile = writeFile("two.profile", "average tau=10 N=16 M=256 step=1 beta=0,8 | усреднение\n"
+                                                      "display option=OptSignal weight=3 | «Исходного»; сигнал\n");
+    const Outcome o =
+        runCli({"mark", "--format", "csv", "--profile", profile.string(), student.string(), broken.string()});
     EXPECT_EQ(o.status, 65) << o.err;
     ASSERT_TRUE(o.out.starts_with("\xEF\xBB\xBF")) << "a byte-order mark";
     const std::vector<std::string> rows = lines(o.out.substr(3));
@@ -834,15 +864,61 @@ TEST(CliMark, CsvIsTheTableForARussianSpreadsheet) {
     while (header < rows.size() && rows[header].starts_with("#")) ++header;
     EXPECT_EQ(rows[0], "# Программа: estlab-cli " ESTLAB_TEST_VERSION "\r");
     EXPECT_EQ(rows[header - 1], "# Поля разделены знаком ';', десятичный знак ',', кодировка UTF-8\r");
-    ASSERT_EQ(rows.size(), header + 3);
+    ASSERT_EQ(rows.size(), header + 6);
     EXPECT_EQ(rows[header],
               "Файл;Вариант;Строка;Сигнал;Время корреляции;N;M;Шаг;Доверительная вероятность;Оценка среднего;"
               "С.К.О. оценки;Доверит.интервал I;Среднее в пределах;С.К.О. в пределах;Интервал в пределах;Вывод;"
-              "Причина\r");
+              "Причина;Шаг;Балл\r");
     EXPECT_EQ(rows[header + 1], student.string() +
-                                    ";7;4;Гауссов;10;16;256;1;0,8;4,469728;7,993186;10,24726;да;да;да;в пределах;\r");
-    EXPECT_EQ(rows[header + 2], broken.string() + ";;;;;;;;;;;;;;;не принят;" + broken.filename().string() +
-                                    ": line 1: not an estlab journal\r");
+                                    ";7;4;Гауссов;10;16;256;1;0,8;4,469728;7,993186;10,24726;да;да;да;в пределах;;;\r");
+    EXPECT_EQ(rows[header + 2], student.string() + ";7;4;;;;;;;;;;;;;выполнено;;усреднение;\r");
+    EXPECT_EQ(rows[header + 3], student.string() + ";7;;;;;;;;;;;;;;не выполнено;;\"«Исходного»; сигнал\";\r");
+    EXPECT_EQ(rows[header + 4], student.string() + ";7;;;;;;;;;;;;;;итог;;;0,25\r");
+    EXPECT_EQ(rows[header + 5], broken.string() + ";;;;;;;;;;;;;;;не принят;" + broken.filename().string() +
+                                    ": line 1: not an estlab journal;;0\r");
+}
+
+// Marking on several threads gives the bytes of one, the files in the order
+// given, whatever each file is.
+TEST(CliMark, ThreadsGiveTheBytesOfOne) {
+    std::vector<std::string> files;
+    for (int variant = 1; variant <= 6; ++variant) {
+        files.push_back(writeFile("lab" + std::to_string(variant) + ".estlab",
+                                  labjournal::WholeLabJournal(variant, ESTLAB_DATA_DIR, variant == 3 ? "N 64" : ""))
+                            .string());
+    }
+    files.insert(files.begin() + 2, writeFile("broken", "not a journal\n").string());
+    files.insert(files.begin() + 5, (clitest::scratchDir() / "missing.estlab").string());
+    files.push_back(saved("short", {"--variant", "9", "average"}).string());
+    for (const char* format : {"json", "csv"}) {
+        SCOPED_TRACE(format);
+        const Outcome one = runCli(plus({"mark", "--format", format, "--jobs", "1"}, files), 60);
+        EXPECT_EQ(one.status, 65) << one.err;
+        for (const char* jobs : {"3", "16"}) {
+            const Outcome many = runCli(plus({"mark", "--format", format, "--jobs", jobs}, files), 60);
+            EXPECT_EQ(many.status, one.status);
+            EXPECT_EQ(many.out, one.out) << jobs;
+            EXPECT_EQ(many.err, one.err) << jobs;
+        }
+        const Outcome machine = runCli(plus({"mark", "--format", format}, files), 60);
+        EXPECT_EQ(machine.out, one.out);
+    }
+    const Json marked = parseJson(runCli(plus({"mark", "--jobs", "4"}, files), 60).out);
+    ASSERT_EQ(marked["files"].size(), files.size());
+    for (std::size_t i = 0; i < files.size(); ++i) EXPECT_EQ(marked["files"][i]["file"].text, files[i]);
+    EXPECT_EQ(marked["files"][0]["score"].as<double>(), 1);
+    EXPECT_NEAR(marked["files"][3]["score"].as<double>(), 23.0 / 24, 1e-15) << "variant 3 without N 64";
+}
+
+// The default profile README.md shows is the one mark takes.
+TEST(CliMark, TheReadmeShowsTheDefaultProfile) {
+    const std::string readme = clitest::readAll(fs::path(ESTLAB_SOURCE_DIR) / "README.md");
+    const std::string first(DefaultMarkingProfileText().substr(0, DefaultMarkingProfileText().find('\n') + 1));
+    const std::size_t at = readme.find("```\n" + first);
+    ASSERT_NE(at, std::string::npos) << "README.md has no block starting: " << first;
+    const std::size_t end = readme.find("```\n", at + 4);
+    ASSERT_NE(end, std::string::npos);
+    EXPECT_EQ(readme.substr(at + 4, end - at - 4), DefaultMarkingProfileText());
 }
 
 TEST(CliMark, HelpDocumentsJournalsMarkAndTheBounds) {

@@ -35,5 +35,6 @@ TEST(FuzzCorpus, SignalFiles) { EXPECT_GT(replay("signal", estlab::fuzz::SignalF
 TEST(FuzzCorpus, JsonTexts) { EXPECT_GT(replay("json", estlab::fuzz::JsonText), 0u); }
 TEST(FuzzCorpus, JournalFiles) { EXPECT_GT(replay("journal", estlab::fuzz::JournalFile), 0u); }
 TEST(FuzzCorpus, JournalReplays) { EXPECT_GT(replay("replay", estlab::fuzz::JournalReplay), 0u); }
+TEST(FuzzCorpus, MarkingProfiles) { EXPECT_GT(replay("profile", estlab::fuzz::MarkingProfileText), 0u); }
 
 }  // namespace

@@ -35,4 +35,9 @@ int JournalFile(const std::uint8_t* data, std::size_t size);
 // accepted replays to the same entries.
 int JournalReplay(const std::uint8_t* data, std::size_t size);
 
+// A marking profile through its reader; a profile it reads has steps of the
+// kinds and bounds it promises, and marks a small journal of the whole lab
+// (a few of each kind of step) to one status per step and a score from 0 to 1.
+int MarkingProfileText(const std::uint8_t* data, std::size_t size);
+
 }  // namespace estlab::fuzz

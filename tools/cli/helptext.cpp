@@ -41,6 +41,7 @@ std::string HelpText() {
        estlab-cli key --variants LIST [--n N] [--m M] [--step S] [--beta B]
                       [--tau T] [--coefficients DIR] [--format F]
        estlab-cli mark [--n N] [--m M] [--step S] [--beta B] [--tau T]
+                       [--profile FILE] [--jobs N]
                        [--coefficients DIR] [--format F] FILE...
 
 Runs the computations of the estlab bench without its window, as a student
@@ -111,6 +112,11 @@ Options (the defaults are the program's own start-up values):
   --variants LIST    for key only: the variants, 1..9999, as ranges A-B and
                      single variants K separated by commas (1-30,
                      1-5,8,10-12); each variant once, in the order given
+  --profile FILE     for mark only: the marking profile, the steps of the lab
+                     to look for (README.md, "Marking profiles"); by default
+                     the lab manual's Задания 1-3
+  --jobs N           for mark only: mark N journals at once, 1..256 (default:
+                     as many as the processors the program may use)
   --save FILE        write the run's journal (*.estlab, what the program's
                      "Сохранить опыт..." writes) to FILE: the start and
                      every action with what it drew and made, written whole
@@ -198,23 +204,30 @@ CR LF:
   estlab-cli key --variants 1-30 --n 16 --m 256 --beta 0,8 --format csv > key.csv
 
 Marking: estlab-cli mark FILE... replays each student's journal and judges
-every averaging in it that did not fail against the answer key of the
-journal's variant for --n, --m, --step, --beta and --tau (as for key, with
-the same defaults): its grand mean within 3 * grand_mean_sko of the true
-mean, its SKO within sko * (1 +- 3 * sko_relative_spread), its half-width
-the same about half_width. An averaging run with other parameters (or on
-a signal that is not Gaussian noise of --tau) is listed with the verdict
-"other parameters", one on another signal than the key's (the key is of
-the start-up's signal for --tau {start-up-tau}, of a "Запуск" right after the
-start-up for another) with "other signal", one of a bench started without
-a variant with "no variant". A journal that cannot be read, or whose replay does not give what
-it recorded (an edited number), is not trusted: its row says why and
-marking goes on. JSON: {"parameters", "files": [{"file", "variant",
-"refused", "averagings": [{"line", "N", "M", "step", "tau", "signal",
-"signal_tau", "beta", "confidence_factor", "grand_mean", "sko",
-"half_width", "grand_mean_within", "sko_within", "half_width_within",
-"verdict"}]}]}; --format csv: one row per averaging (one for a file refused
-or without one), as key's table. For instance:
+every averaging in it that did not fail and ran with --n, --m, --step,
+--beta and --tau (as for key, with the same defaults) against the key of
+the signal it ran on (the variant's true mean, the spread of that signal,
+whenever it was generated with --tau): its grand mean within 3 *
+grand_mean_sko of the true mean, its SKO within sko * (1 +- 3 *
+sko_relative_spread), its half-width the same about half_width. An
+averaging run with other parameters (or on a signal that is not Gaussian
+noise of --tau) is listed with the verdict "other parameters", one of a
+bench started without a variant with "no variant". Each journal is then
+held to the steps of a marking profile (--profile FILE; by default the lab
+manual's Задания 1-3; the file form is in README.md): each step is
+"done", "outside" (an averaging asked for, none within its key) or
+"missing", and the score (0 to 1) counts a step done by its weight, one
+outside by half of it. A journal that cannot be read, or whose replay does
+not give what it recorded (an edited number), is not trusted: its row says
+why and marking goes on. The journals are marked on every processor the
+program may use (--jobs N: N at once), printed in the order given.
+JSON: {"parameters", "files": [{"file", "variant", "refused",
+"averagings": [{"line", "N", "M", "step", "tau", "signal", "signal_tau",
+"beta", "confidence_factor", "grand_mean", "sko", "half_width",
+"grand_mean_within", "sko_within", "half_width_within", "verdict",
+"key"}], "steps": [{"name", "status", "lines"}], "score"}]}; --format
+csv: one row per averaging (one for a file refused or without one), one
+per step and one of the score, as key's table. For instance:
   estlab-cli mark --n 16 --m 256 --step 1 --beta 0,8 --format csv *.estlab > marks.csv
 
 Replay bounds: --open and mark replay at most {replay-commands} generations, averagings

@@ -5,7 +5,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -23,6 +25,7 @@
 #include "core/errors.h"
 #include "core/dsp/random.h"
 #include "core/journalfile.h"
+#include "core/markingprofile.h"
 #include "tools/cli/mark.h"
 #include "core/savefile.h"
 #include "tools/cli/shown.h"
@@ -151,30 +154,63 @@ struct KeyOfVariantFailed {
     std::exception_ptr error;
 };
 
-// "mark": each journal replayed and its averagings judged against the key of
-// its variant for the parameters given.
+// The profile of --profile, or the exit status after saying why it cannot
+// be read.
+std::optional<estlab::MarkingProfile> markingProfile(const Options& o, int& status) {
+    if (!o.profileFile) return estlab::DefaultMarkingProfile();
+    const std::string name = estlab::JournalFileName(*o.profileFile);
+    try {
+        std::string text;
+        try {
+            std::ifstream in = estlab::OpenRegularFile(*o.profileFile, estlab::MaxProfileBytes);
+            text.assign(std::istreambuf_iterator<char>(in), {});
+            if (in.bad()) throw estlab::ProcError("it cannot be read");
+        } catch (const estlab::ProcError& e) {
+            throw estlab::ProfileError(name, 0, e.what());
+        }
+        return estlab::ReadMarkingProfile(text, name);
+    } catch (const estlab::ProfileError& e) {
+        status = usageError(std::string("--profile: ") + e.what());
+        return std::nullopt;
+    }
+}
+
+// "mark": each journal replayed, its averagings judged against the key of
+// the signal each ran on and the steps of the profile found.
 int runMark(const Options& o, const fs::path& coefficientDir, const std::vector<fs::path>& searched) {
     estlab::MarkReport report;
     int status = 0;
     const auto parameters = keyParameters(o, status);
     if (!parameters) return status;
+    const auto profile = markingProfile(o, status);
+    if (!profile) return status;
     report.parameters = *parameters;
     std::map<int, estlab::AnswerKeyRow> keys;
+    std::mutex keysLock;
     const estlab::KeyOfVariant keyOf = [&](int variant) -> const estlab::AnswerKeyRow& {
-        auto it = keys.find(variant);
-        if (it == keys.end()) {
-            try {
-                it = keys.emplace(variant, estlab::ComputeAnswerKeyRow(variant, report.parameters, coefficientDir)).first;
-            } catch (const std::exception&) {
-                throw KeyOfVariantFailed{variant, std::current_exception()};
-            }
+        {
+            const std::lock_guard lock(keysLock);
+            if (const auto it = keys.find(variant); it != keys.end()) return it->second;
         }
-        return it->second;
-    };
-    bool refused = false;
-    for (const fs::path& file : o.markFiles) {
+        // Worked out unlocked, so that the others go on meanwhile; two
+        // threads may both work out one, and keep the first.
+        estlab::AnswerKeyRow row;
         try {
-            report.files.push_back(MarkJournalFile(file, report.parameters, keyOf, coefficientDir));
+            row = estlab::ComputeAnswerKeyRow(variant, report.parameters, coefficientDir);
+        } catch (const std::exception&) {
+            throw KeyOfVariantFailed{variant, std::current_exception()};
+        }
+        const std::lock_guard lock(keysLock);
+        return keys.emplace(variant, row).first->second;
+    };
+    const std::vector<MarkOutcome> outcomes = MarkJournalFiles(o.markFiles, report.parameters, keyOf, coefficientDir,
+                                                               *profile, o.jobs.value_or(MarkJobsOfMachine()));
+    bool refused = false;
+    for (std::size_t i = 0; i < outcomes.size(); ++i) {
+        const fs::path& file = o.markFiles[i];
+        try {
+            if (outcomes[i].error) std::rethrow_exception(outcomes[i].error);
+            report.files.push_back(*outcomes[i].file);
         } catch (const KeyOfVariantFailed& f) {
             try {
                 std::rethrow_exception(f.error);
@@ -190,7 +226,8 @@ int runMark(const Options& o, const fs::path& coefficientDir, const std::vector<
         } catch (const std::exception& e) {
             // Whatever else stops one journal is that journal's: it gets its
             // row, and the others are marked.
-            report.files.push_back(estlab::UnmarkedFile(givenName(file), std::string("it could not be marked: ") + e.what()));
+            report.files.push_back(
+                estlab::UnmarkedFile(givenName(file), std::string("it could not be marked: ") + e.what()));
         } catch (...) {
             report.files.push_back(estlab::UnmarkedFile(givenName(file), "it could not be marked"));
         }

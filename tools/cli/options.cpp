@@ -216,7 +216,7 @@ Options ParseOptions(const std::vector<std::string>& args) {
             static const std::string_view valued[] = {"--seed", "--variant", "--kind",  "--tau",     "--n",
                                                       "--m",    "--step",      "--beta",    "--true-mean",
                                                       "--signal", "--coefficients", "--dump", "--format",
-                                                      "--variants", "--save", "--open"};
+                                                      "--variants", "--save", "--open", "--profile", "--jobs"};
             if (std::find(std::begin(valued), std::end(valued), arg) == std::end(valued)) {
                 throw UsageError("unknown option '" + Shown(arg) + "'");
             }
@@ -284,6 +284,17 @@ Options ParseOptions(const std::vector<std::string>& args) {
         } else if (name == "--coefficients") {
             if (value.empty()) throw UsageError("--coefficients wants a folder");
             o.coefficientDir = value;
+        } else if (name == "--profile") {
+            if (value.empty()) throw UsageError("--profile wants a file name");
+            o.profileFile = value;
+        } else if (name == "--jobs") {
+            int jobs = 0;
+            const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), jobs);
+            if (ec != std::errc() || end != value.data() + value.size() || jobs < 1 || jobs > MaxMarkJobs) {
+                throw UsageError("--jobs wants a whole number from 1 to " + std::to_string(MaxMarkJobs) + ", not '" +
+                                 Shown(value) + "'");
+            }
+            o.jobs = jobs;
         } else if (name == "--dump") {
             addDumps(value, o.dumps);
         } else if (name == "--format") {
@@ -297,6 +308,9 @@ Options ParseOptions(const std::vector<std::string>& args) {
         } else {
             throw UsageError("unknown option '" + Shown(name) + "'");
         }
+    }
+    if (!o.mark && (o.profileFile || o.jobs)) {
+        throw UsageError(std::string(o.profileFile ? "--profile" : "--jobs") + " is for mark");
     }
     if (o.mark) {
         if (o.key) throw UsageError("mark and key are two commands: give one of them");

@@ -69,12 +69,20 @@ struct Options {
     // answer key of the parameters, instead of a run.
     bool mark = false;
     std::vector<std::filesystem::path> markFiles;
+    // mark's profile of the lab's steps (--profile; the manual's procedure
+    // without it) and how many journals it marks at once (--jobs; every
+    // processor without it).
+    std::optional<std::filesystem::path> profileFile;
+    std::optional<int> jobs;
     // The actions' studies may read more samples than a replay computes
     // (--unbounded).
     bool unbounded = false;
     bool help = false;
     bool version = false;
 };
+
+// The most journals mark works on at once (--jobs).
+inline constexpr int MaxMarkJobs = 256;
 
 // A command line that cannot be run.
 class UsageError : public std::runtime_error {

@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <exception>
 #include <limits>
-#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <utility>
@@ -23,53 +22,15 @@
 #include "core/reportcontent.h"
 #include "core/session.h"
 #include "web/api/chartaxesjson.h"
+#include "web/api/request.h"
 
 namespace estlab {
 
 namespace {
 
-// A request refused: why, in plain English, for the page's developer.
-class Refused : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-// ---------------------------------------------------------------- requests
-
-// One request's object read member by member (core/jsonline.h), each
-// complaint a refusal.
-class Request : public JsonFields {
-public:
-    explicit Request(std::string_view text) : Request(parsed(text)) {}
-
-    // A whole number may come as its decimal text: JavaScript's numbers
-    // hold whole numbers up to 2^53 only.
-    template <typename Int>
-    Int integer(std::string_view key, Int min, Int max) const {
-        return integerOrText(key, min, max);
-    }
-    double real(std::string_view key) const { return JsonFields::real<double>(key); }
-
-private:
-    void refuse(const std::string& reason) const override { throw Refused(reason); }
-
-    // The object lives on the heap, so that the fields it is read by can
-    // be given it before the member that owns it is made.
-    explicit Request(std::unique_ptr<const JsonValue> object) : JsonFields(*object), object_(std::move(object)) {}
-
-    static std::unique_ptr<const JsonValue> parsed(std::string_view text) {
-        if (const std::size_t bad = InvalidUtf8At(text); bad != std::string_view::npos) {
-            throw Refused("the request is not UTF-8 text (at byte " + std::to_string(bad + 1) + ")");
-        }
-        try {
-            return std::make_unique<const JsonValue>(ParseJsonLine(text));
-        } catch (const JsonLineError& e) {
-            throw Refused("the request is no JSON object on one line: " + e.reason());
-        }
-    }
-
-    std::unique_ptr<const JsonValue> object_;
-};
+// A request and its refusal (web/api/request.h) under this file's names.
+using Request = WebRequest;
+using Refused = RequestRefused;
 
 // ---------------------------------------------------------------- answers
 
