@@ -13,6 +13,7 @@
 #include "core/generator.h"
 #include "core/jsonline.h"
 #include "core/marking.h"
+#include "core/markingprofile.h"
 #include "core/numtext.h"
 #include "core/refusal.h"
 #include "core/session.h"
@@ -210,6 +211,10 @@ void WebTeacher::addJournal(std::string name, std::string bytes) {
 
 void WebTeacher::clearJournals() { journals_.clear(); }
 
+void WebTeacher::setProfile(std::string name, std::string bytes) { profile_ = {std::move(name), std::move(bytes)}; }
+
+std::string WebTeacher::defaultProfile() { return std::string(DefaultMarkingProfileText()); }
+
 std::string WebTeacher::mark(std::string_view request) {
     markCsv_.clear();
     try {
@@ -220,6 +225,14 @@ std::string WebTeacher::mark(std::string_view request) {
         } catch (FieldRefused& f) {
             f.message = "Журналы не проверены: " + f.message;
             throw;
+        }
+        MarkingProfile profile = DefaultMarkingProfile();
+        if (!profile_.name.empty()) {
+            try {
+                profile = ReadMarkingProfile(profile_.bytes, profile_.name);
+            } catch (const ProfileError& e) {
+                throw FieldRefused{"profile", std::string("Профиль проверки не прочитан: ") + e.what()};
+            }
         }
         // As the companion marks: each variant's key worked out once, a key
         // that cannot be and a bench that generates no signal fail the
@@ -243,7 +256,8 @@ std::string WebTeacher::mark(std::string_view request) {
         std::size_t refused = 0;
         for (const Journal& j : journals_) {
             try {
-                report.files.push_back(MarkJournal(j.name, j.bytes, report.parameters, keyOf, coefficientDir_));
+                report.files.push_back(
+                    MarkJournal(j.name, j.bytes, report.parameters, keyOf, coefficientDir_, profile));
             } catch (const KeyOfVariantFailed& f) {
                 try {
                     std::rethrow_exception(f.error);

@@ -42,13 +42,21 @@ public:
     void addJournal(std::string name, std::string bytes);
     void clearJournals();
     std::size_t journalCount() const { return journals_.size(); }
+    // The marking profile's file (core/markingprofile.h), as `estlab-cli
+    // mark --profile FILE` reads it; an empty name: the default profile, the
+    // lab manual's procedure.
+    void setProfile(std::string name, std::string bytes);
+    // The default profile's text, for a teacher to start one of their own.
+    static std::string defaultProfile();
 
-    // Marks the journals added, in their order, against the key of the
-    // request's texts (as keys(), without "variants"): {"ok":true,
+    // Marks the journals added, in their order, with the profile set,
+    // against the key of the request's texts (as keys(), without
+    // "variants"): {"ok":true,
     // "files":F,"refused":R} (the files marked, and those refused), the
     // CSV table then in markCsv(), the file of `estlab-cli mark --format
     // csv` for the same files. A key that cannot be worked out answers
-    // {"ok":false,"message":…} as estlab-cli fails.
+    // {"ok":false,"message":…} as estlab-cli fails, a profile that cannot be
+    // read {"ok":false,"field":"profile","message":…} with its line.
     std::string mark(std::string_view request);
     const std::string& markCsv() const { return markCsv_; }
 
@@ -59,6 +67,7 @@ private:
     };
     std::filesystem::path coefficientDir_;
     std::vector<Journal> journals_;
+    Journal profile_;
     std::string markCsv_;
 };
 

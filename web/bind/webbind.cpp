@@ -68,6 +68,8 @@ public:
     std::string keys(const std::string& request) const { return teacher_.keys(request); }
     void addJournal(const std::string& name, const emscripten::val& bytes) { teacher_.addJournal(name, bytesOf(bytes)); }
     void clearJournals() { teacher_.clearJournals(); }
+    void setProfile(const std::string& name, const emscripten::val& bytes) { teacher_.setProfile(name, bytesOf(bytes)); }
+    std::string defaultProfile() const { return estlab::WebTeacher::defaultProfile(); }
     std::string mark(const std::string& request) { return teacher_.mark(request); }
     emscripten::val markCsv() const { return arrayOf(teacher_.markCsv()); }
 
@@ -98,6 +100,8 @@ EMSCRIPTEN_BINDINGS(estlab) {
         .function("keys", &PageTeacher::keys)
         .function("addJournal", &PageTeacher::addJournal)
         .function("clearJournals", &PageTeacher::clearJournals)
+        .function("setProfile", &PageTeacher::setProfile)
+        .function("defaultProfile", &PageTeacher::defaultProfile)
         .function("mark", &PageTeacher::mark)
         .function("markCsv", &PageTeacher::markCsv);
 }

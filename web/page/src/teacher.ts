@@ -466,9 +466,11 @@ class MarkView extends TeacherView {
   private readonly chosen = element("p", "teacher-chosen");
   private journals: Picked[] = [];
   private worksheet: Picked | null = null;
+  private profile: Picked | null = null;
+  private readonly profileName = element("span", "teacher-profile-name");
   private csv: Uint8Array | null = null;
   private filled: Uint8Array | null = null;
-  private readonly buttons: Record<"print" | "save" | "saveWorksheet" | "dropWorksheet", HTMLButtonElement>;
+  private readonly buttons: Record<"print" | "save" | "saveWorksheet" | "dropWorksheet" | "dropProfile", HTMLButtonElement>;
   private readonly worksheetName = element("span", "teacher-worksheet-name");
 
   constructor(layout: Layout, client: TeacherClient, closed: () => void) {
@@ -477,12 +479,14 @@ class MarkView extends TeacherView {
     const { box, fields } = parameterFields("Mark", layout, false);
     this.fields = fields;
 
-    const journalsInput = this.fileInput("MarkFiles", ".estlab,.zip,.csv", true);
+    const journalsInput = this.fileInput("MarkFiles", ".estlab,.zip,.csv,.profile", true);
     const worksheetInput = this.fileInput("MarkWorksheetFile", ".csv", false);
+    const profileInput = this.fileInput("MarkProfileFile", ".profile,.txt", false);
     const drop = element("div", "teacher-drop");
     drop.id = "MarkDrop";
     drop.append(
-      element("p", "", "Перетащите сюда журналы (.estlab), архив ответов из Moodle (.zip) и ведомость оценок (.csv)"),
+      element("p", "", "Перетащите сюда журналы (.estlab), архив ответов из Moodle (.zip), ведомость оценок (.csv) " +
+        "и профиль проверки (.profile)"),
       button("MarkChoose", "Выбрать файлы…", () => journalsInput.click()),
       journalsInput,
     );
@@ -500,6 +504,14 @@ class MarkView extends TeacherView {
       void this.take(Array.from(journalsInput.files ?? []));
       journalsInput.value = "";
     });
+    profileInput.addEventListener("change", () => {
+      const file = profileInput.files?.[0];
+      profileInput.value = "";
+      if (file) void bytesOf(file).then((bytes) => {
+        this.setProfile({ name: file.name, bytes });
+        this.answered();
+      });
+    });
     worksheetInput.addEventListener("change", () => {
       const file = worksheetInput.files?.[0];
       worksheetInput.value = "";
@@ -516,7 +528,21 @@ class MarkView extends TeacherView {
         if (this.filled && this.worksheet) download(csvBlob(this.filled), this.worksheet.name);
       }),
       dropWorksheet: button("MarkDropWorksheet", "Убрать ведомость", () => this.setWorksheet(null)),
+      dropProfile: button("MarkDropProfile", "Профиль по умолчанию", () => this.setProfile(null)),
     };
+    // The marking profile: the lab manual's procedure unless a teacher's
+    // own is chosen; the default one saved to start from.
+    const profileRow = element("div", "teacher-worksheet");
+    profileRow.append(
+      button("MarkChooseProfile", "Профиль проверки…", () => profileInput.click()),
+      profileInput,
+      this.profileName,
+      this.buttons.dropProfile,
+      button("MarkSaveProfile", "Сохранить профиль по умолчанию…", () => {
+        void this.client.call("defaultProfile").then((text) =>
+          download(new Blob([text as string], { type: "text/plain" }), "методические-указания.profile"));
+      }),
+    );
     sheet.append(
       button("MarkChooseWorksheet", "Ведомость оценок Moodle…", () => worksheetInput.click()),
       worksheetInput,
@@ -532,7 +558,7 @@ class MarkView extends TeacherView {
     });
     const actions = element("div", "teacher-actions");
     actions.append(run, clear);
-    form.append(box, drop, this.chosen, sheet, actions);
+    form.append(box, drop, this.chosen, profileRow, sheet, actions);
     form.addEventListener("submit", (e) => {
       e.preventDefault();
       void this.mark();
@@ -543,6 +569,7 @@ class MarkView extends TeacherView {
     this.page.append(form, this.message, this.result);
     this.view.append(tools, this.page);
     this.setWorksheet(null);
+    this.setProfile(null);
     this.showChosen();
     this.showResult(null);
   }
@@ -573,6 +600,8 @@ class MarkView extends TeacherView {
         }
       } else if (/\.csv$/i.test(file.name)) {
         this.setWorksheet({ name: file.name, bytes });
+      } else if (/\.profile$/i.test(file.name)) {
+        this.setProfile({ name: file.name, bytes });
       } else {
         added.push({ name: file.name, bytes });
       }
@@ -582,6 +611,12 @@ class MarkView extends TeacherView {
     this.showChosen();
     this.message.textContent = refused.join(" ");
     this.answered();
+  }
+
+  private setProfile(profile: Picked | null): void {
+    this.profile = profile;
+    this.profileName.textContent = profile ? `Профиль: ${profile.name}` : "Профиль: по методическим указаниям";
+    this.buttons.dropProfile.hidden = !profile;
   }
 
   private setWorksheet(sheet: Picked | null): void {
@@ -616,6 +651,7 @@ class MarkView extends TeacherView {
     try {
       await this.client.call("clearJournals");
       for (const f of this.journals) await this.client.call("addJournal", f.name, f.bytes);
+      await this.client.call("setProfile", this.profile?.name ?? "", this.profile?.bytes ?? new Uint8Array());
       if (this.worksheet) await this.client.call("setWorksheet", this.worksheet.name, this.worksheet.bytes);
       const answer = await this.client.json<{
         ok: boolean; files?: number; refused?: number; field?: string; message?: string; error?: string;

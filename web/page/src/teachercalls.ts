@@ -4,7 +4,8 @@
 // apart from teacher.ts, which builds the teacher's views, so that the
 // worker's code holds nothing of the page's.
 export const teacherMethods = [
-  "keys", "addJournal", "clearJournals", "setWorksheet", "mark", "markCsv", "markWorksheet",
+  "keys", "addJournal", "clearJournals", "setProfile", "defaultProfile", "setWorksheet", "mark", "markCsv",
+  "markWorksheet",
 ] as const;
 export type TeacherMethod = (typeof teacherMethods)[number];
 
@@ -12,6 +13,8 @@ export interface TeacherHandle {
   keys(request: string): string;
   addJournal(name: string, bytes: Uint8Array): void;
   clearJournals(): void;
+  setProfile(name: string, bytes: Uint8Array): void;
+  defaultProfile(): string;
   setWorksheet(name: string, bytes: Uint8Array): void;
   mark(request: string): string;
   markCsv(): Uint8Array;
