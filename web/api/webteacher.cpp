@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <exception>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <utility>
@@ -20,6 +21,7 @@
 #include "core/state.h"
 #include "core/teacherreport.h"
 #include "core/variantlist.h"
+#include "core/worksheet.h"
 
 namespace estlab {
 
@@ -160,7 +162,58 @@ std::string written(Write write) {
 
 }  // namespace
 
+// A list of texts as a JSON array.
+std::string jsonTexts(const std::vector<std::string>& texts) {
+    std::string out = "[";
+    for (std::size_t k = 0; k < texts.size(); ++k) {
+        if (k) out += ",";
+        AppendJsonString(out, texts[k]);
+    }
+    return out + "]";
+}
+
+// A worksheet's row as the teacher finds it: its identifier and name.
+std::string rowText(const WorksheetRow& row) {
+    return row.identifier + (row.fullName.empty() ? "" : " (" + row.fullName + ")");
+}
+
 std::string TeacherProgram() { return std::string("estlab-cli ") + ESTLAB_VERSION; }
+
+// The journals named as Moodle's submissions graded into the worksheet
+// as the companion's `mark --worksheet` grades them, in the journals'
+// order: each one's score and feedback; what was not graded or filled,
+// as the answer's "worksheet" member.
+std::string WebTeacher::fillWorksheet(const MarkReport& report) {
+    std::vector<WorksheetMark> marks;
+    std::vector<std::string> notSubmissions;
+    for (std::size_t k = 0; k < journals_.size() && k < report.files.size(); ++k) {
+        const std::optional<Submission> submission = SubmissionOf(journals_[k].path);
+        if (!submission) {
+            notSubmissions.push_back(journals_[k].name);
+            continue;
+        }
+        const MarkedFile& file = report.files[k];
+        marks.push_back({submission->participant, submission->fileName, file.score, MarkFeedback(file)});
+    }
+    FilledWorksheet filled;
+    bool feedbackColumn = false;
+    try {
+        filled = FillWorksheet(worksheet_.bytes, marks);
+        feedbackColumn = ReadWorksheet(worksheet_.bytes).hasFeedbackColumn;
+    } catch (const WorksheetError& e) {
+        throw FieldRefused{"worksheet", "Ведомость " + QuotedForMessage(worksheet_.name) + " не заполнена: " + e.what()};
+    }
+    worksheetOut_ = std::move(filled.bytes);
+    std::vector<std::string> withoutJournal, notFilled, withoutRow, setAside;
+    for (const WorksheetRow& row : filled.rowsWithoutMark) withoutJournal.push_back(rowText(row));
+    for (const FilledWorksheet::Unfilled& u : filled.rowsNotFilled) notFilled.push_back(rowText(u.row) + ": " + u.reason);
+    const auto journalOf = [](const WorksheetMark& m) { return m.participant + ": " + m.file; };
+    for (const WorksheetMark& m : filled.marksWithoutRow) withoutRow.push_back(journalOf(m));
+    for (const WorksheetMark& m : filled.marksSetAside) setAside.push_back(journalOf(m));
+    return "{\"notSubmissions\":" + jsonTexts(notSubmissions) + ",\"withoutJournal\":" + jsonTexts(withoutJournal) +
+           ",\"notFilled\":" + jsonTexts(notFilled) + ",\"withoutRow\":" + jsonTexts(withoutRow) +
+           ",\"setAside\":" + jsonTexts(setAside) + ",\"feedbackColumn\":" + (feedbackColumn ? "true" : "false") + "}";
+}
 
 WebTeacher::WebTeacher(std::filesystem::path coefficientDir) : coefficientDir_(std::move(coefficientDir)) {}
 
@@ -205,18 +258,24 @@ std::string WebTeacher::keys(std::string_view request) const {
     }
 }
 
-void WebTeacher::addJournal(std::string name, std::string bytes) {
-    journals_.push_back({std::move(name), std::move(bytes)});
+void WebTeacher::addJournal(std::string name, std::string bytes, std::string pathInDownload) {
+    if (pathInDownload.empty()) pathInDownload = name;
+    journals_.push_back({std::move(name), std::move(bytes), std::move(pathInDownload)});
+}
+
+void WebTeacher::setWorksheet(std::string name, std::string bytes) {
+    worksheet_ = {std::move(name), std::move(bytes), {}};
 }
 
 void WebTeacher::clearJournals() { journals_.clear(); }
 
-void WebTeacher::setProfile(std::string name, std::string bytes) { profile_ = {std::move(name), std::move(bytes)}; }
+void WebTeacher::setProfile(std::string name, std::string bytes) { profile_ = {std::move(name), std::move(bytes), {}}; }
 
 std::string WebTeacher::defaultProfile() { return std::string(DefaultMarkingProfileText()); }
 
 std::string WebTeacher::mark(std::string_view request) {
     markCsv_.clear();
+    worksheetOut_.clear();
     try {
         const TextRequest r(request, {"N", "M", "step", "beta", "tau"});
         MarkReport report;
@@ -274,9 +333,13 @@ std::string WebTeacher::mark(std::string_view request) {
             }
             if (!report.files.back().refused.empty()) ++refused;
         }
+        std::string out = "{\"ok\":true,\"files\":" + std::to_string(report.files.size()) +
+                          ",\"refused\":" + std::to_string(refused);
+        if (!worksheet_.name.empty()) {
+            out += ",\"worksheet\":" + fillWorksheet(report);
+        }
         markCsv_ = written([&](std::ostream& o) { WriteMarkCsv(o, report, TeacherProgram()); });
-        return "{\"ok\":true,\"files\":" + std::to_string(report.files.size()) +
-               ",\"refused\":" + std::to_string(refused) + "}";
+        return out + "}";
     } catch (const FieldRefused& f) {
         return fieldRefusal(f);
     } catch (const Refused& e) {

@@ -25,6 +25,8 @@
 
 namespace estlab {
 
+struct MarkReport;
+
 // How the key's and the marking's files name the program.
 std::string TeacherProgram();
 
@@ -38,14 +40,20 @@ public:
     std::string keys(std::string_view request) const;
 
     // The journals to mark, one call each, with their names and bytes as
-    // read (a submission's name as the zip holds it); clearJournals() forgets them.
-    void addJournal(std::string name, std::string bytes);
+    // read, and where a submissions download holds each (its path inside
+    // the zip; empty: `name`), which tells whose it is (SubmissionOf);
+    // clearJournals() forgets them.
+    void addJournal(std::string name, std::string bytes, std::string pathInDownload = {});
     void clearJournals();
     std::size_t journalCount() const { return journals_.size(); }
     // The marking profile's file (core/markingprofile.h), as `estlab-cli
     // mark --profile FILE` reads it; an empty name: the default profile, the
     // lab manual's procedure.
     void setProfile(std::string name, std::string bytes);
+    // Moodle's grading worksheet (core/worksheet.h) to fill from the
+    // marking; an empty name: none.
+    void setWorksheet(std::string name, std::string bytes);
+
     // The default profile's text, for a teacher to start one of their own.
     static std::string defaultProfile();
 
@@ -57,18 +65,35 @@ public:
     // csv` for the same files. A key that cannot be worked out answers
     // {"ok":false,"message":…} as estlab-cli fails, a profile that cannot be
     // read {"ok":false,"field":"profile","message":…} with its line.
+    // With a worksheet, the journals named as Moodle's submissions are
+    // graded into it as `estlab-cli mark --worksheet` grades them (each
+    // one's score and feedback, core/marking.h) and the answer adds
+    // "worksheet": {"notSubmissions":[…] (journals not so named, not
+    // graded), "withoutJournal":[…] (rows no journal was handed in for),
+    // "notFilled":[…] (rows that could not be filled, with why),
+    // "withoutRow":[…] (journals of participants without a row),
+    // "setAside":[…] (a participant's journals graded lower than another),
+    // "feedbackColumn":…}; the filled worksheet then in markWorksheet(). A
+    // worksheet that cannot be filled answers {"ok":false,"field":
+    // "worksheet","message":…}.
     std::string mark(std::string_view request);
     const std::string& markCsv() const { return markCsv_; }
+    const std::string& markWorksheet() const { return worksheetOut_; }
 
 private:
+    std::string fillWorksheet(const MarkReport& report);
+
     struct Journal {
         std::string name;
         std::string bytes;
+        std::string path;  // inside a submissions download
     };
     std::filesystem::path coefficientDir_;
     std::vector<Journal> journals_;
     Journal profile_;
     std::string markCsv_;
+    Journal worksheet_;
+    std::string worksheetOut_;
 };
 
 }  // namespace estlab

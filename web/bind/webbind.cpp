@@ -66,7 +66,13 @@ class PageTeacher {
 public:
     PageTeacher() : teacher_(kCoefficientDir) {}
     std::string keys(const std::string& request) const { return teacher_.keys(request); }
-    void addJournal(const std::string& name, const emscripten::val& bytes) { teacher_.addJournal(name, bytesOf(bytes)); }
+    void addJournal(const std::string& name, const std::string& pathInDownload, const emscripten::val& bytes) {
+        teacher_.addJournal(name, bytesOf(bytes), pathInDownload);
+    }
+    void setWorksheet(const std::string& name, const emscripten::val& bytes) {
+        teacher_.setWorksheet(name, bytesOf(bytes));
+    }
+    emscripten::val markWorksheet() const { return arrayOf(teacher_.markWorksheet()); }
     void clearJournals() { teacher_.clearJournals(); }
     void setProfile(const std::string& name, const emscripten::val& bytes) { teacher_.setProfile(name, bytesOf(bytes)); }
     std::string defaultProfile() const { return estlab::WebTeacher::defaultProfile(); }
@@ -103,5 +109,7 @@ EMSCRIPTEN_BINDINGS(estlab) {
         .function("setProfile", &PageTeacher::setProfile)
         .function("defaultProfile", &PageTeacher::defaultProfile)
         .function("mark", &PageTeacher::mark)
-        .function("markCsv", &PageTeacher::markCsv);
+        .function("markCsv", &PageTeacher::markCsv)
+        .function("setWorksheet", &PageTeacher::setWorksheet)
+        .function("markWorksheet", &PageTeacher::markWorksheet);
 }

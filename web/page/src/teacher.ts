@@ -274,6 +274,9 @@ function button(id: string, text: string, onClick: () => void): HTMLButtonElemen
 interface Picked {
   name: string;
   bytes: Uint8Array;
+  // Where a submissions download holds it (a zip's entry), which tells
+  // whose it is; a file chosen alone: its name.
+  path?: string;
 }
 
 // The page's own order of files: by name (in UTF-16 code units, which
@@ -317,7 +320,7 @@ export function journalsOfZip(zipName: string, zip: Uint8Array): Picked[] {
     },
   });
   if (refused) throw new Error(refused);
-  return Object.entries(files).map(([name, bytes]) => ({ name: `${zipName}/${name}`, bytes })).sort(byName);
+  return Object.entries(files).map(([name, bytes]) => ({ name: `${zipName}/${name}`, bytes, path: name })).sort(byName);
 }
 
 // A file's bytes as the browser saves them (its own copy: memory the
@@ -330,6 +333,16 @@ async function bytesOf(file: File): Promise<Uint8Array> {
   return new Uint8Array(await file.arrayBuffer());
 }
 
+
+// What WebTeacher.mark() says of a worksheet filled (web/api/webteacher.h).
+interface WorksheetAnswer {
+  notSubmissions: string[];
+  withoutJournal: string[];
+  notFilled: string[];
+  withoutRow: string[];
+  setAside: string[];
+  feedbackColumn: boolean;
+}
 
 // ------------------------------------------------------------ the views
 
@@ -650,12 +663,12 @@ class MarkView extends TeacherView {
     this.message.textContent = `Проверяется журналов: ${this.journals.length}…`;
     try {
       await this.client.call("clearJournals");
-      for (const f of this.journals) await this.client.call("addJournal", f.name, f.bytes);
+      for (const f of this.journals) await this.client.call("addJournal", f.name, f.path ?? f.name, f.bytes);
       await this.client.call("setProfile", this.profile?.name ?? "", this.profile?.bytes ?? new Uint8Array());
-      if (this.worksheet) await this.client.call("setWorksheet", this.worksheet.name, this.worksheet.bytes);
+      await this.client.call("setWorksheet", this.worksheet?.name ?? "", this.worksheet?.bytes ?? new Uint8Array());
       const answer = await this.client.json<{
         ok: boolean; files?: number; refused?: number; field?: string; message?: string; error?: string;
-        worksheet?: { filled: number; withoutJournal: string[]; withoutRow: string[] };
+        worksheet?: WorksheetAnswer;
       }>("mark", requestOf(this.fields));
       if (!answer.ok) {
         showRefusal(this.fields, this.message, answer);
@@ -664,12 +677,20 @@ class MarkView extends TeacherView {
       this.csv = (await this.client.call("markCsv")) as Uint8Array;
       if (answer.worksheet) this.filled = (await this.client.call("markWorksheet")) as Uint8Array;
       const lines = [`Проверено журналов: ${answer.files ?? 0}, не принято: ${answer.refused ?? 0}.`];
-      if (answer.worksheet) {
-        lines.push(`В ведомости заполнено строк: ${answer.worksheet.filled}.`);
-        if (answer.worksheet.withoutJournal.length) lines.push(`Строки без журнала: ${answer.worksheet.withoutJournal.join(", ")}.`);
-        if (answer.worksheet.withoutRow.length) lines.push(`Журналы без строки в ведомости: ${answer.worksheet.withoutRow.join(", ")}.`);
+      const w = answer.worksheet;
+      if (w) {
+        const list = (title: string, items: string[]) => {
+          if (items.length) lines.push(`${title}: ${items.join("; ")}.`);
+        };
+        lines.push("Ведомость заполнена: «Сохранить ведомость…» сохраняет её для загрузки в Moodle.");
+        if (!w.feedbackColumn) lines.push("В ведомости нет столбца отзывов: заполнены только оценки.");
+        list("Не названы как ответы Moodle, не оценены", w.notSubmissions);
+        list("Строки без журнала", w.withoutJournal);
+        list("Строки не заполнены", w.notFilled);
+        list("Журналы участников без строки в ведомости", w.withoutRow);
+        list("Не оценены: у участника есть журнал с оценкой выше", w.setAside);
       }
-      this.message.textContent = lines.join(" ");
+      this.message.textContent = lines.join("\n");
       this.showResult(readCsv(this.csv));
     } catch (e) {
       this.message.textContent = `Журналы не проверены: ${e instanceof Error ? e.message : String(e)}`;

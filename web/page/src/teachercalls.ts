@@ -11,7 +11,7 @@ export type TeacherMethod = (typeof teacherMethods)[number];
 
 export interface TeacherHandle {
   keys(request: string): string;
-  addJournal(name: string, bytes: Uint8Array): void;
+  addJournal(name: string, pathInDownload: string, bytes: Uint8Array): void;
   clearJournals(): void;
   setProfile(name: string, bytes: Uint8Array): void;
   defaultProfile(): string;
