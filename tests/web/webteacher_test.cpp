@@ -3,7 +3,8 @@
 // key or a marking is refused naming the field the page marks, before any
 // work is done; requests that are no such object are refused as the page's
 // fault; the journals handed over are marked in their order, each refused
-// one counted, and forgotten when cleared.
+// one counted, and forgotten when cleared; a worksheet is graded from the
+// journals named as Moodle's submissions only.
 
 #include <gtest/gtest.h>
 
@@ -99,6 +100,40 @@ TEST(WebTeacher, MarksTheJournalsHandedOverInTheirOrderUntilCleared) {
     answer = teacher.mark("{}");
     EXPECT_EQ(member(answer, "files"), "0");
     EXPECT_EQ(teacher.markCsv().find("b.estlab"), std::string::npos);
+}
+
+TEST(WebTeacher, GradesIntoTheWorksheetOnlyTheJournalsNamedAsSubmissions) {
+    WebTeacher teacher(ESTLAB_DATA_DIR);
+    const std::string sheet =
+        "Identifier,\"Full name\",Grade,\"Maximum grade\",\"Last modified (grade)\",\"Feedback comments\"\n"
+        "\"Participant 7\",\"Ann Lee\",,10.0,-,\n"
+        "\"Participant 8\",\"Bo Chan\",,10.0,-,\n";
+    teacher.setWorksheet("grades.csv", sheet);
+    teacher.addJournal("loose.estlab", "not a journal\n");
+    teacher.addJournal("s.zip/Ann Lee_7_assignsubmission_file_a.estlab", "not a journal\n",
+                       "Ann Lee_7_assignsubmission_file_a.estlab");
+    teacher.addJournal("s.zip/Zed_9_assignsubmission_file_/z.estlab", "not a journal\n", "Zed_9_assignsubmission_file_/z.estlab");
+    // (The answer's lists are arrays of texts, which the line reader does
+    // not take: it is looked at as text.)
+    const std::string answer = teacher.mark("{}");
+    ASSERT_TRUE(answer.starts_with(R"({"ok":true,"files":3,)")) << answer;
+    // Every journal has its row in the table; the worksheet grades the two
+    // named as submissions, a refused journal with nothing.
+    EXPECT_NE(answer.find(R"("notSubmissions":["loose.estlab"])"), std::string::npos) << answer;
+    EXPECT_NE(answer.find(R"x("withoutJournal":["Participant 8 (Bo Chan)"])x"), std::string::npos) << answer;
+    EXPECT_NE(answer.find(R"("withoutRow":["9: z.estlab"])"), std::string::npos) << answer;
+    EXPECT_NE(teacher.markWorksheet().find("\"Participant 7\",\"Ann Lee\",0.0,10.0,"), std::string::npos)
+        << teacher.markWorksheet();
+    EXPECT_NE(teacher.markWorksheet().find("\"Participant 8\",\"Bo Chan\",,10.0,-,\n"), std::string::npos);
+
+    // A worksheet without its columns is refused naming them; none set: no worksheet.
+    teacher.setWorksheet("notes.csv", "Name,Mark\nAnn,5\n");
+    const std::string refused = teacher.mark("{}");
+    EXPECT_EQ(member(refused, "field"), "worksheet") << refused;
+    EXPECT_NE(member(refused, "message").find("Identifier"), std::string::npos) << refused;
+    teacher.setWorksheet("", "");
+    EXPECT_EQ(teacher.mark("{}").find("worksheet"), std::string::npos);
+    EXPECT_TRUE(teacher.markWorksheet().empty());
 }
 
 }  // namespace
