@@ -76,11 +76,7 @@ __attribute__((target("avx512f"), noinline)) float avx512Sums(const float* x) {
 }
 #pragma GCC diagnostic pop
 
-void peak(benchmark::State& bs, float (*sums)(const float*), bool runs, int offset = 0) {
-    if (!runs) {
-        bs.SkipWithError("this processor does not run the path");
-        return;
-    }
+void peak(benchmark::State& bs, float (*sums)(const float*), int offset) {
     std::vector<float> storage(kValues + 16 + 1, 1.0f / 1024);
     // The first 64-byte boundary in the storage, then the offset.
     const auto address = reinterpret_cast<std::uintptr_t>(storage.data());
@@ -90,22 +86,30 @@ void peak(benchmark::State& bs, float (*sums)(const float*), bool runs, int offs
         benchmark::Counter(static_cast<double>(kValues) * kRounds, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-void BM_PeakAdditionsScalar(benchmark::State& bs) { peak(bs, scalarSums, true); }
-void BM_PeakAdditionsBaseline(benchmark::State& bs) { peak(bs, sseSums, true); }
-void BM_PeakAdditionsAvx2(benchmark::State& bs) { peak(bs, avx2Sums, SimdPathRuns(SimdPath::Avx2)); }
-void BM_PeakAdditionsAvx512(benchmark::State& bs) { peak(bs, avx512Sums, SimdPathRuns(SimdPath::Avx512)); }
-void BM_PeakAdditionsBaselineUnaligned(benchmark::State& bs) { peak(bs, sseSums, true, 1); }
-void BM_PeakAdditionsAvx2Unaligned(benchmark::State& bs) { peak(bs, avx2Sums, SimdPathRuns(SimdPath::Avx2), 1); }
-void BM_PeakAdditionsAvx512Unaligned(benchmark::State& bs) {
-    peak(bs, avx512Sums, SimdPathRuns(SimdPath::Avx512), 1);
-}
+// Only the paths this processor runs are measured (a benchmark that cannot
+// run would count as failed).
+const bool registered = [] {
+    struct Peak {
+        const char* name;
+        float (*sums)(const float*);
+        SimdPath path;
+        int offset;
+    };
+    const Peak peaks[] = {
+        {"BM_PeakAdditionsScalar", scalarSums, SimdPath::Baseline, 0},
+        {"BM_PeakAdditionsBaseline", sseSums, SimdPath::Baseline, 0},
+        {"BM_PeakAdditionsAvx2", avx2Sums, SimdPath::Avx2, 0},
+        {"BM_PeakAdditionsAvx512", avx512Sums, SimdPath::Avx512, 0},
+        {"BM_PeakAdditionsBaselineUnaligned", sseSums, SimdPath::Baseline, 1},
+        {"BM_PeakAdditionsAvx2Unaligned", avx2Sums, SimdPath::Avx2, 1},
+        {"BM_PeakAdditionsAvx512Unaligned", avx512Sums, SimdPath::Avx512, 1},
+    };
+    for (const Peak& p : peaks) {
+        if (!SimdPathRuns(p.path)) continue;
+        benchmark::RegisterBenchmark(p.name, [p](benchmark::State& bs) { peak(bs, p.sums, p.offset); })
+            ->Unit(benchmark::kMicrosecond);
+    }
+    return true;
+}();
 
 }  // namespace
-
-BENCHMARK(BM_PeakAdditionsScalar)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PeakAdditionsBaseline)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PeakAdditionsAvx2)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PeakAdditionsAvx512)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PeakAdditionsBaselineUnaligned)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PeakAdditionsAvx2Unaligned)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PeakAdditionsAvx512Unaligned)->Unit(benchmark::kMicrosecond);

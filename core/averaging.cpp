@@ -13,6 +13,7 @@
 #include "core/errors.h"
 #include "core/numeric.h"
 #include "core/numtext.h"
+#include "core/dsp/transpose.h"
 #include "core/dsp/vectorclones.h"
 
 namespace estlab {
@@ -140,7 +141,8 @@ ESTLAB_VECTOR_BODY void slidingSumsAvx2Body(const float* x, std::int32_t N, std:
 ESTLAB_VECTOR_BODY void slidingSumsBody(const float* x, std::int32_t N, std::int64_t step, float* sums) {
     slidingSumsOf<32>(x, N, step, sums);
 }
-ESTLAB_VECTOR_VERSIONS(slidingSums, (const float* x, std::int32_t N, std::int64_t step, float* sums), (x, N, step, sums))
+ESTLAB_VECTOR_VERSIONS(slidingSums, (const float* x, std::int32_t N, std::int64_t step, float* sums),
+                       (x, N, step, sums))
 
 // Whether every value is finite, in the widest registers: the check of
 // every value a run stores (requireFinite says which failure it is).
@@ -255,6 +257,51 @@ void runningTotals(const float* xs, std::int32_t N, double T, float* totals, flo
     std::copy(q, q + W, squares);
 }
 
+#if ESTLAB_SIMD_PATHS
+// runningTotals<8> through 8 x 8 transposes: each block of eight samples of
+// the eight realizations turned so that one register holds one sample of
+// each, added, squared and turned back; the same additions in the same
+// order. The AVX2 and AVX-512 paths take it.
+__attribute__((target("avx2"))) void runningTotals8Avx2(const float* xs, std::int32_t N, double T, float* totals,
+                                                       float* last, double* squares) {
+    __m256 t = _mm256_setzero_ps();
+    __m256d qlo = _mm256_setzero_pd(), qhi = _mm256_setzero_pd();
+    const __m256d mean = _mm256_set1_pd(T);
+    std::int32_t j = 0;
+    for (; j + 8 <= N; j += 8) {
+        __m256 r[8];
+        for (int l = 0; l < 8; ++l) r[l] = _mm256_loadu_ps(xs + static_cast<std::int64_t>(l) * N + j);
+        Transpose8x8(r);
+        for (int k = 0; k < 8; ++k) {
+            const __m256d lo = _mm256_sub_pd(_mm256_cvtps_pd(_mm256_castps256_ps128(r[k])), mean);
+            const __m256d hi = _mm256_sub_pd(_mm256_cvtps_pd(_mm256_extractf128_ps(r[k], 1)), mean);
+            qlo = _mm256_add_pd(qlo, _mm256_mul_pd(lo, lo));
+            qhi = _mm256_add_pd(qhi, _mm256_mul_pd(hi, hi));
+            t = _mm256_add_ps(t, r[k]);
+            r[k] = t;
+        }
+        Transpose8x8(r);
+        for (int l = 0; l < 8; ++l) _mm256_storeu_ps(totals + static_cast<std::int64_t>(l) * N + j, r[l]);
+    }
+    alignas(32) float tl[8];
+    alignas(32) double q[8];
+    _mm256_store_ps(tl, t);
+    _mm256_store_pd(q, qlo);
+    _mm256_store_pd(q + 4, qhi);
+    for (int l = 0; l < 8; ++l) {
+        for (std::int32_t k = j; k < N; ++k) {
+            const std::int64_t m = static_cast<std::int64_t>(l) * N + k;
+            tl[l] = tl[l] + xs[m];
+            totals[m] = tl[l];
+            const double dev = static_cast<double>(xs[m]) - T;
+            q[l] += dev * dev;
+        }
+    }
+    std::copy(tl, tl + 8, last);
+    std::copy(q, q + 8, squares);
+}
+#endif
+
 // The realizations of a run whose indices are all in range
 // (realizationsInRange): their samples in order, each realization's running
 // totals as 32-bit sums, the running means and the distribution estimate.
@@ -303,6 +350,12 @@ void sampleRealizations(const ExperimentState& s, std::int64_t p, std::int32_t M
     for (std::int32_t r = 0; r < M; r += RunningWidth) {
         const std::int64_t base = static_cast<std::int64_t>(r) * N;
         if (M - r >= RunningWidth) {
+#if ESTLAB_SIMD_PATHS
+            if (ActiveSimdPath() != SimdPath::Baseline) {
+                runningTotals8Avx2(xs + base, N, T, totals + base, run.Totals.data() + r, run.Squares.data() + r);
+                continue;
+            }
+#endif
             runningTotals<RunningWidth>(xs + base, N, T, totals + base, run.Totals.data() + r,
                                         run.Squares.data() + r);
         } else {

@@ -7,11 +7,11 @@
 #include <memory>
 
 #include "core/averaging.h"
+#include "core/dsp/transpose.h"
+#include "core/dsp/vectorclones.h"
 #include "core/errors.h"
 #include "core/numeric.h"
 #include "core/numtext.h"
-
-#include "core/dsp/vectorclones.h"
 
 #if ESTLAB_SIMD_PATHS
 #include <immintrin.h>
@@ -37,6 +37,7 @@ using Means = CheckedBuffer<float, ShortBuffer>;
 // every total still adds its own samples one at a time, in order, as
 // 32-bit floats. W is 16 with AVX-512 (one 16 x 16 transpose), 8 with AVX2
 // (two 8 x 8), 4 on the baseline and in WebAssembly (four 4 x 4).
+
 // Adds `blocks` whole blocks: row l's block b is row[l][W*b .. W*b + W-1].
 using AddBlocks = void (*)(float* total, const float* const* row, std::int64_t blocks);
 // Adds the first `columns` samples of one block of W (all W are read).
@@ -91,7 +92,6 @@ void addColumns4(float* total, const float* const* row, int columns) {
     }
 }
 
-
 #if ESTLAB_SIMD_PATHS
 // GCC 12's own AVX-512 headers trip this warning (its bug 105593).
 #if !defined(__clang__)
@@ -100,32 +100,10 @@ void addColumns4(float* total, const float* const* row, int columns) {
 #pragma GCC diagnostic ignored "-Wuninitialized"
 #endif
 
-// Transposes 8 rows of 8 floats in registers: r[t] then holds sample t of
-// each row.
-__attribute__((target("avx2"), always_inline)) inline void transpose8(__m256* r) {
-    __m256 a[8], b[8];
-    for (int k = 0; k < 4; ++k) {
-        a[2 * k] = _mm256_unpacklo_ps(r[2 * k], r[2 * k + 1]);      // 0 0 1 1 | 4 4 5 5
-        a[2 * k + 1] = _mm256_unpackhi_ps(r[2 * k], r[2 * k + 1]);  // 2 2 3 3 | 6 6 7 7
-    }
-    for (int k = 0; k < 2; ++k) {
-        for (int h = 0; h < 2; ++h) {
-            b[4 * k + 2 * h] = _mm256_shuffle_ps(a[4 * k + h], a[4 * k + 2 + h], 0x44);
-            b[4 * k + 2 * h + 1] = _mm256_shuffle_ps(a[4 * k + h], a[4 * k + 2 + h], 0xee);
-        }
-    }
-    // b[0..3] and b[4..7]: samples 0..3 of rows 0-3 and 4-7 in the low
-    // halves, samples 4..7 in the high ones.
-    for (int t = 0; t < 4; ++t) {
-        r[t] = _mm256_permute2f128_ps(b[t], b[4 + t], 0x20);
-        r[4 + t] = _mm256_permute2f128_ps(b[t], b[4 + t], 0x31);
-    }
-}
-
 __attribute__((target("avx2"), always_inline)) inline void block8(const float* const* row, int g, std::int64_t offset,
                                                                   __m256* r) {
     for (int k = 0; k < 8; ++k) r[k] = _mm256_loadu_ps(row[8 * g + k] + offset);
-    transpose8(r);
+    Transpose8x8(r);
 }
 
 __attribute__((target("avx2"))) void addBlocks8(float* total, const float* const* row, std::int64_t blocks) {
@@ -149,7 +127,6 @@ __attribute__((target("avx2"))) void addColumns8(float* total, const float* cons
         _mm256_storeu_ps(total + 8 * g, sum);
     }
 }
-
 
 // Transposes 16 rows of 16 floats in registers; the columns come out in the
 // registers kRowOfColumn names.
@@ -200,7 +177,6 @@ __attribute__((target("avx512f"))) void addColumns16(float* total, const float* 
     _mm512_storeu_ps(total, sum);
 }
 
-
 #if !defined(__clang__)
 #pragma GCC diagnostic pop
 #endif
@@ -224,7 +200,8 @@ void transposedTotalsOf(AddBlocks addBlocks, AddColumns addColumns, const float*
         // ring end.
         std::int64_t blocks = (n - i) / W;
         for (int l = 0; l < 16; ++l) {
-            blocks = std::min<std::int64_t>(blocks, c[l] + W - 1 <= RingLength ? (RingLength - (W - 1) - c[l]) / W + 1 : 0);
+            const std::int64_t inPlace = c[l] + W - 1 <= RingLength ? (RingLength - (W - 1) - c[l]) / W + 1 : 0;
+            blocks = std::min(blocks, inPlace);
         }
         if (blocks > 0) {
             for (int l = 0; l < 16; ++l) row[l] = X + c[l];
@@ -241,7 +218,10 @@ void transposedTotalsOf(AddBlocks addBlocks, AddColumns addColumns, const float*
             if (c[l] + W - 1 <= RingLength) {
                 row[l] = X + c[l];
             } else {
-                for (int t = 0; t < W; ++t) wrapped[l][t] = t < columns ? X[c[l] + t <= RingLength ? c[l] + t : c[l] + t - RingLength] : 0.0f;
+                for (int t = 0; t < W; ++t) {
+                    const std::int64_t k = c[l] + t <= RingLength ? c[l] + t : c[l] + t - RingLength;
+                    wrapped[l][t] = t < columns ? X[k] : 0.0f;
+                }
                 row[l] = wrapped[l];
             }
             c[l] += columns;
@@ -329,6 +309,19 @@ void stridedTotals(const float* x, const std::int64_t* first, std::int32_t n, st
     std::copy(t, t + W, total);
 }
 
+// means[l] = total[l] / n rounded to a float, as toFloat32(divide(...))
+// gives it: a finite total divided by n >= 1 always fits a float, so only a
+// non-finite total or n = 0 take the checked division, which fails.
+void meansOf(const float* total, std::int32_t count, std::int32_t n, float* means) {
+    bool finite = n >= 1;
+    for (std::int32_t l = 0; l < count; ++l) finite &= std::isfinite(total[l]);
+    if (!finite) {
+        for (std::int32_t l = 0; l < count; ++l) means[l] = toFloat32(divide(total[l], n));
+        return;
+    }
+    for (std::int32_t l = 0; l < count; ++l) means[l] = static_cast<float>(static_cast<double>(total[l]) / n);
+}
+
 // Sums M realizations of n samples: realization r first advances p by tau,
 // then n times p += s, wrapped by one subtraction of 28672 when above it,
 // adding X[p]. Fills means[0..M-1] with total / n and returns their float sum.
@@ -359,10 +352,8 @@ float realizationMeans(const ExperimentState& st, std::int32_t p, std::int32_t M
                     start = ringIndex(q + n);
                 }
                 transposedTotals(X.data(), next, n, total);
-                for (int l = 0; l < 16; ++l) {
-                    means[r + l] = toFloat32(divide(total[l], n));
-                    sum = sum + means[r + l];
-                }
+                meansOf(total, 16, n, &means[r]);
+                for (int l = 0; l < 16; ++l) sum = sum + means[r + l];
             }
         }
 #endif
@@ -387,13 +378,18 @@ float realizationMeans(const ExperimentState& st, std::int32_t p, std::int32_t M
             start = ringIndex(q + static_cast<std::int64_t>(n) * s);
             if (n == 0) start = q;
         }
-        // A counting sort by 64-sample stretch of the starts (0 .. 2 x 28672).
-        constexpr int Stretches = 2 * RingLength / 64 + 1;
-        static thread_local std::int32_t bucket[Stretches + 1];
-        std::fill(bucket, bucket + Stretches + 1, 0);
-        for (std::int32_t k = 0; k < rest; ++k) ++bucket[strided.first[k] / 64 + 1];
-        for (int b = 0; b < Stretches; ++b) bucket[b + 1] += bucket[b];
-        for (std::int32_t k = 0; k < rest; ++k) strided.order[bucket[strided.first[k] / 64]++] = k;
+        // A counting sort by 64-sample stretch of the starts (0 .. 2 x 28672),
+        // worth its pass over the stretches only for several groups of eight.
+        if (rest >= 2 * Width) {
+            constexpr int Stretches = 2 * RingLength / 64 + 1;
+            static thread_local std::int32_t bucket[Stretches + 1];
+            std::fill(bucket, bucket + Stretches + 1, 0);
+            for (std::int32_t k = 0; k < rest; ++k) ++bucket[strided.first[k] / 64 + 1];
+            for (int b = 0; b < Stretches; ++b) bucket[b + 1] += bucket[b];
+            for (std::int32_t k = 0; k < rest; ++k) strided.order[bucket[strided.first[k] / 64]++] = k;
+        } else {
+            for (std::int32_t k = 0; k < rest; ++k) strided.order[k] = k;
+        }
         std::int32_t k = 0;
         for (; rest - k >= Width; k += Width) {
             std::int64_t q[Width];
@@ -406,10 +402,8 @@ float realizationMeans(const ExperimentState& st, std::int32_t p, std::int32_t M
             const std::int32_t o = strided.order[k];
             stridedTotals<1>(X.data(), &strided.first[o], n, s, &strided.total[o]);
         }
-        for (std::int32_t l = 0; l < rest; ++l) {
-            means[r + l] = toFloat32(divide(strided.total[l], n));
-            sum = sum + means[r + l];
-        }
+        if (rest > 0) meansOf(strided.total, rest, n, &means[r]);
+        for (std::int32_t l = 0; l < rest; ++l) sum = sum + means[r + l];
         return sum;
     }
 

@@ -29,6 +29,9 @@ const Column kGrade{"Grade", {"Grade", "Оценка"}};
 const Column kMaximumGrade{"Maximum grade", {"Maximum grade", "Maximum Grade", "Максимальная оценка"}};
 const Column kLastModified{"Last modified (grade)", {"Last modified (grade)", "Последнее изменение (оценка)"}};
 const Column kFeedback{"Feedback comments", {"Feedback comments", "Отзыв в виде комментария", "Комментарии с отзывом"}};
+const Column kCanBeChanged{"Grade can be changed", {"Grade can be changed", "Оценка может быть изменена"}};
+// What "Grade can be changed" says of a locked grade.
+constexpr std::array<std::string_view, 2> kNo = {"No", "Нет"};
 // What a worksheet of an assignment graded on a scale has in place of the
 // maximum.
 const Column kScale{"Scale", {"Scale", "Шкала"}};
@@ -177,7 +180,7 @@ struct Header {
     char separator = ',';
     std::vector<Record> records;  // the header first
     std::size_t identifier = 0, grade = 0, maximum = 0;
-    std::optional<std::size_t> fullName, feedback;
+    std::optional<std::size_t> fullName, feedback, canBeChanged;
     bool allQuoted = false;  // whether the writer quoted every field of the header
 };
 
@@ -203,7 +206,8 @@ Found findColumns(std::string_view bytes, const Record& header) {
     std::set<const Column*> twice;
     std::vector<std::string> texts;
     for (const Field& f : header.fields) texts.push_back(std::string(trimmed(fieldText(bytes, f))));
-    for (const Column* c : {&kIdentifier, &kGrade, &kMaximumGrade, &kLastModified, &kFullName, &kFeedback, &kScale}) {
+    for (const Column* c :
+         {&kIdentifier, &kGrade, &kMaximumGrade, &kLastModified, &kFullName, &kFeedback, &kScale, &kCanBeChanged}) {
         std::vector<std::size_t> where;
         for (std::size_t k = 0; k < texts.size(); ++k) {
             for (std::string_view name : c->names) {
@@ -258,6 +262,7 @@ Header readHeader(std::string_view bytes) {
             h.maximum = found.at.at(&kMaximumGrade);
             if (found.at.count(&kFullName)) h.fullName = found.at.at(&kFullName);
             if (found.at.count(&kFeedback)) h.feedback = found.at.at(&kFeedback);
+            if (found.at.count(&kCanBeChanged)) h.canBeChanged = found.at.at(&kCanBeChanged);
             h.allQuoted = true;
             for (const Field& f : records.front().fields) h.allQuoted = h.allQuoted && f.quoted;
             h.records = std::move(records);
@@ -288,6 +293,8 @@ Worksheet worksheetOf(std::string_view bytes, const Header& h) {
         row.identifier = cellOf(bytes, r, h.identifier);
         row.participant = participantOfIdentifier(row.identifier);
         row.fullName = cellOf(bytes, r, h.fullName);
+        const std::string canBeChanged = cellOf(bytes, r, h.canBeChanged);
+        row.gradeLocked = std::find(kNo.begin(), kNo.end(), trimmed(canBeChanged)) != kNo.end();
         w.rows.push_back(std::move(row));
     }
     return w;
@@ -397,6 +404,17 @@ std::optional<Submission> SubmissionOf(std::string_view path) {
     return std::nullopt;
 }
 
+bool IsJournalFileName(std::string_view name) {
+    constexpr std::string_view ending = ".estlab";
+    if (name.size() < ending.size()) return false;
+    for (std::size_t k = 0; k < ending.size(); ++k) {
+        char c = name[name.size() - ending.size() + k];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != ending[k]) return false;
+    }
+    return true;
+}
+
 Worksheet ReadWorksheet(std::string_view bytes) { return worksheetOf(bytes, readHeader(bytes)); }
 
 FilledWorksheet FillWorksheet(std::string_view bytes, const std::vector<WorksheetMark>& marks) {
@@ -421,9 +439,9 @@ FilledWorksheet FillWorksheet(std::string_view bytes, const std::vector<Workshee
     }
     for (std::size_t k = 0; k < marks.size(); ++k) {
         if (!hasRow.count(marks[k].participant)) {
-            out.marksWithoutRow.push_back(marks[k]);
+            out.marksWithoutRow.push_back(k);
         } else if (best.at(marks[k].participant) != k) {
-            out.marksSetAside.push_back(marks[k]);
+            out.marksSetAside.push_back(k);
         }
     }
 
@@ -453,6 +471,7 @@ FilledWorksheet FillWorksheet(std::string_view bytes, const std::vector<Workshee
         }
         const Field& grade = r.fields[h.grade];
         replaced[grade.begin] = {grade.end, fieldBytes(gradeText(mark.score, *form), h)};
+        if (row.gradeLocked) out.rowsLocked.push_back(row);
         if (h.feedback) {
             std::string text = mark.feedback;
             if (const std::size_t count = handedIn.at(row.participant); count > 1) {

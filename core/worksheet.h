@@ -50,12 +50,20 @@ struct Submission {
 // path of any other form (another submission plugin's file among them).
 std::optional<Submission> SubmissionOf(std::string_view path);
 
+// Whether a file of a download is a journal: named *.estlab, the ending in
+// any case. Other files (a report handed in beside it, an online text) are
+// not marked.
+bool IsJournalFileName(std::string_view name);
+
 // One row of the worksheet.
 struct WorksheetRow {
     std::size_t line = 0;     // the worksheet's line the row begins on (the header is line 1)
     std::string participant;  // the id of its "Identifier"; empty when that is no "Participant <id>"
     std::string identifier;   // the "Identifier" as written
     std::string fullName;     // the "Full name", when the worksheet has that column
+    // Whether "Grade can be changed" says no (the grade is locked in Moodle,
+    // which then skips it on upload).
+    bool gradeLocked = false;
 };
 
 struct Worksheet {
@@ -81,8 +89,9 @@ struct FilledWorksheet {
     std::string bytes;  // the worksheet, filled
     // The rows no mark was given for, in the worksheet's order.
     std::vector<WorksheetRow> rowsWithoutMark;
-    // The marks whose participant has no row, in the order given.
-    std::vector<WorksheetMark> marksWithoutRow;
+    // The marks whose participant has no row: their places in the marks
+    // given, in that order.
+    std::vector<std::size_t> marksWithoutRow;
     // The rows a mark was given for but that could not be filled, each with
     // why (their bytes are left as they were).
     struct Unfilled {
@@ -90,9 +99,11 @@ struct FilledWorksheet {
         std::string reason;
     };
     std::vector<Unfilled> rowsNotFilled;
+    // The rows filled whose grade Moodle will not take (gradeLocked).
+    std::vector<WorksheetRow> rowsLocked;
     // The marks set aside because the same participant had a better one
-    // (or an equal one given before it).
-    std::vector<WorksheetMark> marksSetAside;
+    // (or an equal one given before it): their places in the marks given.
+    std::vector<std::size_t> marksSetAside;
 };
 
 // The worksheet with, in each row of a marked participant, "Grade" set to
@@ -102,7 +113,9 @@ struct FilledWorksheet {
 // the feedback as Moodle's comment editor keeps it (HTML: the text
 // escaped, its lines joined by <br>). Of several marks of one participant
 // the highest score is taken (the first of equal ones), and its feedback
-// says how many journals were handed in. Throws WorksheetError as
+// says how many journals were handed in. The companion gives the marks in
+// the byte order of the journals' paths in the download; an edition that
+// does the same fills the same bytes. Throws WorksheetError as
 // ReadWorksheet, and std::invalid_argument for a score outside 0 to 1.
 FilledWorksheet FillWorksheet(std::string_view bytes, const std::vector<WorksheetMark>& marks);
 

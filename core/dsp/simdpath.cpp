@@ -41,9 +41,13 @@ bool SimdPathRuns(SimdPath path) {
     case SimdPath::Baseline:
         return true;
 #if ESTLAB_SIMD_PATHS
+    // Asked from static constructors too (the benchmarks'), before the
+    // run-time library has looked at the processor itself.
     case SimdPath::Avx2:
+        __builtin_cpu_init();
         return __builtin_cpu_supports("avx2");
     case SimdPath::Avx512:
+        __builtin_cpu_init();
         return __builtin_cpu_supports("avx512f");
 #endif
     default:

@@ -41,7 +41,9 @@ class StudyPaths : public ::testing::TestWithParam<SimdPath> {
 protected:
     void SetUp() override {
         before_ = ActiveSimdPath();
-        if (!SetSimdPath(GetParam())) GTEST_SKIP() << "this processor or build does not run " << SimdPathName(GetParam());
+        if (!SetSimdPath(GetParam())) {
+            GTEST_SKIP() << "this processor or build does not run " << SimdPathName(GetParam());
+        }
     }
     void TearDown() override { SetSimdPath(before_); }
 

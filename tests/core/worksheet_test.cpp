@@ -75,6 +75,13 @@ TEST(Worksheet, SubmissionsAreNamedByTheDownloadsForms) {
     }
 }
 
+TEST(Worksheet, JournalsAreToldByTheirEnding) {
+    for (const char* name : {"lab.estlab", "ЛАБА.ESTLAB", "a/b.EstLab", ".estlab"}) EXPECT_TRUE(IsJournalFileName(name)) << name;
+    for (const char* name : {"lab.estlab.pdf", "lab.estla", "estlab", "", "lab.estlab/", "onlinetext.html"}) {
+        EXPECT_FALSE(IsJournalFileName(name)) << name;
+    }
+}
+
 TEST(Worksheet, RowsAreReadInEitherLanguage) {
     const Worksheet en = ReadWorksheet(kEnglish);
     ASSERT_EQ(en.rows.size(), 3u);
@@ -129,6 +136,7 @@ TEST(Worksheet, FillingChangesOnlyTheMarkedRowsGradeAndFeedback) {
     EXPECT_EQ(en.rowsWithoutMark[0].participant, "1620484");
     EXPECT_TRUE(en.marksWithoutRow.empty());
     EXPECT_TRUE(en.rowsNotFilled.empty());
+    EXPECT_TRUE(en.rowsLocked.empty());
 
     // The decimal comma of a Russian course is quoted, as the separator.
     const FilledWorksheet ru = FillWorksheet(kRussian, {markOf("2001", 0.5, "Выполнено: всё.")});
@@ -209,17 +217,30 @@ TEST(Worksheet, RowsAndMarksThatDoNotMeetAreReported) {
               "Participant 2,,-,-,\n"
               "Participant 3,,10.00\n"
               "Someone else,,10.00,-,\n");
-    ASSERT_EQ(f.marksWithoutRow.size(), 1u);
-    EXPECT_EQ(f.marksWithoutRow[0].participant, "9");
-    ASSERT_EQ(f.marksSetAside.size(), 2u);
-    EXPECT_EQ(f.marksSetAside[0].file, "first.estlab");
-    EXPECT_EQ(f.marksSetAside[1].file, "third.estlab");
+    EXPECT_EQ(f.marksWithoutRow, (std::vector<std::size_t>{1}));
+    EXPECT_EQ(f.marksSetAside, (std::vector<std::size_t>{0, 5}));
     ASSERT_EQ(f.rowsNotFilled.size(), 2u);
     EXPECT_EQ(f.rowsNotFilled[0].row.line, 3u);
     EXPECT_EQ(f.rowsNotFilled[0].reason, "its maximum grade '-' is no number");
     EXPECT_EQ(f.rowsNotFilled[1].row.participant, "3");
     ASSERT_EQ(f.rowsWithoutMark.size(), 1u);
     EXPECT_EQ(f.rowsWithoutMark[0].identifier, "Someone else");
+}
+
+// A grade locked in Moodle ("Grade can be changed": no) is filled but told:
+// Moodle skips it on upload.
+TEST(Worksheet, LockedGradesAreTold) {
+    const std::string sheet =
+        "Идентификатор,Оценка,\"Максимальная оценка\",\"Оценка может быть изменена\",\"Последнее изменение (оценка)\"\n"
+        "Участник1,,\"10,0\",Нет,-\n"
+        "Участник2,,\"10,0\",Да,-\n";
+    const Worksheet w = ReadWorksheet(sheet);
+    ASSERT_EQ(w.rows.size(), 2u);
+    EXPECT_TRUE(w.rows[0].gradeLocked);
+    EXPECT_FALSE(w.rows[1].gradeLocked);
+    const FilledWorksheet f = FillWorksheet(sheet, {markOf("1", 1, ""), markOf("2", 1, "")});
+    ASSERT_EQ(f.rowsLocked.size(), 1u);
+    EXPECT_EQ(f.rowsLocked[0].participant, "1");
 }
 
 // A worksheet whose feedback comments are off is filled with grades alone.

@@ -36,5 +36,6 @@ TEST(FuzzCorpus, JsonTexts) { EXPECT_GT(replay("json", estlab::fuzz::JsonText), 
 TEST(FuzzCorpus, JournalFiles) { EXPECT_GT(replay("journal", estlab::fuzz::JournalFile), 0u); }
 TEST(FuzzCorpus, JournalReplays) { EXPECT_GT(replay("replay", estlab::fuzz::JournalReplay), 0u); }
 TEST(FuzzCorpus, MarkingProfiles) { EXPECT_GT(replay("profile", estlab::fuzz::MarkingProfileText), 0u); }
+TEST(FuzzCorpus, Worksheets) { EXPECT_GT(replay("worksheet", estlab::fuzz::Worksheet), 0u); }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "core/jsonline.h"
 #include "core/numeric.h"
 #include "core/numtext.h"
+#include "core/worksheet.h"
 #include "tools/cli/experiment.h"
 #include "tools/cli/options.h"
 #include "tools/cli/signalfile.h"
@@ -301,6 +302,37 @@ int JournalReplay(const std::uint8_t* data, std::size_t size) {
         require(replayable(got[i]) == replayable(journal.entries[i]), "an accepted journal replays to its entries");
     }
     (void)bench.report();
+    return 0;
+}
+
+int Worksheet(const std::uint8_t* data, std::size_t size) {
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    if (const auto s = SubmissionOf(bytes)) {
+        require(!s->participant.empty(), "a submission names its participant");
+        require(s->participant.find_first_not_of("0123456789") == std::string::npos, "a participant's id is digits");
+    }
+    estlab::Worksheet w;
+    try {
+        w = ReadWorksheet(bytes);
+    } catch (const WorksheetError&) {
+        return 0;
+    }
+    require(FillWorksheet(bytes, {}).bytes == bytes, "a worksheet filled with no mark stays as it was");
+    std::vector<WorksheetMark> marks;
+    const int scores = size > 0 ? data[0] : 0;
+    for (std::size_t k = 0; k < w.rows.size(); ++k) {
+        if (w.rows[k].participant.empty()) continue;
+        const double score = static_cast<double>((scores + 37 * k) % 101) / 100;
+        marks.push_back({w.rows[k].participant, "lab.estlab", score, "a <b> & \"c\",\nd"});
+    }
+    const FilledWorksheet filled = FillWorksheet(bytes, marks);
+    const estlab::Worksheet again = ReadWorksheet(filled.bytes);
+    require(again.rows.size() == w.rows.size(), "a filled worksheet has its rows");
+    for (std::size_t k = 0; k < w.rows.size(); ++k) {
+        require(again.rows[k].identifier == w.rows[k].identifier, "a filled row keeps its identifier");
+        require(again.rows[k].fullName == w.rows[k].fullName, "a filled row keeps its name");
+    }
+    require(FillWorksheet(filled.bytes, marks).bytes == filled.bytes, "filling twice gives what filling once gave");
     return 0;
 }
 

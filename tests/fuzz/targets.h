@@ -40,4 +40,11 @@ int JournalReplay(const std::uint8_t* data, std::size_t size);
 // (a few of each kind of step) to one status per step and a score from 0 to 1.
 int MarkingProfileText(const std::uint8_t* data, std::size_t size);
 
+// A Moodle grading worksheet through its reader; one read is filled with a
+// mark for every row (the first byte picks the scores) and must read again
+// to the same rows, and filled with no mark must come back byte for byte.
+// The bytes as a submission's path must give a participant of digits, or
+// none.
+int Worksheet(const std::uint8_t* data, std::size_t size);
+
 }  // namespace estlab::fuzz

@@ -43,6 +43,7 @@ std::string HelpText() {
        estlab-cli mark [--n N] [--m M] [--step S] [--beta B] [--tau T]
                        [--profile FILE] [--jobs N]
                        [--coefficients DIR] [--format F] FILE...
+       estlab-cli mark --worksheet GRADES.csv [--n N] ... SUBMISSIONS...
 
 Runs the computations of the estlab bench without its window, as a student
 would press its buttons, and prints the results as one JSON document (or CSV
@@ -229,6 +230,24 @@ JSON: {"parameters", "files": [{"file", "variant", "refused",
 csv: one row per averaging (one for a file refused or without one), one
 per step and one of the score, as key's table. For instance:
   estlab-cli mark --n 16 --m 256 --step 1 --beta 0,8 --format csv *.estlab > marks.csv
+
+Marking into Moodle: estlab-cli mark --worksheet GRADES.csv SUBMISSIONS...
+marks the journals of a Moodle assignment and prints its offline grading
+worksheet GRADES.csv (as "Download grading worksheet" gives it, in English or
+Russian) with "Grade" (the journal's score, as above for --profile, times
+the row's "Maximum grade", in that number's form) and "Feedback comments" filled for each participant
+who handed in a journal; every other byte stays as Moodle wrote it, to be
+uploaded again. SUBMISSIONS is the "Download all submissions" zip, the folder
+it unpacks into, or journal files named as it names them
+(FULL NAME_ID_assignsubmission_file_NAME, or NAME inside a folder
+FULL NAME_ID_assignsubmission_file): ID is the participant's, as the
+worksheet's "Identifier" ends ("Participant ID"). Of several journals of one
+participant the highest score is taken. Standard error lists the rows without
+a journal, the journals without a row, the files that are no journal
+(*.estlab) and what could not be filled. A zip that names a file outside
+its folder, holds more than 20000 entries or declares sizes beyond a class's
+journals is refused (status 64). For instance:
+  estlab-cli mark --worksheet grades.csv --n 16 --m 256 submissions.zip > filled.csv
 
 Replay bounds: --open and mark replay at most {replay-commands} generations, averagings
 and studies of a journal, and studies that read at most {replay-samples} samples

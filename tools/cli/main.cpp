@@ -30,6 +30,8 @@
 #include "core/savefile.h"
 #include "tools/cli/shown.h"
 #include "tools/cli/signalfile.h"
+#include "tools/cli/submissions.h"
+#include "core/worksheet.h"
 #include "core/state.h"
 #include "core/textfile.h"
 
@@ -175,6 +177,70 @@ std::optional<estlab::MarkingProfile> markingProfile(const Options& o, int& stat
     }
 }
 
+// "mark --worksheet": the journals of a Moodle submissions download marked
+// and the grading worksheet printed filled from the marks.
+int runWorksheet(const Options& o, const estlab::AnswerKeyParameters& parameters,
+                 const estlab::KeyOfVariant& keyOf, const estlab::MarkingProfile& profile,
+                 const fs::path& coefficientDir, const std::vector<fs::path>& searched) {
+    std::string worksheet;
+    try {
+        std::ifstream in = estlab::OpenRegularFile(*o.worksheetFile, estlab::MaxWorksheetBytes);
+        worksheet.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (in.bad()) throw estlab::ProcError("it could not be read");
+    } catch (const estlab::ProcError& e) {
+        return usageError("--worksheet: cannot open " + quotedPath(*o.worksheetFile) + ": " + e.what());
+    }
+    try {
+        (void)estlab::ReadWorksheet(worksheet);
+    } catch (const estlab::WorksheetError& e) {
+        return usageError("--worksheet: " + quotedPath(*o.worksheetFile) + ": " + e.what());
+    }
+    Submissions submissions;
+    try {
+        submissions = FindSubmissions(o.markFiles);
+    } catch (const SubmissionsRefused& e) {
+        return usageError(std::string("mark: ") + e.what());
+    }
+    // A bench that cannot generate stops every journal alike: carried out
+    // with the journal it stopped, to be named.
+    struct JournalStopped {
+        std::string name;
+        estlab::CommandFailed error;
+    };
+    bool trusted = true;
+    try {
+        trusted = MarkIntoWorksheet(
+            submissions, worksheet,
+            [&](const std::string& name, const std::string& bytes) {
+                try {
+                    return estlab::MarkJournal(name, bytes, parameters, keyOf, coefficientDir, profile);
+                } catch (const KeyOfVariantFailed&) {
+                    throw;
+                } catch (const estlab::CommandFailed& e) {
+                    throw JournalStopped{name, e};
+                } catch (const std::exception& e) {
+                    return estlab::UnmarkedFile(name, std::string("it could not be marked: ") + e.what());
+                }
+            },
+            o.jobs.value_or(MarkJobsOfMachine()), std::cout, std::cerr);
+    } catch (const KeyOfVariantFailed& f) {
+        try {
+            std::rethrow_exception(f.error);
+        } catch (const std::exception& e) {
+            return keyFailed(f.variant, e, searched);
+        }
+    } catch (const JournalStopped& stopped) {
+        const estlab::CommandFailed& e = stopped.error;
+        const std::string why = failureReason(e.what(), e.reason(), searched);
+        std::cerr << e.what() << "\n"
+                  << "estlab-cli: mark of '" << ShownWhole(stopped.name) << "' failed"
+                  << (why.empty() ? "" : " (" + why + ")") << "\n";
+        return ExitFailed;
+    }
+    if (!written()) return ExitOutput;
+    return trusted ? 0 : ExitRefused;
+}
+
 // "mark": each journal replayed, its averagings judged against the key of
 // the signal each ran on and the steps of the profile found.
 int runMark(const Options& o, const fs::path& coefficientDir, const std::vector<fs::path>& searched) {
@@ -203,6 +269,7 @@ int runMark(const Options& o, const fs::path& coefficientDir, const std::vector<
         const std::lock_guard lock(keysLock);
         return keys.emplace(variant, row).first->second;
     };
+    if (o.worksheetFile) return runWorksheet(o, report.parameters, keyOf, *profile, coefficientDir, searched);
     const std::vector<MarkOutcome> outcomes = MarkJournalFiles(o.markFiles, report.parameters, keyOf, coefficientDir,
                                                                *profile, o.jobs.value_or(MarkJobsOfMachine()));
     bool refused = false;

@@ -156,6 +156,7 @@ Options ParseOptions(const std::vector<std::string>& args) {
     // Options that have no meaning for the key, when given.
     std::vector<std::string> notForKey;
     bool variantsGiven = false;
+    bool formatGiven = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (!optionsEnded && arg == "--") {
@@ -216,7 +217,8 @@ Options ParseOptions(const std::vector<std::string>& args) {
             static const std::string_view valued[] = {"--seed", "--variant", "--kind",  "--tau",     "--n",
                                                       "--m",    "--step",      "--beta",    "--true-mean",
                                                       "--signal", "--coefficients", "--dump", "--format",
-                                                      "--variants", "--save", "--open", "--profile", "--jobs"};
+                                                      "--variants", "--save", "--open", "--profile", "--jobs",
+                                                      "--worksheet"};
             if (std::find(std::begin(valued), std::end(valued), arg) == std::end(valued)) {
                 throw UsageError("unknown option '" + Shown(arg) + "'");
             }
@@ -297,7 +299,11 @@ Options ParseOptions(const std::vector<std::string>& args) {
             o.jobs = jobs;
         } else if (name == "--dump") {
             addDumps(value, o.dumps);
+        } else if (name == "--worksheet") {
+            if (value.empty()) throw UsageError("--worksheet wants a file name");
+            o.worksheetFile = value;
         } else if (name == "--format") {
+            formatGiven = true;
             if (value == "json") {
                 o.format = Format::Json;
             } else if (value == "csv") {
@@ -319,7 +325,13 @@ Options ParseOptions(const std::vector<std::string>& args) {
         }
         if (variantsGiven) throw UsageError("--variants is not for mark: each journal names its variant");
         if (o.markFiles.empty()) throw UsageError("mark needs the journals to mark: estlab-cli mark [OPTIONS] FILE...");
+        if (o.worksheetFile && formatGiven) {
+            throw UsageError("--format is not for --worksheet: mark prints the filled worksheet");
+        }
         return o;
+    }
+    if (o.worksheetFile) {
+        throw UsageError("--worksheet belongs to mark: estlab-cli mark --worksheet GRADES.csv SUBMISSIONS...");
     }
     if (o.key) {
         if (!o.actions.empty()) {

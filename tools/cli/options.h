@@ -74,6 +74,9 @@ struct Options {
     // processor without it).
     std::optional<std::filesystem::path> profileFile;
     std::optional<int> jobs;
+    // mark --worksheet: Moodle's grading worksheet, filled from the marks of
+    // the submissions download (markFiles: its zip archive, folder or files).
+    std::optional<std::filesystem::path> worksheetFile;
     // The actions' studies may read more samples than a replay computes
     // (--unbounded).
     bool unbounded = false;

@@ -41,12 +41,16 @@ bool invisible(std::uint32_t c) {
 
 }  // namespace
 
-std::string Shown(std::string_view text) {
+std::string Shown(std::string_view text) { return ShownUpTo(text, ShownCharacters); }
+
+std::string ShownWhole(std::string_view text) { return ShownUpTo(text, text.size()); }
+
+std::string ShownUpTo(std::string_view text, std::size_t shownCharacters) {
     static const char hex[] = "0123456789abcdef";
     std::string out;
     std::size_t characters = 0;
     std::size_t i = 0;
-    while (i < text.size() && characters < ShownCharacters) {
+    while (i < text.size() && characters < shownCharacters) {
         const std::size_t n = printableSequence(text.substr(i));
         if (n > 1 && invisible(codePoint(text.substr(i), n))) {
             char escaped[16];

@@ -13,5 +13,10 @@ namespace estlab::cli {
 // cannot upset the terminal; characters that show as nothing or as a plain
 // space (U+FEFF, U+00A0, U+200B …) are written as \uNNNN.
 std::string Shown(std::string_view text);
+// The same, without the cut: for a file's name, which must be told apart
+// from its neighbours' (the files of a submissions download begin alike).
+std::string ShownWhole(std::string_view text);
+// The same, cut after `shownCharacters` characters.
+std::string ShownUpTo(std::string_view text, std::size_t shownCharacters);
 
 }  // namespace estlab::cli

@@ -120,7 +120,14 @@ function planBlock(name: string | null, list: Placed[], inside: (p: Placed, box:
   const covered = list.filter((p) => screen && (p.c.kind === "readout" || p.c.kind === "label") && inside(p, screen));
   // Each element with the group it follows: a small panel's caption and the
   // controls inside the panel sort by the panel's place first.
-  interface Entry { name: string; kind: LayoutControl["kind"] | "caption"; group: Placed | null; top: number; left: number }
+  interface Entry {
+    name: string;
+    kind: LayoutControl["kind"] | "caption";
+    group: Placed | null;
+    top: number;
+    left: number;
+    caption?: string;  // the label that captions a list or read-out (the layout's)
+  }
   const entries: Entry[] = [];
   for (const p of list) {
     if (p === screen || covered.includes(p)) continue;
@@ -129,7 +136,7 @@ function planBlock(name: string | null, list: Placed[], inside: (p: Placed, box:
       continue;
     }
     const group = groups.find((g) => inside(p, g)) ?? null;
-    entries.push({ name: p.c.name, kind: p.c.kind, group, top: p.top, left: p.left });
+    entries.push({ name: p.c.name, kind: p.c.kind, group, top: p.top, left: p.left, caption: p.c.caption });
   }
   const key = (e: Entry) => [e.group?.top ?? e.top, e.group?.left ?? e.left, e.top, e.left];
   entries.sort((a, b) => {
@@ -160,7 +167,8 @@ function planBlock(name: string | null, list: Placed[], inside: (p: Placed, box:
   let previous: Placed | null | undefined;
   for (const r of rows) {
     r.sort((a, b) => a.left - b.left);
-    const captioned = r.length === 2 && r[0].kind === "label" && (r[1].kind === "combo" || r[1].kind === "readout");
+    // A list or read-out beside its caption (the layout's pairs).
+    const captioned = r.length === 2 && r[1].caption === r[0].name;
     const spans = captioned ? [7, 5] : r.map((_, i) => Math.floor(gridColumns / r.length) + (i < gridColumns % r.length ? 1 : 0));
     let column = 1;
     // The first row of another group of choices, a frame's without a
