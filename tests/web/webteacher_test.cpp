@@ -121,7 +121,7 @@ TEST(WebTeacher, GradesIntoTheWorksheetOnlyTheJournalsNamedAsSubmissions) {
     // named as submissions, a refused journal with nothing.
     EXPECT_NE(answer.find(R"("notSubmissions":["loose.estlab"])"), std::string::npos) << answer;
     EXPECT_NE(answer.find(R"x("withoutJournal":["Participant 8 (Bo Chan)"])x"), std::string::npos) << answer;
-    EXPECT_NE(answer.find(R"("withoutRow":["9: z.estlab"])"), std::string::npos) << answer;
+    EXPECT_NE(answer.find(R"x("withoutRow":["s.zip/Zed_9_assignsubmission_file_/z.estlab (9)"])x"), std::string::npos) << answer;
     EXPECT_NE(teacher.markWorksheet().find("\"Participant 7\",\"Ann Lee\",0.0,10.0,"), std::string::npos)
         << teacher.markWorksheet();
     EXPECT_NE(teacher.markWorksheet().find("\"Participant 8\",\"Bo Chan\",,10.0,-,\n"), std::string::npos);

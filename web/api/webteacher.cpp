@@ -185,6 +185,7 @@ std::string TeacherProgram() { return std::string("estlab-cli ") + ESTLAB_VERSIO
 // as the answer's "worksheet" member.
 std::string WebTeacher::fillWorksheet(const MarkReport& report) {
     std::vector<WorksheetMark> marks;
+    std::vector<std::string> markedNames;  // the journal of each mark
     std::vector<std::string> notSubmissions;
     for (std::size_t k = 0; k < journals_.size() && k < report.files.size(); ++k) {
         const std::optional<Submission> submission = SubmissionOf(journals_[k].path);
@@ -194,6 +195,7 @@ std::string WebTeacher::fillWorksheet(const MarkReport& report) {
         }
         const MarkedFile& file = report.files[k];
         marks.push_back({submission->participant, submission->fileName, file.score, MarkFeedback(file)});
+        markedNames.push_back(journals_[k].name);
     }
     FilledWorksheet filled;
     bool feedbackColumn = false;
@@ -207,9 +209,10 @@ std::string WebTeacher::fillWorksheet(const MarkReport& report) {
     std::vector<std::string> withoutJournal, notFilled, withoutRow, setAside;
     for (const WorksheetRow& row : filled.rowsWithoutMark) withoutJournal.push_back(rowText(row));
     for (const FilledWorksheet::Unfilled& u : filled.rowsNotFilled) notFilled.push_back(rowText(u.row) + ": " + u.reason);
-    const auto journalOf = [](const WorksheetMark& m) { return m.participant + ": " + m.file; };
-    for (const WorksheetMark& m : filled.marksWithoutRow) withoutRow.push_back(journalOf(m));
-    for (const WorksheetMark& m : filled.marksSetAside) setAside.push_back(journalOf(m));
+    // A mark named by its journal and participant.
+    const auto journalOf = [&](std::size_t k) { return markedNames[k] + " (" + marks[k].participant + ")"; };
+    for (const std::size_t k : filled.marksWithoutRow) withoutRow.push_back(journalOf(k));
+    for (const std::size_t k : filled.marksSetAside) setAside.push_back(journalOf(k));
     return "{\"notSubmissions\":" + jsonTexts(notSubmissions) + ",\"withoutJournal\":" + jsonTexts(withoutJournal) +
            ",\"notFilled\":" + jsonTexts(notFilled) + ",\"withoutRow\":" + jsonTexts(withoutRow) +
            ",\"setAside\":" + jsonTexts(setAside) + ",\"feedbackColumn\":" + (feedbackColumn ? "true" : "false") + "}";
