@@ -160,8 +160,6 @@ std::string written(Write write) {
     return out.str();
 }
 
-}  // namespace
-
 // A list of texts as a JSON array.
 std::string jsonTexts(const std::vector<std::string>& texts) {
     std::string out = "[";
@@ -176,6 +174,8 @@ std::string jsonTexts(const std::vector<std::string>& texts) {
 std::string rowText(const WorksheetRow& row) {
     return row.identifier + (row.fullName.empty() ? "" : " (" + row.fullName + ")");
 }
+
+}  // namespace
 
 std::string TeacherProgram() { return std::string("estlab-cli ") + ESTLAB_VERSION; }
 
