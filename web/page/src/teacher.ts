@@ -365,6 +365,9 @@ abstract class TeacherView {
     this.page.append(element("h1", "", title));
     this.message = element("p", "teacher-message");
     this.message.setAttribute("role", "alert");
+    // A file dropped on a view never replaces the page (the browser would
+    // open it in the page's place): each view takes it or leaves it.
+    for (const type of ["dragover", "drop"]) this.view.addEventListener(type, (e) => e.preventDefault());
     this.view.addEventListener("keydown", (e) => {
       if (e.key === "Escape") {
         e.stopPropagation();
@@ -503,13 +506,11 @@ class MarkView extends TeacherView {
       button("MarkChoose", "Выбрать файлы…", () => journalsInput.click()),
       journalsInput,
     );
-    drop.addEventListener("dragover", (e) => {
-      e.preventDefault();
-      drop.classList.add("teacher-drop-over");
-    });
+    // Files dropped anywhere on the view are taken, the zone shown as the
+    // place while they are dragged over it.
+    drop.addEventListener("dragover", () => drop.classList.add("teacher-drop-over"));
     drop.addEventListener("dragleave", () => drop.classList.remove("teacher-drop-over"));
-    drop.addEventListener("drop", (e) => {
-      e.preventDefault();
+    this.view.addEventListener("drop", (e) => {
       drop.classList.remove("teacher-drop-over");
       void this.take(Array.from(e.dataTransfer?.files ?? []));
     });
