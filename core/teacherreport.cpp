@@ -196,7 +196,7 @@ void WriteMarkCsv(std::ostream& out, const MarkReport& m, const std::string& pro
         keyNotes(program, "Проверка журналов: файлов " + formatInt(static_cast<std::int64_t>(m.files.size())), p));
     out << CsvLine({"Файл", "Вариант", "Строка", "Сигнал", "Время корреляции", "N", "M", "Шаг",
                     "Доверительная вероятность", "Оценка среднего", "С.К.О. оценки", "Доверит.интервал I",
-                    "Среднее в пределах", "С.К.О. в пределах", "Интервал в пределах", "Вывод", "Причина", "Шаг",
+                    "Среднее в пределах", "С.К.О. в пределах", "Интервал в пределах", "Вывод", "Причина", "Этап работы",
                     "Балл"});
     for (const MarkedFile& file : m.files) {
         const std::string variant = file.read ? VariantText(file.variant) : "";

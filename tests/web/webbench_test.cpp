@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -30,6 +31,7 @@
 #include "core/abouttext.h"
 #include "core/reportcontent.h"
 #include "tests/cli/json.h"
+#include "web/api/benchjson.h"
 #include "web/api/webbench.h"
 
 namespace estlab {
@@ -975,6 +977,68 @@ TEST(WebBenchLayout, ListItemsAreTheOnesTheBenchTakes) {
         }
     }
     EXPECT_EQ(lists, static_cast<int>(std::size(ListControlNames)));
+}
+
+// A page's bench hands a chart's values over as floats beside the answer's
+// text: each answer is the one with the values as JSON numbers but for
+// "values", which becomes their count, and the floats are those numbers bit
+// for bit (an empty point NaN), handed over once; an answer without a chart
+// hands none.
+TEST(WebBenchChartValues, ApartAreTheJsonNumbersAsFloatsHandedOverOnce) {
+    WebBench numbers(ESTLAB_DATA_DIR);
+    WebBench apart(ESTLAB_DATA_DIR);
+    apart.setChartValuesApart(true);
+    std::size_t charts = 0;
+    std::size_t emptyPoints = 0;
+    const auto same = [&](const std::string& withNumbers, const std::string& withValuesApart) {
+        SCOPED_TRACE(withNumbers.substr(0, 120));
+        std::vector<float> values = apart.takeChartValues();
+        EXPECT_TRUE(apart.takeChartValues().empty());
+        const Json a = parseJson(withNumbers);
+        ASSERT_TRUE(a["ok"].flag);
+        if (!a.has("chart") || a["chart"].isNull()) {
+            EXPECT_EQ(withValuesApart, withNumbers);
+            EXPECT_TRUE(values.empty());
+            return;
+        }
+        ++charts;
+        const std::size_t from = withNumbers.find("\"values\":[");
+        ASSERT_NE(from, std::string::npos);
+        const std::size_t to = withNumbers.find(']', from);
+        const Json& expected = a["chart"]["values"];
+        EXPECT_EQ(withValuesApart, withNumbers.substr(0, from) + "\"valueCount\":" + std::to_string(expected.size()) +
+                                       withNumbers.substr(to + 1));
+        ASSERT_EQ(values.size(), expected.size());
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            if (expected[i].isNull()) {
+                ++emptyPoints;
+                EXPECT_TRUE(std::isnan(values[i])) << i;
+            } else {
+                const float v = expected[i].as<float>();
+                EXPECT_EQ(std::memcmp(&v, &values[i], sizeof v), 0) << i << ": " << values[i];
+            }
+        }
+    };
+    same(numbers.start(R"({"variant":5})"), apart.start(R"({"variant":5})"));
+    for (const char* request :
+         {R"({"do":"average"})", R"({"do":"display","display":"OptYsred"})", R"({"do":"display","display":"OptSignal"})",
+          R"({"do":"display","display":"OptSpectr"})", R"({"do":"display","display":"OptGistoGR"})",
+          R"({"do":"task-menu"})", R"({"do":"task","task":"menyC_K_O_n"})",
+          R"({"do":"choose","list":"ComM","text":"64"})", R"({"do":"study"})",
+          R"({"do":"display","display":"OptS_K_O"})", R"({"do":"theory"})", R"({"do":"curves"})",
+          R"({"do":"choose","list":"ComTysred","text":"4"})", R"({"do":"study"})",
+          R"({"do":"choose","list":"ComN","text":"512"})", R"({"do":"study"})", R"({"do":"generate"})"}) {
+        same(numbers.act(request), apart.act(request));
+    }
+    // A journal opened with its chart shown hands the chart over too.
+    const Json saved = parseJson(numbers.saveJournal());
+    std::string open = "{";
+    JsonText(open, "name", saved["name"].text);
+    JsonText(open, "text", saved["journal"].text);
+    open += "}";
+    same(numbers.openJournal(open), apart.openJournal(open));
+    EXPECT_GE(charts, 6u);
+    EXPECT_GT(emptyPoints, 0u);
 }
 
 }  // namespace

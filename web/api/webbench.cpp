@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "web/api/webbench.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <exception>
@@ -11,17 +10,15 @@
 #include <utility>
 #include <vector>
 
-#include "core/abouttext.h"
 #include "core/benchlayout.h"
 #include "core/chartcontent.h"
-#include "core/dialogtexts.h"
 #include "core/journalfile.h"
 #include "core/jsonline.h"
 #include "core/messages.h"
 #include "core/numtext.h"
 #include "core/reportcontent.h"
 #include "core/session.h"
-#include "web/api/chartaxesjson.h"
+#include "web/api/benchjson.h"
 #include "web/api/request.h"
 
 namespace estlab {
@@ -34,152 +31,12 @@ using Refused = RequestRefused;
 
 // ---------------------------------------------------------------- answers
 
-void key(std::string& out, std::string_view name) {
-    if (!out.empty() && out.back() != '{' && out.back() != '[') out += ',';
-    AppendJsonString(out, name);
-    out += ':';
-}
-void boolean(std::string& out, std::string_view name, bool value) {
-    key(out, name);
-    out += value ? "true" : "false";
-}
-void text(std::string& out, std::string_view name, std::string_view value) {
-    key(out, name);
-    AppendJsonString(out, value);
-}
-template <typename T>
-void number(std::string& out, std::string_view name, T value) {
-    key(out, name);
-    AppendJsonNumber(out, value);
-}
-
-std::string refusal(const std::string& why) {
-    std::string out = "{";
-    boolean(out, "ok", false);
-    text(out, "error", why);
-    return out + "}";
-}
-
 // The answer's message texts, in the order to show them.
 std::vector<std::string> messageTexts(const BenchAnswer& answer) {
     std::vector<std::string> texts;
     for (Message m : answer.messages) texts.emplace_back(MessageText(m));
     return texts;
 }
-
-void appendMessages(std::string& out, const std::vector<std::string>& messages) {
-    key(out, "messages");
-    out += '[';
-    for (std::size_t i = 0; i < messages.size(); ++i) {
-        if (i) out += ',';
-        AppendJsonString(out, messages[i]);
-    }
-    out += ']';
-}
-
-void appendChart(std::string& out, const ChartContent& c) {
-    out += '{';
-    text(out, "title", c.title);
-    text(out, "xTitle", c.xTitle);
-    text(out, "yTitle", c.yTitle);
-    text(out, "kind", c.kind == ChartKind::Histogram ? "histogram" : "curves");
-    key(out, "sets");
-    out += '[';
-    for (std::size_t i = 0; i < c.sets.size(); ++i) {
-        if (i) out += ',';
-        out += '{';
-        text(out, "name", c.sets[i].name);
-        text(out, "style", c.sets[i].style == SetStyle::Theory ? "theory" : "measured");
-        out += '}';
-    }
-    out += ']';
-    number(out, "pointsPerSet", c.pointsPerSet);
-    key(out, "values");
-    out += '[';
-    for (std::size_t i = 0; i < c.values.size(); ++i) {
-        if (i) out += ',';
-        if (c.values[i]) {
-            AppendJsonNumber(out, *c.values[i]);
-        } else {
-            out += "null";
-        }
-    }
-    out += ']';
-    key(out, "labels");
-    out += '[';
-    for (std::size_t i = 0; i < c.labels.size(); ++i) {
-        if (i) out += ',';
-        AppendJsonString(out, c.labels[i]);
-    }
-    out += ']';
-    number(out, "step", c.step);
-    number(out, "halfStep", c.halfStep);
-    boolean(out, "markers", c.look.markers);
-    key(out, "axes");
-    AppendChartAxesJson(out, c);
-    out += '}';
-}
-
-const char* kindName(ControlKind k) {
-    switch (k) {
-        case ControlKind::Panel: return "panel";
-        case ControlKind::Frame: return "frame";
-        case ControlKind::Button: return "button";
-        case ControlKind::Combo: return "combo";
-        case ControlKind::Option: return "option";
-        case ControlKind::Check: return "check";
-        case ControlKind::Label: return "label";
-        case ControlKind::ReadOut: return "readout";
-        case ControlKind::Picture: return "picture";
-        case ControlKind::Line: return "line";
-    }
-    return "";
-}
-
-const char* menuKeyName(MenuKey k) {
-    switch (k) {
-        case MenuKey::None: return "";
-        case MenuKey::CtrlT: return "Ctrl+T";
-        case MenuKey::CtrlN: return "Ctrl+N";
-        case MenuKey::F1: return "F1";
-        case MenuKey::StandardSave: return "save";
-        case MenuKey::StandardOpen: return "open";
-        case MenuKey::StandardPrint: return "print";
-    }
-    return "";
-}
-
-void rgb(std::string& out, std::string_view name, Rgb c) {
-    key(out, name);
-    out += '[';
-    AppendJsonNumber(out, static_cast<int>(c.r));
-    out += ',';
-    AppendJsonNumber(out, static_cast<int>(c.g));
-    out += ',';
-    AppendJsonNumber(out, static_cast<int>(c.b));
-    out += ']';
-}
-
-// A list's items, for the page's drop-down (a combo of the layout by its
-// object name; none for another control).
-std::vector<std::string_view> listItems(std::string_view name) {
-    const std::pair<const char*, const BenchList*> lists[] = {
-        {"ComN", &NList}, {"ComM", &MList}, {"ComTysred", &StepList}, {"ComBeta", &BetaList},
-        {"ComTkorr", &CorrelationTimeList}};
-    for (const auto& [listName, list] : lists) {
-        if (name == listName) return {list->items.begin(), list->items.end()};
-    }
-    std::vector<std::string_view> items;
-    if (name == "ComSignal") {
-        for (const SignalKindItem& item : SignalKindItems) items.emplace_back(item.text);
-    }
-    return items;
-}
-
-// ---------------------------------------------------------------- coverage
-
-constexpr PaletteColour kPalette[] = {PaletteColour::Black, PaletteColour::Blue, PaletteColour::Green,
-                                      PaletteColour::LightCyan, PaletteColour::LightRed};
 
 }  // namespace
 
@@ -241,48 +98,6 @@ WebBench::WebBench(std::filesystem::path coefficientDir) : coefficientDir_(std::
 
 WebBench::~WebBench() = default;
 
-void WebBench::appendView(std::string& out) const {
-    const BenchView& v = session_->model().view();
-    key(out, "view");
-    out += '{';
-    key(out, "lists");
-    out += '{';
-    for (std::size_t i = 0; i < v.lists.size(); ++i) {
-        key(out, ListControlNames[i]);
-        out += '{';
-        text(out, "text", v.lists[i].text);
-        boolean(out, "enabled", v.lists[i].enabled);
-        out += '}';
-    }
-    out += '}';
-    key(out, "displaysOffered");
-    out += '{';
-    for (std::size_t i = 0; i < v.displayOffered.size(); ++i) boolean(out, DisplayOptionNames[i], v.displayOffered[i]);
-    out += '}';
-    key(out, "display");
-    if (v.display >= 1 && v.display <= DisplayCount) {
-        AppendJsonString(out, DisplayOptionNames[v.display - 1]);
-    } else {
-        out += "null";
-    }
-    key(out, "task");
-    if (v.task >= 1 && v.task <= static_cast<int>(std::size(TaskItemNames))) {
-        AppendJsonString(out, TaskItemNames[v.task - 1]);
-    } else {
-        out += "null";
-    }
-    boolean(out, "severalCurves", v.severalCurves);
-    key(out, "readouts");
-    out += '{';
-    for (std::size_t i = 0; i < v.readouts.size(); ++i) text(out, ReadoutControlNames[i], v.readouts[i]);
-    out += '}';
-    boolean(out, "chartOpen", v.chartOpen);
-    boolean(out, "coverageOpen", v.coverageOpen);
-    text(out, "coverageTitle", v.coverageTitle);
-    number(out, "cursorSteps", v.cursorSteps);
-    out += '}';
-}
-
 std::string WebBench::answerJson(const BenchAnswer& answer, std::string_view message, bool keptChart) {
     std::vector<std::string> messages = messageTexts(answer);
     if (!message.empty()) messages.emplace_back(message);
@@ -306,32 +121,34 @@ std::string WebBench::answerJson(const BenchAnswer& answer, std::string_view mes
     session_->answered(answer);
 
     std::string out = "{";
-    boolean(out, "ok", true);
-    appendMessages(out, messages);
-    text(out, "reason", answer.reason);
-    boolean(out, "closeChart", answer.closeChart);
-    boolean(out, "closeCoverage", answer.closeCoverage);
-    boolean(out, "drawChart", answer.drawChart || (keptChart && chart));
-    boolean(out, "drawCoverage", answer.drawCoverage);
-    key(out, "coverageTitle");
+    JsonBoolean(out, "ok", true);
+    AppendMessagesJson(out, messages);
+    JsonText(out, "reason", answer.reason);
+    JsonBoolean(out, "closeChart", answer.closeChart);
+    JsonBoolean(out, "closeCoverage", answer.closeCoverage);
+    JsonBoolean(out, "drawChart", answer.drawChart || (keptChart && chart));
+    JsonBoolean(out, "drawCoverage", answer.drawCoverage);
+    JsonKey(out, "coverageTitle");
     if (answer.coverageTitle) {
         AppendJsonString(out, *answer.coverageTitle);
     } else {
         out += "null";
     }
-    key(out, "chart");
+    JsonKey(out, "chart");
+    chartValues_.clear();
     if (chart) {
-        appendChart(out, *chart);
+        if (valuesForm_ == ChartValuesForm::Apart) chartValues_ = ChartValuesOf(*chart);
+        AppendChartJson(out, *chart, valuesForm_);
     } else {
         out += "null";
     }
-    if (answer.drawChart && !chart) text(out, "chartTitle", ChartTitle(session_->state().DisplayMode));
-    key(out, "theory");
+    if (answer.drawChart && !chart) JsonText(out, "chartTitle", ChartTitle(session_->state().DisplayMode));
+    JsonKey(out, "theory");
     out += '{';
-    boolean(out, "offered", session_->theoryOffered() && session_->chartShown().has_value());
-    boolean(out, "shown", session_->theoryShown());
+    JsonBoolean(out, "offered", session_->theoryOffered() && session_->chartShown().has_value());
+    JsonBoolean(out, "shown", session_->theoryShown());
     out += '}';
-    appendView(out);
+    AppendViewJson(out, session_->model().view());
     return out + "}";
 }
 
@@ -352,7 +169,7 @@ std::string WebBench::start(std::string_view request) {
         session_ = std::make_unique<BenchSession>(coefficientDir_);
         return answerJson(session_->model().startUp(seed, variant));
     } catch (const Refused& e) {
-        return refusal(e.what());
+        return RefusalJson(e.what());
     }
 }
 
@@ -435,21 +252,21 @@ std::string WebBench::act(std::string_view request) {
         }
         return answerJson(answer);
     } catch (const Refused& e) {
-        return refusal(e.what());
+        return RefusalJson(e.what());
     }
 }
 
 std::string WebBench::coverageAnswer(const BenchAnswer& answer, const Drawing& drawing) {
     std::string out = answerJson(answer);
     out.pop_back();  // the closing brace
-    key(out, "drawing");
+    JsonKey(out, "drawing");
     out += '[';
     out += drawing.commands;
     out += ']';
-    key(out, "shown");
+    JsonKey(out, "shown");
     out += '{';
     for (const auto& [readout, shown] : drawing.shown) {
-        text(out, ReadoutControlNames[static_cast<std::size_t>(ReadoutOf(readout))], shown);
+        JsonText(out, ReadoutControlNames[static_cast<std::size_t>(ReadoutOf(readout))], shown);
     }
     out += '}';
     return out + "}";
@@ -473,7 +290,7 @@ std::string WebBench::drawCoverage(std::string_view request) {
         }
         return coverageAnswer(answer, drawing);
     } catch (const Refused& e) {
-        return refusal(e.what());
+        return RefusalJson(e.what());
     }
 }
 
@@ -523,24 +340,24 @@ std::string WebBench::coverageKey(std::string_view request) {
         if (!drawing) drawing.emplace(session_->model());
         return coverageAnswer(answer, *drawing);
     } catch (const Refused& e) {
-        return refusal(e.what());
+        return RefusalJson(e.what());
     }
 }
 
 std::string WebBench::saveJournal() const {
-    if (!session_) return refusal("no bench: start one first");
+    if (!session_) return RefusalJson("no bench: start one first");
     const BenchModel& model = session_->model();
     const std::string name = JournalFileName(model.journal().start.variant);
     std::string out = "{";
     try {
         const std::string bytes = WriteJournal(model.journal());
-        boolean(out, "ok", true);
-        text(out, "name", name);
-        text(out, "journal", bytes);
-        boolean(out, "ranCommand", HoldsCommand(model.journal()));
+        JsonBoolean(out, "ok", true);
+        JsonText(out, "name", name);
+        JsonText(out, "journal", bytes);
+        JsonBoolean(out, "ranCommand", HoldsCommand(model.journal()));
     } catch (const JournalError&) {
-        boolean(out, "ok", true);
-        appendMessages(out, {JournalNotSavedText(name)});
+        JsonBoolean(out, "ok", true);
+        AppendMessagesJson(out, {JournalNotSavedText(name)});
     }
     return out + "}";
 }
@@ -553,9 +370,9 @@ std::string WebBench::openJournal(std::string_view request) {
         const std::string& bytes = r.string("text");
         const auto refused = [](const std::string& message) {
             std::string out = "{";
-            boolean(out, "ok", true);
-            appendMessages(out, {message});
-            boolean(out, "opened", false);
+            JsonBoolean(out, "ok", true);
+            AppendMessagesJson(out, {message});
+            JsonBoolean(out, "opened", false);
             return out + "}";
         };
         // Read and replayed aside: the bench stays as it was unless the
@@ -569,32 +386,15 @@ std::string WebBench::openJournal(std::string_view request) {
         const BenchAnswer shown = session_->reopenedWindows();
         std::string out = answerJson(shown);
         out.pop_back();
-        boolean(out, "opened", true);
+        JsonBoolean(out, "opened", true);
         return out + "}";
     } catch (const Refused& e) {
-        return refusal(e.what());
+        return RefusalJson(e.what());
     }
 }
-
-namespace {
-
-void appendRows(std::string& out, std::string_view name, const std::vector<NamedText>& rows) {
-    key(out, name);
-    out += '[';
-    for (const NamedText& row : rows) {
-        if (out.back() != '[') out += ',';
-        out += '{';
-        text(out, "name", row.name);
-        text(out, "value", row.value);
-        out += '}';
-    }
-    out += ']';
-}
-
-}  // namespace
 
 std::string WebBench::report() const {
-    if (!session_) return refusal("no bench: start one first");
+    if (!session_) return RefusalJson("no bench: start one first");
     const BenchModel& model = session_->model();
     const DisplayCode chartDrawn = session_->chartDrawn();
     const DisplayCode coverageDrawn = session_->coverageDrawn();
@@ -611,45 +411,15 @@ std::string WebBench::report() const {
         windows.push_back("coverage");
     }
     const ReportContent content = ReportContentOf(model, model.journal().start.variant, displays);
-    std::string out = "{";
-    boolean(out, "ok", true);
-    text(out, "program", content.program);
-    text(out, "variant", VariantText(content.variant));
-    appendRows(out, "parameters", content.parameters);
-    appendRows(out, "readouts", content.readouts);
-    key(out, "pictures");
-    out += '[';
+    std::vector<ReportPictureText> pictures;
     for (std::size_t i = 0; i < content.pictures.size(); ++i) {
-        if (i) out += ',';
         const ReportContent::Picture& picture = content.pictures[i];
         const bool chart = std::string_view(windows[i]) == "chart";
-        out += '{';
-        text(out, "window", windows[i]);
-        text(out, "display", DisplayOptionNames[picture.display - 1]);
-        text(out, "title", ReportPictureTitle(chart ? ChartTitle(picture.display) : model.view().coverageTitle,
-                                        picture.caption));
-        out += '}';
+        pictures.push_back({windows[i], DisplayOptionNames[picture.display - 1],
+                            ReportPictureTitle(chart ? ChartTitle(picture.display) : model.view().coverageTitle,
+                                               picture.caption)});
     }
-    out += ']';
-    // The report's fixed texts, as the desktop prints them.
-    key(out, "texts");
-    out += '{';
-    text(out, "heading", ReportHeading);
-    text(out, "lab", ReportLabTitle);
-    text(out, "date", ReportDateCaption);
-    text(out, "variant", ReportVariantCaption);
-    text(out, "program", ReportProgramCaption);
-    text(out, "parameters", ReportParametersTitle);
-    text(out, "readouts", ReportReadoutsTitle);
-    text(out, "window", ReportWindowCaption);
-    text(out, "untitled", ReportUntitledWindow);
-    text(out, "noWindows", ReportNoWindowsText);
-    text(out, "student", ReportStudentCaption);
-    text(out, "group", ReportGroupCaption);
-    text(out, "conclusions", ReportConclusionsCaption);
-    text(out, "continued", ReportContinuedCaption);
-    out += '}';
-    return out + "}";
+    return ReportJson(content, pictures);
 }
 
 std::string WebBench::chartCsv(std::string_view request) const {
@@ -662,26 +432,17 @@ std::string WebBench::chartCsv(std::string_view request) const {
         const std::optional<std::string> csv = session_->chartCsv(date);
         if (!csv) throw Refused("no chart is shown");
         std::string out = "{";
-        boolean(out, "ok", true);
-        text(out, "name", ChartCsvFileName);
-        text(out, "csv", *csv);
+        JsonBoolean(out, "ok", true);
+        JsonText(out, "name", ChartCsvFileName);
+        JsonText(out, "csv", *csv);
         return out + "}";
     } catch (const Refused& e) {
-        return refusal(e.what());
+        return RefusalJson(e.what());
     }
 }
 
 std::string WebBench::about() const {
-    std::string out = "{";
-    boolean(out, "ok", true);
-    text(out, "title", AboutTitle);
-    text(out, "lab", AboutLabText);
-    text(out, "version", AboutVersionText);
-    text(out, "performers", AboutPerformersText);
-    text(out, "licence", AboutLicenceText);
-    text(out, "variant", AboutVariantText(session_ ? session_->model().journal().start.variant : std::nullopt));
-    text(out, "button", AboutOkText);
-    return out + "}";
+    return AboutJson(session_ ? session_->model().journal().start.variant : std::nullopt);
 }
 
 std::string WebBench::restoreJournal(std::string_view request) {
@@ -690,12 +451,12 @@ std::string WebBench::restoreJournal(std::string_view request) {
         if (r.find("name") || r.find("text")) return openJournal(request);
         r.onlyKeys({});
         std::string out = "{";
-        boolean(out, "ok", true);
-        appendMessages(out, {std::string(NoSavedJournalText)});
-        boolean(out, "opened", false);
+        JsonBoolean(out, "ok", true);
+        AppendMessagesJson(out, {std::string(NoSavedJournalText)});
+        JsonBoolean(out, "opened", false);
         return out + "}";
     } catch (const Refused& e) {
-        return refusal(e.what());
+        return RefusalJson(e.what());
     }
 }
 
@@ -708,147 +469,16 @@ std::string WebBench::scale(std::string_view request) {
         const BenchFrame frame{r.real("frameWidth"), r.real("titleHeight"), r.real("menuHeight")};
         const BenchScale s = BenchScaleToFit(r.real("width"), r.real("height"), dpi, frame);
         std::string out = "{";
-        boolean(out, "ok", true);
-        number(out, "dpi", s.dpi);
-        number(out, "fill", s.fill);
-        number(out, "total", s.total());
+        JsonBoolean(out, "ok", true);
+        JsonNumber(out, "dpi", s.dpi);
+        JsonNumber(out, "fill", s.fill);
+        JsonNumber(out, "total", s.total());
         return out + "}";
     } catch (const Refused& e) {
-        return refusal(e.what());
+        return RefusalJson(e.what());
     }
 }
 
-std::string WebBench::layout() {
-    std::string out = "{";
-    text(out, "title", BenchWindowTitle);
-    key(out, "scale");
-    out += '{';
-    number(out, "twipsPerPixel", DesignTwipsPerPixel);
-    number(out, "pointSize", DesignPointSize);
-    number(out, "benchWidth", BenchWidthTwips);
-    number(out, "benchHeight", BenchHeightTwips);
-    number(out, "left", BenchLeftTwips);
-    number(out, "top", BenchTopTwips);
-    out += '}';
-    key(out, "colours");
-    out += '{';
-    rgb(out, "window", WindowColour);
-    rgb(out, "text", TextColour);
-    rgb(out, "panel", PanelColour);
-    rgb(out, "screen", ScreenColour);
-    rgb(out, "darkBlueText", DarkBlueTextColour);
-    rgb(out, "line", LineColour);
-    rgb(out, "readOut", ReadOutColour);
-    rgb(out, "nListBase", NListBaseColour);
-    rgb(out, "focus", FocusColour);
-    out += '}';
-    key(out, "palette");
-    out += '{';
-    for (PaletteColour c : kPalette) rgb(out, std::to_string(static_cast<int>(c)), PaletteRgb(c));
-    out += '}';
-    text(out, "hiddenReadout", HiddenReadoutName);
-    // The page's own dialogs in the desktop's words (core/dialogtexts.h):
-    // the progress line after the caption of what runs, around its two
-    // numbers, and once a stop is asked for.
-    key(out, "dialogs");
-    out += '{';
-    text(out, "title", DialogTitle);
-    text(out, "stop", StopStudyText);
-    const PassLineParts pass = PassLineAround({});
-    key(out, "passLine");
-    out += '[';
-    AppendJsonString(out, pass.beforePass);
-    out += ',';
-    AppendJsonString(out, pass.beforePasses);
-    out += ',';
-    AppendJsonString(out, pass.after);
-    out += ']';
-    text(out, "stopping", StoppingLine({}));
-    out += '}';
-    key(out, "containers");
-    out += '[';
-    for (const LayoutContainer& container : BenchContainers) {
-        if (out.back() != '[') out += ',';
-        out += '{';
-        key(out, "name");
-        if (container.name) {
-            AppendJsonString(out, container.name);
-        } else {
-            out += "null";
-        }
-        key(out, "controls");
-        out += '[';
-        for (const LayoutControl& c : container.controls) {
-            if (out.back() != '[') out += ',';
-            out += '{';
-            text(out, "name", c.name);
-            text(out, "kind", kindName(c.kind));
-            number(out, "left", c.left);
-            number(out, "top", c.top);
-            number(out, "width", c.width);
-            number(out, "height", c.height);
-            text(out, "text", c.text);
-            boolean(out, "enabled", c.enabled);
-            key(out, "tab");
-            if (TakesFocus(c.kind)) {
-                AppendJsonNumber(out, c.tab);
-            } else {
-                out += "null";
-            }
-            if (const char* caption = CaptionLabelOf(c.name)) text(out, "caption", caption);
-            if (const char* panel = OptionPanelOf(c.name)) text(out, "panel", panel);
-            for (const ControlColour& own : ControlColours) {
-                if (std::string_view(own.control) == c.name) {
-                    rgb(out, own.role == ColourRole::Text ? "textColour" : "fieldColour", own.colour);
-                }
-            }
-            if (c.kind == ControlKind::Combo) {
-                key(out, "items");
-                out += '[';
-                for (std::string_view item : listItems(c.name)) {
-                    if (out.back() != '[') out += ',';
-                    AppendJsonString(out, item);
-                }
-                out += ']';
-            }
-            out += '}';
-        }
-        out += ']';
-        key(out, "readingOrder");
-        out += '[';
-        for (std::size_t index : ReadingOrder(container.controls)) {
-            if (out.back() != '[') out += ',';
-            AppendJsonNumber(out, static_cast<int>(index));
-        }
-        out += "]}";
-    }
-    out += ']';
-    key(out, "menus");
-    out += '[';
-    for (const BenchMenu& m : BenchMenus) {
-        if (out.back() != '[') out += ',';
-        out += '{';
-        text(out, "name", m.name);
-        text(out, "title", m.title);
-        key(out, "items");
-        out += '[';
-        for (const MenuItem& i : m.items) {
-            if (out.back() != '[') out += ',';
-            if (!i.name) {
-                out += "null";  // a separator
-                continue;
-            }
-            out += '{';
-            text(out, "name", i.name);
-            text(out, "text", i.text);
-            text(out, "key", menuKeyName(i.key));
-            boolean(out, "checkable", i.checkable);
-            out += '}';
-        }
-        out += "]}";
-    }
-    out += ']';
-    return out + "}";
-}
+std::string WebBench::layout() { return LayoutJson(); }
 
 }  // namespace estlab

@@ -39,11 +39,14 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "core/benchmodel.h"
 #include "core/benchsession.h"
 #include "core/coveragepicture.h"
 #include "core/state.h"
+#include "web/api/benchjson.h"
 
 namespace estlab {
 
@@ -148,6 +151,16 @@ public:
     // the desktop's rule.
     static std::string scale(std::string_view request);
 
+    // Whether answers carry the chart's values apart from their text: the
+    // chart then holds "valueCount" in place of "values" (web/api/benchjson.h,
+    // ChartValuesForm), and takeChartValues() hands them over, for a front
+    // end that takes floats whole.
+    void setChartValuesApart(bool apart) { valuesForm_ = apart ? ChartValuesForm::Apart : ChartValuesForm::Json; }
+    // The values of the chart the last answer drew, when they go apart (an
+    // empty point NaN), handed over once: none after that, nor when the
+    // answer drew no chart.
+    std::vector<float> takeChartValues() { return std::exchange(chartValues_, {}); }
+
     // Asked between a study's passes; none: every pass runs.
     void setStudyProgress(WebStudyProgress progress) { progress_ = std::move(progress); }
 
@@ -161,12 +174,13 @@ private:
     // window keeps is drawn again as it stands.
     std::string answerJson(const BenchAnswer& answer, std::string_view message = {}, bool keptChart = false);
     std::string coverageAnswer(const BenchAnswer& answer, const Drawing& drawing);
-    void appendView(std::string& out) const;
 
     std::filesystem::path coefficientDir_;
     // The bench and what its result windows keep (core/benchsession.h).
     std::unique_ptr<BenchSession> session_;
     WebStudyProgress progress_;
+    ChartValuesForm valuesForm_ = ChartValuesForm::Json;
+    std::vector<float> chartValues_;
 };
 
 }  // namespace estlab

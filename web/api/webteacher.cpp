@@ -22,16 +22,11 @@
 #include "core/teacherreport.h"
 #include "core/variantlist.h"
 #include "core/worksheet.h"
+#include "web/api/request.h"
 
 namespace estlab {
 
 namespace {
-
-// A request that is not one: why, for the page's developer.
-class Refused : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 // A text the program would refuse: which field, and the teacher's message.
 struct FieldRefused {
@@ -39,34 +34,20 @@ struct FieldRefused {
     std::string message;
 };
 
-// The request's object: its members, each a string.
+// The request's object (web/api/request.h): its members, each a string.
 class TextRequest {
 public:
-    TextRequest(std::string_view text, std::initializer_list<std::string_view> known) {
-        if (InvalidUtf8At(text) != std::string_view::npos) throw Refused("the request is not UTF-8 text");
-        try {
-            object_ = ParseJsonLine(text);
-        } catch (const JsonLineError& e) {
-            throw Refused("the request is no JSON object on one line: " + e.reason());
-        }
-        if (object_.kind != JsonValue::Kind::Object) throw Refused("the request is no JSON object");
-        for (const JsonMember& m : object_.members) {
-            bool ok = false;
-            for (std::string_view k : known) ok = ok || m.key == k;
-            if (!ok) throw Refused("unknown key " + QuotedForMessage(m.key));
-            if (m.value.kind != JsonValue::Kind::String) throw Refused(QuotedForMessage(m.key) + " must be a string");
-        }
+    TextRequest(std::string_view text, const std::vector<std::string_view>& known) : request_(text) {
+        request_.onlyKeys(known);
+        for (const JsonMember& m : request_.object().members) static_cast<void>(request_.string(m.key));
     }
     // The member's text, or `otherwise` when it is left out.
     std::string text(std::string_view key, const std::string& otherwise) const {
-        for (const JsonMember& m : object_.members) {
-            if (m.key == key) return m.value.string;
-        }
-        return otherwise;
+        return request_.find(key) ? request_.string(key) : otherwise;
     }
 
 private:
-    JsonValue object_;
+    WebRequest request_;
 };
 
 std::string refusal(const std::string& why) {
@@ -256,7 +237,7 @@ std::string WebTeacher::keys(std::string_view request) const {
         return out + "}";
     } catch (const FieldRefused& f) {
         return fieldRefusal(f);
-    } catch (const Refused& e) {
+    } catch (const RequestRefused& e) {
         return refusal(e.what());
     }
 }
@@ -345,7 +326,7 @@ std::string WebTeacher::mark(std::string_view request) {
         return out + "}";
     } catch (const FieldRefused& f) {
         return fieldRefusal(f);
-    } catch (const Refused& e) {
+    } catch (const RequestRefused& e) {
         return refusal(e.what());
     }
 }

@@ -8,6 +8,7 @@
 
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "web/api/webbench.h"
 #include "web/api/webteacher.h"
@@ -19,7 +20,8 @@ constexpr const char* kCoefficientDir = "/estlab";
 
 class PageBench {
 public:
-    PageBench() : bench_(kCoefficientDir) {}
+    // The chart's values reach the page as floats, not as number text.
+    PageBench() : bench_(kCoefficientDir) { bench_.setChartValuesApart(true); }
     std::string start(const std::string& request) { return bench_.start(request); }
     std::string act(const std::string& request) { return bench_.act(request); }
     std::string drawCoverage(const std::string& request) { return bench_.drawCoverage(request); }
@@ -30,6 +32,14 @@ public:
     std::string chartCsv(const std::string& request) const { return bench_.chartCsv(request); }
     std::string about() const { return bench_.about(); }
     std::string restoreJournal(const std::string& request) { return bench_.restoreJournal(request); }
+    // The values of the chart the last answer drew, as a Float32Array of
+    // their own (copied out of the module's memory), or null.
+    emscripten::val takeChartValues() {
+        const std::vector<float> values = bench_.takeChartValues();
+        if (values.empty()) return emscripten::val::null();
+        return emscripten::val::global("Float32Array")
+            .new_(emscripten::val(emscripten::typed_memory_view(values.size(), values.data())));
+    }
     static std::string layout() { return estlab::WebBench::layout(); }
     static std::string scale(const std::string& request) { return estlab::WebBench::scale(request); }
     // `progress(pass, passes)` is asked before each pass of a study: true to
@@ -99,6 +109,7 @@ EMSCRIPTEN_BINDINGS(estlab) {
         .function("chartCsv", &PageBench::chartCsv)
         .function("about", &PageBench::about)
         .function("restoreJournal", &PageBench::restoreJournal)
+        .function("takeChartValues", &PageBench::takeChartValues)
         .class_function("layout", &PageBench::layout)
         .class_function("scale", &PageBench::scale);
     emscripten::class_<PageTeacher>("WebTeacher")

@@ -52,6 +52,8 @@ export type WebBenchHandle = {
     : (request: string) => string;
 } & {
   setStudyProgress(progress: (pass: number, passes: number) => boolean): void;
+  // The values of the chart the last answer drew, handed over once.
+  takeChartValues(): Float32Array | null;
   delete(): void;
 };
 
@@ -132,7 +134,11 @@ export interface ChartData {
   kind: "curves" | "histogram";
   sets: { name: string; style: "measured" | "theory" }[];
   pointsPerSet: number;
-  values: (number | null)[];
+  // The sets' values one after another, an empty point NaN: sent beside the
+  // answer's text as floats (its "valueCount" says how many), put here by
+  // BenchClient.
+  values: Float32Array;
+  valueCount?: number;
   labels: string[];
   step: number;
   halfStep: number;
@@ -240,6 +246,34 @@ export class BenchFailure extends Error {
   }
 }
 
+// A call's answer as the worker posts it: the text, and the values of the
+// chart it drew, if any, apart.
+interface Posted {
+  text: string;
+  values: Float32Array | null;
+}
+
+// An answer's text parsed, the chart's values put in their place; throws on
+// an answer that is not an object or whose values are not the count its
+// chart names.
+function parseAnswer(text: string, values: Float32Array | null): unknown {
+  const answer = JSON.parse(text) as { chart?: ChartData | null } | null;
+  // Every answer is an object (the layout's has no "ok").
+  if (typeof answer !== "object" || answer === null) throw new Error(text);
+  const chart = answer.chart;
+  if (chart) {
+    const count = chart.valueCount ?? -1;
+    if (count === 0 && values === null) {
+      chart.values = new Float32Array(0);
+    } else if (values !== null && values.length === count) {
+      chart.values = values;
+    } else {
+      throw new Error(`the chart's ${count} values came as ${values?.length ?? "none"}`);
+    }
+  }
+  return answer;
+}
+
 // The bench as the page sees it: a WebBench in a worker (worker.ts), called
 // by method name with a request object, its answer parsed. A study runs in
 // the worker without freezing the page; its passes come to `onProgress`,
@@ -259,7 +293,7 @@ export class BenchClient {
   private spare: Worker | null = null;
   private readonly url: string;
   private nextId = 1;
-  private readonly pending = new Map<number, { resolve: (answer: string) => void; reject: (why: string | BenchFailure) => void }>();
+  private readonly pending = new Map<number, { resolve: (answer: Posted) => void; reject: (why: string | BenchFailure) => void }>();
   private study: {
     before: JournalAnswer | null;
     lastPass: number;
@@ -279,12 +313,10 @@ export class BenchClient {
   call<M extends WithoutRequest>(method: M): Promise<Methods[M]["answer"]>;
   call<M extends WithRequest>(method: M, request: Methods[M]["request"]): Promise<Methods[M]["answer"]>;
   call<M extends MethodName>(method: M, request?: Methods[M]["request"]): Promise<Methods[M]["answer"]> {
-    return this.send(method, request as object | undefined).then((text) => {
+    return this.send(method, request as object | undefined).then(({ text, values }) => {
       let answer: Methods[M]["answer"];
       try {
-        answer = JSON.parse(text) as Methods[M]["answer"];
-        // Every answer is an object (the layout's has no "ok").
-        if (typeof answer !== "object" || answer === null) throw new Error(text);
+        answer = parseAnswer(text, values) as Methods[M]["answer"];
       } catch {
         return this.failed(`ответ «${text.slice(0, 80)}» не разобран`);
       }
@@ -299,31 +331,40 @@ export class BenchClient {
   text<M extends WithoutRequest>(method: M): Promise<string>;
   text<M extends WithRequest>(method: M, request: Methods[M]["request"]): Promise<string>;
   text<M extends MethodName>(method: M, request?: Methods[M]["request"]): Promise<string> {
-    return this.send(method, request as object | undefined);
+    return this.send(method, request as object | undefined).then(({ text }) => text);
   }
 
   // «Вычисление с.к.о.»: the answers to apply, in order (one; two when the
   // study was stopped: the bench rebuilt, then the stopped study's).
   runStudy(): Promise<Answered<BenchAnswer>[]> {
     this.spare ??= this.spawn();
-    return this.call("saveJournal").then(
-      (saved) =>
-        new Promise<Answered<BenchAnswer>[]>((resolve, reject) => {
-          const study = { before: saved.ok ? saved : null, lastPass: 0, finish: resolve, fail: reject };
-          this.study = study;
-          this.call("act", { do: "study" }).then(
-            (answer) => {
-              if (this.study === study) {
-                this.study = null;
-                resolve([answer]);
-              }
-            },
-            (why: unknown) => {
+    return new Promise<Answered<BenchAnswer>[]>((resolve, reject) => {
+      const study: NonNullable<typeof this.study> = { before: null, lastPass: 0, finish: resolve, fail: reject };
+      this.study = study;
+      // The journal before the study (the bench a stop rebuilds) is asked
+      // with it, not waited for: the worker answers it before the study's
+      // first pass. Where it fails, its failure (which brings the rebuilt
+      // bench) is the study's.
+      const saved = this.call("saveJournal").then((answer) => {
+        if (answer.ok) study.before = answer;
+      });
+      saved.catch(() => undefined);
+      this.call("act", { do: "study" }).then(
+        (answer) => {
+          if (this.study === study) {
+            this.study = null;
+            resolve([answer]);
+          }
+        },
+        (why: unknown) =>
+          void saved.then(
+            () => {
               if (this.study === study || this.study === null) reject(why);
             },
-          );
-        }),
-    );
+            (first: unknown) => reject(first),
+          ),
+      );
+    });
   }
 
   // Whether a running study can be stopped (its journal could be kept).
@@ -357,8 +398,8 @@ export class BenchClient {
     this.worker = this.spare ?? this.spawn();
     this.spare = null;
     if (journal?.journal === undefined) return Promise.resolve(null);
-    return this.post("openJournal", { name: journal.name ?? "", text: journal.journal }).then((text) => {
-      const opened = JSON.parse(text) as Answered<BenchAnswer>;
+    return this.post("openJournal", { name: journal.name ?? "", text: journal.journal }).then(({ text, values }) => {
+      const opened = parseAnswer(text, values) as Answered<BenchAnswer>;
       if (!opened.ok) return null;
       // The same bench, not another one opened.
       delete opened.opened;
@@ -383,8 +424,8 @@ export class BenchClient {
   }
 
   // One call; a failure of it rebuilds the bench (failed()).
-  private send(method: MethodName, request?: object): Promise<string> {
-    const post = (): Promise<string> =>
+  private send(method: MethodName, request?: object): Promise<Posted> {
+    const post = (): Promise<Posted> =>
       this.post(method, request).catch((why: unknown) => {
         if (why instanceof BenchFailure) throw why;
         return this.failed(String(why));
@@ -393,9 +434,9 @@ export class BenchClient {
   }
 
   // One message to the worker, answered by its text or rejected with why not.
-  private post(method: MethodName, request?: object): Promise<string> {
+  private post(method: MethodName, request?: object): Promise<Posted> {
     const id = this.nextId++;
-    return new Promise<string>((resolve, reject) => {
+    return new Promise<Posted>((resolve, reject) => {
       this.pending.set(id, { resolve, reject });
       this.worker.postMessage({ id, method, request: request === undefined ? undefined : JSON.stringify(request) });
     });
@@ -405,7 +446,13 @@ export class BenchClient {
     const worker = new Worker(this.url);
     worker.onmessage = (event: MessageEvent) => {
       if (worker !== this.worker && worker !== this.spare) return;
-      const data = event.data as { id?: number; answer?: string; error?: string; progress?: [number, number] };
+      const data = event.data as {
+        id?: number;
+        answer?: string;
+        values?: Float32Array | null;
+        error?: string;
+        progress?: [number, number];
+      };
       if (data.progress) {
         if (this.study) this.study.lastPass = data.progress[0];
         this.onProgress(data.progress[0], data.progress[1]);
@@ -413,7 +460,7 @@ export class BenchClient {
         const call = this.pending.get(data.id);
         this.pending.delete(data.id);
         if (typeof data.answer === "string") {
-          call?.resolve(data.answer);
+          call?.resolve({ text: data.answer, values: data.values instanceof Float32Array ? data.values : null });
         } else {
           call?.reject(data.error ?? "ответ без текста");
         }

@@ -10,6 +10,7 @@
 import uPlot from "uplot";
 import { chartAxes } from "./axes";
 import type { ChartData } from "./bench";
+import { floatText } from "./floattext";
 import { FloatingPanel } from "./panel";
 
 // Measured sets in colours of their own, in this order; theory sets black
@@ -144,13 +145,18 @@ export class ChartPanel {
     const n = chart.pointsPerSet;
     // Point k lies at k + 1, its label (if any) under it, as on the desktop.
     const xs = Array.from({ length: n }, (_, i) => i + 1);
-    const data: (number | null)[][] = [xs];
+    const data: uPlot.AlignedData[number][] = [xs];
     const series: uPlot.Series[] = [{ label: chart.xTitle }];
     chart.sets.forEach((set, k) => {
-      const ys: (number | null)[] = [];
-      for (let i = 0; i < n; ++i) {
-        const at = k * n + i;
-        ys.push(at < chart.values.length ? chart.values[at] : null);
+      // A set without empty points is charted from the floats as they came;
+      // uPlot leaves a null as a gap (an empty point comes as NaN).
+      const from = Math.min(k * n, chart.values.length);
+      const floats = chart.values.subarray(from, Math.min(from + n, chart.values.length));
+      let ys: uPlot.AlignedData[number] = floats;
+      if (floats.length < n || floats.some(Number.isNaN)) {
+        const gaps = new Array<number | null>(n).fill(null);
+        floats.forEach((v, i) => (gaps[i] = Number.isNaN(v) ? null : v));
+        ys = gaps;
       }
       data.push(ys);
       const theory = set.style === "theory";
@@ -204,9 +210,25 @@ export class ChartPanel {
     const canvas = this.body.querySelector("canvas");
     canvas?.setAttribute("role", "img");
     canvas?.setAttribute("aria-label", chart.title);
-    this.values.append(valuesTable(chart, data, series.slice(1).map((s) => String(s.label ?? "")), label));
     // Laid out again with the chart's size, so that it is kept in view.
     this.panel.placeOver(this.screen);
+    // The table (visually hidden) when the page is next idle, after the
+    // chart is painted: its rows are the most of what a chart lays out, and
+    // no one sees them.
+    whenIdle(() => {
+      if (this.plot !== plot) return;
+      this.values.append(valuesTable(chart, data, series.slice(1).map((s) => String(s.label ?? "")), label));
+    });
+  }
+}
+
+// Runs `f` when the browser is idle, within half a second (a browser
+// without idle callbacks: after 50 ms).
+function whenIdle(f: () => void): void {
+  if (typeof window.requestIdleCallback === "function") {
+    window.requestIdleCallback(f, { timeout: 500 });
+  } else {
+    setTimeout(f, 50);
   }
 }
 
@@ -216,7 +238,7 @@ const shownRows = 200;
 
 // The chart's values as a table a screen reader can read: the x axis's
 // title and each set's name as column headers, a row per point.
-function valuesTable(chart: ChartData, data: (number | null)[][], names: string[],
+function valuesTable(chart: ChartData, data: uPlot.AlignedData[number][], names: string[],
                      label: (x: number) => string): HTMLElement {
   const table = document.createElement("table");
   const caption = document.createElement("caption");
@@ -231,7 +253,7 @@ function valuesTable(chart: ChartData, data: (number | null)[][], names: string[
   const thead = document.createElement("thead");
   thead.append(head);
   const body = document.createElement("tbody");
-  const number = (v: number | null) => (v === null ? "—" : String(v).replace(".", ","));
+  const number = (v: number | null) => (v === null ? "—" : floatText(v).replace(".", ","));
   const rows = (from: number, to: number) => {
     for (let i = from; i < to; ++i) {
       const tr = document.createElement("tr");
@@ -241,7 +263,7 @@ function valuesTable(chart: ChartData, data: (number | null)[][], names: string[
       tr.append(th);
       for (let k = 1; k < data.length; ++k) {
         const td = document.createElement("td");
-        td.textContent = number(data[k][i]);
+        td.textContent = number(data[k][i] ?? null);
         tr.append(td);
       }
       body.append(tr);

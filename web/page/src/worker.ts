@@ -2,7 +2,9 @@
 // The bench's worker: the WebAssembly module (inlined before this code in
 // the worker's source, build.mjs) and one WebBench, so that a long study
 // never freezes the page. Each message {id, method, request} is one call of
-// WebBench (by the method map of bench.ts), answered {id, answer}, or
+// WebBench (by the method map of bench.ts), answered {id, answer, values}
+// (values: the floats of the chart the answer drew, apart from its text,
+// or null), or
 // {id, error} when the call threw; a study's passes are posted as
 // {progress: [pass, passes]} while it runs. A message {id, teacher, args}
 // is a call of the module's WebTeacher instead (teacher.ts: the teacher's
@@ -11,7 +13,7 @@ import { methods, type EstlabModule, type MethodName, type WebBenchHandle } from
 import { teacherMethods, type TeacherHandle } from "./teachercalls";
 
 interface WorkerScope {
-  postMessage(message: unknown): void;
+  postMessage(message: unknown, transfer?: Transferable[]): void;
   onmessage: ((event: MessageEvent) => void) | null;
 }
 const scope = self as unknown as WorkerScope;
@@ -71,16 +73,19 @@ scope.onmessage = (event: MessageEvent) => {
   ready.then(
     ({ module, bench }) => {
       let answer: string;
+      let values: Float32Array | null = null;
       try {
         if (!Object.hasOwn(methods, method)) throw new Error(`no method ${method}`);
         const owner = methods[method as MethodName].on === "module" ? module.WebBench : bench;
         const f = (owner as unknown as Record<string, (request?: string) => string>)[method];
         answer = request === undefined ? f.call(owner) : f.call(owner, request);
+        if (owner === bench) values = bench.takeChartValues();
       } catch (e) {
         scope.postMessage({ id, error: describe(e) });
         return;
       }
-      scope.postMessage({ id, answer });
+      // The values' buffer is handed over, not copied.
+      scope.postMessage({ id, answer, values }, values ? [values.buffer] : []);
     },
     (e: unknown) => scope.postMessage({ id, error: describe(e) }),
   );
