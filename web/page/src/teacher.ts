@@ -215,17 +215,17 @@ function parameterFields(prefix: string, layout: Layout, withVariants: boolean):
     }
     return "";
   };
-  const specs: [string, string, string, string][] = [
+  const rows: [string, string, string, string][] = [
     ["N", "N (отсчетов в реализации)", startText("ComN"), "N"],
     ["M", "M (число реализаций)", startText("ComM"), "M"],
     ["step", "Шаг между отсчетами", startText("ComTysred"), "Step"],
     ["beta", "Доверительная вероятность", startText("ComBeta"), "Beta"],
     ["tau", "Время корреляции", startText("ComTkorr"), "Tau"],
   ];
-  if (withVariants) specs.unshift(["variants", "Варианты", "1-30", "Variants"]);
+  if (withVariants) rows.unshift(["variants", "Варианты", "1-30", "Variants"]);
   const box = element("div", "teacher-fields");
   const fields: Field[] = [];
-  for (const [key, caption, value, id] of specs) {
+  for (const [key, caption, value, id] of rows) {
     const label = element("label", "teacher-field");
     const input = element("input");
     input.id = `${prefix}${id}`;
