@@ -10,6 +10,7 @@
 #include "core/numeric.h"
 #include "core/numtext.h"
 #include "core/session.h"
+#include "core/variantlist.h"
 #include "tools/cli/experiment.h"
 #include "tools/cli/shown.h"
 #include "tools/cli/signalfile.h"
@@ -109,27 +110,12 @@ std::string variantListError(std::string_view list, const std::string& why = {})
 }  // namespace
 
 std::vector<int> ParseVariantList(std::string_view text) {
-    std::vector<int> variants;
-    std::vector<bool> listed(static_cast<std::size_t>(MaxVariant) + 1, false);
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t comma = text.find(',', start);
-        const std::string_view item = text.substr(start, comma == std::string_view::npos ? comma : comma - start);
-        const std::size_t dash = item.find('-');
-        const std::optional<int> first = ParseVariant(item.substr(0, dash));
-        const std::optional<int> last = dash == std::string_view::npos ? first : ParseVariant(item.substr(dash + 1));
-        if (!first || !last) throw UsageError(variantListError(text));
-        if (*last < *first) {
-            throw UsageError(variantListError(text, ": the range '" + Shown(item) + "' ends before it starts"));
-        }
-        for (int k = *first; k <= *last; ++k) {
-            if (!listed[static_cast<std::size_t>(k)]) variants.push_back(k);
-            listed[static_cast<std::size_t>(k)] = true;
-        }
-        if (comma == std::string_view::npos) break;
-        start = comma + 1;
+    try {
+        return estlab::ParseVariantList(text);
+    } catch (const VariantListRefused& e) {
+        if (e.range().empty()) throw UsageError(variantListError(text));
+        throw UsageError(variantListError(text, ": the range '" + Shown(e.range()) + "' ends before it starts"));
     }
-    return variants;
 }
 
 std::string_view ActionName(Action a) {

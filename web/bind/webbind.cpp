@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The browser edition's binding: WebBench's methods for JavaScript, strings
-// in and strings out (JSON texts, web/api/webbench.h), so that the page holds
+// The browser edition's binding: WebBench's and WebTeacher's methods for
+// JavaScript, strings in and strings out (JSON texts, web/api/webbench.h,
+// web/api/webteacher.h; files' bytes as Uint8Array), so that the page holds
 // no rule of the bench and this layer none either.
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "web/api/webbench.h"
+#include "web/api/webteacher.h"
 
 namespace {
 
@@ -53,6 +55,44 @@ private:
     estlab::WebBench bench_;
 };
 
+// Bytes from JavaScript (a Uint8Array) as they are: a journal's bytes need
+// not be UTF-8, which a string would make them.
+std::string bytesOf(const emscripten::val& array) {
+    std::string bytes(array["length"].as<std::size_t>(), '\0');
+    emscripten::val view(emscripten::typed_memory_view(bytes.size(), reinterpret_cast<unsigned char*>(bytes.data())));
+    view.call<void>("set", array);
+    return bytes;
+}
+
+// Bytes for JavaScript: a Uint8Array of their own (a view into the module's
+// memory would change under it).
+emscripten::val arrayOf(const std::string& bytes) {
+    emscripten::val view(
+        emscripten::typed_memory_view(bytes.size(), reinterpret_cast<const unsigned char*>(bytes.data())));
+    return view.call<emscripten::val>("slice");
+}
+
+class PageTeacher {
+public:
+    PageTeacher() : teacher_(kCoefficientDir) {}
+    std::string keys(const std::string& request) const { return teacher_.keys(request); }
+    void addJournal(const std::string& name, const std::string& pathInDownload, const emscripten::val& bytes) {
+        teacher_.addJournal(name, bytesOf(bytes), pathInDownload);
+    }
+    void setWorksheet(const std::string& name, const emscripten::val& bytes) {
+        teacher_.setWorksheet(name, bytesOf(bytes));
+    }
+    emscripten::val markWorksheet() const { return arrayOf(teacher_.markWorksheet()); }
+    void clearJournals() { teacher_.clearJournals(); }
+    void setProfile(const std::string& name, const emscripten::val& bytes) { teacher_.setProfile(name, bytesOf(bytes)); }
+    std::string defaultProfile() const { return estlab::WebTeacher::defaultProfile(); }
+    std::string mark(const std::string& request) { return teacher_.mark(request); }
+    emscripten::val markCsv() const { return arrayOf(teacher_.markCsv()); }
+
+private:
+    estlab::WebTeacher teacher_;
+};
+
 }  // namespace
 
 EMSCRIPTEN_BINDINGS(estlab) {
@@ -72,4 +112,15 @@ EMSCRIPTEN_BINDINGS(estlab) {
         .function("takeChartValues", &PageBench::takeChartValues)
         .class_function("layout", &PageBench::layout)
         .class_function("scale", &PageBench::scale);
+    emscripten::class_<PageTeacher>("WebTeacher")
+        .constructor<>()
+        .function("keys", &PageTeacher::keys)
+        .function("addJournal", &PageTeacher::addJournal)
+        .function("clearJournals", &PageTeacher::clearJournals)
+        .function("setProfile", &PageTeacher::setProfile)
+        .function("defaultProfile", &PageTeacher::defaultProfile)
+        .function("mark", &PageTeacher::mark)
+        .function("markCsv", &PageTeacher::markCsv)
+        .function("setWorksheet", &PageTeacher::setWorksheet)
+        .function("markWorksheet", &PageTeacher::markWorksheet);
 }

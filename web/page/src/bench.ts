@@ -58,6 +58,8 @@ export type WebBenchHandle = {
 };
 
 export interface EstlabModule {
+  // The teacher's keys and marking (teacher.ts).
+  WebTeacher: { new (): import("./teachercalls").TeacherHandle };
   WebBench: { new (): WebBenchHandle } & {
     [M in MethodName as (typeof methods)[M]["on"] extends "module" ? M : never]: Methods[M]["request"] extends void
       ? () => string

@@ -28,6 +28,7 @@ import { MessageBox, ProgressBox } from "./messages";
 import { showAbout } from "./about";
 import { openManual } from "./manual";
 import { ReportView } from "./report";
+import { TeacherTools, teacherMenuItems, teacherMenuName } from "./teacher";
 
 // The worker's source: the WebAssembly module and worker.ts (build.mjs).
 declare const ESTLAB_WORKER_SOURCE: string;
@@ -47,6 +48,7 @@ class Page {
   private readonly messages: MessageBox;
   private readonly progress: ProgressBox;
   private readonly report = new ReportView();
+  private readonly teacher: TeacherTools;
   private readonly coverage: CoveragePanel;
   private readonly journals = new JournalStore();
   // The answers are applied one after another, each after its messages
@@ -74,7 +76,11 @@ class Page {
     title.textContent = layout.title;
     host.append(window);
     window.append(title);
-    this.menus = buildMenus(layout, window, (name) => this.menu(name));
+    // The teacher's items are the page's own: the desktop has no such tools.
+    const menus = layout.menus.map((m) =>
+      m.name === teacherMenuName ? { ...m, items: [...m.items, ...teacherMenuItems] } : m);
+    this.menus = buildMenus({ ...layout, menus }, window, (name) => this.menu(name));
+    this.teacher = new TeacherTools(layout, ESTLAB_WORKER_SOURCE, window);
     this.built = buildBench(layout, window);
     this.chart = new ChartPanel(
       document.body,
@@ -177,7 +183,7 @@ class Page {
       }
     }
     document.addEventListener("keydown", (e) => {
-      if (this.messages.open || this.report.open) return;
+      if (this.messages.open || this.report.open || this.teacher.isOpen) return;
       if (e.key === "F1") {
         e.preventDefault();
         this.act({ do: "help" });
@@ -302,6 +308,7 @@ class Page {
   }
 
   private menu(name: string): void {
+    if (this.teacher.open(name)) return;
     if (this.studying) return;
     if (name === "menyZad:open") {
       this.act({ do: "task-menu" });

@@ -8,6 +8,7 @@ import type { Layout, LayoutMenuItem } from "./bench";
 const served = new Set([
   "menyYsred", "menyC_K_O_time", "menyC_K_O_n", "menyVariant", "menySaveJournal", "menyOpenJournal", "menyRestoreJournal",
   "menyHelp", "menyAbout", "menyManual", "menyPrintReport", "menySaveReport",
+  "menyTeacherKeys", "menyTeacherMark",
 ]);
 
 export interface Menus {

@@ -6,8 +6,11 @@
 // (values: the floats of the chart the answer drew, apart from its text,
 // or null), or
 // {id, error} when the call threw; a study's passes are posted as
-// {progress: [pass, passes]} while it runs.
+// {progress: [pass, passes]} while it runs. A message {id, teacher, args}
+// is a call of the module's WebTeacher instead (teacher.ts: the teacher's
+// keys and marking, in a worker of their own), answered the same way.
 import { methods, type EstlabModule, type MethodName, type WebBenchHandle } from "./bench";
+import { teacherMethods, type TeacherHandle } from "./teachercalls";
 
 interface WorkerScope {
   postMessage(message: unknown, transfer?: Transferable[]): void;
@@ -39,8 +42,34 @@ const ready: Promise<{ module: EstlabModule; bench: WebBenchHandle }> = globalTh
 // (a C++ exception escaping, an abort, a binding's error) or a method not in
 // the map is answered {id, error}, for the page to rebuild the bench in a new
 // worker (bench.ts); the module may not be sound after it.
+let teacher: TeacherHandle | null = null;
+
 scope.onmessage = (event: MessageEvent) => {
-  const { id, method, request } = event.data as { id: number; method: string; request?: string };
+  const { id, method, request, teacher: called, args } = event.data as {
+    id: number;
+    method: string;
+    request?: string;
+    teacher?: string;
+    args?: unknown[];
+  };
+  if (called !== undefined) {
+    ready.then(
+      ({ module }) => {
+        let answer: unknown;
+        try {
+          if (!teacherMethods.includes(called as (typeof teacherMethods)[number])) throw new Error(`no method ${called}`);
+          teacher ??= new module.WebTeacher();
+          answer = (teacher as unknown as Record<string, (...a: unknown[]) => unknown>)[called](...(args ?? []));
+        } catch (e) {
+          scope.postMessage({ id, error: describe(e) });
+          return;
+        }
+        scope.postMessage({ id, answer: answer ?? "" });
+      },
+      (e: unknown) => scope.postMessage({ id, error: describe(e) }),
+    );
+    return;
+  }
   ready.then(
     ({ module, bench }) => {
       let answer: string;
