@@ -32,6 +32,9 @@ import { TeacherTools, teacherMenuItems, teacherMenuName } from "./teacher";
 
 // The worker's source: the WebAssembly module and worker.ts (build.mjs).
 declare const ESTLAB_WORKER_SOURCE: string;
+// Named once: the build writes the text in at every mention, and it is
+// 1,8 MB (the bench's and the teacher's workers start from the same text).
+const workerSource: string = ESTLAB_WORKER_SOURCE;
 
 // The buttons' actions, by object name.
 const buttonActions: Record<string, string> = {
@@ -80,7 +83,7 @@ class Page {
     const menus = layout.menus.map((m) =>
       m.name === teacherMenuName ? { ...m, items: [...m.items, ...teacherMenuItems] } : m);
     this.menus = buildMenus({ ...layout, menus }, window, (name) => this.menu(name));
-    this.teacher = new TeacherTools(layout, ESTLAB_WORKER_SOURCE, window);
+    this.teacher = new TeacherTools(layout, workerSource, window);
     this.built = buildBench(layout, window);
     this.chart = new ChartPanel(
       document.body,
@@ -638,7 +641,7 @@ function startRequest(): Methods["start"]["request"] {
 
 async function main(): Promise<void> {
   const host = document.getElementById("estlab") ?? document.body;
-  const bench = new BenchClient(ESTLAB_WORKER_SOURCE);
+  const bench = new BenchClient(workerSource);
   const layout: Layout = await bench.call("layout");
   const page = new Page(bench, layout, host);
   // The bench works from here on (the tests wait for this mark).
