@@ -185,4 +185,33 @@ AxisRange KeepInside(AxisRange r, AxisRange full) {
     return r;
 }
 
+ZoomedChart ZoomedChartOf(const ChartContent& content, AxisRange x, AxisRange y) {
+    const HorizontalAxis fullX = ChartHorizontalAxis(content);
+    const ValueAxis fullY = ChartValueAxis(content);
+    x = KeepInside(x, {fullX.lo, fullX.hi});
+    y = KeepInside(y, {fullY.lo, fullY.hi});
+    ZoomedChart zoomed;
+    zoomed.x.lo = x.lo;
+    zoomed.x.hi = x.hi;
+    zoomed.y.lo = y.lo;
+    zoomed.y.hi = y.hi;
+    // The labels of the points drawn (as many as a set has points).
+    const int points = std::max(content.pointsPerSet, 1);
+    const int labelled = std::min(static_cast<int>(content.labels.size()), points);
+    if (labelled > 0) {
+        for (int k : LabelledPoints(labelled, ZoomedLabelStep(x.hi - x.lo, fullX.step), x.lo, x.hi)) {
+            zoomed.x.ticks.push_back(k + 1);
+            zoomed.x.labels.push_back(content.labels[static_cast<std::size_t>(k)]);
+        }
+    } else {
+        const ValueAxis axis = ZoomedValueAxis(x.lo, x.hi, true);
+        zoomed.x.ticks = AxisTicks(axis);
+        for (double v : zoomed.x.ticks) zoomed.x.labels.push_back(AxisLabelText(v, axis.form));
+    }
+    const ValueAxis axis = ZoomedValueAxis(y.lo, y.hi, false);
+    zoomed.y.ticks = AxisTicks(axis);
+    for (double v : zoomed.y.ticks) zoomed.y.labels.push_back(AxisLabelText(v, axis.form));
+    return zoomed;
+}
+
 }  // namespace estlab

@@ -115,4 +115,20 @@ struct AxisRange {
 };
 AxisRange KeepInside(AxisRange range, AxisRange full);
 
+// A zoomed chart as both editions draw it: each axis's range kept inside
+// the full view (KeepInside), its ticks and their labels. The horizontal
+// axis of labelled points shows the points' own labels every
+// ZoomedLabelStep points; a numbered one, and the vertical axis, the ticks
+// of ZoomedValueAxis. The full view is ChartHorizontalAxis and
+// ChartValueAxis of the same content.
+struct ZoomedAxis {
+    double lo = 0, hi = 0;
+    std::vector<double> ticks;
+    std::vector<std::string> labels;
+};
+struct ZoomedChart {
+    ZoomedAxis x, y;
+};
+ZoomedChart ZoomedChartOf(const ChartContent& content, AxisRange x, AxisRange y);
+
 }  // namespace estlab

@@ -197,5 +197,53 @@ TEST(ChartAxisTest, AZoomStaysInsideTheFullViewAndNeverNarrowerThanItsLimit) {
     EXPECT_EQ(KeepInside({std::nan(""), 1}, full), full);
 }
 
+// A zoom labels the range it shows by the zoom's own rule: the full view's
+// labels (every 10 points here) cut to the range would leave none of them.
+TEST(ChartAxisTest, AZoomedChartIsLabelledForItsRangeInsideTheFullView) {
+    ChartContent numbered;
+    numbered.sets.resize(1);
+    numbered.pointsPerSet = 100;
+    numbered.step = 10;
+    for (int k = 0; k < 100; ++k) numbered.values.emplace_back(static_cast<float>(k % 11));
+    ChartContent labelled = numbered;
+    labelled.pointsPerSet = 40;
+    labelled.step = 4;
+    labelled.values.resize(40);
+    for (int k = 0; k < 41; ++k) labelled.labels.push_back(std::string(1, 'a').append(std::to_string(k)));  // one beyond the points
+
+    struct Case {
+        const char* what;
+        const ChartContent& content;
+        AxisRange x, y;
+        double xLo, xHi;
+        std::vector<double> xTicks;
+        std::vector<std::string> xLabels;
+    };
+    const std::vector<Case> cases{
+        {"numbered, inside", numbered, {3.2, 7.9}, {2.02, 2.13}, 3.2, 7.9, {4, 5, 6, 7}, {"4", "5", "6", "7"}},
+        {"labelled: every point's label", labelled, {10.3, 15.2}, {2.02, 2.13}, 10.3, 15.2,
+         {11, 12, 13, 14, 15}, {"a10", "a11", "a12", "a13", "a14"}},
+        {"labelled, past the end: moved inside", labelled, {38, 45}, {2.02, 2.13}, 33, 40,
+         {33, 34, 35, 36, 37, 38, 39, 40}, {"a32", "a33", "a34", "a35", "a36", "a37", "a38", "a39"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ZoomedChart z = ZoomedChartOf(c.content, c.x, c.y);
+        EXPECT_DOUBLE_EQ(z.x.lo, c.xLo);
+        EXPECT_DOUBLE_EQ(z.x.hi, c.xHi);
+        EXPECT_EQ(z.x.ticks, c.xTicks);
+        EXPECT_EQ(z.x.labels, c.xLabels);
+        // 0,11 / 5 rounds up to 0,025: three decimals.
+        EXPECT_EQ(z.y.labels, (std::vector<std::string>{"2,025", "2,050", "2,075", "2,100", "2,125"}));
+        ASSERT_EQ(z.y.ticks.size(), 5u);
+        EXPECT_NEAR(z.y.ticks.front(), 2.025, 1e-12);
+    }
+    // The vertical axis kept inside its full view (0 to 12,5 for values 0 to 10).
+    const ZoomedChart beyond = ZoomedChartOf(numbered, {3.2, 7.9}, {-4, 1});
+    EXPECT_DOUBLE_EQ(beyond.y.lo, 0);
+    EXPECT_DOUBLE_EQ(beyond.y.hi, 5);
+    EXPECT_EQ(beyond.y.labels, (std::vector<std::string>{"0", "1", "2", "3", "4", "5"}));
+}
+
 }  // namespace
 }  // namespace estlab

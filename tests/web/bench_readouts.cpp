@@ -27,10 +27,13 @@
 // are listed in "messages"); the field then shows the text the bench left,
 // the caret at its end where the bench changed it. The output also holds
 // the lists' texts ("lists", by object name) and the journal ("journal", as
-// saved).
+// saved). zoom=XLO,XHI,YLO,YHI zooms the chart last drawn into that area,
+// as the chart window does (core/chartaxis.h ZoomedChartOf): "zoom" then
+// holds each axis's range and labels, {"x":{"lo","hi","labels"},"y":…}.
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <cstdlib>
 #include <iterator>
 #include <iostream>
@@ -41,6 +44,7 @@
 
 #include "core/benchlayout.h"
 #include "core/benchmodel.h"
+#include "core/chartaxis.h"
 #include "core/chartcontent.h"
 #include "core/coveragepicture.h"
 #include "core/journalfile.h"
@@ -90,6 +94,8 @@ int main(int argc, char** argv) {
     CoverageView coverage;
     double coverageHeight = 0;
     DisplayCode chartDisplay = ModeNone;
+    std::optional<ChartContent> drawnChart;
+    std::string zoom;
     std::vector<std::string> messages;
     // The field of the list typed into last: its caret and selection
     // (Qt's line edit: a new text puts the caret at its end).
@@ -168,6 +174,38 @@ int main(int argc, char** argv) {
         const auto* task = std::find(std::begin(TaskItemNames), std::end(TaskItemNames), action);
         const std::size_t equals = action.find('=');
         const auto* list = std::find(std::begin(ListControlNames), std::end(ListControlNames), action.substr(0, equals));
+        if (action.starts_with("zoom=")) {
+            const std::string area(action.substr(5));
+            double v[4] = {};
+            const char* at = area.c_str();
+            for (double& x : v) {
+                char* end = nullptr;
+                x = std::strtod(at, &end);
+                at = *end == ',' ? end + 1 : end;
+            }
+            if (!drawnChart) {
+                std::cerr << "bench_readouts: no chart to zoom\n";
+                return 64;
+            }
+            const ZoomedChart z = ZoomedChartOf(*drawnChart, {v[0], v[1]}, {v[2], v[3]});
+            zoom = "{";
+            for (const auto& [name, axis] : {std::pair{"x", &z.x}, std::pair{"y", &z.y}}) {
+                if (zoom.size() > 1) zoom += ',';
+                AppendJsonString(zoom, name);
+                zoom += ":{\"lo\":";
+                AppendJsonNumber(zoom, axis->lo);
+                zoom += ",\"hi\":";
+                AppendJsonNumber(zoom, axis->hi);
+                zoom += ",\"labels\":[";
+                for (std::size_t k = 0; k < axis->labels.size(); ++k) {
+                    if (k) zoom += ',';
+                    AppendJsonString(zoom, axis->labels[k]);
+                }
+                zoom += "]}";
+            }
+            zoom += '}';
+            continue;
+        }
         if (action.starts_with("draw=")) {
             const std::string size(action.substr(5));
             const double W = std::atof(size.c_str());
@@ -233,6 +271,7 @@ int main(int argc, char** argv) {
             const ChartContent content = model.drawChart();
             model.showWindowReadout(WindowReadout::Points, formatInt(content.pointsPerSet));
             chart = content.title;
+            drawnChart = content;
             chartDisplay = model.state().DisplayMode;
         }
     }
@@ -330,6 +369,10 @@ int main(int argc, char** argv) {
     out += ':';
     AppendJsonString(out, WriteJournal(model.journal()));
     out += ',';
+    if (!zoom.empty()) {
+        AppendJsonString(out, "zoom");
+        out += ':' + zoom + ',';
+    }
     AppendJsonString(out, "tabOrder");
     out += ":[";
     for (std::size_t i = 0; i < order.size(); ++i) {

@@ -569,6 +569,31 @@ TEST_F(WebBenchTest, ADamagedJournalIsRefusedWithItsMessageAndChangesNothing) {
 // is not shown, its message where the curve cannot be drawn (left off), the
 // kept chart with the theory set as its last when it can, the chart as
 // handed over when it is turned off; a study drawn after keeps it on.
+// A zoom is of the chart shown: refused before one is, and for an area that
+// is no range; answered inside the full view.
+TEST_F(WebBenchTest, AZoomIsRefusedWithoutAChartOrARange) {
+    startBoth(7);
+    const char* area = R"({"xLo":3.2,"xHi":7.9,"yLo":-1,"yHi":1})";
+    EXPECT_FALSE(call(web.zoom(area))["ok"].flag);
+    call(web.act(R"({"do":"display","display":"OptSignal"})"));
+    for (const char* request : {R"({"xLo":7.9,"xHi":3.2,"yLo":-1,"yHi":1})", R"({"xLo":3,"xHi":3,"yLo":-1,"yHi":1})",
+                                R"({"xLo":3.2,"xHi":7.9,"yLo":-1})", R"({"xLo":3.2,"xHi":7.9,"yLo":-1,"yHi":"1"})",
+                                R"({"xLo":3.2,"xHi":7.9,"yLo":-1,"yHi":1,"z":0})", R"({"xLo":-1e999,"xHi":7.9,"yLo":-1,"yHi":1})"}) {
+        SCOPED_TRACE(request);
+        EXPECT_FALSE(call(web.zoom(request))["ok"].flag);
+    }
+    const Json z = call(web.zoom(R"({"xLo":-50,"xHi":-40,"yLo":-1,"yHi":1})"));
+    ASSERT_TRUE(z["ok"].flag) << z["error"].text;
+    EXPECT_EQ(z["zoom"]["x"]["lo"].as<double>(), 1);
+    EXPECT_EQ(z["zoom"]["x"]["hi"].as<double>(), 11);
+    // A tick every 2 points over 10 of them.
+    ASSERT_EQ(z["zoom"]["x"]["labels"].size(), 5u);
+    EXPECT_EQ(z["zoom"]["x"]["labels"][0].text, "2");
+    EXPECT_EQ(z["zoom"]["x"]["labels"][4].text, "10");
+    call(web.act(R"({"do":"chart-closed"})"));
+    EXPECT_FALSE(call(web.zoom(area))["ok"].flag);
+}
+
 TEST_F(WebBenchTest, TheTheoryCurveIsSwitchedOnTheSpreadChartWithTheDesktopsMessages) {
     startBoth(7);
     EXPECT_FALSE(call(web.act(R"({"do":"theory"})"))["ok"].flag);

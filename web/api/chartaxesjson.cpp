@@ -54,4 +54,23 @@ void AppendChartAxesJson(std::string& out, const ChartContent& content) {
     out += "}}";
 }
 
+void AppendZoomedChartJson(std::string& out, const ZoomedChart& zoomed) {
+    const auto axis = [&out](const ZoomedAxis& a) {
+        out += "{\"lo\":";
+        AppendJsonNumber(out, a.lo);
+        out += ",\"hi\":";
+        AppendJsonNumber(out, a.hi);
+        out += ",\"ticks\":";
+        appendArray(out, a.ticks);
+        out += ",\"labels\":";
+        appendArray(out, a.labels);
+        out += '}';
+    };
+    out += "{\"x\":";
+    axis(zoomed.x);
+    out += ",\"y\":";
+    axis(zoomed.y);
+    out += '}';
+}
+
 }  // namespace estlab

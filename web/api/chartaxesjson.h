@@ -8,11 +8,16 @@
 
 #include <string>
 
+#include "core/chartaxis.h"
 #include "core/chartcontent.h"
 
 namespace estlab {
 
 // Appends {"x":{"lo","hi","step","minor","spacings"},"y":{"lo","hi","ticks","labels"}}.
 void AppendChartAxesJson(std::string& out, const ChartContent& content);
+
+// Appends {"x":{"lo","hi","ticks","labels"},"y":{…}}: a zoomed chart's
+// axes (core/chartaxis.h ZoomedChartOf).
+void AppendZoomedChartJson(std::string& out, const ZoomedChart& zoomed);
 
 }  // namespace estlab

@@ -19,6 +19,7 @@
 #include "core/reportcontent.h"
 #include "core/session.h"
 #include "web/api/benchjson.h"
+#include "web/api/chartaxesjson.h"
 #include "web/api/request.h"
 
 namespace estlab {
@@ -435,6 +436,30 @@ std::string WebBench::chartCsv(std::string_view request) const {
         JsonBoolean(out, "ok", true);
         JsonText(out, "name", ChartCsvFileName);
         JsonText(out, "csv", *csv);
+        return out + "}";
+    } catch (const Refused& e) {
+        return RefusalJson(e.what());
+    }
+}
+
+std::string WebBench::zoom(std::string_view request) const {
+    try {
+        const Request r(request);
+        r.onlyKeys({"xLo", "xHi", "yLo", "yHi"});
+        const AxisRange x{r.real("xLo"), r.real("xHi")};
+        const AxisRange y{r.real("yLo"), r.real("yHi")};
+        for (const AxisRange& range : {x, y}) {
+            if (!std::isfinite(range.lo) || !std::isfinite(range.hi) || !(range.lo < range.hi)) {
+                throw Refused("a zoom's range must be finite with lo below hi");
+            }
+        }
+        if (!session_ || !session_->model().view().chartOpen) throw Refused("no chart is shown");
+        const std::optional<ChartContent> chart = session_->chartShown();
+        if (!chart) throw Refused("no chart is shown");
+        std::string out = "{";
+        JsonBoolean(out, "ok", true);
+        JsonKey(out, "zoom");
+        AppendZoomedChartJson(out, ZoomedChartOf(*chart, x, y));
         return out + "}";
     } catch (const Refused& e) {
         return RefusalJson(e.what());

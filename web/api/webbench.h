@@ -124,6 +124,13 @@ public:
     // the byte-order mark first). Refused while no chart is shown.
     std::string chartCsv(std::string_view request) const;
 
+    // A zoom of the chart shown, {"xLo","xHi","yLo","yHi"} (the area the
+    // student chose, in the chart's values): {"ok":true,"zoom":{"x":{"lo",
+    // "hi","ticks","labels"},"y":{…}}}, the range kept inside the full view
+    // and its ticks and labels as the desktop draws that zoom
+    // (core/chartaxis.h ZoomedChartOf). Refused while no chart is shown.
+    std::string zoom(std::string_view request) const;
+
     // The lab report of the menu «Печать» (core/reportcontent.h): {"ok":true,
     // "program":…, "variant":… (the number, or "без варианта"),
     // "parameters":[{"name":…,"value":…}…], "readouts":[…] likewise,

@@ -30,6 +30,7 @@ public:
     std::string openJournal(const std::string& request) { return bench_.openJournal(request); }
     std::string report() const { return bench_.report(); }
     std::string chartCsv(const std::string& request) const { return bench_.chartCsv(request); }
+    std::string zoom(const std::string& request) const { return bench_.zoom(request); }
     std::string about() const { return bench_.about(); }
     std::string restoreJournal(const std::string& request) { return bench_.restoreJournal(request); }
     // The values of the chart the last answer drew, as a Float32Array of
@@ -107,6 +108,7 @@ EMSCRIPTEN_BINDINGS(estlab) {
         .function("setStudyProgress", &PageBench::setStudyProgress)
         .function("report", &PageBench::report)
         .function("chartCsv", &PageBench::chartCsv)
+        .function("zoom", &PageBench::zoom)
         .function("about", &PageBench::about)
         .function("restoreJournal", &PageBench::restoreJournal)
         .function("takeChartValues", &PageBench::takeChartValues)

@@ -6,9 +6,11 @@
 // point when the points carry labels, at the multiples of the step when
 // numbered), thinned out by the first of the bench's spacings that leaves
 // room for them, and a grid line at every step (every half step when the
-// axis has minor ticks).
+// axis has minor ticks). A zoom shows the range, ticks and labels the bench
+// gives for it (WebBench's zoom, core/chartaxis.h ZoomedChartOf), the
+// desktop's zoom rule, with a grid line at each tick.
 import uPlot from "uplot";
-import type { ChartData } from "./bench";
+import type { ChartData, ZoomData } from "./bench";
 
 // The axes' values and the width they are measured in.
 const axisFont = '12px "DejaVu Sans", sans-serif';
@@ -21,11 +23,21 @@ function textWidth(text: string): number {
   return measure.measureText(text).width;
 }
 
-// The scales and the two axes of a chart; `label` writes the label of x.
+// The labels each axis drew last, from the lowest (a canvas keeps no text).
+export interface DrawnLabels {
+  x: string[];
+  y: string[];
+}
+
+// The scales and the two axes of a chart; `label` writes the label of x;
+// `zoomed` is the zoom shown, or null for the full view; `drawn` gets the
+// labels as they are drawn.
 export function chartAxes(
   chart: ChartData,
   grid: boolean,
   label: (x: number) => string,
+  zoomed: () => ZoomData | null,
+  drawn: DrawnLabels,
 ): { scales: uPlot.Scales; axes: uPlot.Axis[] } {
   const { x, y } = chart.axes;
   const labelled = chart.labels.length > 0;
@@ -48,6 +60,8 @@ export function chartAxes(
     return labelled ? Math.round(v - 1) % stride === 0 : Math.round(v) % stride === 0;
   };
   const splits = (u: uPlot, _i: number, min: number, max: number): number[] => {
+    const zoom = zoomed();
+    if (zoom) return zoom.x.ticks;
     const every = labelEvery(u);
     const out: number[] = [];
     if (labelled) {
@@ -60,13 +74,23 @@ export function chartAxes(
     for (let v = Math.ceil(min / line - 1e-9) * line; v <= max + 1e-9; v += line) out.push(v);
     return out;
   };
-  const ySplits = (): number[] => y.ticks;
+  const ySplits = (): number[] => zoomed()?.y.ticks ?? y.ticks;
   const yWidest = Math.max(0, ...y.labels.map(textWidth));
+  const shown = (texts: (string | null)[], axis: "x" | "y"): (string | null)[] => {
+    drawn[axis] = texts.filter((t): t is string => t !== null);
+    return texts;
+  };
   return {
     scales: {
-      // The full view (a zoom sets its own range, which uPlot never ranges again).
-      x: { time: false, range: () => [x.lo, x.hi] },
-      y: { range: () => [y.lo, y.hi] },
+      // The full view, or the zoom shown, whenever uPlot ranges a scale.
+      x: { time: false, range: (): uPlot.Range.MinMax => {
+        const zoom = zoomed();
+        return zoom ? [zoom.x.lo, zoom.x.hi] : [x.lo, x.hi];
+      } },
+      y: { range: (): uPlot.Range.MinMax => {
+        const zoom = zoomed();
+        return zoom ? [zoom.y.lo, zoom.y.hi] : [y.lo, y.hi];
+      } },
     },
     axes: [
       {
@@ -74,8 +98,10 @@ export function chartAxes(
         font: axisFont,
         splits,
         values: (u, vs) => {
+          const zoom = zoomed();
+          if (zoom) return shown(vs.map((_v, i) => zoom.x.labels[i] ?? null), "x");
           const every = labelEvery(u);
-          return vs.map((v) => (isLabelled(v, every) ? label(Math.round(v)) : null));
+          return shown(vs.map((v) => (isLabelled(v, every) ? label(Math.round(v)) : null)), "x");
         },
         grid: { show: grid },
       },
@@ -83,9 +109,12 @@ export function chartAxes(
         label: chart.yTitle,
         font: axisFont,
         splits: ySplits,
-        values: (_u, vs) => vs.map((_v, i) => y.labels[i] ?? ""),
+        values: (_u, vs) => {
+          const labels = zoomed()?.y.labels ?? y.labels;
+          return shown(vs.map((_v, i) => labels[i] ?? ""), "y");
+        },
         // The ticks, the gap and the widest label.
-        size: Math.ceil(yWidest) + 10 + 5 + 4,
+        size: () => Math.ceil(Math.max(yWidest, ...(zoomed()?.y.labels ?? []).map(textWidth))) + 10 + 5 + 4,
         grid: { show: grid },
       },
     ],

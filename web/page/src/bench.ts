@@ -34,6 +34,8 @@ export const methods = {
   about: onBench<void, { ok: true }>(),
   // The chart's data as the desktop's CSV file, dated by the page's clock.
   chartCsv: onBench<{ date: string }, Answered<BenchAnswer & { name?: string }>>(),
+  // A zoom of the chart shown: the area chosen, in the chart's values.
+  zoom: onBench<{ xLo: number; xHi: number; yLo: number; yHi: number }, Answered<{ ok: true; zoom: ZoomData }>>(),
 };
 
 export type Methods = {
@@ -149,6 +151,13 @@ export interface ChartData {
 // The chart's axes as the desktop draws them (web/api/chartaxesjson.h).
 export interface ChartAxesData {
   x: { lo: number; hi: number; step: number; minor: boolean; spacings: number[] };
+  y: { lo: number; hi: number; ticks: number[]; labels: string[] };
+}
+
+// A zoomed chart's axes as the desktop draws them (WebBench's zoom): each
+// axis's range, its ticks and their labels.
+export interface ZoomData {
+  x: { lo: number; hi: number; ticks: number[]; labels: string[] };
   y: { lo: number; hi: number; ticks: number[]; labels: string[] };
 }
 

@@ -6,10 +6,12 @@
 // `contextmenu`) has the desktop's chart items: the picture copied or saved as PNG, the
 // data exported as the desktop's CSV file (WebBench's chartCsv), the zoom
 // reset, the grid, and on the spread chart the theory curve, which the
-// bench turns on or off and draws (WebBench's "theory").
+// bench turns on or off and draws (WebBench's "theory"). As on the desktop,
+// a drag across the plot zooms into the area dragged (the bench gives its
+// range and labels, WebBench's zoom) and a double-click shows the full view.
 import uPlot from "uplot";
-import { chartAxes } from "./axes";
-import type { ChartData } from "./bench";
+import { chartAxes, type DrawnLabels } from "./axes";
+import type { ChartData, ZoomData } from "./bench";
 import { floatText } from "./floattext";
 import { FloatingPanel } from "./panel";
 
@@ -46,6 +48,7 @@ export class ChartPanel {
     onClose: () => void,
     onTheory: () => void,
     onExport: () => void,
+    private readonly onZoom: (area: { xLo: number; xHi: number; yLo: number; yHi: number }) => Promise<ZoomData | null>,
   ) {
     this.panel = new FloatingPanel(parent, {
       id: "GrForm",
@@ -87,6 +90,29 @@ export class ChartPanel {
   // whether it is on, as the bench says after each answer.
   setTheory(offered: boolean, shown: boolean): void {
     this.menu.setTheory(offered, shown);
+  }
+
+  // The area the student dragged, in the chart's values, asked of the bench;
+  // its answer shown on the same plot if it is still there. An area smaller
+  // than 4 pixels either way is no zoom, as on the desktop.
+  private zoomTo(u: uPlot, show: (zoom: ZoomData) => void): void {
+    const { left, top, width, height } = u.select;
+    u.setSelect({ left: 0, top: 0, width: 0, height: 0 }, false);
+    if (width < 4 || height < 4) return;
+    const area = {
+      xLo: u.posToVal(left, "x"),
+      xHi: u.posToVal(left + width, "x"),
+      yLo: u.posToVal(top + height, "y"),
+      yHi: u.posToVal(top, "y"),
+    };
+    void this.onZoom(area).then((zoom) => {
+      if (!zoom || this.plot !== u) return;
+      show(zoom);
+      u.batch(() => {
+        u.setScale("x", { min: zoom.x.lo, max: zoom.x.hi });
+        u.setScale("y", { min: zoom.y.lo, max: zoom.y.hi });
+      });
+    }, () => {});
   }
 
   // The chart drawn again as it stands, at full extent (the zoom reset).
@@ -177,6 +203,9 @@ export class ChartPanel {
     });
     const label = (x: number): string =>
       chart.labels.length > 0 ? (chart.labels[x - 1] ?? "") : String(x);
+    // The zoom shown (null: the full view), and the labels the axes drew.
+    let zoom: ZoomData | null = null;
+    const drawn: DrawnLabels = { x: [], y: [] };
     let width = Math.min(720, window.innerWidth - 40);
     let height = Math.round(width * 0.6);
     if (this.screen) {
@@ -188,9 +217,31 @@ export class ChartPanel {
       {
         width,
         height,
-        ...chartAxes(chart, this.grid, label),
+        ...chartAxes(chart, this.grid, label, () => zoom, drawn),
         legend: { show: chart.sets.some((s) => s.name !== "") },
         series,
+        cursor: {
+          // An area in both directions, as the desktop's rubber band; the
+          // zoom itself is the bench's answer.
+          drag: { x: true, y: true, setScale: false },
+          bind: {
+            dblclick: (_u, _target, handler) => (e: MouseEvent) => {
+              zoom = null;
+              return handler(e);
+            },
+          },
+        },
+        hooks: {
+          setSelect: [(u) => this.zoomTo(u, (z) => (zoom = z))],
+          // What the axes show, for what cannot read a canvas.
+          draw: [(u) => {
+            this.body.dataset.axes = JSON.stringify({
+              zoomed: zoom !== null,
+              x: { lo: u.scales.x.min, hi: u.scales.x.max, labels: drawn.x },
+              y: { lo: u.scales.y.min, hi: u.scales.y.max, labels: drawn.y },
+            });
+          }],
+        },
       },
       data as uPlot.AlignedData,
       this.body,
