@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "core/chartaxis.h"
+#include "core/chartlook.h"
 #include "ui/platform/chart.h"
 
 namespace estlab {
@@ -463,6 +464,29 @@ TEST_F(ChartTest, RenderShowsEachSetInItsOwnColour) {
     const QImage redrawn = chart->grab().toImage();
     EXPECT_GT(shareOfColour(redrawn, first), 2e-3);
     EXPECT_LT(shareOfColour(redrawn, second), 1e-4);
+}
+
+// Solid grid lines at the labelled ticks and dashed ones at the half steps
+// between, in the grid's colour (the page draws the same, core/chartlook.h).
+TEST_F(ChartTest, TheGridIsSolidAtTheTicksAndDashedAtTheHalfSteps) {
+    ChartContent c;
+    c.pointsPerSet = 100;
+    c.step = 10;
+    c.halfStep = 5;
+    for (int k = 0; k < 100; ++k) c.values.push_back(std::sin(k / 5.0f));
+    chart->draw(c);
+    const QColor grid(ChartGridColour.r, ChartGridColour.g, ChartGridColour.b);
+    auto* x = qobject_cast<QValueAxis*>(qchart()->axes(Qt::Horizontal).front());
+    ASSERT_NE(x, nullptr);
+    EXPECT_GE(x->minorTickCount(), 1);
+    EXPECT_EQ(x->gridLinePen().style(), Qt::SolidLine);
+    EXPECT_EQ(x->gridLinePen().color(), grid);
+    EXPECT_EQ(x->minorGridLinePen().style(), Qt::CustomDashLine);
+    EXPECT_EQ(x->minorGridLinePen().dashPattern(), (QList<qreal>{ChartGridDash, ChartGridGap}));
+    EXPECT_EQ(x->minorGridLinePen().color(), grid);
+    auto* y = qchart()->axes(Qt::Vertical).front();
+    EXPECT_EQ(y->gridLinePen().style(), Qt::SolidLine);
+    EXPECT_EQ(y->gridLinePen().color(), grid);
 }
 
 }  // namespace

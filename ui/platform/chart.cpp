@@ -26,23 +26,27 @@
 #include <stdexcept>
 
 #include "core/chartaxis.h"
+#include "core/chartlook.h"
 #include "ui/platform/textfit.h"
 
 namespace estlab {
 
 namespace {
 
-// One clearly different colour per set, dark enough on white.
-const QColor kSetColours[] = {
-    QColor(0, 90, 200),   QColor(220, 50, 32),  QColor(0, 150, 60),   QColor(150, 60, 190),
-    QColor(230, 130, 0),  QColor(0, 160, 170),  QColor(120, 80, 40),  QColor(230, 60, 150),
-    QColor(90, 90, 90),   QColor(140, 160, 0),  QColor(30, 30, 140),  QColor(180, 0, 60),
-    QColor(0, 100, 100),  QColor(200, 170, 0),  QColor(100, 150, 255), QColor(0, 0, 0),
-};
+QColor qcolour(Rgb c) { return QColor(c.r, c.g, c.b); }
 
-QColor colourOf(int set) { return kSetColours[set % std::size(kSetColours)]; }
+// The sets' colours and the grid's look are core's (core/chartlook.h), the page's too.
+QColor colourOf(int set) { return qcolour(ChartSetColour(set)); }
 
-const QColor kDashedColour(0, 0, 0);
+const QColor kDashedColour = qcolour(ChartTheoryColour);
+
+// Solid grid lines at the labelled ticks, dashed ones between.
+void setGridPens(QAbstractAxis* axis) {
+    axis->setGridLinePen(QPen(qcolour(ChartGridColour), 1));
+    QPen minor(qcolour(ChartGridColour), 1);
+    minor.setDashPattern({ChartGridDash, ChartGridGap});
+    axis->setMinorGridLinePen(minor);
+}
 
 QString qformat(const AxisLabelForm& form) { return QString::fromStdString(AxisLabelPrintf(form)); }
 
@@ -104,7 +108,7 @@ QAreaSeries* barsOf(const QList<QPointF>& outline, const QPen& pen, QColor fill,
     auto* area = new QAreaSeries(line);
     line->setParent(area);  // the area does not own its outline
     area->setPen(pen);
-    fill.setAlpha(110);
+    fill.setAlpha(ChartBarFillAlpha);
     area->setBrush(fill);
     area->setName(name);
     return area;
@@ -448,7 +452,7 @@ void ChartAdapter::Impl::addSet(const ChartModel& m, int set, const std::vector<
     // black, without markers, whatever the number of sets.
     const bool dashed = m.dashedLast && set == m.setCount - 1;
     QPen pen(dashed ? kDashedColour : colourOf(set));
-    pen.setWidthF(1.5);
+    pen.setWidthF(ChartLineWidth);
     if (dashed) pen.setStyle(Qt::DashLine);
     const QString name = set < m.setNames.size() ? m.setNames[set] : QString();
     if (histogram) {
@@ -532,6 +536,7 @@ void ChartAdapter::render(const ChartContent& content) {
     setTitles(xAxis, model_.xTitle, font());
     QValueAxis* yAxis = valueAxisOf(yRange);
     setTitles(yAxis, model_.yTitle, font());
+    for (QAbstractAxis* axis : {xAxis, static_cast<QAbstractAxis*>(yAxis)}) setGridPens(axis);
     if (!gridVisible_) {
         for (QAbstractAxis* axis : {xAxis, static_cast<QAbstractAxis*>(yAxis)}) {
             axis->setGridLineVisible(false);

@@ -10,6 +10,7 @@
 #include "core/abouttext.h"
 #include "core/benchlayout.h"
 #include "core/benchlists.h"
+#include "core/chartlook.h"
 #include "core/dialogtexts.h"
 #include "core/journalfile.h"
 #include "core/state.h"
@@ -135,8 +136,7 @@ const char* menuKeyName(MenuKey k) {
     return "";
 }
 
-void rgb(std::string& out, std::string_view name, Rgb c) {
-    JsonKey(out, name);
+void rgbValue(std::string& out, Rgb c) {
     out += '[';
     AppendJsonNumber(out, static_cast<int>(c.r));
     out += ',';
@@ -144,6 +144,11 @@ void rgb(std::string& out, std::string_view name, Rgb c) {
     out += ',';
     AppendJsonNumber(out, static_cast<int>(c.b));
     out += ']';
+}
+
+void rgb(std::string& out, std::string_view name, Rgb c) {
+    JsonKey(out, name);
+    rgbValue(out, c);
 }
 
 // A list's items, for the page's drop-down (a combo of the layout by its
@@ -302,6 +307,24 @@ std::string LayoutJson() {
     out += '{';
     for (PaletteColour c : kPalette) rgb(out, std::to_string(static_cast<int>(c)), PaletteRgb(c));
     out += '}';
+    // How the charts look (core/chartlook.h), as the desktop draws them.
+    JsonKey(out, "chartLook");
+    out += "{\"setColours\":[";
+    for (std::size_t i = 0; i < std::size(ChartSetColours); ++i) {
+        if (i) out += ',';
+        rgbValue(out, ChartSetColours[i]);
+    }
+    out += ']';
+    rgb(out, "theory", ChartTheoryColour);
+    JsonNumber(out, "lineWidth", ChartLineWidth);
+    JsonNumber(out, "barFillAlpha", ChartBarFillAlpha);
+    rgb(out, "grid", ChartGridColour);
+    JsonKey(out, "gridDash");
+    out += '[';
+    AppendJsonNumber(out, ChartGridDash);
+    out += ',';
+    AppendJsonNumber(out, ChartGridGap);
+    out += "]}";
     JsonText(out, "hiddenReadout", HiddenReadoutName);
     // The page's own dialogs in the desktop's words (core/dialogtexts.h):
     // the progress line after the caption of what runs, around its two

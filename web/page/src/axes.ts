@@ -10,7 +10,7 @@
 // gives for it (WebBench's zoom, core/chartaxis.h ZoomedChartOf), the
 // desktop's zoom rule, with a grid line at each tick.
 import uPlot from "uplot";
-import type { ChartData, ZoomData } from "./bench";
+import type { ChartData, ChartLook, Rgb, ZoomData } from "./bench";
 
 // The axes' values and the width they are measured in.
 const axisFont = '12px "DejaVu Sans", sans-serif';
@@ -38,6 +38,7 @@ export function chartAxes(
   label: (x: number) => string,
   zoomed: () => ZoomData | null,
   drawn: DrawnLabels,
+  look: ChartLook,
 ): { scales: uPlot.Scales; axes: uPlot.Axis[] } {
   const { x, y } = chart.axes;
   const labelled = chart.labels.length > 0;
@@ -59,6 +60,9 @@ export function chartAxes(
     const stride = x.step * every;
     return labelled ? Math.round(v - 1) % stride === 0 : Math.round(v) % stride === 0;
   };
+  // The labelled ticks, with solid grid lines; in the full view of
+  // numbered points, the unlabelled steps (and half steps when the axis has
+  // minor ticks) between them get dashed lines of their own.
   const splits = (u: uPlot, _i: number, min: number, max: number): number[] => {
     const zoom = zoomed();
     if (zoom) return zoom.x.ticks;
@@ -70,10 +74,21 @@ export function chartAxes(
       }
       return out;
     }
+    return numberedLines(min, max).filter((v) => isLabelled(v, every));
+  };
+  const between = (u: uPlot, _i: number, min: number, max: number): number[] => {
+    if (zoomed() || labelled) return [];
+    const every = labelEvery(u);
+    return numberedLines(min, max).filter((v) => !isLabelled(v, every));
+  };
+  const numberedLines = (min: number, max: number): number[] => {
+    const out: number[] = [];
     const line = x.minor ? x.step / 2 : x.step;
     for (let v = Math.ceil(min / line - 1e-9) * line; v <= max + 1e-9; v += line) out.push(v);
     return out;
   };
+  const gridColour = css(look.grid);
+  const solid = { show: grid, stroke: gridColour, width: 1 };
   const ySplits = (): number[] => zoomed()?.y.ticks ?? y.ticks;
   const yWidest = Math.max(0, ...y.labels.map(textWidth));
   const shown = (texts: (string | null)[], axis: "x" | "y"): (string | null)[] => {
@@ -103,7 +118,18 @@ export function chartAxes(
           const every = labelEvery(u);
           return shown(vs.map((v) => (isLabelled(v, every) ? label(Math.round(v)) : null)), "x");
         },
-        grid: { show: grid },
+        grid: solid,
+      },
+      {
+        // The dashed lines between the labelled ticks, without labels or ticks.
+        scale: "x",
+        side: 2,
+        splits: between,
+        values: (_u, vs) => vs.map(() => ""),
+        size: 0,
+        gap: 0,
+        ticks: { show: false },
+        grid: { show: grid, stroke: gridColour, width: 1, dash: look.gridDash },
       },
       {
         label: chart.yTitle,
@@ -115,8 +141,13 @@ export function chartAxes(
         },
         // The ticks, the gap and the widest label.
         size: () => Math.ceil(Math.max(yWidest, ...(zoomed()?.y.labels ?? []).map(textWidth))) + 10 + 5 + 4,
-        grid: { show: grid },
+        grid: solid,
       },
     ],
   };
+}
+
+// A colour of the bench's as CSS.
+export function css([r, g, b]: Rgb, alpha = 255): string {
+  return alpha === 255 ? `rgb(${r}, ${g}, ${b})` : `rgba(${r}, ${g}, ${b}, ${alpha / 255})`;
 }

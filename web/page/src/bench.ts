@@ -112,10 +112,24 @@ export interface Layout {
   palette: Record<string, Rgb>;
   // The true mean's read-out, which no screen reader or search may reach.
   hiddenReadout: string;
+  chartLook: ChartLook;
   // Each container's controls, and their indices in reading order.
   containers: { name: string | null; controls: LayoutControl[]; readingOrder?: number[] }[];
   menus: { name: string; title: string; items: (LayoutMenuItem | null)[] }[];
   dialogs: DialogTexts;
+}
+
+// How the charts look, as the desktop draws them (core/chartlook.h): the
+// measured sets' colours in order, the theory curve's, the lines' width,
+// the histogram's fill opacity (of 255), the grid's colour and the dash and
+// gap of its lines between the labelled ticks.
+export interface ChartLook {
+  setColours: Rgb[];
+  theory: Rgb;
+  lineWidth: number;
+  barFillAlpha: number;
+  grid: Rgb;
+  gridDash: [number, number];
 }
 
 // The texts of the page's own dialogs, as the desktop's: their title, the

@@ -10,14 +10,11 @@
 // a drag across the plot zooms into the area dragged (the bench gives its
 // range and labels, WebBench's zoom) and a double-click shows the full view.
 import uPlot from "uplot";
-import { chartAxes, type DrawnLabels } from "./axes";
-import type { ChartData, ZoomData } from "./bench";
+import { chartAxes, css, type DrawnLabels } from "./axes";
+import type { ChartData, ChartLook, ZoomData } from "./bench";
 import { floatText } from "./floattext";
 import { FloatingPanel } from "./panel";
 
-// Measured sets in colours of their own, in this order; theory sets black
-// and dashed.
-const setColours = ["#0000ff", "#ff0000", "#008000", "#ff00ff", "#808000", "#008080", "#800000", "#000080"];
 
 // The menu's texts, as the desktop's chart menu words them.
 const copyPictureText = "Копировать изображение";
@@ -49,6 +46,8 @@ export class ChartPanel {
     onTheory: () => void,
     onExport: () => void,
     private readonly onZoom: (area: { xLo: number; xHi: number; yLo: number; yHi: number }) => Promise<ZoomData | null>,
+    // The sets' colours and the grid's look, the desktop's.
+    private readonly look: ChartLook,
   ) {
     this.panel = new FloatingPanel(parent, {
       id: "GrForm",
@@ -186,18 +185,20 @@ export class ChartPanel {
       }
       data.push(ys);
       const theory = set.style === "theory";
-      const colour = theory ? "#000000" : setColours[k % setColours.length];
+      // Measured sets in colours of their own, in the desktop's order; the
+      // theory curve black and dashed.
+      const rgb = theory ? this.look.theory : this.look.setColours[k % this.look.setColours.length]!;
       const s: uPlot.Series = {
         label: set.name || chart.yTitle,
-        stroke: colour,
-        width: 1.5,
+        stroke: css(rgb),
+        width: this.look.lineWidth,
         dash: theory ? [6, 4] : undefined,
         spanGaps: false,
         points: { show: chart.markers && !theory && n <= 50 },
       };
       if (chart.kind === "histogram") {
         s.paths = uPlot.paths.bars!({ size: [0.9, 100] });
-        s.fill = colour + "55";
+        s.fill = css(rgb, this.look.barFillAlpha);
       }
       series.push(s);
     });
@@ -217,7 +218,7 @@ export class ChartPanel {
       {
         width,
         height,
-        ...chartAxes(chart, this.grid, label, () => zoom, drawn),
+        ...chartAxes(chart, this.grid, label, () => zoom, drawn, this.look),
         legend: { show: chart.sets.some((s) => s.name !== "") },
         series,
         cursor: {

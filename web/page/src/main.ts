@@ -92,6 +92,7 @@ class Page {
       () => this.act({ do: "theory" }),
       () => this.exportChart(),
       (area) => this.bench.call("zoom", area).then((answer) => (answer.ok ? answer.zoom : null)),
+      layout.chartLook,
     );
     this.coverage = new CoveragePanel(document.body, document.getElementById("FRM1Pic"), layout.palette, {
       draw: (size) => this.coverageCall(() => this.bench.call("drawCoverage", size)),
