@@ -238,8 +238,9 @@ MarkedFile MarkJournal(std::string_view name, std::string_view bytes, const Answ
         // no journal: the coefficient files are missing, not the student's
         // doing.
         if (!model.experiment().hasSignal()) {
-            throw CommandFailed(Message::Generation, "the start-up of " + shownName + " generated no signal" +
-                                                         (mismatch->reason.empty() ? "" : ": " + mismatch->reason));
+            throw StartUpNotGenerated("the start-up of " + shownName + " generated no signal" +
+                                          (mismatch->reason.empty() ? "" : ": " + mismatch->reason),
+                                      mismatch->reason);
         }
         file.refused = ReplayMismatchText(shownName, *mismatch);
         return file;
@@ -361,9 +362,11 @@ MarkOne JournalMarker(const AnswerKeyParameters& p, const std::filesystem::path&
         try {
             return MarkJournal(name, bytes, p, keyOf, coefficientDir, profile);
         } catch (const KeyFailed& f) {
-            throw MarkingStopped{MarkingStopped::Cause::Key, f.variant, name, f.error};
+            throw MarkingStopped{MarkingStopped::Cause::Key, f.variant, name, f.error, {}};
+        } catch (const StartUpNotGenerated& e) {
+            throw MarkingStopped{MarkingStopped::Cause::Bench, 0, name, std::current_exception(), e.benchReason()};
         } catch (const CommandFailed&) {
-            throw MarkingStopped{MarkingStopped::Cause::Bench, 0, name, std::current_exception()};
+            throw MarkingStopped{MarkingStopped::Cause::Bench, 0, name, std::current_exception(), {}};
         } catch (const std::exception& e) {
             // Whatever else stops one journal is that journal's: it gets its
             // row, and the others are marked.

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/answerkey.h"
@@ -22,6 +23,7 @@
 #include "core/markingprofile.h"
 #include "core/replay.h"
 #include "core/runparameters.h"
+#include "core/session.h"
 #include "core/worksheet.h"
 
 namespace estlab {
@@ -124,11 +126,24 @@ std::string MarkedFileName(std::string_view name);
 // as MarkedFileName says it.
 MarkedFile UnmarkedFile(std::string_view name, const std::string& why);
 
+// What MarkJournal throws when the bench here cannot generate the
+// start-up's signal: reason() names the journal, benchReason() is the
+// bench's own why (empty when it said none).
+class StartUpNotGenerated : public CommandFailed {
+public:
+    StartUpNotGenerated(std::string reason, std::string benchReason)
+        : CommandFailed(Message::Generation, std::move(reason)), benchReason_(std::move(benchReason)) {}
+    const std::string& benchReason() const { return benchReason_; }
+
+private:
+    std::string benchReason_;
+};
+
 // Reads the journal `bytes` of the file `name` (as the report lists it; its
 // messages name it by MarkedFileName), replays it within
 // MarkingReplayBounds and judges each of its averagings run with `p`
-// against `keyOf` its variant. Throws CommandFailed (Generation) when the
-// bench here cannot generate the start-up's signal, so that no journal can
+// against `keyOf` its variant. Throws StartUpNotGenerated when the bench
+// here cannot generate the start-up's signal, so that no journal can
 // replay.
 MarkedFile MarkJournal(std::string_view name, std::string_view bytes, const AnswerKeyParameters& p,
                        const KeyOfVariant& keyOf, const std::filesystem::path& coefficientDir);
@@ -163,6 +178,9 @@ struct MarkingStopped {
     int variant = 0;           // for Key
     std::string journal;       // the journal's name as given, where it stopped
     std::exception_ptr error;  // what ComputeAnswerKeyRow threw, or the bench's CommandFailed
+    // For Bench: why the start-up generated no signal, in the bench's own
+    // words (the error's reason says it of the journal, for the companion).
+    std::string benchReason;
 };
 
 // The marker of every edition: MarkJournal with `profile`, each variant's

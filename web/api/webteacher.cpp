@@ -265,7 +265,12 @@ std::string WebTeacher::mark(std::string_view request) {
             try {
                 profile = ReadMarkingProfile(profile_.bytes, profile_.name);
             } catch (const ProfileError& e) {
-                throw FieldRefused{"profile", std::string("Профиль проверки не прочитан: ") + e.what()};
+                // The reason as the companion says it: the profile's words
+                // are its keys, which are English.
+                throw FieldRefused{"profile", "Профиль проверки " + QuotedForMessage(profile_.name) +
+                                                  " не прочитан" +
+                                                  (e.line() ? ", строка " + std::to_string(e.line()) : std::string()) +
+                                                  ": " + e.reason()};
             }
         }
         // As the companion marks (MarkJournals): a key that cannot be worked
@@ -285,8 +290,11 @@ std::string WebTeacher::mark(std::string_view request) {
                     std::rethrow_exception(stopped.error);
                 } catch (const CommandFailed& e) {
                     if (stopped.cause == MarkingStopped::Cause::Key) return keyFailure(stopped.variant, e);
+                    // Why the bench generated no signal, in its own words:
+                    // the message names the journal already.
                     return fieldRefusal({"", "Журнал " + QuotedForMessage(stopped.journal) + " не проверен: " +
-                                                 e.what() + (e.reason().empty() ? "" : " (" + e.reason() + ")")});
+                                                 e.what() +
+                                                 (stopped.benchReason.empty() ? "" : " (" + stopped.benchReason + ")")});
                 } catch (const std::exception& e) {
                     return keyFailure(stopped.variant, e);
                 }
