@@ -23,6 +23,7 @@
 #include "tools/cli/output.h"
 #include "core/errors.h"
 #include "core/dsp/random.h"
+#include "core/dsp/simdpath.h"
 #include "core/journalfile.h"
 #include "core/markingprofile.h"
 #include "tools/cli/mark.h"
@@ -290,6 +291,9 @@ std::optional<int> saveJournal(const Options& o, const estlab::Journal& journal)
 
 int main(int argc, char* argv[]) {
     std::ios::sync_with_stdio(false);
+    // A wrong ESTLAB_SIMD is said at once, also by a build whose loops have
+    // only the baseline path and so never ask for one.
+    estlab::ActiveSimdPath();
     Options o;
     try {
         o = ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
