@@ -2,6 +2,7 @@
 #include "core/averaging.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -136,11 +137,12 @@ ESTLAB_VECTOR_BODY void slidingSumsOf(const float* x, std::int32_t N, std::int64
 // into rows of W lanes, lane l of row a holding x[ring(l L + a)] for
 // L = 7168 / W, so that sum l L + k reads row k + j s at its j-th addition,
 // a whole aligned row for W sums at once. Eight sums k..k+7 of each lane
-// are held in eight registers while j runs, in order from 0, as above. The
-// copy holds (L + (N - 1) s) rows; where that exceeds TransposedFloats the
-// tiles above run instead (they stream the ring once per tile, the rows
-// would leave the caches).
-constexpr std::int64_t TransposedFloats = 16384;
+// are held in eight registers while j runs, in order from 0, as above.
+// Only at steps 0 and 1, whose tiles read consecutive rows: at a step of
+// 12 they measured slower than the tiles above, the rows they stride
+// through leaving the first-level cache. The copy holds L + N - 1 rows, at
+// most 1 MB (N 15360), kept per thread on the heap.
+constexpr std::int64_t TransposedFloats = 262144;
 typedef float Row8 __attribute__((vector_size(32)));
 typedef float Row16 __attribute__((vector_size(64)));
 template <int W>
@@ -150,10 +152,14 @@ ESTLAB_VECTOR_BODY bool slidingSumsTransposed(const float* x, std::int32_t N, st
     constexpr std::int32_t L = AveragedLength / W;
     static_assert(AveragedLength % W == 0 && L % 8 == 0);
     const std::int64_t rows = L + static_cast<std::int64_t>(N - 1) * step;
-    if (rows * W > TransposedFloats) return false;
-    alignas(64) static thread_local float copy[TransposedFloats];
-    for (int l = 0; l < W; ++l) {
-        for (std::int64_t a = 0; a < rows; ++a) copy[a * W + l] = x[ringIndex(static_cast<std::int64_t>(l) * L + a)];
+    if (step > 1 || rows * W > TransposedFloats) return false;
+    static thread_local std::vector<float> storage;
+    if (storage.size() < static_cast<std::size_t>(rows * W + 16)) storage.resize(static_cast<std::size_t>(rows * W + 16));
+    // The first 64-byte boundary in the storage.
+    const auto address = reinterpret_cast<std::uintptr_t>(storage.data());
+    float* copy = storage.data() + ((64 - address % 64) % 64) / sizeof(float);
+    for (std::int64_t a = 0; a < rows; ++a) {
+        for (int l = 0; l < W; ++l) copy[a * W + l] = x[ringIndex(static_cast<std::int64_t>(l) * L + a)];
     }
     const Row* y = reinterpret_cast<const Row*>(copy);
     for (std::int32_t k = 0; k < L; k += 8) {
