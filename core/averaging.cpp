@@ -2,11 +2,13 @@
 #include "core/averaging.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <limits>
 #include <memory>
 #include <numbers>
 #include <optional>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -131,11 +133,53 @@ ESTLAB_VECTOR_BODY void slidingSumsOf(const float* x, std::int32_t N, std::int64
     }
 }
 #if ESTLAB_SIMD_PATHS
+// The same sums with every load aligned: the ring's values are first copied
+// into rows of W lanes, lane l of row a holding x[ring(l L + a)] for
+// L = 7168 / W, so that sum l L + k reads row k + j s at its j-th addition,
+// a whole aligned row for W sums at once. Eight sums k..k+7 of each lane
+// are held in eight registers while j runs, in order from 0, as above.
+// Only at steps 0 and 1, whose tiles read consecutive rows: at a step of
+// 12 they measured slower than the tiles above, the rows they stride
+// through leaving the first-level cache. The copy holds L + N - 1 rows, at
+// most 1 MB (N 15360), kept per thread on the heap.
+constexpr std::int64_t TransposedFloats = 262144;
+typedef float Row8 __attribute__((vector_size(32)));
+typedef float Row16 __attribute__((vector_size(64)));
+template <int W>
+ESTLAB_VECTOR_BODY bool slidingSumsTransposed(const float* x, std::int32_t N, std::int64_t step, float* sums) {
+    using Row = std::conditional_t<W == 16, Row16, Row8>;
+    static_assert(sizeof(Row) == W * sizeof(float));
+    constexpr std::int32_t L = AveragedLength / W;
+    static_assert(AveragedLength % W == 0 && L % 8 == 0);
+    const std::int64_t rows = L + static_cast<std::int64_t>(N - 1) * step;
+    if (step > 1 || rows * W > TransposedFloats) return false;
+    static thread_local std::vector<float> storage;
+    if (storage.size() < static_cast<std::size_t>(rows * W + 16)) storage.resize(static_cast<std::size_t>(rows * W + 16));
+    // The first 64-byte boundary in the storage.
+    const auto address = reinterpret_cast<std::uintptr_t>(storage.data());
+    float* copy = storage.data() + ((64 - address % 64) % 64) / sizeof(float);
+    for (std::int64_t a = 0; a < rows; ++a) {
+        for (int l = 0; l < W; ++l) copy[a * W + l] = x[ringIndex(static_cast<std::int64_t>(l) * L + a)];
+    }
+    const Row* y = reinterpret_cast<const Row*>(copy);
+    for (std::int32_t k = 0; k < L; k += 8) {
+        Row acc[8] = {};
+        const Row* row = y + k;
+        for (std::int32_t j = 0; j < N; ++j) {
+            for (int t = 0; t < 8; ++t) acc[t] += row[t];
+            row += step;
+        }
+        for (int t = 0; t < 8; ++t) {
+            for (int l = 0; l < W; ++l) sums[l * L + k + t] = acc[t][l];
+        }
+    }
+    return true;
+}
 ESTLAB_VECTOR_BODY void slidingSumsAvx512Body(const float* x, std::int32_t N, std::int64_t step, float* sums) {
-    slidingSumsOf<128>(x, N, step, sums);
+    if (!slidingSumsTransposed<16>(x, N, step, sums)) slidingSumsOf<128>(x, N, step, sums);
 }
 ESTLAB_VECTOR_BODY void slidingSumsAvx2Body(const float* x, std::int32_t N, std::int64_t step, float* sums) {
-    slidingSumsOf<64>(x, N, step, sums);
+    if (!slidingSumsTransposed<8>(x, N, step, sums)) slidingSumsOf<64>(x, N, step, sums);
 }
 #endif
 ESTLAB_VECTOR_BODY void slidingSumsBody(const float* x, std::int32_t N, std::int64_t step, float* sums) {

@@ -6,6 +6,10 @@
 #include <stdexcept>
 #include <exception>
 #include <memory>
+#include <map>
+#include <mutex>
+#include <atomic>
+#include <thread>
 
 #include "core/benchlists.h"
 #include "core/benchsession.h"
@@ -234,8 +238,9 @@ MarkedFile MarkJournal(std::string_view name, std::string_view bytes, const Answ
         // no journal: the coefficient files are missing, not the student's
         // doing.
         if (!model.experiment().hasSignal()) {
-            throw CommandFailed(Message::Generation, "the start-up of " + shownName + " generated no signal" +
-                                                         (mismatch->reason.empty() ? "" : ": " + mismatch->reason));
+            throw StartUpNotGenerated("the start-up of " + shownName + " generated no signal" +
+                                          (mismatch->reason.empty() ? "" : ": " + mismatch->reason),
+                                      mismatch->reason);
         }
         file.refused = ReplayMismatchText(shownName, *mismatch);
         return file;
@@ -323,6 +328,131 @@ const char* StepStatusTitle(StepStatus s) {
         case StepStatus::Missing: return "не выполнено";
     }
     return "?";
+}
+
+MarkOne JournalMarker(const AnswerKeyParameters& p, const std::filesystem::path& coefficientDir,
+                      const MarkingProfile& profile) {
+    struct Keys {
+        std::mutex lock;
+        std::map<int, AnswerKeyRow> rows;
+    };
+    // The key's failure carried out of MarkJournal, told from the bench's.
+    struct KeyFailed {
+        int variant;
+        std::exception_ptr error;
+    };
+    const auto keys = std::make_shared<Keys>();
+    const KeyOfVariant keyOf = [keys, p, coefficientDir](int variant) -> const AnswerKeyRow& {
+        {
+            const std::lock_guard hold(keys->lock);
+            if (const auto it = keys->rows.find(variant); it != keys->rows.end()) return it->second;
+        }
+        // Worked out unlocked, so that the others go on meanwhile; two
+        // threads may both work out one, and keep the first.
+        AnswerKeyRow row;
+        try {
+            row = ComputeAnswerKeyRow(variant, p, coefficientDir);
+        } catch (const std::exception&) {
+            throw KeyFailed{variant, std::current_exception()};
+        }
+        const std::lock_guard hold(keys->lock);
+        return keys->rows.emplace(variant, row).first->second;
+    };
+    return [keyOf, p, coefficientDir, profile](const std::string& name, const std::string& bytes) {
+        try {
+            return MarkJournal(name, bytes, p, keyOf, coefficientDir, profile);
+        } catch (const KeyFailed& f) {
+            throw MarkingStopped{MarkingStopped::Cause::Key, f.variant, name, f.error, {}};
+        } catch (const StartUpNotGenerated& e) {
+            throw MarkingStopped{MarkingStopped::Cause::Bench, 0, name, std::current_exception(), e.benchReason()};
+        } catch (const CommandFailed&) {
+            throw MarkingStopped{MarkingStopped::Cause::Bench, 0, name, std::current_exception(), {}};
+        } catch (const std::exception& e) {
+            // Whatever else stops one journal is that journal's: it gets its
+            // row, and the others are marked.
+            return UnmarkedFile(name, std::string("it could not be marked: ") + e.what());
+        } catch (...) {
+            return UnmarkedFile(name, "it could not be marked");
+        }
+    };
+}
+
+MarkedJournals MarkEachJournal(const std::vector<JournalToMark>& journals, const MarkOne& markOne, int jobs) {
+    std::vector<std::optional<MarkedFile>> files(journals.size());
+    std::vector<std::exception_ptr> errors(journals.size());
+    std::atomic<std::size_t> next{0};
+    // The first journal markOne threw for so far: none after it is marked.
+    std::atomic<std::size_t> stopped{journals.size()};
+    // Each worker takes the next journal not yet taken, so a long journal
+    // holds up only its own worker.
+    const auto work = [&] {
+        for (std::size_t k; (k = next++) < journals.size();) {
+            if (k > stopped.load()) continue;
+            try {
+                std::string bytes;
+                try {
+                    bytes = journals[k].read();
+                } catch (const JournalError& e) {
+                    MarkedFile row;
+                    row.name = journals[k].name;
+                    row.refused = e.what();
+                    files[k] = std::move(row);
+                    continue;
+                } catch (const std::exception& e) {
+                    files[k] = UnmarkedFile(journals[k].name, std::string("it could not be read: ") + e.what());
+                    continue;
+                }
+                files[k] = markOne(journals[k].name, bytes);
+            } catch (...) {
+                errors[k] = std::current_exception();
+                for (std::size_t first = stopped.load(); k < first && !stopped.compare_exchange_weak(first, k);) {
+                }
+            }
+        }
+    };
+#if defined(__EMSCRIPTEN__)
+    // Built without threads: one after the other.
+    (void)jobs;
+    work();
+#else
+    {
+        std::vector<std::jthread> threads;
+        for (int t = 1; t < jobs && static_cast<std::size_t>(t) < journals.size(); ++t) threads.emplace_back(work);
+        work();
+    }
+#endif
+    MarkedJournals out;
+    for (std::size_t k = 0; k < journals.size(); ++k) {
+        if (errors[k]) {
+            out.stoppedAt = k;
+            out.stop = errors[k];
+            break;
+        }
+        out.files.push_back(std::move(*files[k]));
+    }
+    return out;
+}
+
+MarkedJournals MarkJournals(const std::vector<JournalToMark>& journals, const AnswerKeyParameters& p,
+                            const std::filesystem::path& coefficientDir, const MarkingProfile& profile, int jobs) {
+    return MarkEachJournal(journals, JournalMarker(p, coefficientDir, profile), jobs);
+}
+
+WorksheetOfMarks FillWorksheetFromMarks(std::string_view worksheet, const std::vector<JournalToMark>& journals,
+                                        const std::vector<MarkedFile>& files) {
+    WorksheetOfMarks out;
+    for (std::size_t k = 0; k < journals.size() && k < files.size(); ++k) {
+        const std::optional<Submission>& submission = journals[k].submission;
+        if (!submission) {
+            out.notSubmissions.push_back(k);
+            continue;
+        }
+        out.marks.push_back({submission->participant, submission->fileName, files[k].score, MarkFeedback(files[k])});
+        out.journalOfMark.push_back(k);
+    }
+    out.filled = FillWorksheet(worksheet, out.marks);
+    out.feedbackColumn = ReadWorksheet(worksheet).hasFeedbackColumn;
+    return out;
 }
 
 }  // namespace estlab

@@ -8,11 +8,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/answerkey.h"
@@ -21,6 +23,8 @@
 #include "core/markingprofile.h"
 #include "core/replay.h"
 #include "core/runparameters.h"
+#include "core/session.h"
+#include "core/worksheet.h"
 
 namespace estlab {
 
@@ -122,11 +126,24 @@ std::string MarkedFileName(std::string_view name);
 // as MarkedFileName says it.
 MarkedFile UnmarkedFile(std::string_view name, const std::string& why);
 
+// What MarkJournal throws when the bench here cannot generate the
+// start-up's signal: reason() names the journal, benchReason() is the
+// bench's own why (empty when it said none).
+class StartUpNotGenerated : public CommandFailed {
+public:
+    StartUpNotGenerated(std::string reason, std::string benchReason)
+        : CommandFailed(Message::Generation, std::move(reason)), benchReason_(std::move(benchReason)) {}
+    const std::string& benchReason() const { return benchReason_; }
+
+private:
+    std::string benchReason_;
+};
+
 // Reads the journal `bytes` of the file `name` (as the report lists it; its
 // messages name it by MarkedFileName), replays it within
 // MarkingReplayBounds and judges each of its averagings run with `p`
-// against `keyOf` its variant. Throws CommandFailed (Generation) when the
-// bench here cannot generate the start-up's signal, so that no journal can
+// against `keyOf` its variant. Throws StartUpNotGenerated when the bench
+// here cannot generate the start-up's signal, so that no journal can
 // replay.
 MarkedFile MarkJournal(std::string_view name, std::string_view bytes, const AnswerKeyParameters& p,
                        const KeyOfVariant& keyOf, const std::filesystem::path& coefficientDir);
@@ -135,6 +152,74 @@ MarkedFile MarkJournal(std::string_view name, std::string_view bytes, const Answ
 MarkedFile MarkJournal(std::string_view name, std::string_view bytes, const AnswerKeyParameters& p,
                        const KeyOfVariant& keyOf, const std::filesystem::path& coefficientDir,
                        const MarkingProfile& profile);
+
+// A journal among those marked together (MarkJournals): its name as the
+// report lists it, its bytes as `read` gives them, and whose it is when it
+// came in a Moodle submissions download. `read` may throw: a JournalError
+// is the row's refusal as it stands (the journal's reader names the file),
+// any other std::exception the row "NAME: it could not be read: why".
+struct JournalToMark {
+    std::string name;
+    std::optional<Submission> submission;
+    std::function<std::string()> read;
+};
+
+// One journal's marking from its name and bytes. What it throws stops the
+// marking of all the journals.
+using MarkOne = std::function<MarkedFile(const std::string& name, const std::string& bytes)>;
+
+// What stops the marking of every journal, thrown by JournalMarker's
+// marker: a key that cannot be worked out (that of `variant`: the same for
+// every journal of it), or a bench here that cannot generate the start-up's
+// signal (no journal can replay).
+struct MarkingStopped {
+    enum class Cause { Key, Bench };
+    Cause cause = Cause::Bench;
+    int variant = 0;           // for Key
+    std::string journal;       // the journal's name as given, where it stopped
+    std::exception_ptr error;  // what ComputeAnswerKeyRow threw, or the bench's CommandFailed
+    // For Bench: why the start-up generated no signal, in the bench's own
+    // words (the error's reason says it of the journal, for the companion).
+    std::string benchReason;
+};
+
+// The marker of every edition: MarkJournal with `profile`, each variant's
+// key worked out once (safe to call from several threads at once); throws
+// MarkingStopped, and gives anything else that stops a journal its row
+// ("NAME: it could not be marked: why").
+MarkOne JournalMarker(const AnswerKeyParameters& p, const std::filesystem::path& coefficientDir,
+                      const MarkingProfile& profile);
+
+// The rows of `journals` marked with `markOne`, `jobs` at a time (one after
+// the other where there are no threads), in the journals' order whatever
+// the order they finish in. Where markOne throws, the first journal (in
+// their order) it threw for is `stoppedAt` and `stop` what it threw; `files`
+// then holds the rows before it.
+struct MarkedJournals {
+    std::vector<MarkedFile> files;
+    std::optional<std::size_t> stoppedAt;
+    std::exception_ptr stop;
+};
+MarkedJournals MarkEachJournal(const std::vector<JournalToMark>& journals, const MarkOne& markOne, int jobs);
+
+// MarkEachJournal with JournalMarker: the companion's and the page's
+// marking; `stop` is then a MarkingStopped.
+MarkedJournals MarkJournals(const std::vector<JournalToMark>& journals, const AnswerKeyParameters& p,
+                            const std::filesystem::path& coefficientDir, const MarkingProfile& profile, int jobs);
+
+// The worksheet filled from the marks (core/worksheet.h): each journal of
+// `journals` named as a submission graded with its row of `files` (its
+// score and MarkFeedback), in the journals' order.
+struct WorksheetOfMarks {
+    FilledWorksheet filled;
+    std::vector<WorksheetMark> marks;
+    std::vector<std::size_t> journalOfMark;   // the journal (index) of each mark
+    std::vector<std::size_t> notSubmissions;  // the journals not named as submissions: not graded
+    bool feedbackColumn = false;              // whether the worksheet has "Feedback comments"
+};
+// Throws WorksheetError for a worksheet that cannot be read.
+WorksheetOfMarks FillWorksheetFromMarks(std::string_view worksheet, const std::vector<JournalToMark>& journals,
+                                        const std::vector<MarkedFile>& files);
 
 // The feedback for a student, in Russian: the score, the steps done, those
 // done outside the key and those missing (or why the journal was refused).

@@ -250,7 +250,8 @@ ProfileStep readStep(std::string_view spec, const LineReader& r) {
 
 ProfileError::ProfileError(const std::string& fileName, std::size_t line, const std::string& reason)
     : std::runtime_error(fileName + (line ? ": line " + std::to_string(line) : std::string()) + ": " + reason),
-      line_(line) {}
+      line_(line),
+      reason_(reason) {}
 
 MarkingProfile ReadMarkingProfile(std::string_view text, const std::string& fileName) {
     if (text.size() > MaxProfileBytes) {

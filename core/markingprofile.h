@@ -59,9 +59,12 @@ class ProfileError : public std::runtime_error {
 public:
     ProfileError(const std::string& fileName, std::size_t line, const std::string& reason);
     std::size_t line() const { return line_; }
+    // What is wrong, without the file's name and line.
+    const std::string& reason() const { return reason_; }
 
 private:
     std::size_t line_;
+    std::string reason_;
 };
 
 // The most steps a profile may have and the longest it may be: far above a

@@ -366,3 +366,96 @@ TEST(MarkingProfile, ABrokenProfileIsRefusedWithItsLine) {
 }
 
 }  // namespace
+
+namespace {
+
+// Variant `variant` started and averaged once with the key's parameters.
+std::string averagedJournal(int variant) {
+    auto state = std::make_unique<ExperimentState>();
+    BenchModel m(*state, ESTLAB_DATA_DIR);
+    m.startUp(VariantSeed(variant), variant);
+    m.average();
+    return WriteJournal(m.journal());
+}
+
+JournalToMark given(const std::string& name, const std::string& bytes) {
+    return {name, std::nullopt, [bytes] { return bytes; }};
+}
+
+}  // namespace
+
+// The marking of a class, as the companion and the page both make it: every
+// journal its row in the given order whatever the number of jobs, a file
+// that cannot be read refused with its reason, and a bench that cannot
+// generate stopping all at the first journal that needs it.
+TEST(MarkJournals, EveryJournalGetsItsRowInOrderAndABenchWithoutSignalStopsAll) {
+    std::vector<JournalToMark> journals = {
+        given("a/good.estlab", averagedJournal(7)),
+        {"a/unread.estlab", std::nullopt, []() -> std::string { throw JournalError("unread.estlab", 0, "it is a folder"); }},
+        {"a/lost.estlab", std::nullopt, []() -> std::string { throw std::runtime_error("the zip entry is damaged"); }},
+        given("a/other.estlab", "not a journal\n"),
+        given("a/outside.estlab", averagedJournal(125)),
+    };
+    std::vector<std::string> rowsOfOne;
+    for (const int jobs : {1, 4}) {
+        const MarkedJournals m = MarkJournals(journals, kDefaults, ESTLAB_DATA_DIR, DefaultMarkingProfile(), jobs);
+        ASSERT_FALSE(m.stop) << jobs;
+        ASSERT_EQ(m.files.size(), journals.size()) << jobs;
+        std::vector<std::string> rows;
+        for (const MarkedFile& f : m.files) rows.push_back(f.name + " | " + f.refused + " | " + MarkFeedback(f));
+        EXPECT_TRUE(m.files[0].refused.empty());
+        EXPECT_EQ(m.files[0].averagings.at(0).verdict, Verdict::Within);
+        EXPECT_EQ(m.files[1].refused, "unread.estlab: it is a folder");
+        EXPECT_EQ(m.files[2].refused, "lost.estlab: it could not be read: the zip entry is damaged");
+        EXPECT_EQ(m.files[3].refused, "other.estlab: line 1: not an estlab journal");
+        EXPECT_EQ(m.files[4].averagings.at(0).verdict, Verdict::Outside);
+        if (rowsOfOne.empty()) rowsOfOne = rows;
+        EXPECT_EQ(rows, rowsOfOne) << jobs;
+    }
+
+    // No coefficient files: the first journal that replays stops the
+    // marking, named, with the rows before it.
+    journals.erase(journals.begin());
+    for (const int jobs : {1, 4}) {
+        const MarkedJournals m =
+            MarkJournals(journals, kDefaults, "/no/coefficient/files", DefaultMarkingProfile(), jobs);
+        ASSERT_TRUE(m.stop) << jobs;
+        EXPECT_EQ(m.stoppedAt, std::optional<std::size_t>{3}) << jobs;
+        EXPECT_EQ(m.files.size(), 3u) << jobs;
+        try {
+            std::rethrow_exception(m.stop);
+        } catch (const MarkingStopped& s) {
+            EXPECT_EQ(s.cause, MarkingStopped::Cause::Bench);
+            EXPECT_EQ(s.journal, "a/outside.estlab");
+            EXPECT_THROW(std::rethrow_exception(s.error), CommandFailed);
+        } catch (...) {
+            ADD_FAILURE() << jobs << ": not a MarkingStopped";
+        }
+    }
+}
+
+// The worksheet graded from the rows of the journals named as submissions;
+// the others are named as not graded.
+TEST(MarkJournals, TheWorksheetIsGradedFromTheJournalsNamedAsSubmissions) {
+    const std::string sheet = "Identifier,Grade,Maximum grade,Last modified (grade),Feedback comments\n"
+                              "Participant 7,,10,-,\n"
+                              "Participant 8,,10,-,\n";
+    const std::vector<JournalToMark> journals = {
+        {"x/Ann_7_assignsubmission_file_lab.estlab", SubmissionOf("Ann_7_assignsubmission_file_lab.estlab"), {}},
+        {"x/plain.estlab", std::nullopt, {}},
+        {"x/Guest_9_assignsubmission_file_lab.estlab", SubmissionOf("Guest_9_assignsubmission_file_lab.estlab"), {}},
+    };
+    std::vector<MarkedFile> files(3);
+    files[0].score = 0.5;
+    files[2].score = 1;
+    const WorksheetOfMarks w = FillWorksheetFromMarks(sheet, journals, files);
+    EXPECT_EQ(w.notSubmissions, std::vector<std::size_t>{1});
+    EXPECT_EQ(w.journalOfMark, (std::vector<std::size_t>{0, 2}));
+    ASSERT_EQ(w.marks.size(), 2u);
+    EXPECT_EQ(w.marks[0].participant, "7");
+    EXPECT_EQ(w.marks[0].feedback, MarkFeedback(files[0]));
+    EXPECT_EQ(w.filled.marksWithoutRow, std::vector<std::size_t>{1});
+    EXPECT_TRUE(w.feedbackColumn);
+    EXPECT_NE(w.filled.bytes.find("Participant 7,5"), std::string::npos) << w.filled.bytes;
+    EXPECT_THROW(FillWorksheetFromMarks("no worksheet\n", journals, files), WorksheetError);
+}

@@ -8,10 +8,17 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "core/benchmodel.h"
+#include "core/journalfile.h"
 #include "core/jsonline.h"
+#include "core/markingprofile.h"
+#include "core/messages.h"
+#include "core/session.h"
+#include "core/state.h"
 #include "web/api/webteacher.h"
 
 namespace estlab {
@@ -134,6 +141,43 @@ TEST(WebTeacher, GradesIntoTheWorksheetOnlyTheJournalsNamedAsSubmissions) {
     teacher.setWorksheet("", "");
     EXPECT_EQ(teacher.mark("{}").find("worksheet"), std::string::npos);
     EXPECT_TRUE(teacher.markWorksheet().empty());
+}
+
+// What stops a marking is said in the page's words: a bench that cannot
+// generate in the bench's own (the companion's English wrapper left out),
+// a broken profile with its line and the reason the companion gives.
+TEST(WebTeacher, AStoppedMarkingAndABrokenProfileAreSaidInTheTeachersWords) {
+    auto state = std::make_unique<ExperimentState>();
+    BenchModel m(*state, ESTLAB_DATA_DIR);
+    m.startUp(VariantSeed(7), 7);
+    m.average();
+    const std::string journal = WriteJournal(m.journal());
+
+    WebTeacher without("/no/coefficient/files");
+    without.addJournal("bad.estlab", "not a journal\n");
+    without.addJournal("lab.estlab", journal);
+    const std::string stopped = member(without.mark("{}"), "message");
+    EXPECT_TRUE(stopped.starts_with("Журнал \"lab.estlab\" не проверен: " +
+                                    std::string(MessageText(Message::Generation)) + " (файл коэффициентов не прочитан: "))
+        << stopped;
+    EXPECT_EQ(stopped.find("the start-up"), std::string::npos) << stopped;
+
+    WebTeacher teacher(ESTLAB_DATA_DIR);
+    teacher.addJournal("lab.estlab", journal);
+    const std::string profile = "average tau=10 N=16 M=256 step=1 beta=0,8 | усреднение\naverge tau=10 | опечатка\n";
+    std::string reason;
+    try {
+        ReadMarkingProfile(profile, "my.profile");
+    } catch (const ProfileError& e) {
+        EXPECT_EQ(e.line(), 2u);
+        reason = e.reason();
+    }
+    ASSERT_FALSE(reason.empty());
+    teacher.setProfile("my.profile", profile);
+    const std::string answer = teacher.mark("{}");
+    EXPECT_EQ(member(answer, "field"), "profile") << answer;
+    EXPECT_EQ(member(answer, "message"), "Профиль проверки \"my.profile\" не прочитан, строка 2: " + reason) << answer;
+    EXPECT_TRUE(teacher.markCsv().empty());
 }
 
 }  // namespace

@@ -1,13 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // estlab-cli: the computations of the bench run from the command line.
 
+#include <algorithm>
 #include <exception>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
-#include <map>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -24,6 +23,7 @@
 #include "tools/cli/output.h"
 #include "core/errors.h"
 #include "core/dsp/random.h"
+#include "core/dsp/simdpath.h"
 #include "core/journalfile.h"
 #include "core/markingprofile.h"
 #include "tools/cli/mark.h"
@@ -150,11 +150,23 @@ std::string givenName(const fs::path& path) {
     return std::string(given.begin(), given.end());
 }
 
-// A key of a variant that could not be worked out, carried out of marking.
-struct KeyOfVariantFailed {
-    int variant;
-    std::exception_ptr error;
-};
+// A marking stopped for every journal: the key that could not be worked out,
+// or the bench that could not generate the start-up's signal, named as
+// `journal` (quoted).
+int markingStopped(const estlab::MarkingStopped& stopped, const std::string& journal,
+                   const std::vector<fs::path>& searched) {
+    try {
+        std::rethrow_exception(stopped.error);
+    } catch (const estlab::CommandFailed& e) {
+        if (stopped.cause == estlab::MarkingStopped::Cause::Key) return keyFailed(stopped.variant, e, searched);
+        const std::string why = failureReason(e.what(), e.reason(), searched);
+        std::cerr << e.what() << "\n"
+                  << "estlab-cli: mark of " << journal << " failed" << (why.empty() ? "" : " (" + why + ")") << "\n";
+    } catch (const std::exception& e) {
+        return keyFailed(stopped.variant, e, searched);
+    }
+    return ExitFailed;
+}
 
 // The profile of --profile, or the exit status after saying why it cannot
 // be read.
@@ -179,8 +191,7 @@ std::optional<estlab::MarkingProfile> markingProfile(const Options& o, int& stat
 
 // "mark --worksheet": the journals of a Moodle submissions download marked
 // and the grading worksheet printed filled from the marks.
-int runWorksheet(const Options& o, const estlab::AnswerKeyParameters& parameters,
-                 const estlab::KeyOfVariant& keyOf, const estlab::MarkingProfile& profile,
+int runWorksheet(const Options& o, const estlab::AnswerKeyParameters& parameters, const estlab::MarkingProfile& profile,
                  const fs::path& coefficientDir, const std::vector<fs::path>& searched) {
     std::string worksheet;
     try {
@@ -201,41 +212,12 @@ int runWorksheet(const Options& o, const estlab::AnswerKeyParameters& parameters
     } catch (const SubmissionsRefused& e) {
         return usageError(std::string("mark: ") + e.what());
     }
-    // A bench that cannot generate stops every journal alike: carried out
-    // with the journal it stopped, to be named.
-    struct JournalStopped {
-        std::string name;
-        estlab::CommandFailed error;
-    };
     bool trusted = true;
     try {
-        trusted = MarkIntoWorksheet(
-            submissions, worksheet,
-            [&](const std::string& name, const std::string& bytes) {
-                try {
-                    return estlab::MarkJournal(name, bytes, parameters, keyOf, coefficientDir, profile);
-                } catch (const KeyOfVariantFailed&) {
-                    throw;
-                } catch (const estlab::CommandFailed& e) {
-                    throw JournalStopped{name, e};
-                } catch (const std::exception& e) {
-                    return estlab::UnmarkedFile(name, std::string("it could not be marked: ") + e.what());
-                }
-            },
-            o.jobs.value_or(MarkJobsOfMachine()), std::cout, std::cerr);
-    } catch (const KeyOfVariantFailed& f) {
-        try {
-            std::rethrow_exception(f.error);
-        } catch (const std::exception& e) {
-            return keyFailed(f.variant, e, searched);
-        }
-    } catch (const JournalStopped& stopped) {
-        const estlab::CommandFailed& e = stopped.error;
-        const std::string why = failureReason(e.what(), e.reason(), searched);
-        std::cerr << e.what() << "\n"
-                  << "estlab-cli: mark of '" << ShownWhole(stopped.name) << "' failed"
-                  << (why.empty() ? "" : " (" + why + ")") << "\n";
-        return ExitFailed;
+        trusted = MarkIntoWorksheet(submissions, worksheet, estlab::JournalMarker(parameters, coefficientDir, profile),
+                                    o.jobs.value_or(MarkJobsOfMachine()), std::cout, std::cerr);
+    } catch (const estlab::MarkingStopped& stopped) {
+        return markingStopped(stopped, "'" + ShownWhole(stopped.journal) + "'", searched);
     }
     if (!written()) return ExitOutput;
     return trusted ? 0 : ExitRefused;
@@ -251,55 +233,23 @@ int runMark(const Options& o, const fs::path& coefficientDir, const std::vector<
     const auto profile = markingProfile(o, status);
     if (!profile) return status;
     report.parameters = *parameters;
-    std::map<int, estlab::AnswerKeyRow> keys;
-    std::mutex keysLock;
-    const estlab::KeyOfVariant keyOf = [&](int variant) -> const estlab::AnswerKeyRow& {
-        {
-            const std::lock_guard lock(keysLock);
-            if (const auto it = keys.find(variant); it != keys.end()) return it->second;
-        }
-        // Worked out unlocked, so that the others go on meanwhile; two
-        // threads may both work out one, and keep the first.
-        estlab::AnswerKeyRow row;
-        try {
-            row = estlab::ComputeAnswerKeyRow(variant, report.parameters, coefficientDir);
-        } catch (const std::exception&) {
-            throw KeyOfVariantFailed{variant, std::current_exception()};
-        }
-        const std::lock_guard lock(keysLock);
-        return keys.emplace(variant, row).first->second;
-    };
-    if (o.worksheetFile) return runWorksheet(o, report.parameters, keyOf, *profile, coefficientDir, searched);
-    const std::vector<MarkOutcome> outcomes = MarkJournalFiles(o.markFiles, report.parameters, keyOf, coefficientDir,
-                                                               *profile, o.jobs.value_or(MarkJobsOfMachine()));
-    bool refused = false;
-    for (std::size_t i = 0; i < outcomes.size(); ++i) {
-        const fs::path& file = o.markFiles[i];
-        try {
-            if (outcomes[i].error) std::rethrow_exception(outcomes[i].error);
-            report.files.push_back(*outcomes[i].file);
-        } catch (const KeyOfVariantFailed& f) {
-            try {
-                std::rethrow_exception(f.error);
-            } catch (const std::exception& e) {
-                return keyFailed(f.variant, e, searched);
-            }
-        } catch (const estlab::CommandFailed& e) {
-            const std::string why = failureReason(e.what(), e.reason(), searched);
-            std::cerr << e.what() << "\n"
-                      << "estlab-cli: mark of " << quotedPath(file) << " failed" << (why.empty() ? "" : " (" + why + ")")
-                      << "\n";
-            return ExitFailed;
-        } catch (const std::exception& e) {
-            // Whatever else stops one journal is that journal's: it gets its
-            // row, and the others are marked.
-            report.files.push_back(
-                estlab::UnmarkedFile(givenName(file), std::string("it could not be marked: ") + e.what()));
-        } catch (...) {
-            report.files.push_back(estlab::UnmarkedFile(givenName(file), "it could not be marked"));
-        }
-        refused = refused || !report.files.back().refused.empty();
+    if (o.worksheetFile) return runWorksheet(o, report.parameters, *profile, coefficientDir, searched);
+    std::vector<estlab::JournalToMark> journals;
+    for (const fs::path& file : o.markFiles) {
+        journals.push_back({givenName(file), std::nullopt, [file] { return estlab::ReadJournalFileBytes(file); }});
     }
+    estlab::MarkedJournals marked = estlab::MarkJournals(journals, report.parameters, coefficientDir, *profile,
+                                                         o.jobs.value_or(MarkJobsOfMachine()));
+    if (marked.stop) {
+        try {
+            std::rethrow_exception(marked.stop);
+        } catch (const estlab::MarkingStopped& stopped) {
+            return markingStopped(stopped, quotedPath(o.markFiles[*marked.stoppedAt]), searched);
+        }
+    }
+    report.files = std::move(marked.files);
+    const bool refused = std::any_of(report.files.begin(), report.files.end(),
+                                     [](const estlab::MarkedFile& f) { return !f.refused.empty(); });
     if (o.format == Format::Csv) {
         WriteMarkCsv(std::cout, report, std::string("estlab-cli ") + ESTLAB_VERSION);
     } else {
@@ -341,6 +291,9 @@ std::optional<int> saveJournal(const Options& o, const estlab::Journal& journal)
 
 int main(int argc, char* argv[]) {
     std::ios::sync_with_stdio(false);
+    // A wrong ESTLAB_SIMD is said at once, also by a build whose loops have
+    // only the baseline path and so never ask for one.
+    estlab::ActiveSimdPath();
     Options o;
     try {
         o = ParseOptions(std::vector<std::string>(argv + 1, argv + argc));

@@ -2,12 +2,10 @@
 #include "tools/cli/submissions.h"
 
 #include <algorithm>
-#include <atomic>
 #include <exception>
 #include <iterator>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <fstream>
 #include <system_error>
 
@@ -139,10 +137,10 @@ bool MarkIntoWorksheet(const Submissions& submissions, const std::string& worksh
     for (const std::string& other : submissions.others) {
         err << "estlab-cli: mark: '" << ShownWhole(other) << "' is no journal (*.estlab): not marked\n";
     }
-    std::vector<const SubmittedJournal*> marked;
+    std::vector<JournalToMark> marked;
     for (const SubmittedJournal& j : submissions.journals) {
         if (j.submission) {
-            marked.push_back(&j);
+            marked.push_back(j);
         } else {
             err << "estlab-cli: mark: '" << ShownWhole(j.name)
                 << "' is not named as a Moodle submission (FULL NAME_ID_assignsubmission_file_NAME): not marked\n";
@@ -150,47 +148,19 @@ bool MarkIntoWorksheet(const Submissions& submissions, const std::string& worksh
     }
     // Each journal marked on a bench of its own, `jobs` at a time; the rows
     // in the journals' order, so the worksheet is that of one after another.
-    std::vector<std::optional<MarkedFile>> files(marked.size());
-    std::vector<std::exception_ptr> errors(marked.size());
-    std::atomic<std::size_t> next{0};
-    auto work = [&] {
-        for (std::size_t k; (k = next++) < marked.size();) {
-            try {
-                std::string bytes;
-                try {
-                    bytes = marked[k]->read();
-                } catch (const std::exception& e) {
-                    files[k] = UnmarkedFile(marked[k]->name, std::string("it could not be read: ") + e.what());
-                    continue;
-                }
-                files[k] = markOne(marked[k]->name, bytes);
-            } catch (...) {
-                errors[k] = std::current_exception();
-            }
-        }
-    };
-    std::vector<std::thread> threads;
-    for (int t = 1; t < jobs && static_cast<std::size_t>(t) < marked.size(); ++t) threads.emplace_back(work);
-    work();
-    for (std::thread& t : threads) t.join();
-
+    const MarkedJournals m = MarkEachJournal(marked, markOne, jobs);
     bool trusted = true;
-    std::vector<WorksheetMark> marks;
-    std::vector<std::string> markedNames;  // the journal of each mark
-    for (std::size_t k = 0; k < marked.size(); ++k) {
-        // What stops the whole marking, as the first journal it stopped met it.
-        if (errors[k]) std::rethrow_exception(errors[k]);
-        const MarkedFile& file = *files[k];
+    for (const MarkedFile& file : m.files) {
         if (!file.refused.empty()) {
             trusted = false;
             err << "estlab-cli: mark: refused: " << ShownWhole(file.refused) << "\n";
         }
-        marks.push_back(
-            {marked[k]->submission->participant, marked[k]->submission->fileName, file.score, MarkFeedback(file)});
-        markedNames.push_back(marked[k]->name);
     }
-    const FilledWorksheet filled = FillWorksheet(worksheet, marks);
-    if (!ReadWorksheet(worksheet).hasFeedbackColumn) {
+    // What stops the whole marking, as the first journal it stopped met it.
+    if (m.stop) std::rethrow_exception(m.stop);
+    const WorksheetOfMarks w = FillWorksheetFromMarks(worksheet, marked, m.files);
+    const FilledWorksheet& filled = w.filled;
+    if (!w.feedbackColumn) {
         err << "estlab-cli: mark: the worksheet has no column \"Feedback comments\": only the grades are filled\n";
     }
     for (const WorksheetRow& row : filled.rowsWithoutMark) {
@@ -204,11 +174,12 @@ bool MarkIntoWorksheet(const Submissions& submissions, const std::string& worksh
         err << "estlab-cli: mark: the worksheet's " << participantText(u.row) << " is not filled: " << u.reason << "\n";
     }
     for (const std::size_t k : filled.marksWithoutRow) {
-        err << "estlab-cli: mark: '" << ShownWhole(markedNames[k]) << "': the worksheet has no row of participant "
-            << marks[k].participant << "\n";
+        err << "estlab-cli: mark: '" << ShownWhole(marked[w.journalOfMark[k]].name)
+            << "': the worksheet has no row of participant " << w.marks[k].participant << "\n";
     }
     for (const std::size_t k : filled.marksSetAside) {
-        err << "estlab-cli: mark: '" << ShownWhole(markedNames[k]) << "': participant " << marks[k].participant
+        err << "estlab-cli: mark: '" << ShownWhole(marked[w.journalOfMark[k]].name) << "': participant "
+            << w.marks[k].participant
             << " handed in a journal marked higher (or as high, before it): this one is not graded\n";
     }
     out << filled.bytes;

@@ -25,14 +25,11 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-struct SubmittedJournal {
-    // As the reports name it: the file's path, or "ARCHIVE/ENTRY".
-    std::string name;
-    // Whose it is, when its path is named as Moodle names submissions.
-    std::optional<Submission> submission;
-    // Its bytes; throws std::exception saying why they cannot be read.
-    std::function<std::string()> read;
-};
+// A journal of the download: as the reports name it (the file's path, or
+// "ARCHIVE/ENTRY"), whose it is when its path is named as Moodle names
+// submissions, and its bytes (read throws std::exception saying why they
+// cannot be read).
+using SubmittedJournal = JournalToMark;
 
 struct Submissions {
     // The journals (files named *.estlab), ordered by their names, so that

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "web/api/webteacher.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <exception>
-#include <map>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
@@ -161,42 +161,33 @@ std::string rowText(const WorksheetRow& row) {
 std::string TeacherProgram() { return std::string("estlab-cli ") + ESTLAB_VERSION; }
 
 // The journals named as Moodle's submissions graded into the worksheet
-// as the companion's `mark --worksheet` grades them, in the journals'
-// order: each one's score and feedback; what was not graded or filled,
-// as the answer's "worksheet" member.
-std::string WebTeacher::fillWorksheet(const MarkReport& report) {
-    std::vector<WorksheetMark> marks;
-    std::vector<std::string> markedNames;  // the journal of each mark
-    std::vector<std::string> notSubmissions;
-    for (std::size_t k = 0; k < journals_.size() && k < report.files.size(); ++k) {
-        const std::optional<Submission> submission = SubmissionOf(journals_[k].path);
-        if (!submission) {
-            notSubmissions.push_back(journals_[k].name);
-            continue;
-        }
-        const MarkedFile& file = report.files[k];
-        marks.push_back({submission->participant, submission->fileName, file.score, MarkFeedback(file)});
-        markedNames.push_back(journals_[k].name);
-    }
-    FilledWorksheet filled;
-    bool feedbackColumn = false;
+// as the companion's `mark --worksheet` grades them (FillWorksheetFromMarks);
+// what was not graded or filled, as the answer's "worksheet" member.
+std::string WebTeacher::fillWorksheet(const std::vector<JournalToMark>& journals,
+                                      const std::vector<MarkedFile>& files) {
+    WorksheetOfMarks w;
     try {
-        filled = FillWorksheet(worksheet_.bytes, marks);
-        feedbackColumn = ReadWorksheet(worksheet_.bytes).hasFeedbackColumn;
+        w = FillWorksheetFromMarks(worksheet_.bytes, journals, files);
     } catch (const WorksheetError& e) {
         throw FieldRefused{"worksheet", "Ведомость " + QuotedForMessage(worksheet_.name) + " не заполнена: " + e.what()};
     }
-    worksheetOut_ = std::move(filled.bytes);
-    std::vector<std::string> withoutJournal, notFilled, withoutRow, setAside;
-    for (const WorksheetRow& row : filled.rowsWithoutMark) withoutJournal.push_back(rowText(row));
-    for (const FilledWorksheet::Unfilled& u : filled.rowsNotFilled) notFilled.push_back(rowText(u.row) + ": " + u.reason);
+    worksheetOut_ = std::move(w.filled.bytes);
+    std::vector<std::string> notSubmissions, withoutJournal, notFilled, withoutRow, setAside;
+    for (const std::size_t k : w.notSubmissions) notSubmissions.push_back(journals[k].name);
+    for (const WorksheetRow& row : w.filled.rowsWithoutMark) withoutJournal.push_back(rowText(row));
+    for (const FilledWorksheet::Unfilled& u : w.filled.rowsNotFilled) {
+        notFilled.push_back(rowText(u.row) + ": " + u.reason);
+    }
     // A mark named by its journal and participant.
-    const auto journalOf = [&](std::size_t k) { return markedNames[k] + " (" + marks[k].participant + ")"; };
-    for (const std::size_t k : filled.marksWithoutRow) withoutRow.push_back(journalOf(k));
-    for (const std::size_t k : filled.marksSetAside) setAside.push_back(journalOf(k));
+    const auto journalOf = [&](std::size_t k) {
+        return journals[w.journalOfMark[k]].name + " (" + w.marks[k].participant + ")";
+    };
+    for (const std::size_t k : w.filled.marksWithoutRow) withoutRow.push_back(journalOf(k));
+    for (const std::size_t k : w.filled.marksSetAside) setAside.push_back(journalOf(k));
     return "{\"notSubmissions\":" + jsonTexts(notSubmissions) + ",\"withoutJournal\":" + jsonTexts(withoutJournal) +
            ",\"notFilled\":" + jsonTexts(notFilled) + ",\"withoutRow\":" + jsonTexts(withoutRow) +
-           ",\"setAside\":" + jsonTexts(setAside) + ",\"feedbackColumn\":" + (feedbackColumn ? "true" : "false") + "}";
+           ",\"setAside\":" + jsonTexts(setAside) + ",\"feedbackColumn\":" + (w.feedbackColumn ? "true" : "false") +
+           "}";
 }
 
 WebTeacher::WebTeacher(std::filesystem::path coefficientDir) : coefficientDir_(std::move(coefficientDir)) {}
@@ -274,53 +265,48 @@ std::string WebTeacher::mark(std::string_view request) {
             try {
                 profile = ReadMarkingProfile(profile_.bytes, profile_.name);
             } catch (const ProfileError& e) {
-                throw FieldRefused{"profile", std::string("Профиль проверки не прочитан: ") + e.what()};
+                // The reason as the companion says it: the profile's words
+                // are its keys, which are English.
+                throw FieldRefused{"profile", "Профиль проверки " + QuotedForMessage(profile_.name) +
+                                                  " не прочитан" +
+                                                  (e.line() ? ", строка " + std::to_string(e.line()) : std::string()) +
+                                                  ": " + e.reason()};
             }
         }
-        // As the companion marks: each variant's key worked out once, a key
-        // that cannot be and a bench that generates no signal fail the
-        // whole marking, anything else that stops a journal is its row.
-        struct KeyOfVariantFailed {
-            int variant;
-            std::exception_ptr error;
-        };
-        std::map<int, AnswerKeyRow> keys;
-        const KeyOfVariant keyOf = [&](int variant) -> const AnswerKeyRow& {
-            auto it = keys.find(variant);
-            if (it == keys.end()) {
-                try {
-                    it = keys.emplace(variant, ComputeAnswerKeyRow(variant, report.parameters, coefficientDir_)).first;
-                } catch (const std::exception&) {
-                    throw KeyOfVariantFailed{variant, std::current_exception()};
-                }
-            }
-            return it->second;
-        };
-        std::size_t refused = 0;
+        // As the companion marks (MarkJournals): a key that cannot be worked
+        // out and a bench that generates no signal fail the whole marking,
+        // anything else that stops a journal is its row.
+        std::vector<JournalToMark> journals;
+        journals.reserve(journals_.size());
         for (const Journal& j : journals_) {
-            try {
-                report.files.push_back(
-                    MarkJournal(j.name, j.bytes, report.parameters, keyOf, coefficientDir_, profile));
-            } catch (const KeyOfVariantFailed& f) {
-                try {
-                    std::rethrow_exception(f.error);
-                } catch (const std::exception& e) {
-                    return keyFailure(f.variant, e);
-                }
-            } catch (const CommandFailed& e) {
-                return fieldRefusal({"", "Журнал " + QuotedForMessage(j.name) + " не проверен: " + e.what() +
-                                             (e.reason().empty() ? "" : " (" + e.reason() + ")")});
-            } catch (const std::exception& e) {
-                report.files.push_back(UnmarkedFile(j.name, std::string("it could not be marked: ") + e.what()));
-            } catch (...) {
-                report.files.push_back(UnmarkedFile(j.name, "it could not be marked"));
-            }
-            if (!report.files.back().refused.empty()) ++refused;
+            journals.push_back({j.name, SubmissionOf(j.path), [&j] { return j.bytes; }});
         }
+        MarkedJournals marked = MarkJournals(journals, report.parameters, coefficientDir_, profile, 1);
+        if (marked.stop) {
+            try {
+                std::rethrow_exception(marked.stop);
+            } catch (const MarkingStopped& stopped) {
+                try {
+                    std::rethrow_exception(stopped.error);
+                } catch (const CommandFailed& e) {
+                    if (stopped.cause == MarkingStopped::Cause::Key) return keyFailure(stopped.variant, e);
+                    // Why the bench generated no signal, in its own words:
+                    // the message names the journal already.
+                    return fieldRefusal({"", "Журнал " + QuotedForMessage(stopped.journal) + " не проверен: " +
+                                                 e.what() +
+                                                 (stopped.benchReason.empty() ? "" : " (" + stopped.benchReason + ")")});
+                } catch (const std::exception& e) {
+                    return keyFailure(stopped.variant, e);
+                }
+            }
+        }
+        report.files = std::move(marked.files);
+        const std::size_t refused = static_cast<std::size_t>(std::count_if(
+            report.files.begin(), report.files.end(), [](const MarkedFile& f) { return !f.refused.empty(); }));
         std::string out = "{\"ok\":true,\"files\":" + std::to_string(report.files.size()) +
                           ",\"refused\":" + std::to_string(refused);
         if (!worksheet_.name.empty()) {
-            out += ",\"worksheet\":" + fillWorksheet(report);
+            out += ",\"worksheet\":" + fillWorksheet(journals, report.files);
         }
         markCsv_ = written([&](std::ostream& o) { WriteMarkCsv(o, report, TeacherProgram()); });
         return out + "}";

@@ -25,7 +25,8 @@
 
 namespace estlab {
 
-struct MarkReport;
+struct JournalToMark;
+struct MarkedFile;
 
 // How the key's and the marking's files name the program.
 std::string TeacherProgram();
@@ -81,7 +82,7 @@ public:
     const std::string& markWorksheet() const { return worksheetOut_; }
 
 private:
-    std::string fillWorksheet(const MarkReport& report);
+    std::string fillWorksheet(const std::vector<JournalToMark>& journals, const std::vector<MarkedFile>& files);
 
     struct Journal {
         std::string name;
