@@ -84,14 +84,14 @@ struct LineReader {
     }
 };
 
-// The step of one line's `spec` (what stands before '|').
-ProfileStep readStep(std::string_view spec, const LineReader& r) {
+// The step of one line's `words` (what stands before '|').
+ProfileStep readStep(std::string_view words, const LineReader& r) {
     std::vector<std::string_view> tokens;
-    for (std::size_t pos = 0; pos < spec.size();) {
-        const std::size_t start = spec.find_first_not_of(" \t", pos);
+    for (std::size_t pos = 0; pos < words.size();) {
+        const std::size_t start = words.find_first_not_of(" \t", pos);
         if (start == std::string_view::npos) break;
-        const std::size_t end = std::min(spec.find_first_of(" \t", start), spec.size());
-        tokens.push_back(spec.substr(start, end - start));
+        const std::size_t end = std::min(words.find_first_of(" \t", start), words.size());
+        tokens.push_back(words.substr(start, end - start));
         pos = end;
     }
     if (tokens.empty()) r.fail("a step needs its kind before '|'");
